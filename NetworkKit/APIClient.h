@@ -1,0 +1,144 @@
+#pragma once
+// The one HTTP client for the backend: JSON over HTTPS relative to one base URL, a bearer token
+// from the token provider on every request, one retry for GET on 502/503/504 and transient
+// transfer errors, and a fixed mapping of answers to APIError. A 401 (or a failing token
+// provider) posts "NetworkKit.apiClientAuthenticationFailure" on the GUI thread.
+//
+// Each call site builds its own client; copies share one network manager. Every operation takes
+// an optional stop token: a stopped request is aborted and the task ends with kv::Cancelled.
+#include "NetworkKit/APIError.h"
+#include "NetworkKit/RedirectRewriter.h"
+#include "NetworkKit/WireCodec.h"
+#include "Platform/Async.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <utility>
+
+class QNetworkAccessManager;
+
+namespace NetworkKit {
+
+// The name of the in-process notification posted on a 401 or a failing token provider.
+inline constexpr auto kAPIClientAuthenticationFailure = "NetworkKit.apiClientAuthenticationFailure";
+
+class APIClient {
+public:
+    // Supplies the bearer token: a non-empty text is sent as "Bearer <text>"; nothing or an empty
+    // text sends no Authorization header; a thrown error stops the request and reaches the caller.
+    using TokenProvider = std::function<QCoro::Task<std::optional<QString>>()>;
+    using FormPairs = QList<std::pair<QString, QString>>;
+
+    struct MultipartField {
+        QString name;
+        QString value;
+    };
+    struct MultipartFile {
+        QString name;
+        QString filename;
+        QString mimeType;
+        QByteArray data;
+    };
+
+    APIClient(QUrl baseURL, TokenProvider tokenProvider);
+    QUrl baseURL() const;
+
+    template <typename R>
+    QCoro::Task<R> get(QString path, std::stop_token st = {}) const {
+        return decoded<R>(send(std::move(path), QStringLiteral("GET"), std::nullopt, jsonType(), st));
+    }
+    template <typename R, typename B>
+    QCoro::Task<R> post(QString path, B body, std::stop_token st = {}) const {
+        return withJsonBody<R, B>(*this, std::move(path), QStringLiteral("POST"), std::move(body), st);
+    }
+    template <typename R, typename B>
+    QCoro::Task<R> put(QString path, B body, std::stop_token st = {}) const {
+        return withJsonBody<R, B>(*this, std::move(path), QStringLiteral("PUT"), std::move(body), st);
+    }
+    template <typename R, typename B>
+    QCoro::Task<R> patch(QString path, B body, std::stop_token st = {}) const {
+        return withJsonBody<R, B>(*this, std::move(path), QStringLiteral("PATCH"), std::move(body), st);
+    }
+    // DELETE (named `del` because `delete` is a C++ keyword).
+    template <typename R>
+    QCoro::Task<R> del(QString path, std::stop_token st = {}) const {
+        return decoded<R>(send(std::move(path), QStringLiteral("DELETE"), std::nullopt, jsonType(), st));
+    }
+    template <typename R>
+    QCoro::Task<R> postMultipart(QString path, QList<MultipartField> fields, MultipartFile file,
+                                 std::stop_token st = {}) const {
+        const QString boundary = newBoundary();
+        return decoded<R>(send(std::move(path), QStringLiteral("POST"), multipartBody(boundary, fields, file),
+                               multipartContentType(boundary), st));
+    }
+    template <typename R>
+    QCoro::Task<R> postForm(QString path, FormPairs pairs, std::stop_token st = {}) const {
+        return decoded<R>(send(std::move(path), QStringLiteral("POST"), formBody(pairs),
+                               QStringLiteral("application/x-www-form-urlencoded"), st));
+    }
+
+    // PUT of raw bytes to an absolute presigned storage URL: no token, no retry, no notification;
+    // a non-2xx answer fails with server(status, "S3 PUT failed").
+    QCoro::Task<> uploadPresigned(QUrl url, QByteArray data, QString contentType, std::stop_token st = {}) const;
+
+    // The request core: answers the 2xx body bytes or throws (APIError, the token provider's own
+    // error, or kv::Cancelled).
+    QCoro::Task<QByteArray> send(QString path, QString method, std::optional<QByteArray> body,
+                                 QString contentType, std::stop_token st = {}) const;
+
+    // The absolute URL for `path` (which may carry an already-encoded query after its first "?").
+    std::optional<QUrl> makeURL(const QString& path) const;
+
+    static QByteArray multipartBody(const QString& boundary, const QList<MultipartField>& fields,
+                                    const MultipartFile& file);
+    static QString newBoundary();
+    static QString multipartContentType(const QString& boundary) {
+        return QStringLiteral("multipart/form-data; boundary=") + boundary;
+    }
+    static QByteArray formBody(const FormPairs& pairs);
+    static bool isTransient(int networkError);
+    static QString jsonType() { return QStringLiteral("application/json"); }
+
+    // Decodes a 2xx body; a body that does not decode becomes APIError::decoding.
+    template <typename R>
+    static R decodeAnswer(const QByteArray& body) {
+        try {
+            return decodeJson<R>(body);
+        } catch (const DecodingError& e) {
+            throw APIError::decoding(e.description());
+        }
+    }
+
+    struct Impl;
+
+private:
+    template <typename R>
+    static QCoro::Task<R> decoded(QCoro::Task<QByteArray> answer) {
+        co_return decodeAnswer<R>(co_await std::move(answer));
+    }
+    template <typename R, typename B>
+    static QCoro::Task<R> withJsonBody(APIClient client, QString path, QString method, B body,
+                                       std::stop_token st) {
+        // An unencodable body fails here, with the encoder's own error, before anything is sent.
+        QByteArray bytes = encodeJson(body);
+        co_return decodeAnswer<R>(co_await client.send(std::move(path), std::move(method), std::move(bytes),
+                                                       jsonType(), st));
+    }
+
+    std::shared_ptr<Impl> d;
+};
+
+// The record of requests that carry nothing: encodes as "{}".
+struct EmptyBody {
+    QJsonValue toJson() const { return QJsonObject(); }
+};
+
+} // namespace NetworkKit

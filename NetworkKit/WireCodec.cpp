@@ -1,0 +1,43 @@
+#include "NetworkKit/WireCodec.h"
+
+namespace NetworkKit::wire {
+
+void fail(const QString& path, const QString& what) {
+    if (path.isEmpty()) throw DecodingError(QStringLiteral("The data couldn’t be read: %1.").arg(what));
+    throw DecodingError(QStringLiteral("The data couldn’t be read at “%1”: %2.").arg(path, what));
+}
+
+QString typeName(const QJsonValue& v) {
+    switch (v.type()) {
+    case QJsonValue::Null: return QStringLiteral("null");
+    case QJsonValue::Bool: return QStringLiteral("a boolean");
+    case QJsonValue::Double: return QStringLiteral("a number");
+    case QJsonValue::String: return QStringLiteral("a string");
+    case QJsonValue::Array: return QStringLiteral("an array");
+    case QJsonValue::Object: return QStringLiteral("an object");
+    case QJsonValue::Undefined: break;
+    }
+    return QStringLiteral("nothing");
+}
+
+QHash<QString, QJsonValue> convertedKeys(const QJsonObject& obj) {
+    QHash<QString, QJsonValue> out;
+    out.reserve(obj.size());
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+        const QString key = snakeToCamel(it.key());
+        if (!out.contains(key)) out.insert(key, it.value());
+    }
+    return out;
+}
+
+QJsonValue parseJson(const QByteArray& body) {
+    if (body.trimmed().isEmpty()) fail(QString(), QStringLiteral("the answer is empty"));
+    // Wrapping in an array lets QJsonDocument accept scalars too.
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson("[" + body + "]", &err);
+    if (err.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
+        fail(QString(), QStringLiteral("the answer is not valid JSON"));
+    return doc.array().at(0);
+}
+
+} // namespace NetworkKit::wire

@@ -1,0 +1,99 @@
+#pragma once
+// A scriptable fake backend on 127.0.0.1 for tests. It records every request and answers from a
+// per-test script: fixed replies or sequences per method and path, or a handler function.
+// Unscripted requests get 404 with the body "no script for <METHOD> <path>".
+#include <QByteArray>
+#include <QHash>
+#include <QHttpServer>
+#include <QJsonDocument>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <functional>
+
+namespace kvtest {
+
+struct RecordedRequest {
+    QByteArray method;          // "GET", "POST", …
+    QString path;               // decoded path, e.g. "/api/jobs/7"
+    QByteArray rawPath;         // path exactly as sent (percent-encoding kept)
+    QString query;              // query as sent (still encoded), without "?"
+    QMap<QByteArray, QByteArray> headers; // lower-cased names
+    QByteArray body;
+
+    QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
+    bool hasHeader(const QByteArray& name) const { return headers.contains(name.toLower()); }
+    QJsonDocument json() const { return QJsonDocument::fromJson(body); }
+};
+
+struct Reply {
+    int status = 200;
+    QByteArray body;
+    QList<std::pair<QByteArray, QByteArray>> headers; // Content-Type defaults to application/json
+    int delayMs = 0;
+
+    static Reply json(const QByteArray& body, int status = 200) { return Reply{status, body, {}, 0}; }
+    static Reply json(const QJsonDocument& doc, int status = 200) { return Reply{status, doc.toJson(QJsonDocument::Compact), {}, 0}; }
+    static Reply empty(int status) { return Reply{status, {}, {}, 0}; }
+    static Reply redirect(const QUrl& to, int status = 302) {
+        return Reply{status, {}, {{"Location", to.toEncoded()}}, 0};
+    }
+};
+
+class FakeBackend : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<Reply(const RecordedRequest&)>;
+
+    explicit FakeBackend(QObject* parent = nullptr);
+    ~FakeBackend() override;
+
+    QUrl baseUrl() const; // http://127.0.0.1:<port>
+    quint16 port() const { return m_port; }
+
+    // Answers `method path` (path without query) with `reply` every time.
+    void on(const QByteArray& method, const QString& path, Reply reply);
+    // Answers successive requests with successive replies; the last one repeats.
+    void onSequence(const QByteArray& method, const QString& path, QList<Reply> replies);
+    // Full control for a route; wins over fixed replies.
+    void onHandler(const QByteArray& method, const QString& path, Handler handler);
+    // Called for anything unscripted (default: 404).
+    void setFallback(Handler handler) { m_fallback = std::move(handler); }
+
+    const QList<RecordedRequest>& requests() const { return m_requests; }
+    QList<RecordedRequest> requestsTo(const QString& path) const;
+    void clearRequests() { m_requests.clear(); }
+
+private:
+    struct Route {
+        QList<Reply> replies;
+        int next = 0;
+        Handler handler;
+    };
+    static QString key(const QByteArray& method, const QString& path) { return QString::fromLatin1(method) + u' ' + path; }
+
+    QHttpServer m_server;
+    quint16 m_port = 0;
+    QHash<QString, Route> m_routes;
+    QList<RecordedRequest> m_requests;
+    Handler m_fallback;
+};
+
+// Runs a coroutine-returning callable to completion on the current thread (spinning the event
+// loop), so test functions can await tasks.
+template <typename Fn>
+auto runTask(Fn&& fn);
+
+} // namespace kvtest
+
+#include <QCoroTask>
+namespace kvtest {
+template <typename Fn>
+auto runTask(Fn&& fn) {
+    return QCoro::waitFor(fn());
+}
+} // namespace kvtest
