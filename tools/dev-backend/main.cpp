@@ -1,18 +1,43 @@
+#include "DevBackend.h"
+
 #include <QCoreApplication>
-#include <QHostAddress>
-#include <QHttpServer>
 #include <QTextStream>
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    quint16 port = 8765;
+    QCoreApplication::setApplicationName(QStringLiteral("dev-backend"));
     const QStringList args = app.arguments();
-    if (int i = args.indexOf(QStringLiteral("--port")); i >= 0 && i + 1 < args.size()) port = args[i + 1].toUShort();
-    QHttpServer server;
-    if (server.listen(QHostAddress::LocalHost, port) == 0) {
-        QTextStream(stderr) << "dev-backend: cannot listen on 127.0.0.1:" << port << "\n";
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        QTextStream(stdout)
+            << "Usage: dev-backend [--port N] [--settings FILE] [--token-ttl SECONDS] [--quiet]\n"
+               "Serves the backend and the sign-in service on 127.0.0.1 (default port 8765).\n"
+               "Demo passwords come from KV_DEV_DEMO_PASSWORD / KV_DEV_MFA_PASSWORD or the settings file\n"
+               "([demo] password=…, [mfa] password=…, backupCode=…); missing ones are generated per run.\n";
+        return 0;
+    }
+    QStringList generated;
+    QString error;
+    const devbackend::Settings settings = devbackend::Settings::fromArguments(args, &generated, &error);
+    if (!error.isEmpty()) {
+        QTextStream(stderr) << "dev-backend: " << error << "\n";
+        return 2;
+    }
+    devbackend::DevBackend backend(settings);
+    const quint16 port = backend.listen(settings.port);
+    if (port == 0) {
+        QTextStream(stderr) << "dev-backend: cannot listen on 127.0.0.1:" << settings.port << "\n";
         return 1;
     }
-    QTextStream(stdout) << "dev-backend listening on http://127.0.0.1:" << port << Qt::endl;
+    auto& out = devbackend::console();
+    out << "dev-backend listening on http://127.0.0.1:" << port << Qt::endl;
+    out << "  sign-in service: http://127.0.0.1:" << port << "/auth" << Qt::endl;
+    auto source = [&](const char* which) {
+        return generated.contains(QLatin1String(which)) ? "generated for this run" : "from settings";
+    };
+    out << "  demo account:        " << settings.demoEmail << "  password: " << settings.demoPassword << "  ("
+        << source("demo") << ")" << Qt::endl;
+    out << "  two-step account:    " << settings.mfaEmail << "  password: " << settings.mfaPassword << "  ("
+        << source("mfa") << "), backup code: " << settings.mfaBackupCode << Qt::endl;
+    out << "  access tokens live " << settings.tokenTtlSeconds << " s; codes are printed here." << Qt::endl;
     return app.exec();
 }
