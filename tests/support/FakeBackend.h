@@ -83,17 +83,53 @@ private:
     Handler m_fallback;
 };
 
-// Runs a coroutine-returning callable to completion on the current thread (spinning the event
-// loop), so test functions can await tasks.
-template <typename Fn>
-auto runTask(Fn&& fn);
-
 } // namespace kvtest
 
 #include <QCoroTask>
+#include <QEventLoop>
+#include <QTimer>
+#include <exception>
+#include <stdexcept>
+
 namespace kvtest {
+
+template <typename X>
+struct TaskValue;
+template <typename T>
+struct TaskValue<QCoro::Task<T>> {
+    using type = T;
+};
+
+// Runs a callable that returns a QCoro::Task to completion on the current thread (spinning an
+// event loop), returning its value or rethrowing its exception. Gives up after `timeoutMs`.
 template <typename Fn>
-auto runTask(Fn&& fn) {
-    return QCoro::waitFor(fn());
+auto runTask(Fn&& fn, int timeoutMs = 60000) {
+    using TaskT = std::invoke_result_t<Fn&>;
+    using T = typename TaskValue<std::remove_cvref_t<TaskT>>::type;
+    QEventLoop loop;
+    bool done = false;
+    std::exception_ptr error;
+    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> result{};
+    auto runner = [&]() -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>)
+                co_await fn();
+            else
+                result.emplace(co_await fn());
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto task = runner();
+    if (!done) {
+        QTimer::singleShot(timeoutMs, &loop, [&loop] { loop.quit(); });
+        loop.exec();
+    }
+    if (!done) throw std::runtime_error("runTask: the task did not finish in time");
+    if (error) std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>) return std::move(*result);
 }
+
 } // namespace kvtest

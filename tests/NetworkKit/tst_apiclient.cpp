@@ -1,0 +1,432 @@
+// The backend client against a real HTTP server on loopback.
+#include "NetworkKit/APIClient.h"
+#include "NetworkKit/PathEncoding.h"
+#include "Platform/NotificationCenter.h"
+#include "support/FakeBackend.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+using namespace NetworkKit;
+using kvtest::FakeBackend;
+using kvtest::Reply;
+
+namespace apiclient_test {
+struct Course {
+    QString courseId;
+    QString name;
+    BOOST_DESCRIBE_CLASS(Course, (), (courseId, name), (), ())
+};
+struct NewCourse {
+    QString courseName;
+    std::optional<QString> description;
+    double weight = 1;
+    BOOST_DESCRIBE_CLASS(NewCourse, (), (courseName, description, weight), (), ())
+};
+struct TokenFailure : std::runtime_error {
+    TokenFailure() : std::runtime_error("no token") {}
+};
+} // namespace apiclient_test
+using namespace apiclient_test;
+
+namespace {
+const QByteArray kCourse = R"({"course_id":"c1","name":"Biology"})";
+
+APIClient::TokenProvider fixedToken(std::optional<QString> token) {
+    return [token]() -> QCoro::Task<std::optional<QString>> { co_return token; };
+}
+
+int countAuthFailures(const std::function<void()>& body) {
+    int count = 0;
+    QObject context;
+    kv::NotificationCenter::instance().observe(QString::fromLatin1(kAPIClientAuthenticationFailure), &context,
+                                               [&count](const QVariantMap&) { ++count; });
+    body();
+    return count;
+}
+
+template <typename Fn>
+std::optional<APIError> apiErrorOf(Fn&& fn) {
+    try {
+        kvtest::runTask(fn);
+    } catch (const APIError& e) {
+        return e;
+    }
+    return std::nullopt;
+}
+} // namespace
+
+class APIClientTest : public QObject {
+    Q_OBJECT
+private slots:
+    void makeURL_data() {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected"); // empty: no URL
+        QTest::newRow("base path joined") << "https://h.example/base" << "/api/courses/foryou/feed?limit=10"
+                                          << "https://h.example/base/api/courses/foryou/feed?limit=10";
+        QTest::newRow("second ? stays in query") << "https://h.example" << "/a?x=1?y=2" << "https://h.example/a?x=1?y=2";
+        QTest::newRow("trailing ? gives empty query") << "https://h.example" << "/a?" << "https://h.example/a?";
+        QTest::newRow("base query dropped") << "https://h.example/b?k=v" << "/a" << "https://h.example/b/a";
+        QTest::newRow("slashes not merged") << "https://h.example/" << "/a" << "https://h.example//a";
+        QTest::newRow("space encoded") << "https://h.example" << "/a b" << "https://h.example/a%20b";
+        QTest::newRow("encoded segment kept") << "https://h.example" << "/api/jobs/a%2Fb" << "https://h.example/api/jobs/a%2Fb";
+        QTest::newRow("encoded query kept") << "https://h.example" << "/s?q=C%2B%2B" << "https://h.example/s?q=C%2B%2B";
+        QTest::newRow("relative path with host") << "https://h.example" << "api/x" << "";
+    }
+    void makeURL() {
+        QFETCH(QString, base);
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
+        const auto url = APIClient(QUrl(base), {}).makeURL(path);
+        if (expected.isEmpty()) {
+            QVERIFY(!url);
+        } else {
+            QVERIFY(url);
+            QCOMPARE(url->toString(QUrl::FullyEncoded), expected);
+        }
+    }
+
+    void invalidPathFailsBeforeTheTokenIsAsked() {
+        bool asked = false;
+        APIClient client(QUrl(QStringLiteral("https://h.example")), [&asked]() -> QCoro::Task<std::optional<QString>> {
+            asked = true;
+            co_return QStringLiteral("t");
+        });
+        const auto err = apiErrorOf([&] { return client.get<Course>(QStringLiteral("api/x")); });
+        QVERIFY(err);
+        QCOMPARE(err->errorDescription(), QStringLiteral("Request failed (-1). invalid path: api/x"));
+        QVERIFY(!asked);
+    }
+
+    void getDecodesWithHeaders() {
+        FakeBackend backend;
+        backend.on("GET", QStringLiteral("/api/course"), Reply::json(kCourse));
+        APIClient client(backend.baseUrl(), fixedToken(QStringLiteral("tok")));
+        const Course c = kvtest::runTask([&] { return client.get<Course>(QStringLiteral("/api/course?x=1")); });
+        QCOMPARE(c.courseId, QStringLiteral("c1"));
+        const auto& r = backend.requests().at(0);
+        QCOMPARE(r.header("Authorization"), "Bearer tok");
+        QCOMPARE(r.header("Accept"), "application/json");
+        QCOMPARE(r.header("Content-Type"), "application/json");
+        QCOMPARE(r.query, QStringLiteral("x=1"));
+    }
+
+    void tokenAbsentOrEmptySendsNoAuthorization_data() {
+        QTest::addColumn<std::optional<QString>>("token");
+        QTest::newRow("nothing") << std::optional<QString>();
+        QTest::newRow("empty") << std::optional<QString>(QString());
+    }
+    void tokenAbsentOrEmptySendsNoAuthorization() {
+        QFETCH(std::optional<QString>, token);
+        FakeBackend backend;
+        backend.on("GET", QStringLiteral("/c"), Reply::json(kCourse));
+        APIClient client(backend.baseUrl(), fixedToken(token));
+        kvtest::runTask([&] { return client.get<Course>(QStringLiteral("/c")); });
+        QVERIFY(!backend.requests().at(0).hasHeader("Authorization"));
+    }
+
+    void failingTokenProviderSendsNothing() {
+        FakeBackend backend;
+        APIClient client(backend.baseUrl(), []() -> QCoro::Task<std::optional<QString>> {
+            throw TokenFailure();
+            co_return std::nullopt;
+        });
+        bool providerError = false;
+        const int posts = countAuthFailures([&] {
+            try {
+                kvtest::runTask([&] { return client.get<Course>(QStringLiteral("/c")); });
+            } catch (const TokenFailure&) {
+                providerError = true;
+            }
+        });
+        QVERIFY(providerError);
+        QCOMPARE(posts, 1);
+        QVERIFY(backend.requests().isEmpty());
+    }
+
+    void getRetriesOnceAfterPause() {
+        FakeBackend backend;
+        backend.onSequence("GET", QStringLiteral("/c"), {Reply::json("busy", 503), Reply::json(kCourse)});
+        APIClient client(backend.baseUrl(), fixedToken(std::nullopt));
+        QElapsedTimer t;
+        t.start();
+        const Course c = kvtest::runTask([&] { return client.get<Course>(QStringLiteral("/c")); });
+        QCOMPARE(c.name, QStringLiteral("Biology"));
+        QCOMPARE(backend.requests().size(), 2);
+        QVERIFY2(t.elapsed() >= 1450 && t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));
+    }
+
+    void getFailsAfterSecondBusyAnswer() {
+        FakeBackend backend;
+        backend.onSequence("GET", QStringLiteral("/c"), {Reply::json("first", 503), Reply::json("second", 503)});
+        APIClient client(backend.baseUrl(), fixedToken(std::nullopt));
+        const auto err = apiErrorOf([&] { return client.get<Course>(QStringLiteral("/c")); });
+        QVERIFY(err);
+        QCOMPARE(err->status(), 503);
+        QCOMPARE(err->body().value(), QStringLiteral("second"));
+        QCOMPARE(backend.requests().size(), 2);
+    }
+
+    void nonGetIsTriedOnce_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::newRow("POST") << "POST"_qba;
+        QTest::newRow("PUT") << "PUT"_qba;
+        QTest::newRow("PATCH") << "PATCH"_qba;
+        QTest::newRow("DELETE") << "DELETE"_qba;
+    }
+    void nonGetIsTriedOnce() {
+        QFETCH(QByteArray, method);
+        FakeBackend backend;
+        backend.on(method, QStringLiteral("/c"), Reply::json("down", 503));
+        APIClient client(backend.baseUrl(), fixedToken(std::nullopt));
+        const NewCourse body{QStringLiteral("Bio"), std::nullopt, 1};
+        QElapsedTimer t;
+        t.start();
+        const auto err = apiErrorOf([&]() -> QCoro::Task<Course> {
+            if (method == "POST") return client.post<Course>(QStringLiteral("/c"), body);
+            if (method == "PUT") return client.put<Course>(QStringLiteral("/c"), body);
+            if (method == "PATCH") return client.patch<Course>(QStringLiteral("/c"), body);
+            return client.del<Course>(QStringLiteral("/c"));
+        });
+        QVERIFY(err);
+        QCOMPARE(err->errorDescription(), QStringLiteral("Request failed (503). down"));
+        QCOMPARE(backend.requests().size(), 1);
+        QVERIFY(t.elapsed() < 1000);
+        const auto& r = backend.requests().at(0);
+        QCOMPARE(r.method, method);
+        QCOMPARE(r.header("Content-Type"), "application/json");
+        if (method != "DELETE") QCOMPARE(r.body, R"({"course_name":"Bio","weight":1})"_qba);
+    }
+
+    void unauthorizedPostsOnceAndDoesNotRetry() {
+        FakeBackend backend;
+        backend.on("GET", QStringLiteral("/c"), Reply::json("nope", 401));
+        APIClient client(backend.baseUrl(), fixedToken(QStringLiteral("t")));
+        std::optional<APIError> err;
+        const int posts = countAuthFailures([&] { err = apiErrorOf([&] { return client.get<Course>(QStringLiteral("/c")); }); });
+        QVERIFY(err);
+        QCOMPARE(err->kind(), APIError::Kind::unauthorized);
+        QCOMPARE(err->errorDescription(), QStringLiteral("You are not signed in."));
+        QCOMPARE(posts, 1);
+        QCOMPARE(backend.requests().size(), 1);
+    }
+
+    void emptySuccessIsADecodingError_data() {
+        QTest::addColumn<int>("status");
+        QTest::newRow("204") << 204;
+        QTest::newRow("200 empty") << 200;
+    }
+    void emptySuccessIsADecodingError() {
+        QFETCH(int, status);
+        FakeBackend backend;
+        backend.on("GET", QStringLiteral("/c"), Reply::empty(status));
+        APIClient client(backend.baseUrl(), fixedToken(std::nullopt));
+        const auto err = apiErrorOf([&] { return client.get<Course>(QStringLiteral("/c")); });
+        QVERIFY(err);
+        QCOMPARE(err->kind(), APIError::Kind::decoding);
+        QVERIFY(err->errorDescription().startsWith(QStringLiteral("Couldn't read the server response: ")));
+    }
+
+    void serverBodyText_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("text body") << "Not found"_qba << "Request failed (500). Not found";
+        QTest::newRow("invalid utf-8") << "\xff\xfe\xfd"_qba << "Request failed (500).";
+        QTest::newRow("empty body keeps space") << ""_qba << "Request failed (500). ";
+    }
+    void serverBodyText() {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, text);
+        FakeBackend backend;
+        backend.on("POST", QStringLiteral("/c"), Reply{500, body, {{"Content-Type", "text/plain"}}, 0});
+        APIClient client(backend.baseUrl(), fixedToken(std::nullopt));
+        const auto err = apiErrorOf([&] { return client.post<Course>(QStringLiteral("/c"), EmptyBody{}); });
+        QVERIFY(err);
+        QCOMPARE(err->errorDescription(), text);
+        QCOMPARE(backend.requests().at(0).body, "{}"_qba);
+    }
+
+    void redirectIsRepointedAtTheBackend() {
+        FakeBackend backend;
+        FakeBackend elsewhere;
+        QUrl target(QStringLiteral("http://localhost/x?y=1"));
+        target.setPort(elsewhere.port());
+        backend.on("GET", QStringLiteral("/start"), Reply::redirect(target));
+        backend.on("GET", QStringLiteral("/x"), Reply::json(kCourse));
+        APIClient client(backend.baseUrl(), fixedToken(QStringLiteral("t")));
+        const Course c = kvtest::runTask([&] { return client.get<Course>(QStringLiteral("/start")); });
+        QCOMPARE(c.courseId, QStringLiteral("c1"));
+        QVERIFY(elsewhere.requests().isEmpty());
+        QCOMPARE(backend.requests().size(), 2);
+        QCOMPARE(backend.requests().at(1).path, QStringLiteral("/x"));
+        QCOMPARE(backend.requests().at(1).query, QStringLiteral("y=1"));
+    }
+
+    void transientTransportErrorRetriesGetOnce() {
+        // A port nobody listens on: connection refused is transient.
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        APIClient client(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)), fixedToken(std::nullopt));
+        QElapsedTimer t;
+        t.start();
+        const auto err = apiErrorOf([&] { return client.get<Course>(QStringLiteral("/c")); });
+        QVERIFY(err);
+        QCOMPARE(err->kind(), APIError::Kind::transport);
+        QVERIFY(err->errorDescription().startsWith(QStringLiteral("Network error: ")));
+        QVERIFY(t.elapsed() >= 1450);
+    }
+
+    void multipartBodyIsByteExact() {
+        const QByteArray body = APIClient::multipartBody(
+            QStringLiteral("B"), {{QStringLiteral("course_id"), QStringLiteral("c1")}, {QStringLiteral("k"), QStringLiteral("v")}},
+            {QStringLiteral("file"), QStringLiteral("a.pdf"), QStringLiteral("application/pdf"), "%PDF"});
+        QCOMPARE(body, "--B\r\nContent-Disposition: form-data; name=\"course_id\"\r\n\r\nc1\r\n"
+                       "--B\r\nContent-Disposition: form-data; name=\"k\"\r\n\r\nv\r\n"
+                       "--B\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.pdf\"\r\n"
+                       "Content-Type: application/pdf\r\n\r\n%PDF\r\n--B--\r\n"_qba);
+        const QByteArray fileOnly = APIClient::multipartBody(
+            QStringLiteral("B"), {}, {QStringLiteral("f"), QStringLiteral("x.txt"), QStringLiteral("text/plain"), "hi"});
+        QVERIFY(fileOnly.startsWith("--B\r\nContent-Disposition: form-data; name=\"f\"; filename=\"x.txt\""));
+        QVERIFY(fileOnly.endsWith("\r\n--B--\r\n"));
+    }
+
+    void multipartNamesCannotInjectHeaders() {
+        const QByteArray body = APIClient::multipartBody(
+            QStringLiteral("B"), {}, {QStringLiteral("f"), QStringLiteral("a\".pdf\r\nX-Evil: 1"), QStringLiteral("text/plain"), "d"});
+        QVERIFY(!body.contains("\r\nX-Evil"));
+        QVERIFY(body.contains("filename=\"a%22.pdf%0D%0AX-Evil: 1\""));
+    }
+
+    void multipartPostUsesFreshBoundary() {
+        FakeBackend backend;
+        backend.on("POST", QStringLiteral("/u"), Reply::json(kCourse));
+        APIClient client(backend.baseUrl(), fixedToken(std::nullopt));
+        const APIClient::MultipartFile file{QStringLiteral("file"), QStringLiteral("a.txt"), QStringLiteral("text/plain"), "x"};
+        for (int i = 0; i < 2; ++i)
+            kvtest::runTask([&] { return client.postMultipart<Course>(QStringLiteral("/u"), {}, file); });
+        QSet<QByteArray> boundaries;
+        for (const auto& r : backend.requests()) {
+            const QByteArray type = r.header("Content-Type");
+            QVERIFY(type.startsWith("multipart/form-data; boundary=----KVBoundary-"));
+            const QByteArray boundary = type.mid(type.indexOf('=') + 1);
+            QCOMPARE(boundary.size(), 51);
+            QVERIFY(r.body.startsWith("--" + boundary + "\r\n"));
+            QVERIFY(r.body.endsWith("--" + boundary + "--\r\n"));
+            boundaries << boundary;
+        }
+        QCOMPARE(boundaries.size(), 2);
+    }
+
+    void formBodyIsByteExact() {
+        QCOMPARE(APIClient::formBody({{QStringLiteral("a b"), QStringLiteral("x&y=z")}}), "a%20b=x%26y%3Dz"_qba);
+        QCOMPARE(APIClient::formBody({{QStringLiteral("k"), QStringLiteral("1")}, {QStringLiteral("k"), QStringLiteral("2")}}),
+                 "k=1&k=2"_qba);
+        QCOMPARE(APIClient::formBody({{QStringLiteral("n"), QStringLiteral("é+~")}}), "n=\xc3\xa9%2B~"_qba);
+        QCOMPARE(APIClient::formBody({}), QByteArray());
+
+        FakeBackend backend;
+        backend.on("POST", QStringLiteral("/f"), Reply::json(kCourse));
+        APIClient client(backend.baseUrl(), fixedToken(std::nullopt));
+        kvtest::runTask([&] { return client.postForm<Course>(QStringLiteral("/f"), {{QStringLiteral("a"), QStringLiteral("b c")}}); });
+        QCOMPARE(backend.requests().at(0).header("Content-Type"), "application/x-www-form-urlencoded");
+        QCOMPARE(backend.requests().at(0).body, "a=b%20c"_qba);
+    }
+
+    void presignedUpload() {
+        FakeBackend storage;
+        storage.on("PUT", QStringLiteral("/bucket/key"), Reply::empty(200));
+        storage.on("PUT", QStringLiteral("/bucket/denied"), Reply::json("AccessDenied", 403));
+        storage.on("PUT", QStringLiteral("/bucket/expired"), Reply::json("x", 401));
+        APIClient client(QUrl(QStringLiteral("https://api.invalid")), fixedToken(QStringLiteral("secret")));
+        const auto url = [&](const char* p) { return storage.baseUrl().resolved(QUrl(QString::fromLatin1(p))); };
+
+        kvtest::runTask([&] { return client.uploadPresigned(url("/bucket/key?sig=1"), "bytes", QStringLiteral("application/pdf")); });
+        const auto& put = storage.requests().at(0);
+        QCOMPARE(put.method, "PUT"_qba);
+        QCOMPARE(put.body, "bytes"_qba);
+        QCOMPARE(put.header("Content-Type"), "application/pdf");
+        QVERIFY(!put.hasHeader("Authorization"));
+
+        const auto denied = apiErrorOf([&] { return client.uploadPresigned(url("/bucket/denied"), "b", QStringLiteral("text/plain")); });
+        QVERIFY(denied);
+        QCOMPARE(denied->errorDescription(), QStringLiteral("Request failed (403). S3 PUT failed"));
+
+        std::optional<APIError> expired;
+        const int posts = countAuthFailures([&] {
+            expired = apiErrorOf([&] { return client.uploadPresigned(url("/bucket/expired"), "b", QStringLiteral("text/plain")); });
+        });
+        QVERIFY(expired);
+        QCOMPARE(expired->status(), 401);
+        QCOMPARE(posts, 0);
+    }
+
+    void nonFiniteBodyFailsBeforeSending() {
+        FakeBackend backend;
+        APIClient client(backend.baseUrl(), fixedToken(std::nullopt));
+        const NewCourse body{QStringLiteral("x"), std::nullopt, std::numeric_limits<double>::infinity()};
+        QVERIFY_THROWS_EXCEPTION(EncodingError, kvtest::runTask([&] { return client.post<Course>(QStringLiteral("/c"), body); }));
+        QVERIFY(backend.requests().isEmpty());
+    }
+
+    void cancellationAbortsTheRequestAndTheRetryPause() {
+        FakeBackend backend;
+        backend.on("GET", QStringLiteral("/slow"), Reply{200, kCourse, {}, 3000});
+        backend.on("GET", QStringLiteral("/busy"), Reply::json("busy", 503));
+        APIClient client(backend.baseUrl(), fixedToken(std::nullopt));
+        for (const QString path : {QStringLiteral("/slow"), QStringLiteral("/busy")}) {
+            std::stop_source stop;
+            QTimer::singleShot(200, [&stop] { stop.request_stop(); });
+            QElapsedTimer t;
+            t.start();
+            QVERIFY_THROWS_EXCEPTION(kv::Cancelled, kvtest::runTask([&] { return client.get<Course>(path, stop.get_token()); }));
+            QVERIFY2(t.elapsed() < 1200, qPrintable(path));
+        }
+        QCOMPARE(backend.requestsTo(QStringLiteral("/busy")).size(), 1);
+        // Let the aborted reply and its connection wind down before the server goes away.
+        QTest::qWait(50);
+    }
+
+    void clientsBuiltInsideCoroutinesAreReleasedSafely() {
+        FakeBackend backend;
+        backend.on("GET", QStringLiteral("/c"), Reply::json(kCourse));
+        const QUrl base = backend.baseUrl();
+        int done = 0;
+        kvtest::runTask([&]() -> QCoro::Task<> {
+            for (int i = 0; i < 40; ++i) {
+                APIClient client(base, fixedToken(QStringLiteral("t")));
+                const Course c = co_await client.get<Course>(QStringLiteral("/c"));
+                if (c.courseId == QLatin1String("c1")) ++done;
+            }
+        });
+        QCOMPARE(done, 40);
+        QTest::qWait(20); // deferred deletes run
+    }
+
+    void pathHelpersEncodeOneSegment_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("encoded");
+        QTest::newRow("plain") << "abc-1_2.3~" << "abc-1_2.3~";
+        QTest::newRow("slash") << "vocab_a/b" << "vocab_a%2Fb";
+        QTest::newRow("question mark") << "a?b" << "a%3Fb";
+        QTest::newRow("space and hash") << "a b#" << "a%20b%23";
+        QTest::newRow("dots inside") << "..a" << "..a";
+    }
+    void pathHelpersEncodeOneSegment() {
+        QFETCH(QString, id);
+        QFETCH(QString, encoded);
+        QCOMPARE(pathSegment(id), encoded);
+        QCOMPARE(queryValue(QStringLiteral("C++ & more")), QStringLiteral("C%2B%2B%20%26%20more"));
+    }
+    void pathHelpersRefuseDotSegments() {
+        for (const QString bad : {QString(), QStringLiteral("."), QStringLiteral("..")})
+            QVERIFY_THROWS_EXCEPTION(APIError, pathSegment(bad));
+    }
+};
+
+QTEST_GUILESS_MAIN(APIClientTest)
+#include "tst_apiclient.moc"

@@ -1,0 +1,163 @@
+// Key conversion and the strict decoding/encoding rules of the wire codec.
+#include "NetworkKit/WireCodec.h"
+
+#include <QTest>
+
+using namespace NetworkKit;
+
+namespace codec_test {
+struct Inner {
+    QString label;
+    BOOST_DESCRIBE_CLASS(Inner, (), (label), (), ())
+};
+struct Sample {
+    QString courseId;
+    qint64 count = 0;
+    double score = 0;
+    bool done = false;
+    std::optional<QString> note;
+    QList<Inner> items;
+    std::optional<Inner> extra;
+    BOOST_DESCRIBE_CLASS(Sample, (), (courseId, count, score, done, note, items, extra), (), ())
+};
+struct Request {
+    QString courseId;
+    std::optional<int> limit;
+    std::optional<QString> topic;
+    double weight = 1;
+    QString myURLValue;
+    BOOST_DESCRIBE_CLASS(Request, (), (courseId, limit, topic, weight, myURLValue), (), ())
+};
+enum class Kind { multipleChoice, trueFalse, fillInBlank };
+BOOST_DESCRIBE_ENUM(Kind, multipleChoice, trueFalse, fillInBlank)
+struct WithKind {
+    Kind kind = Kind::multipleChoice;
+    BOOST_DESCRIBE_CLASS(WithKind, (), (kind), (), ())
+};
+} // namespace codec_test
+using namespace codec_test;
+
+class WireCodecTest : public QObject {
+    Q_OBJECT
+private slots:
+    void decodingKeys_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("plain snake") << "course_id" << "courseId";
+        QTest::newRow("three words") << "xp_to_next_level" << "xpToNextLevel";
+        QTest::newRow("camel kept") << "courseId" << "courseId";
+        QTest::newRow("capital run folds") << "user_ID" << "userId";
+        QTest::newRow("leading underscore kept") << "_private_key" << "_privateKey";
+        QTest::newRow("trailing underscores kept") << "a_b__" << "aB__";
+        QTest::newRow("only edge underscores") << "_id_" << "_id_";
+        QTest::newRow("double inner underscore") << "a__b" << "aB";
+        QTest::newRow("no underscore, capitals kept") << "URL" << "URL";
+        QTest::newRow("upper pieces lowered") << "SOME_KEY" << "someKey";
+        QTest::newRow("all underscores") << "___" << "___";
+        QTest::newRow("empty") << "" << "";
+    }
+    void decodingKeys() {
+        QFETCH(QString, key);
+        QFETCH(QString, field);
+        QCOMPARE(snakeToCamel(key), field);
+    }
+
+    void encodingKeys_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("camel") << "courseId" << "course_id";
+        QTest::newRow("capital run at end") << "userID" << "user_id";
+        QTest::newRow("capital run before word") << "myURLValue" << "my_url_value";
+        QTest::newRow("digit stays in word") << "s3Key" << "s3_key";
+        QTest::newRow("digit inside") << "option1Text" << "option1_text";
+        QTest::newRow("single word") << "status" << "status";
+        QTest::newRow("leading capital") << "URLPath" << "url_path";
+    }
+    void encodingKeys() {
+        QFETCH(QString, field);
+        QFETCH(QString, key);
+        QCOMPARE(camelToSnake(field), key);
+    }
+
+    void strictDecoding_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("ok");
+        const QByteArray base = R"("course_id":"c1","count":3,"score":2.5,"done":true,"items":[{"label":"x"}])";
+        QTest::newRow("complete") << ("{" + base + "}") << true;
+        QTest::newRow("unknown keys ignored") << ("{" + base + ",\"other\":[1,2]}") << true;
+        QTest::newRow("optional null") << ("{" + base + ",\"note\":null,\"extra\":null}") << true;
+        QTest::newRow("integer for double") << R"({"course_id":"c1","count":3,"score":2,"done":true,"items":[]})"_qba << true;
+        QTest::newRow("camelCase key decodes") << R"({"courseId":"c1","count":3,"score":2,"done":true,"items":[]})"_qba << true;
+        QTest::newRow("missing required") << R"({"count":3,"score":2.5,"done":true,"items":[]})"_qba << false;
+        QTest::newRow("null required") << R"({"course_id":null,"count":3,"score":2.5,"done":true,"items":[]})"_qba << false;
+        QTest::newRow("number for string") << R"({"course_id":7,"count":3,"score":2.5,"done":true,"items":[]})"_qba << false;
+        QTest::newRow("string for integer") << R"({"course_id":"c","count":"3","score":2.5,"done":true,"items":[]})"_qba << false;
+        QTest::newRow("fraction for integer") << R"({"course_id":"c","count":3.5,"score":2.5,"done":true,"items":[]})"_qba << false;
+        QTest::newRow("number for bool") << R"({"course_id":"c","count":3,"score":2.5,"done":1,"items":[]})"_qba << false;
+        QTest::newRow("optional of wrong type") << ("{" + base + ",\"note\":5}") << false;
+        QTest::newRow("one bad element fails list") << R"({"course_id":"c","count":3,"score":2.5,"done":true,"items":[{"label":"a"},{"label":2}]})"_qba << false;
+        QTest::newRow("array at top") << "[]"_qba << false;
+        QTest::newRow("empty body") << ""_qba << false;
+        QTest::newRow("not json") << "<html>"_qba << false;
+        QTest::newRow("two values") << "{}],[{}"_qba << false;
+    }
+    void strictDecoding() {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, ok);
+        bool decoded = false;
+        QString error;
+        try {
+            const Sample s = decodeJson<Sample>(json);
+            decoded = true;
+            QCOMPARE(s.courseId, QStringLiteral("c1"));
+        } catch (const DecodingError& e) {
+            error = e.description();
+        }
+        QCOMPARE(decoded, ok);
+        if (!ok) QVERIFY(!error.isEmpty());
+    }
+
+    void decodedValues() {
+        const Sample s = decodeJson<Sample>(
+            R"({"course_id":"c1","count":3,"score":2,"done":true,"note":"n","items":[{"label":"a"}],"extra":{"label":"e"}})"_qba);
+        QCOMPARE(s.count, 3);
+        QCOMPARE(s.score, 2.0);
+        QCOMPARE(s.note.value(), QStringLiteral("n"));
+        QCOMPARE(s.items.size(), 1);
+        QCOMPARE(s.extra->label, QStringLiteral("e"));
+    }
+
+    void errorNamesTheField() {
+        try {
+            decodeJson<Sample>(R"({"course_id":"c","count":3,"score":2.5,"done":true,"items":[{"label":2}]})"_qba);
+            QFAIL("decoded");
+        } catch (const DecodingError& e) {
+            QVERIFY2(e.description().contains(QStringLiteral("items[0].label")), qPrintable(e.description()));
+        }
+    }
+
+    void encodingOmitsAbsentOptionals() {
+        Request r;
+        r.courseId = QStringLiteral("c1");
+        r.limit = 5;
+        r.myURLValue = QStringLiteral("u");
+        QCOMPARE(encodeJson(r), R"({"course_id":"c1","limit":5,"my_url_value":"u","weight":1})"_qba);
+    }
+
+    void encodingRefusesNonFiniteNumbers() {
+        Request r;
+        r.weight = std::numeric_limits<double>::quiet_NaN();
+        QVERIFY_THROWS_EXCEPTION(EncodingError, encodeJson(r));
+        r.weight = std::numeric_limits<double>::infinity();
+        QVERIFY_THROWS_EXCEPTION(EncodingError, encodeJson(r));
+    }
+
+    void enumsTravelAsSnakeCase() {
+        QCOMPARE(encodeJson(WithKind{Kind::fillInBlank}), R"({"kind":"fill_in_blank"})"_qba);
+        QCOMPARE(decodeJson<WithKind>(R"({"kind":"true_false"})"_qba).kind, Kind::trueFalse);
+        QVERIFY_THROWS_EXCEPTION(DecodingError, decodeJson<WithKind>(R"({"kind":"True_False"})"_qba));
+    }
+};
+
+QTEST_GUILESS_MAIN(WireCodecTest)
+#include "tst_wirecodec.moc"
