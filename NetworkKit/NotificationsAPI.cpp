@@ -236,7 +236,8 @@ QString NotificationsAPI::markReadPath(const QString& id) {
 namespace {
 QCoro::Task<MarkReadResponse> markReadTask(APIClient client, QString id, std::stop_token st) {
     const QString path = NotificationsAPI::markReadPath(id);
-    co_return co_await client.patch<MarkReadResponse>(path, EmptyRequestBody{}, st);
+    const EmptyRequestBody body; // not a temporary inside co_await (g++ 12 mishandles those)
+    co_return co_await client.patch<MarkReadResponse>(path, body, st);
 }
 } // namespace
 
