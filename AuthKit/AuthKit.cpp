@@ -1,0 +1,125 @@
+#include "AuthKit/AuthKit.h"
+
+#include "Platform/AppInfo.h"
+#include "Platform/Auth/SecretStore.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <exception>
+
+namespace AuthKit {
+
+namespace {
+
+kv::auth::AuthClient* g_testClient = nullptr;
+bool g_useTestClient = false;
+
+kv::auth::AuthClient*& configuredClient() {
+    static kv::auth::AuthClient* client = nullptr;
+    return client;
+}
+
+kv::auth::AuthClient* shared() { return g_useTestClient ? g_testClient : configuredClient(); }
+
+void assertGuiThread() {
+    Q_ASSERT_X(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread(),
+               "AuthKit", "AuthKit runs on the GUI thread only");
+}
+
+QString describe(const std::exception& e) {
+    if (const auto* auth = dynamic_cast<const kv::auth::AuthError*>(&e)) return auth->debugDescription();
+    return QString::fromUtf8(e.what());
+}
+
+// Session ids are shortened in logs: enough to tell sessions apart, never the whole id.
+QString shortId(const QString& id) { return id.size() <= 8 ? QStringLiteral("…") : id.left(8) + QStringLiteral("…"); }
+
+} // namespace
+
+const QLoggingCategory& log() {
+    static const QLoggingCategory category("com.kestrovanthel.app.Auth");
+    return category;
+}
+
+kv::auth::AuthOptions makeOptions(const QString& keychainAccessGroup) {
+    // The raw property-list value: an app without a bundle identifier uses the empty text.
+    const QString bundleId = kv::AppInfo::value(QStringLiteral("CFBundleIdentifier")).toString();
+    kv::auth::AuthOptions o;
+    o.logLevel = kv::auth::LogLevel::error;
+    o.telemetryEnabled = true;
+    o.keychainService = bundleId;
+    o.keychainAccessGroup = keychainAccessGroup;
+    o.proxyUrl = std::nullopt;
+    o.redirectUrl = bundleId + QStringLiteral("://callback");
+    o.callbackUrlScheme = bundleId;
+    o.watchConnectivityEnabled = false;
+    o.logHandler = nullptr;
+    o.requestHooks = {};
+    o.responseHooks = {};
+    return o;
+}
+
+kv::auth::AuthClient& configure(const QString& publishableKey, const QString& keychainAccessGroup) {
+    assertGuiThread();
+    kv::auth::AuthClient*& client = configuredClient();
+    if (!client) {
+        kv::auth::AuthOptions options = makeOptions(keychainAccessGroup);
+        // QtKeychain needs a service name; an app without an identifier still gets its own entry.
+        const QString service = options.keychainService.isEmpty() ? QStringLiteral("Kestrovanthel") : options.keychainService;
+        client = new kv::auth::AuthClient(publishableKey, std::move(options), kv::auth::makeSystemSecretStore(service),
+                                          QCoreApplication::instance());
+        client->load();
+    }
+    return *client;
+}
+
+kv::auth::AuthClient* client() { return shared(); }
+
+QCoro::Task<std::optional<QString>> currentToken() {
+    assertGuiThread();
+    kv::auth::AuthClient* c = shared();
+    if (!c || !c->session()) co_return std::nullopt;
+    try {
+        kv::auth::TokenOptions options;
+        options.expirationBuffer = std::chrono::seconds(10);
+        options.skipCache = false;
+        co_return co_await c->getToken(options);
+    } catch (const std::exception& e) {
+        kv::auth::AuthClient* now = shared();
+        const bool hasSession = now && now->session().has_value();
+        const QString sessionId = hasSession ? shortId(now->session()->id) : QStringLiteral("nil");
+        const QString userId = now && now->user() ? now->user()->id : QStringLiteral("nil");
+        qCCritical(log()).noquote() << QStringLiteral("currentToken: getToken failed — %1 | hasSession=%2 sessionId=%3 userId=%4")
+                                           .arg(describe(e), hasSession ? QStringLiteral("true") : QStringLiteral("false"),
+                                                sessionId, userId);
+        throw;
+    }
+}
+
+QCoro::Task<> signOut() {
+    assertGuiThread();
+    kv::auth::AuthClient* c = shared();
+    if (!c) co_return;
+    QString failure;
+    try {
+        co_await c->signOut();
+        co_return;
+    } catch (const std::exception& e) {
+        failure = describe(e);
+    }
+    qCCritical(log()).noquote() << QStringLiteral("signOut failed; re-syncing client — %1").arg(failure);
+    if (kv::auth::AuthClient* again = shared()) {
+        try {
+            co_await again->fetchClient();
+        } catch (...) {
+        }
+    }
+}
+
+void setClientForTesting(kv::auth::AuthClient* client) {
+    g_testClient = client;
+    g_useTestClient = client != nullptr;
+}
+
+} // namespace AuthKit

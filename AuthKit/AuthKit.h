@@ -1,0 +1,46 @@
+#pragma once
+// The thin sign-in wrapper between the app and the sign-in service client (Platform/Auth):
+// configures the client once at start-up, hands out the session token for backend requests, and
+// signs the user out. Screens use the client returned by configure() for everything else.
+#include "Platform/Auth/AuthClient.h"
+
+#include <QCoroTask>
+#include <QLoggingCategory>
+#include <QString>
+
+#include <optional>
+
+namespace AuthKit {
+
+inline constexpr auto version = "0.2.0";
+
+// The "Auth" log channel ("com.kestrovanthel.app.Auth"), created once on first use.
+const QLoggingCategory& log();
+
+// The options the client is configured with: errors-only logging, telemetry on, the bundle
+// identifier as keychain service and callback scheme, "<bundle id>://callback" as redirect URL, the
+// given access group, no proxy, no watch sync, no log handler and no hooks. An app without a bundle
+// identifier uses the empty text for it.
+kv::auth::AuthOptions makeOptions(const QString& keychainAccessGroup);
+
+// Configures the shared client once with the publishable key and the options above, starts loading
+// the stored session, and returns the client (the observable state the views watch). It lives for
+// the rest of the process. A second call returns the same client.
+kv::auth::AuthClient& configure(const QString& publishableKey, const QString& keychainAccessGroup);
+
+// The shared client, or nullptr before configure().
+kv::auth::AuthClient* client();
+
+// The current session token: nullopt without a session; otherwise the client's token with a 10 s
+// expiration buffer (cached tokens allowed). A failure is logged once at error level and rethrown
+// unchanged. Runs on the GUI thread.
+QCoro::Task<std::optional<QString>> currentToken();
+
+// Signs out (no particular session). Never fails: a failure is logged and the client state is
+// fetched again, ignoring the outcome of that too.
+QCoro::Task<> signOut();
+
+// Tests point the wrapper at their own client (nullptr clears it). Not owned.
+void setClientForTesting(kv::auth::AuthClient* client);
+
+} // namespace AuthKit

@@ -1,0 +1,144 @@
+#pragma once
+// Our client for the hosted sign-in service (protocol: Platform/Auth/AuthProtocol.h).
+//
+// One AuthClient per app. It is also the observable state the screens watch: whether the stored
+// session has been loaded, the current session and user, and the client's pending sign-in and
+// sign-up. Every operation runs on the GUI thread as a coroutine. The session secret lives in the
+// secret store and in this object only; access tokens are cached in memory and refreshed when they
+// would expire within the caller's buffer. Nothing secret is ever logged.
+#include "Platform/Auth/AuthTypes.h"
+#include "Platform/Auth/SecretStore.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QObject>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+class QNetworkAccessManager;
+
+namespace kv {
+class Wakeup;
+}
+
+namespace kv::auth {
+
+class AuthClient : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isLoaded READ isLoaded NOTIFY loadedChanged)
+    Q_PROPERTY(bool hasSession READ hasSession NOTIFY sessionChanged)
+
+public:
+    // Opens a URL in the user's web browser; false when that failed.
+    using BrowserOpener = std::function<bool(const QUrl&)>;
+
+    AuthClient(QString publishableKey, AuthOptions options, std::unique_ptr<SecretStore> store,
+               QObject* parent = nullptr);
+    ~AuthClient() override;
+
+    const QString& publishableKey() const { return m_key; }
+    const AuthOptions& options() const { return m_options; }
+    // The service address named by the key; invalid when the key names none.
+    QUrl serviceUrl() const { return m_serviceUrl; }
+
+    // Starts loading the stored session (once); `isLoaded` turns true when done.
+    void load();
+    // Awaits the end of loading (starts it if needed).
+    QCoro::Task<> waitUntilLoaded();
+
+    // --- Observable state ---
+    bool isLoaded() const { return m_loaded; }
+    bool hasSession() const { return m_session.has_value(); }
+    const std::optional<Session>& session() const { return m_session; }
+    const std::optional<User>& user() const { return m_user; }
+    // The client object exists once loading finished (it holds the pending sign-in/sign-up).
+    bool hasClient() const { return m_loaded; }
+    const std::optional<SignInAttempt>& signIn() const { return m_signIn; }
+    const std::optional<SignUpAttempt>& signUp() const { return m_signUp; }
+
+    // --- Sign-in with password and second factor ---
+    QCoro::Task<SignInAttempt> signInWithPassword(QString identifier, QString password);
+    // Sends the texted or e-mailed code (phoneCode / emailCode only).
+    QCoro::Task<SignInAttempt> prepareSecondFactor(SignInAttempt attempt, SecondFactorStrategy strategy);
+    QCoro::Task<SignInAttempt> attemptSecondFactor(SignInAttempt attempt, QString code, SecondFactorStrategy strategy);
+
+    // --- Sign-up with e-mail verification ---
+    QCoro::Task<SignUpAttempt> signUpWithPassword(QString emailAddress, QString password);
+    QCoro::Task<> prepareEmailVerification(SignUpAttempt attempt);
+    QCoro::Task<SignUpAttempt> attemptEmailVerification(SignUpAttempt attempt, QString code);
+
+    // --- Google in the web browser (PKCE, loopback redirect) ---
+    // Returns `cancelled` when the user cancels, abandons (no answer within the time limit), starts
+    // another Google sign-in, or `st` is stopped. Throws AuthError for real failures.
+    QCoro::Task<GoogleSignInResult> signInWithGoogle(std::stop_token st = {});
+    void setBrowserOpener(BrowserOpener opener) { m_openBrowser = std::move(opener); }
+    void setGoogleTimeout(std::chrono::milliseconds timeout) { m_googleTimeout = timeout; }
+
+    // --- Session ---
+    // The session's access token: cached while it stays valid longer than the buffer, else
+    // refreshed (concurrent callers share one refresh). nullopt without a session. A session the
+    // service has ended is dropped, and the call fails with AuthError::sessionEnded.
+    QCoro::Task<std::optional<QString>> getToken(TokenOptions options = {});
+    // Ends the session (`sessionId` must name the current one when given). Throws on failure
+    // and then keeps the session.
+    QCoro::Task<> signOut(std::optional<QString> sessionId = std::nullopt);
+    // Fetches the client state again: the user's details, or that the session has ended.
+    QCoro::Task<> fetchClient();
+    // Deletes the signed-in user at the service and drops the session.
+    QCoro::Task<> deleteUser();
+
+Q_SIGNALS:
+    void loadedChanged();
+    void sessionChanged();
+    void userChanged();
+    void signInChanged();
+    void signUpChanged();
+    // Any of the above.
+    void changed();
+    void tokenRefreshFinished();
+
+private:
+    enum class Credential { none, session };
+    QCoro::Task<QJsonObject> call(QByteArray method, QString path, std::optional<QJsonObject> body,
+                                  Credential credential);
+    QCoro::Task<> loadStored();
+    QCoro::Task<> adoptSession(QJsonObject session);
+    QCoro::Task<> dropSession();
+    QCoro::Task<> persist();
+    void setSignIn(std::optional<SignInAttempt> attempt);
+    void setSignUp(std::optional<SignUpAttempt> attempt);
+    void cacheToken(const QJsonObject& token);
+    QString storeKey() const { return QStringLiteral("session"); }
+    [[noreturn]] void failNotConfigured() const;
+
+    QString m_key;
+    AuthOptions m_options;
+    QUrl m_serviceUrl;
+    std::unique_ptr<SecretStore> m_store;
+    QNetworkAccessManager* m_network;
+    BrowserOpener m_openBrowser;
+    std::chrono::milliseconds m_googleTimeout{std::chrono::minutes(10)};
+
+    bool m_loadStarted = false;
+    bool m_loaded = false;
+    std::optional<Session> m_session;
+    QString m_secret;
+    std::optional<User> m_user;
+    std::optional<SignInAttempt> m_signIn;
+    std::optional<SignUpAttempt> m_signUp;
+
+    QString m_token;
+    QDateTime m_tokenExpiry;
+    bool m_refreshing = false;
+    std::optional<AuthError> m_refreshError;
+
+    kv::Wakeup* m_cancelGoogle = nullptr;
+};
+
+} // namespace kv::auth
