@@ -1,0 +1,69 @@
+#include "DesignKit/Accessibility.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QWidget>
+
+namespace DesignKit::Accessibility {
+
+namespace {
+constexpr auto kRoleProperty = "_kv_a11y";
+
+class AdjustedInterface : public QAccessibleWidget {
+public:
+    AdjustedInterface(QWidget* w, bool heading)
+        : QAccessibleWidget(w, heading ? QAccessible::Heading : QAccessible::NoRole), m_heading(heading) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (!m_heading) s.invisible = true;
+        return s;
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) return m_heading ? widget()->property("_kv_a11y_name").toString() : QString();
+        return m_heading ? QAccessibleWidget::text(t) : QString();
+    }
+    // Children are combined into this one element (heading) or left out with it (hidden).
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+private:
+    bool m_heading;
+};
+
+QAccessibleInterface* factory(const QString&, QObject* object) {
+    auto* w = qobject_cast<QWidget*>(object);
+    if (!w) return nullptr;
+    const QString role = w->property(kRoleProperty).toString();
+    if (role == QLatin1String("hidden")) return new AdjustedInterface(w, false);
+    if (role == QLatin1String("heading")) return new AdjustedInterface(w, true);
+    return nullptr;
+}
+
+void ensureFactory() {
+    static const bool installed = [] {
+        QAccessible::installFactory(factory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+} // namespace
+
+void hide(QWidget* widget) {
+    ensureFactory();
+    widget->setProperty(kRoleProperty, QStringLiteral("hidden"));
+}
+
+void markHeading(QWidget* widget, const QString& name) {
+    ensureFactory();
+    widget->setProperty(kRoleProperty, QStringLiteral("heading"));
+    widget->setProperty("_kv_a11y_name", name);
+    widget->setAccessibleName(name);
+}
+
+bool isHidden(const QWidget* widget) { return widget->property(kRoleProperty).toString() == QLatin1String("hidden"); }
+bool isHeading(const QWidget* widget) { return widget->property(kRoleProperty).toString() == QLatin1String("heading"); }
+
+} // namespace DesignKit::Accessibility
