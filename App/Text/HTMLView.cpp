@@ -1,0 +1,294 @@
+#include "App/Text/HTMLView.h"
+
+#include <QAction>
+#include <QChildEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineView>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace {
+
+// One private, in-memory profile for every fragment view: no cookies, no disk cache, nothing
+// shared with any other web content of the app.
+QWebEngineProfile* fragmentProfile() {
+    static QPointer<QWebEngineProfile> profile;
+    if (!profile) profile = new QWebEngineProfile(QCoreApplication::instance());
+    return profile;
+}
+
+bool isWebLink(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
+}
+
+// Opens the http(s) link that a target="_blank" click would have opened in a new window, then
+// goes away; it never loads anything itself.
+class LinkCatcherPage : public QWebEnginePage {
+public:
+    LinkCatcherPage(QWebEngineProfile* profile, std::function<void(const QUrl&)> open, QObject* parent)
+        : QWebEnginePage(profile, parent), m_open(std::move(open)) {
+        settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+        if (isMainFrame && !m_used && isWebLink(url)) {
+            m_used = true;
+            m_open(url);
+        }
+        deleteLater();
+        return false;
+    }
+
+private:
+    std::function<void(const QUrl&)> m_open;
+    bool m_used = false;
+};
+
+} // namespace
+
+class HTMLView::Interceptor : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        if (!HTMLView::allowsResource(info.requestUrl())) info.block(true);
+    }
+};
+
+class HTMLView::Page : public QWebEnginePage {
+public:
+    Page(QWebEngineProfile* profile, HTMLView* owner) : QWebEnginePage(profile, owner), m_owner(owner) {}
+
+    bool ownLoadPending = false;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        switch (HTMLView::decideNavigation(url, type, isMainFrame, ownLoadPending)) {
+        case NavigationDecision::allow: ownLoadPending = false; return true;
+        case NavigationDecision::openExternally: openExternally(url); return false;
+        case NavigationDecision::refuse: return false;
+        }
+        return false;
+    }
+
+    QWebEnginePage* createWindow(WebWindowType) override {
+        QPointer<Page> self(this);
+        return new LinkCatcherPage(profile(), [self](const QUrl& url) {
+            if (self) self->openExternally(url);
+        }, this);
+    }
+
+private:
+    void openExternally(const QUrl& url) {
+        QDesktopServices::openUrl(url);
+        if (m_owner) Q_EMIT m_owner->linkOpened(url);
+    }
+
+    QPointer<HTMLView> m_owner;
+};
+
+// ---- the page template ----
+
+const QString& HTMLView::pageHead() {
+    static const QString head = QStringLiteral(
+        "<!DOCTYPE html>\n"
+        "<html>\n"
+        "<head>\n"
+        "<meta charset=\"utf-8\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">\n"
+        "<style>\n"
+        "body { margin: 0; padding: 0; background: transparent; font-family: -apple-system, "
+        "BlinkMacSystemFont, \"Apple Color Emoji\", sans-serif; color: #111; -webkit-text-size-adjust: 100%; }\n"
+        "  @media (prefers-color-scheme: dark) {\n"
+        "    body { color: #f5f5f5; }\n"
+        "    div[style*=\"background\"] { background-color: #1c1c1e !important; }\n"
+        "  }\n"
+        "  img, svg { max-width: 100%; height: auto; }\n"
+        "table { width: 100%; font-size: 14px; border-collapse: collapse; table-layout: fixed; }\n"
+        "td, th { word-break: break-word; overflow-wrap: anywhere; }\n"
+        "  pre, code { overflow-x: auto; max-width: 100%; white-space: pre-wrap; word-break: break-word; }\n"
+        "</style>\n"
+        "</head>\n"
+        "<body>\n");
+    return head;
+}
+
+const QString& HTMLView::pageTail() {
+    static const QString tail = QStringLiteral("\n</body>\n</html>");
+    return tail;
+}
+
+const QString& HTMLView::heightScript() {
+    static const QString script = QStringLiteral(
+        "Math.max(\n"
+        "    document.body.scrollHeight,\n"
+        "    document.documentElement.scrollHeight,\n"
+        "    document.body.offsetHeight,\n"
+        "    document.documentElement.offsetHeight\n"
+        ")");
+    return script;
+}
+
+QString HTMLView::composePage(const QString& html) { return pageHead() + html + pageTail(); }
+
+// ---- rules ----
+
+bool HTMLView::Coordinator::loadIfChanged(const QString& page) {
+    if (m_loadedDocumentHTML && *m_loadedDocumentHTML == page) return false;
+    m_loadedDocumentHTML = page;
+    if (m_loader) m_loader(page);
+    return true;
+}
+
+std::optional<qreal> HTMLView::heightFromResult(const QVariant& result) {
+    double value = 0;
+    switch (result.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort: value = result.toDouble(); break;
+    default: return std::nullopt;
+    }
+    if (!std::isfinite(value)) return std::nullopt;
+    return std::max<qreal>(value, kMinimumHeight);
+}
+
+HTMLView::NavigationDecision HTMLView::decideNavigation(const QUrl& url, QWebEnginePage::NavigationType type,
+                                                        bool isMainFrame, bool ownLoadPending) {
+    if (ownLoadPending && isMainFrame && type != QWebEnginePage::NavigationTypeLinkClicked &&
+        url.scheme().compare(u"data", Qt::CaseInsensitive) == 0)
+        return NavigationDecision::allow;
+    if (type == QWebEnginePage::NavigationTypeLinkClicked && isWebLink(url))
+        return NavigationDecision::openExternally;
+    return NavigationDecision::refuse;
+}
+
+bool HTMLView::allowsResource(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return scheme == u"data" || (scheme == u"about" && url.path() == u"blank");
+}
+
+// ---- the view ----
+
+HTMLView::HTMLView(const QString& html, QWidget* parent)
+    : QWidget(parent), m_coordinator([this](const QString& page) { load(page); }) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    m_webView = new QWebEngineView(this);
+    m_interceptor = new Interceptor(this);
+    m_page = new Page(fragmentProfile(), this);
+    m_page->setUrlRequestInterceptor(m_interceptor);
+    QWebEngineSettings* s = m_page->settings();
+    s->setAttribute(QWebEngineSettings::JavascriptEnabled, false); // our own script still runs
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    s->setAttribute(QWebEngineSettings::ShowScrollBars, false);
+    s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    m_page->setBackgroundColor(Qt::transparent);
+    m_webView->setPage(m_page);
+    m_webView->setAttribute(Qt::WA_TranslucentBackground);
+    m_webView->setStyleSheet(QStringLiteral("background: transparent"));
+    m_webView->installEventFilter(this);
+    for (QObject* child : m_webView->children()) watchForWheel(child);
+
+    // Only copying makes sense for a generated fragment: no back, reload or "view source".
+    m_webView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_webView, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        QMenu menu(this);
+        QAction* copy = m_page->action(QWebEnginePage::Copy);
+        copy->setEnabled(m_page->hasSelection());
+        menu.addAction(copy);
+        menu.addAction(m_page->action(QWebEnginePage::SelectAll));
+        menu.exec(m_webView->mapToGlobal(pos));
+    });
+
+    connect(m_page, &QWebEnginePage::loadFinished, this, &HTMLView::onLoadFinished);
+    layout->addWidget(m_webView);
+
+    m_html = html;
+    m_coordinator.loadIfChanged(composePage(html));
+}
+
+HTMLView::~HTMLView() {
+    // The view goes first, then the page it showed (the page is not owned by the view).
+    delete m_webView.data();
+    delete m_page;
+    m_page = nullptr;
+}
+
+void HTMLView::setHtml(const QString& html) {
+    m_html = html;
+    m_coordinator.loadIfChanged(composePage(html));
+}
+
+void HTMLView::load(const QString& page) {
+    if (!m_page) return;
+    m_page->ownLoadPending = true;
+    m_page->setHtml(page, QUrl());
+}
+
+void HTMLView::onLoadFinished(bool ok) {
+    if (m_page) m_page->ownLoadPending = false;
+    if (!ok) return; // a failed load keeps the last height
+    measureHeight();
+    QTimer::singleShot(kFirstRemeasureMs, this, &HTMLView::measureHeight);
+    QTimer::singleShot(kSecondRemeasureMs, this, &HTMLView::measureHeight);
+}
+
+void HTMLView::measureHeight() {
+    if (!m_webView || !m_page) return;
+    QPointer<HTMLView> self(this);
+    m_page->runJavaScript(heightScript(), QWebEngineScript::ApplicationWorld, [self](const QVariant& result) {
+        if (!self) return;
+        const std::optional<qreal> height = heightFromResult(result);
+        if (!height) return;
+        QMetaObject::invokeMethod(self, [self, h = *height] {
+            if (!self) return;
+            self->m_contentHeight = h;
+            Q_EMIT self->contentHeightChanged(h);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void HTMLView::watchForWheel(QObject* child) {
+    if (child && child->isWidgetType()) child->installEventFilter(this);
+}
+
+bool HTMLView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_webView && event->type() == QEvent::ChildAdded) {
+        watchForWheel(static_cast<QChildEvent*>(event)->child());
+    } else if (event->type() == QEvent::Wheel && watched != m_webView && parentWidget()) {
+        // The owner sizes this view to its whole content, so the page itself never scrolls:
+        // wheel turns scroll whatever holds the view instead.
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        QWidget* target = parentWidget();
+        const QPointF pos = target->mapFromGlobal(wheel->globalPosition());
+        QWheelEvent forwarded(pos, wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(),
+                              wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(),
+                              wheel->source(), wheel->pointingDevice());
+        QCoreApplication::sendEvent(target, &forwarded);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
