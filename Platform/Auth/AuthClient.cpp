@@ -347,7 +347,7 @@ QCoro::Task<GoogleSignInResult> AuthClient::signInWithGoogle(std::stop_token st)
     if (m_cancelGoogle) m_cancelGoogle->fire(); // a new flow ends the one before it
 
     std::unique_ptr<QOAuthHttpServerReplyHandler, void (*)(QObject*)> handler(
-        new QOAuthHttpServerReplyHandler(QHostAddress::LocalHost, 0), [](QObject* o) { o->deleteLater(); });
+        new QOAuthHttpServerReplyHandler(QHostAddress(QHostAddress::LocalHost), 0), [](QObject* o) { o->deleteLater(); });
     if (!handler->isListening())
         throw AuthError(AuthError::Code::google, QStringLiteral("Google sign-in couldn't start on this computer. Try again."),
                         QStringLiteral("no loopback port for the redirect"));
@@ -433,14 +433,14 @@ QCoro::Task<std::optional<QString>> AuthClient::getToken(TokenOptions options) {
     if (!m_session) co_return std::nullopt;
     const QDateTime now = kv::Clock::now();
     if (!options.skipCache && !m_token.isEmpty() && now.msecsTo(m_tokenExpiry) > options.expirationBuffer.count())
-        co_return m_token;
+        co_return std::optional<QString>(m_token); // a copy: QCoro moves from lvalues of another type
     if (m_refreshing) {
         // Share the refresh already under way.
         co_await kv::nextSignal(this, &AuthClient::tokenRefreshFinished);
         if (!self) throw AuthError(AuthError::Code::network, textNetwork(), QStringLiteral("client went away"));
         if (m_refreshError) throw AuthError(*m_refreshError);
         if (!m_session || m_token.isEmpty()) co_return std::nullopt;
-        co_return m_token;
+        co_return std::optional<QString>(m_token); // a copy: QCoro moves from lvalues of another type
     }
 
     m_refreshing = true;
@@ -470,7 +470,7 @@ QCoro::Task<std::optional<QString>> AuthClient::getToken(TokenOptions options) {
     Q_EMIT tokenRefreshFinished();
     if (failure) throw *failure;
     if (!m_session || m_token.isEmpty()) co_return std::nullopt;
-    co_return m_token;
+    co_return std::optional<QString>(m_token); // a copy: QCoro moves from lvalues of another type
 }
 
 QCoro::Task<> AuthClient::signOut(std::optional<QString> sessionId) {
