@@ -192,8 +192,9 @@ Response prepareSecondFactor(Request& req) {
     s->strategy = strategy;
     s->code = randomDigits(6);
     s->failures = 0;
-    console() << "[auth] " << (strategy == QLatin1String("phone_code") ? "texted" : "e-mailed")
-              << " sign-in code for " << a->email << ": " << s->code << Qt::endl;
+    req.backend().deliverCode(strategy == QLatin1String("phone_code") ? QStringLiteral("texted sign-in")
+                                                                       : QStringLiteral("e-mailed sign-in"),
+                              a->email, s->code);
     return Response::json(QJsonObject{{QStringLiteral("sign_in"), signInJson(*s, a)}});
 }
 
@@ -265,7 +266,7 @@ Response prepareVerification(Request& req) {
         return authError(422, QStringLiteral("already_verified"), QStringLiteral("This e-mail address is already verified."));
     s->code = randomDigits(6);
     s->failures = 0;
-    console() << "[auth] e-mail verification code for " << s->email << ": " << s->code << Qt::endl;
+    req.backend().deliverCode(QStringLiteral("e-mail verification"), s->email, s->code);
     return Response::json(QJsonObject{{QStringLiteral("sign_up"), signUpJson(*s)}});
 }
 

@@ -494,6 +494,11 @@ quint16 DevBackend::listen(quint16 port) {
     return m_port;
 }
 
+void DevBackend::deliverCode(const QString& channel, const QString& recipient, const QString& code) {
+    console() << "[auth] " << channel << " code for " << recipient << ": " << code << Qt::endl;
+    Q_EMIT codeDelivered(channel, recipient, code);
+}
+
 QUrl DevBackend::baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port)); }
 
 Response DevBackend::handle(const QHttpServerRequest& raw) {

@@ -307,6 +307,12 @@ public:
     // Answers one request (the server calls this; tests may too).
     Response handle(const QHttpServerRequest& raw);
 
+    // "Sends" a code a real service would text or e-mail: prints it on the console (and tells tests).
+    void deliverCode(const QString& channel, const QString& recipient, const QString& code);
+
+Q_SIGNALS:
+    void codeDelivered(const QString& channel, const QString& recipient, const QString& code);
+
 private:
     Settings m_settings;
     Accounts m_accounts;

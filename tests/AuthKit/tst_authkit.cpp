@@ -1,0 +1,209 @@
+// The sign-in wrapper and the app's token provider, through the real client against a scripted
+// sign-in service and a real APIClient on the same loopback backend.
+#include "AuthServiceScript.h"
+
+#include "AuthKit/AppTokenProvider.h"
+#include "AuthKit/AuthKit.h"
+#include "NetworkKit/APIClient.h"
+#include "Platform/AppInfo.h"
+#include "Platform/Clock.h"
+#include "Platform/NotificationCenter.h"
+
+#include <QTest>
+
+using namespace kv::auth;
+using namespace kvtest;
+
+namespace {
+
+QStringList g_authLog; // "<level>|<message>" of the "Auth" channel
+QtMessageHandler g_previous = nullptr;
+void capture(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
+    if (ctx.category && QByteArray(ctx.category) == "com.kestrovanthel.app.Auth")
+        g_authLog << QStringLiteral("%1|%2").arg(type == QtCriticalMsg ? QStringLiteral("error") : QStringLiteral("other"), msg);
+    else if (g_previous)
+        g_previous(type, ctx, msg);
+}
+
+struct SignedInRig {
+    FakeBackend backend;
+    AuthServiceScript service{backend};
+    std::unique_ptr<AuthClient> client;
+
+    explicit SignedInRig(bool signIn = true) {
+        client = service.makeClient();
+        AuthKit::setClientForTesting(client.get());
+        if (signIn)
+            runTask([&] { return client->signInWithPassword(QStringLiteral("ada@example.edu"), QStringLiteral("pw")); });
+        backend.on("GET", QStringLiteral("/api/bootstrap"), Reply::json(QByteArray(R"({"courses":[],"documents":[]})")));
+        backend.clearRequests();
+    }
+    ~SignedInRig() { AuthKit::setClientForTesting(nullptr); }
+
+    NetworkKit::APIClient api() const { return NetworkKit::APIClient(backend.baseUrl(), appTokenProvider); }
+};
+
+} // namespace
+
+class TestAuthKit : public QObject {
+    Q_OBJECT
+
+private:
+    QDateTime m_now;
+
+private slots:
+    void init() {
+        g_authLog.clear();
+        g_previous = qInstallMessageHandler(capture);
+        m_now = QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
+        kv::Clock::setForTesting([this] { return m_now; });
+    }
+    void cleanup() {
+        qInstallMessageHandler(g_previous);
+        kv::Clock::setForTesting({});
+        kv::AppInfo::setValuesForTesting({});
+        AuthKit::setClientForTesting(nullptr);
+    }
+
+    void configureOptions_data() {
+        QTest::addColumn<QString>("bundleId");
+        QTest::addColumn<QString>("redirect");
+        QTest::newRow("with identifier") << "com.kestrovanthel.app" << "com.kestrovanthel.app://callback";
+        QTest::newRow("without identifier") << "" << "://callback";
+    }
+    void configureOptions() {
+        QFETCH(QString, bundleId);
+        QFETCH(QString, redirect);
+        QVariantMap values{{QStringLiteral("API_BASE_URL"), QStringLiteral("http://127.0.0.1:1")}};
+        if (!bundleId.isEmpty()) values.insert(QStringLiteral("CFBundleIdentifier"), bundleId);
+        kv::AppInfo::setValuesForTesting(values);
+        const AuthOptions o = AuthKit::makeOptions(QStringLiteral("TEAM123.") + bundleId);
+        QCOMPARE(o.keychainService, bundleId);
+        QCOMPARE(o.callbackUrlScheme, bundleId);
+        QCOMPARE(o.redirectUrl, redirect);
+        QCOMPARE(o.keychainAccessGroup, QStringLiteral("TEAM123.") + bundleId);
+        QCOMPARE(o.logLevel, LogLevel::error);
+        QVERIFY(o.telemetryEnabled);
+        QVERIFY(!o.proxyUrl);
+        QVERIFY(!o.watchConnectivityEnabled);
+        QVERIFY(!o.logHandler);
+        QVERIFY(o.requestHooks.isEmpty() && o.responseHooks.isEmpty());
+        QCOMPARE(AuthKit::version, "0.2.0");
+    }
+
+    void signedOutTokenIsNothingAndSilent() {
+        SignedInRig rig(false);
+        QVERIFY(!runTask([] { return AuthKit::currentToken(); }));
+        AuthKit::setClientForTesting(nullptr);
+        QVERIFY(!runTask([] { return AuthKit::currentToken(); })); // not configured at all
+        QVERIFY(g_authLog.isEmpty());
+        QVERIFY(rig.backend.requests().isEmpty());
+    }
+
+    void tokenFailureIsLoggedOnceAndPassedOn() {
+        SignedInRig rig;
+        rig.service.tokenStatus = 503;
+        m_now = m_now.addSecs(55); // the first token is inside the buffer now
+        try {
+            runTask([] { return AuthKit::currentToken(); });
+            QFAIL("the library's error must reach the caller");
+        } catch (const AuthError& e) {
+            QCOMPARE(e.code(), AuthError::Code::service);
+            QCOMPARE(e.localizedDescription(), QStringLiteral("Token service is down."));
+        }
+        QCOMPARE(g_authLog.size(), 1);
+        const QString line = g_authLog.first();
+        QVERIFY2(line.startsWith(QStringLiteral("error|currentToken: getToken failed — AuthError.service: Token service is down.")),
+                 qPrintable(line));
+        QVERIFY2(line.endsWith(QStringLiteral(" | hasSession=true sessionId=sess_2b7… userId=user_ada")), qPrintable(line));
+        QVERIFY(!line.contains(kSessionId));
+        QVERIFY(!line.contains(kSecret));
+        QVERIFY(!line.contains(QStringLiteral("jwt-")));
+    }
+
+    void signOutFailureLogsAndResyncs_data() {
+        QTest::addColumn<int>("fetchStatus");
+        QTest::newRow("re-sync works") << 200;
+        QTest::newRow("re-sync fails too") << 500;
+    }
+    void signOutFailureLogsAndResyncs() {
+        QFETCH(int, fetchStatus);
+        SignedInRig rig;
+        rig.backend.on("DELETE", QStringLiteral("/v1/session"),
+                       Reply::json(QByteArray(R"({"errors":[{"code":"x","message":"Sign-out is broken."}]})"), 500));
+        if (fetchStatus != 200) rig.backend.on("GET", QStringLiteral("/v1/session"), Reply::json(QByteArray("{}"), fetchStatus));
+        runTask([] { return AuthKit::signOut(); }); // never throws
+        QCOMPARE(g_authLog.size(), 1);
+        QVERIFY2(g_authLog.first().startsWith(QStringLiteral("error|signOut failed; re-syncing client — AuthError.service: Sign-out is broken.")),
+                 qPrintable(g_authLog.first()));
+        QCOMPARE(rig.backend.requestsTo(QStringLiteral("/v1/session")).size(), 2); // DELETE, then one GET
+        QCOMPARE(rig.backend.requests().last().method, QByteArray("GET"));
+        QVERIFY(rig.client->hasSession());
+    }
+
+    void signOutEndsSession() {
+        SignedInRig rig;
+        runTask([] { return AuthKit::signOut(); });
+        QVERIFY(!rig.client->hasSession());
+        QVERIFY(g_authLog.isEmpty());
+        QVERIFY(!runTask([] { return appTokenProvider(); }));
+    }
+
+    // --- appTokenProvider through the backend client ---
+
+    void noSessionSendsNoAuthorizationHeader() {
+        SignedInRig rig(false);
+        runTask([&] { return rig.api().send(QStringLiteral("/api/bootstrap"), QStringLiteral("GET"), std::nullopt,
+                                            NetworkKit::APIClient::jsonType()); });
+        QVERIFY(!rig.backend.requestsTo(QStringLiteral("/api/bootstrap")).first().hasHeader("Authorization"));
+    }
+
+    void tokenNearExpiryIsRefreshedBeforeUse_data() {
+        QTest::addColumn<int>("elapsed");
+        QTest::addColumn<QByteArray>("bearer");
+        QTest::newRow("fresh token used as is") << 10 << QByteArray("Bearer jwt-1");
+        QTest::newRow("under 10 s left: refreshed first") << 52 << QByteArray("Bearer jwt-2");
+    }
+    void tokenNearExpiryIsRefreshedBeforeUse() {
+        QFETCH(int, elapsed);
+        QFETCH(QByteArray, bearer);
+        SignedInRig rig;
+        m_now = m_now.addSecs(elapsed);
+        runTask([&] { return rig.api().send(QStringLiteral("/api/bootstrap"), QStringLiteral("GET"), std::nullopt,
+                                            NetworkKit::APIClient::jsonType()); });
+        const auto requests = rig.backend.requests();
+        QCOMPARE(requests.last().path, QStringLiteral("/api/bootstrap"));
+        QCOMPARE(requests.last().header("Authorization"), bearer);
+        QCOMPARE(requests.size(), bearer.endsWith("jwt-1") ? 1 : 2); // the refresh went out first
+        // Every request asks anew: the next one uses the refreshed token without another refresh.
+        runTask([&] { return rig.api().send(QStringLiteral("/api/bootstrap"), QStringLiteral("GET"), std::nullopt,
+                                            NetworkKit::APIClient::jsonType()); });
+        QCOMPARE(rig.backend.requests().last().header("Authorization"), bearer);
+        QCOMPARE(rig.backend.requestsTo(QStringLiteral("/v1/session/tokens")).size(), requests.size() - 1);
+    }
+
+    void refreshFailureReachesCallerAndPostsOnce() {
+        SignedInRig rig;
+        rig.service.tokenStatus = 500;
+        m_now = m_now.addSecs(58);
+        int posted = 0;
+        QObject context;
+        kv::NotificationCenter::instance().observe(QString::fromLatin1(NetworkKit::kAPIClientAuthenticationFailure),
+                                                   &context, [&](const QVariantMap&) { ++posted; });
+        try {
+            runTask([&] { return rig.api().send(QStringLiteral("/api/bootstrap"), QStringLiteral("GET"), std::nullopt,
+                                                NetworkKit::APIClient::jsonType()); });
+            QFAIL("the request must fail");
+        } catch (const AuthError& e) {
+            QCOMPARE(e.localizedDescription(), QStringLiteral("Token service is down."));
+        } catch (const NetworkKit::APIError&) {
+            QFAIL("the provider's own error must reach the caller, not an APIError");
+        }
+        QCOMPARE(posted, 1);
+        QVERIFY(rig.backend.requestsTo(QStringLiteral("/api/bootstrap")).isEmpty());
+        QCOMPARE(g_authLog.size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAuthKit)
+#include "tst_authkit.moc"
