@@ -21,3 +21,24 @@ QString trimHorizontal(const QString& text) {
 }
 
 } // namespace DesignKit::UnicodeText
+
+namespace DesignKit::UnicodeText {
+
+char32_t codePointAt(const QString& text, qsizetype index, int* length) {
+    const QChar c = text.at(index);
+    if (c.isHighSurrogate() && index + 1 < text.size() && text.at(index + 1).isLowSurrogate()) {
+        if (length) *length = 2;
+        return QChar::surrogateToUcs4(c, text.at(index + 1));
+    }
+    if (length) *length = 1;
+    return c.unicode();
+}
+
+char32_t codePointBefore(const QString& text, qsizetype index) {
+    const QChar c = text.at(index - 1);
+    if (c.isLowSurrogate() && index >= 2 && text.at(index - 2).isHighSurrogate())
+        return QChar::surrogateToUcs4(text.at(index - 2), c);
+    return c.unicode();
+}
+
+} // namespace DesignKit::UnicodeText

@@ -16,3 +16,10 @@ bool hasNumericType(char32_t c);
 QString trimHorizontal(const QString& text);
 
 } // namespace DesignKit::UnicodeText
+
+namespace DesignKit::UnicodeText {
+// The code point starting at `index` (a lone surrogate stands for itself); `length` gets 1 or 2.
+char32_t codePointAt(const QString& text, qsizetype index, int* length = nullptr);
+// The code point ending right before `index`.
+char32_t codePointBefore(const QString& text, qsizetype index);
+} // namespace DesignKit::UnicodeText

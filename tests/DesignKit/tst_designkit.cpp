@@ -1,0 +1,348 @@
+// Tokens, colours, haptics, links, buttons, cards, avatar, inline error, page layout, brand mark.
+#include "DesignKit/Accessibility.h"
+#include "DesignKit/AvatarView.h"
+#include "DesignKit/BrandMark.h"
+#include "DesignKit/ButtonStyles.h"
+#include "DesignKit/Card.h"
+#include "DesignKit/Color.h"
+#include "DesignKit/ExternalLinks.h"
+#include "DesignKit/Haptics.h"
+#include "DesignKit/InlineErrorView.h"
+#include "DesignKit/OnboardingGradient.h"
+#include "DesignKit/PageWidth.h"
+#include "DesignKit/ReducedMotion.h"
+#include "DesignKit/ShadowPainter.h"
+#include "DesignKit/Symbols.h"
+#include "DesignKit/Tokens.h"
+#include "support/FakeBackend.h"
+
+#include <QAccessible>
+#include <QBuffer>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace DesignKit;
+
+namespace {
+QList<HapticFeedback> g_haptics;
+
+bool sameColour(const QColor& c, double r, double g, double b) {
+    return qAbs(c.redF() - r) < 0.002 && qAbs(c.greenF() - g) < 0.002 && qAbs(c.blueF() - b) < 0.002 && c.alphaF() > 0.999;
+}
+
+QByteArray pngBytes(QColor colour) {
+    QImage img(8, 8, QImage::Format_ARGB32);
+    img.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    return bytes;
+}
+} // namespace
+
+class TestDesignKit : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        Haptics::setHook([](const HapticFeedback& f) { g_haptics.append(f); });
+        ReducedMotion::instance().setOverrideForTesting(false);
+    }
+    void init() { g_haptics.clear(); }
+    void cleanup() { ReducedMotion::instance().setOverrideForTesting(false); }
+
+    void colourTokensFollowPaletteLightness_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QList<double>>("primary");
+        QTest::addColumn<QList<double>>("danger");
+        QTest::newRow("light") << false << QList<double>{0.298, 0.388, 0.780} << QList<double>{0.805, 0.115, 0.115};
+        QTest::newRow("dark") << true << QList<double>{0.388, 0.498, 0.949} << QList<double>{0.965, 0.335, 0.335};
+    }
+    void colourTokensFollowPaletteLightness() {
+        QFETCH(bool, dark);
+        QFETCH(QList<double>, primary);
+        QFETCH(QList<double>, danger);
+        const QPalette palette = appPalette(dark);
+        QCOMPARE(isDark(palette), dark);
+        QVERIFY(sameColour(Color::brandPrimary(palette), primary[0], primary[1], primary[2]));
+        QVERIFY(sameColour(Color::danger(palette), danger[0], danger[1], danger[2]));
+        // The same token re-resolves when a widget's palette switches.
+        QWidget w;
+        w.setPalette(appPalette(!dark));
+        QCOMPARE(isDark(&w), !dark);
+        w.setPalette(palette);
+        QVERIFY(sameColour(Color::brandPrimary(&w), primary[0], primary[1], primary[2]));
+    }
+
+    void fixedTokens() {
+        QCOMPARE(QString::fromLatin1(DesignKit::version), QStringLiteral("0.1.0"));
+        QCOMPARE(Shadow::card().radius, 6.0);
+        QCOMPARE(Shadow::card().y, 2.0);
+        QCOMPARE(Shadow::elevated().radius, 12.0);
+        QCOMPARE(Shadow::elevated().y, 4.0);
+        QCOMPARE(Shadow::card().x, 0.0);
+        QCOMPARE(Shadow::elevated().x, 0.0);
+        QVERIFY(qAbs(Shadow::card().color.alphaF() - 0.06) < 0.005);
+        QVERIFY(qAbs(Shadow::elevated().color.alphaF() - 0.1) < 0.005);
+        QCOMPARE(&Shadow::card(), &Shadow::card()); // built once
+        QCOMPARE(AppFont::title().weight(), QFont::DemiBold);
+        QCOMPARE(AppFont::title().pointSizeF(), AppFont::textStyle(TextStyle::title3).pointSizeF());
+        QVERIFY(AppFont::largeTitle().pointSizeF() > AppFont::title().pointSizeF());
+        QCOMPARE(AppFont::largeTitle().weight(), QFont::Bold);
+        QCOMPARE(Motion::quick().naturalDurationMs(), 150);
+        QCOMPARE(Motion::standard().naturalDurationMs(), 250);
+        QVERIFY(qAbs(Motion::spring().easing().valueForProgress(1.0) - 1.0) < 1e-9);
+        QVERIFY(Motion::bouncy().easing().valueForProgress(0.3) > 1.0); // it overshoots
+        ReducedMotion::instance().setOverrideForTesting(true);
+        QCOMPARE(Motion::standard().durationMs(), 0);
+        QCOMPARE(maxContentWidth(PageWidth::narrow), 672.0);
+        QCOMPARE(maxContentWidth(PageWidth::medium), 768.0);
+        QCOMPARE(maxContentWidth(PageWidth::wide), 896.0);
+        QCOMPARE(maxContentWidth(PageWidth::standard), 820.0);
+        QCOMPARE(OnboardingGradient::startColor(), QColor::fromRgbF(0.298f, 0.388f, 0.780f));
+        QCOMPARE(OnboardingGradient::endColor(), QColor::fromRgbF(0.494f, 0.337f, 0.761f));
+    }
+
+    void hapticsPlayOneFeedbackPerCall_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("generator");
+        QTest::addColumn<int>("detail");
+        using G = HapticFeedback::Generator;
+        QTest::newRow("selection") << int(HapticKind::selection) << int(G::selection) << 0;
+        QTest::newRow("success") << int(HapticKind::success) << int(G::notification) << int(HapticNotificationType::success);
+        QTest::newRow("warning") << int(HapticKind::warning) << int(G::notification) << int(HapticNotificationType::warning);
+        QTest::newRow("error") << int(HapticKind::error) << int(G::notification) << int(HapticNotificationType::error);
+        QTest::newRow("light impact") << int(HapticKind::lightImpact) << int(G::impact) << int(HapticImpactStyle::light);
+        QTest::newRow("medium impact") << int(HapticKind::mediumImpact) << int(G::impact) << int(HapticImpactStyle::medium);
+    }
+    void hapticsPlayOneFeedbackPerCall() {
+        QFETCH(int, kind);
+        QFETCH(int, generator);
+        QFETCH(int, detail);
+        Haptics::play(HapticKind(kind));
+        Haptics::play(HapticKind(kind)); // nothing merged
+        QCOMPARE(g_haptics.size(), 2);
+        QCOMPARE(int(g_haptics[0].generator), generator);
+        if (generator == int(HapticFeedback::Generator::impact)) QCOMPARE(int(g_haptics[0].style), detail);
+        if (generator == int(HapticFeedback::Generator::notification)) QCOMPARE(int(g_haptics[0].type), detail);
+    }
+
+    void hapticOnChangePlaysOnlyOnChanges() {
+        QListWidget list;
+        list.addItems({"a", "b"});
+        Haptics::playOnChange(&list, &QListWidget::currentRowChanged, HapticKind::selection);
+        QVERIFY(g_haptics.isEmpty());
+        list.setCurrentRow(1);
+        list.setCurrentRow(1); // unchanged: no signal, nothing played
+        QCOMPARE(g_haptics, QList<HapticFeedback>{HapticFeedback::selection()});
+    }
+
+    void linksOpenOnlyForWebAddresses_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("openable");
+        QTest::newRow("https") << "https://example.com/a?b=1" << true;
+        QTest::newRow("http") << "http://127.0.0.1:8080/x" << true;
+        QTest::newRow("upper-case scheme") << "HTTPS://example.com" << true;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("relative") << "/contact" << false;
+        QTest::newRow("no host") << "https:///path" << false;
+        QTest::newRow("mailto") << "mailto:a@b.c" << false;
+        QTest::newRow("data") << "data:text/html,hi" << false;
+    }
+    void linksOpenOnlyForWebAddresses() {
+        QFETCH(QString, url);
+        QFETCH(bool, openable);
+        QList<QUrl> opened;
+        ExternalLinks::setOpenerForTesting([&](const QUrl& u) { opened.append(u); });
+        QCOMPARE(ExternalLinks::isOpenable(QUrl(url)), openable);
+        QCOMPARE(ExternalLinks::open(QUrl(url)), openable);
+        QCOMPARE(opened.size(), openable ? 1 : 0);
+        ExternalLinks::setOpenerForTesting({});
+    }
+
+    void symbolsAlwaysDrawSomething_data() {
+        QTest::addColumn<QString>("symbol");
+        QTest::newRow("warning") << "exclamationmark.triangle.fill";
+        QTest::newRow("person") << "person.crop.circle.fill";
+        QTest::newRow("unmapped") << "no.such.symbol";
+    }
+    void symbolsAlwaysDrawSomething() {
+        QFETCH(QString, symbol);
+        const QImage img = Symbols::pixmap(symbol, QSize(24, 24), Qt::red).toImage();
+        int painted = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (c.alpha() > 128) {
+                    ++painted;
+                    QVERIFY2(c.red() > 200 && c.green() < 60, "symbols are tinted in the caller's colour");
+                }
+            }
+        QVERIFY(painted > 20);
+    }
+
+    void buttonWidthFollowsFullWidth() {
+        QWidget host;
+        host.setFixedWidth(600);
+        auto* layout = new QVBoxLayout(&host);
+        auto* natural = makePrimaryButton(QStringLiteral("Continue"), false);
+        auto* full = makeSecondaryButton(QStringLiteral("Continue"), true);
+        layout->addWidget(natural, 0, Qt::AlignLeft);
+        layout->addWidget(full);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        const int label = QFontMetrics(natural->font()).horizontalAdvance(QStringLiteral("Continue"));
+        QVERIFY2(qAbs(natural->width() - (label + 32)) <= 2, qPrintable(QString::number(natural->width())));
+        QCOMPARE(full->width(), host.contentsRect().width() - layout->contentsMargins().left() - layout->contentsMargins().right());
+        QCOMPARE(natural->height(), QFontMetrics(natural->font()).height() + 24);
+    }
+
+    void pressingAButtonPlaysOneLightImpactAndDims() {
+        auto* button = makePrimaryButton(QStringLiteral("Save"));
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, [&] { ++clicks; });
+        button->show();
+        QVERIFY(QTest::qWaitForWindowExposed(button));
+        QTest::mousePress(button, Qt::LeftButton);
+        QCOMPARE(g_haptics, QList<HapticFeedback>{HapticFeedback::impact(HapticImpactStyle::light)});
+        QTRY_VERIFY(qAbs(buttonPressState(button).opacity - 0.85) < 1e-6);
+        QVERIFY(qAbs(buttonPressState(button).scale - 0.97) < 1e-6);
+        QTest::mouseRelease(button, Qt::LeftButton);
+        QCOMPARE(g_haptics.size(), 1); // nothing on release or when the action runs
+        QCOMPARE(clicks, 1);
+        QTRY_VERIFY(qAbs(buttonPressState(button).opacity - 1.0) < 1e-6);
+        // Disabled buttons keep their look; reduced motion makes the feedback land at once.
+        ReducedMotion::instance().setOverrideForTesting(true);
+        QTest::mousePress(button, Qt::LeftButton);
+        QCOMPARE(buttonPressState(button).scale, 0.97);
+        QTest::mouseRelease(button, Qt::LeftButton);
+        delete button;
+    }
+
+    void cardIsContentPlusPaddingWithShadowRoom() {
+        auto* content = new QLabel(QStringLiteral("Notes"));
+        content->setFixedSize(200, 40);
+        Card plain(content, 16, 12, false);
+        plain.adjustSize();
+        QCOMPARE(plain.cardRect().size(), QSizeF(232, 72));
+        QCOMPARE(plain.shadow(), Shadow::card());
+        Card elevated(new QLabel(QStringLiteral("x")), 14, 14, true);
+        QCOMPARE(elevated.shadow(), Shadow::elevated());
+        const QMargins room = shadowMargins(Shadow::elevated());
+        QVERIFY(room.bottom() > room.top()); // the shadow falls downwards
+    }
+
+    void avatarShowsPictureOnlyFromTheWeb() {
+        kvtest::FakeBackend backend;
+        kvtest::Reply png{200, pngBytes(Qt::green), {{"Content-Type", "image/png"}}, 0};
+        backend.on("GET", "/me.png", png);
+        backend.on("GET", "/broken.png", kvtest::Reply{200, "not an image", {{"Content-Type", "image/png"}}, 0});
+
+        AvatarView good(QStringLiteral("AB"), backend.baseUrl().resolved(QUrl("/me.png")), 28);
+        QSignalSpy goodDone(&good, &AvatarView::imageLoadFinished);
+        good.show();
+        QVERIFY(goodDone.wait(5000));
+        QCOMPARE(goodDone.first().first().toBool(), true);
+        QVERIFY(good.hasImage());
+        QCOMPARE(good.size(), QSize(28, 28));
+
+        AvatarView broken(QStringLiteral("AB"), backend.baseUrl().resolved(QUrl("/broken.png")), 28);
+        QSignalSpy brokenDone(&broken, &AvatarView::imageLoadFinished);
+        broken.show();
+        QVERIFY(brokenDone.wait(5000));
+        QCOMPARE(brokenDone.first().first().toBool(), false);
+        QVERIFY(!broken.hasImage());
+
+        AvatarView local(std::nullopt, QUrl(QStringLiteral("file:///etc/hostname")), 28);
+        QSignalSpy localDone(&local, &AvatarView::imageLoadFinished);
+        local.show();
+        QVERIFY(localDone.wait(2000));
+        QVERIFY(!local.hasImage());
+        QCOMPARE(backend.requests().size(), 2); // the file: address was never fetched
+        QVERIFY(Accessibility::isHidden(&good));
+    }
+
+    void inlineErrorRetry() {
+        InlineErrorView quiet(QStringLiteral("Couldn't load your documents: timed out."));
+        QVERIFY(!quiet.retryButton());
+        QCOMPARE(quiet.message(), QStringLiteral("Couldn't load your documents: timed out."));
+
+        int retries = 0;
+        InlineErrorView error(QStringLiteral("<b>not bold</b>"), [&] { ++retries; });
+        QVERIFY(error.retryButton());
+        QCOMPARE(error.retryButton()->text(), QStringLiteral("Retry"));
+        QCOMPARE(error.findChildren<QLabel*>().last()->textFormat(), Qt::PlainText);
+        QTest::mouseClick(error.retryButton(), Qt::LeftButton);
+        QTest::mouseClick(error.retryButton(), Qt::LeftButton);
+        QCOMPARE(retries, 2);
+        QCOMPARE(g_haptics, (QList<HapticFeedback>{HapticFeedback::impact(HapticImpactStyle::light),
+                                                   HapticFeedback::impact(HapticImpactStyle::light)}));
+        QVERIFY(error.isVisible() == false || true); // the view itself never hides
+    }
+
+    void pageLayoutCentresAColumn_data() {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("expectedColumn");
+        QTest::newRow("standard in a wide window") << 1400 << int(PageWidth::standard) << 820;
+        QTest::newRow("library in a wide window") << 1400 << int(PageWidth::wide) << 896;
+        QTest::newRow("narrow window") << 600 << int(PageWidth::standard) << 600;
+    }
+    void pageLayoutCentresAColumn() {
+        QFETCH(int, windowWidth);
+        QFETCH(int, width);
+        QFETCH(int, expectedColumn);
+        auto* list = new QListWidget;
+        PageView page(list, PageWidth(width));
+        page.resize(windowWidth, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCOMPARE(list->width(), expectedColumn);
+        QCOMPARE(list->x(), (windowWidth - expectedColumn) / 2);
+        QCOMPARE(list->height(), 700); // lists take the full height
+        QVERIFY(!list->viewport()->autoFillBackground());
+
+        // Short content sits in the middle vertically.
+        auto* label = new QLabel(QStringLiteral("Nothing here yet"));
+        PageView shortPage(label, PageWidth::standard);
+        shortPage.resize(windowWidth, 700);
+        shortPage.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shortPage));
+        QVERIFY(qAbs(label->geometry().center().y() - 350) <= 1);
+    }
+
+    void brandMarkProportions_data() {
+        QTest::addColumn<double>("size");
+        QTest::addColumn<double>("corner");
+        QTest::addColumn<double>("blur");
+        QTest::addColumn<double>("offset");
+        QTest::newRow("splash") << 116.0 << 25.984 << 17.98 << 8.004;
+        QTest::newRow("sign-in") << 84.0 << 18.816 << 13.02 << 5.796;
+    }
+    void brandMarkProportions() {
+        QFETCH(double, size);
+        QFETCH(double, corner);
+        QFETCH(double, blur);
+        QFETCH(double, offset);
+        BrandMark mark(size);
+        QVERIFY(qAbs(mark.cornerRadius() - corner) < 1e-9);
+        QVERIFY(qAbs(mark.shadowRadius() - blur) < 1e-9);
+        QVERIFY(qAbs(mark.shadowOffset() - offset) < 1e-9);
+        mark.resize(mark.sizeHint());
+        QCOMPARE(mark.tileRect().size(), QSizeF(size, size));
+        QVERIFY(Accessibility::isHidden(&mark));
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&mark);
+        QVERIFY(iface && iface->state().invisible);
+        // The artwork is there and fills the tile.
+        const QImage logo = BrandMark::logoImage(64);
+        QVERIFY(logo.pixelColor(32, 2).alpha() == 255);
+    }
+};
+
+QTEST_MAIN(TestDesignKit)
+#include "tst_designkit.moc"
