@@ -1,11 +1,14 @@
 #include "App/Shell/MacUpdateBanner.h"
 
-#include <QDesktopServices>
+#include "DesignKit/ButtonStyles.h"
+#include "DesignKit/ExternalLinks.h"
+#include "DesignKit/Symbols.h"
+#include "DesignKit/Tokens.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -37,29 +40,6 @@ QString elidedLines(const QString& text, const QFont& font, int width, int maxLi
     return result;
 }
 
-// A filled circle in the accent colour with a down arrow cut out of it.
-QPixmap downloadSymbol(const QColor& tint, int size, qreal dpr) {
-    QPixmap pixmap(QSize(size, size) * dpr);
-    pixmap.setDevicePixelRatio(dpr);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(tint);
-    p.drawEllipse(QRectF(0.5, 0.5, size - 1, size - 1));
-    QPen arrow(Qt::white, size * 0.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(arrow);
-    p.setBrush(Qt::NoBrush);
-    const qreal c = size / 2.0;
-    p.drawLine(QPointF(c, size * 0.26), QPointF(c, size * 0.72));
-    QPainterPath head;
-    head.moveTo(size * 0.32, size * 0.54);
-    head.lineTo(c, size * 0.72);
-    head.lineTo(size * 0.68, size * 0.54);
-    p.drawPath(head);
-    return pixmap;
-}
-
 } // namespace
 
 MacUpdateBanner::MacUpdateBanner(MacAppcast update, std::function<void()> onDismiss, QWidget* parent)
@@ -80,17 +60,13 @@ MacUpdateBanner::MacUpdateBanner(MacAppcast update, std::function<void()> onDism
     column->setSpacing(2);
     m_title = new QLabel(tr("A new version of Kestrovanthel is available."), this);
     m_title->setTextFormat(Qt::PlainText);
-    QFont titleFont = m_title->font();
-    titleFont.setWeight(QFont::DemiBold);
-    m_title->setFont(titleFont);
+    m_title->setFont(DesignKit::AppFont::textStyle(DesignKit::TextStyle::subheadline, QFont::DemiBold));
     column->addWidget(m_title);
 
     m_notes = new QLabel(this);
     m_notes->setTextFormat(Qt::PlainText); // the manifest's words, shown verbatim
     m_notes->setWordWrap(true);
-    QFont notesFont = m_notes->font();
-    notesFont.setPointSizeF(notesFont.pointSizeF() * 0.85);
-    m_notes->setFont(notesFont);
+    m_notes->setFont(DesignKit::AppFont::textStyle(DesignKit::TextStyle::caption1));
     m_notes->setForegroundRole(QPalette::PlaceholderText);
     const bool hasNotes = m_update.releaseNotes && !m_update.releaseNotes->isEmpty();
     m_notes->setVisible(hasNotes);
@@ -101,13 +77,14 @@ MacUpdateBanner::MacUpdateBanner(MacAppcast update, std::function<void()> onDism
     row->addSpacing(12);
 
     m_download = new QPushButton(tr("Download"), this);
-    m_download->setDefault(true);
+    DesignKit::PrimaryButtonStyle{}.apply(m_download);
     m_download->setAccessibleDescription(tr("Opens the download page in your browser."));
     m_download->setToolTip(tr("Opens the download page in your browser."));
     connect(m_download, &QPushButton::clicked, this, &MacUpdateBanner::openDownloadPage);
     row->addWidget(m_download, 0, Qt::AlignVCenter);
 
     m_later = new QPushButton(tr("Later"), this);
+    DesignKit::SecondaryButtonStyle{}.apply(m_later);
     connect(m_later, &QPushButton::clicked, this, [this] {
         if (m_onDismiss) m_onDismiss();
     });
@@ -120,7 +97,7 @@ MacUpdateBanner::MacUpdateBanner(MacAppcast update, std::function<void()> onDism
 void MacUpdateBanner::openDownloadPage() {
     // The manifest was checked when it was decoded; check again right before leaving the app.
     if (!MacUpdateChecker::isAllowedURL(m_update.downloadURL)) return;
-    QDesktopServices::openUrl(m_update.downloadURL);
+    DesignKit::ExternalLinks::open(m_update.downloadURL);
 }
 
 void MacUpdateBanner::updateNotesText() {
@@ -130,8 +107,9 @@ void MacUpdateBanner::updateNotesText() {
 }
 
 void MacUpdateBanner::updateIcon() {
-    const int size = QFontMetrics(m_title->font()).height() + 6;
-    m_icon->setPixmap(downloadSymbol(palette().color(QPalette::Highlight), size, devicePixelRatioF()));
+    const int size = QFontMetrics(DesignKit::AppFont::textStyle(DesignKit::TextStyle::title3)).height();
+    m_icon->setPixmap(DesignKit::Symbols::pixmap(QStringLiteral("arrow.down.circle.fill"), QSize(size, size),
+                                                 palette().color(QPalette::Highlight), devicePixelRatioF()));
 }
 
 void MacUpdateBanner::resizeEvent(QResizeEvent* event) {

@@ -1,20 +1,18 @@
 #include "App/Shell/MacUpdateBannerModifier.h"
 
 #include "App/Shell/MacUpdateBanner.h"
+#include "DesignKit/Tokens.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
-#include <QStyle>
 #include <QWidget>
 
 namespace {
-int animationDuration(const QWidget* w) {
-    // Styles answer 0 when the desktop turned animations off (reduce motion).
-    return w->style()->styleHint(QStyle::SH_Widget_Animation_Duration, nullptr, w) > 0 ? 250 : 0;
-}
+// 0 while reduced motion is on: the banner then appears and goes at once.
+int animationDuration() { return DesignKit::Motion::standard().durationMs(); }
 } // namespace
 
 MacUpdateBannerModifier::MacUpdateBannerModifier(QWidget* content)
@@ -80,7 +78,7 @@ void MacUpdateBannerModifier::syncBanner() {
     banner->show();
     banner->raise();
 
-    const int duration = animationDuration(m_content);
+    const int duration = animationDuration();
     if (duration == 0) return;
     auto* opacity = new QGraphicsOpacityEffect(banner);
     opacity->setOpacity(0);
@@ -90,7 +88,7 @@ void MacUpdateBannerModifier::syncBanner() {
     slide->setDuration(duration);
     slide->setStartValue(QPoint(0, m_content->height()));
     slide->setEndValue(target.topLeft());
-    slide->setEasingCurve(QEasingCurve::OutCubic);
+    slide->setEasingCurve(DesignKit::Motion::standard().easing());
     auto* fade = new QPropertyAnimation(opacity, "opacity", group);
     fade->setDuration(duration);
     fade->setStartValue(0.0);
@@ -100,7 +98,7 @@ void MacUpdateBannerModifier::syncBanner() {
 }
 
 void MacUpdateBannerModifier::animateOut(MacUpdateBanner* banner) {
-    const int duration = animationDuration(m_content);
+    const int duration = animationDuration();
     if (duration == 0) {
         banner->hide();
         banner->deleteLater();
@@ -113,7 +111,7 @@ void MacUpdateBannerModifier::animateOut(MacUpdateBanner* banner) {
     auto* slide = new QPropertyAnimation(banner, "pos", group);
     slide->setDuration(duration);
     slide->setEndValue(QPoint(banner->x(), m_content->height()));
-    slide->setEasingCurve(QEasingCurve::InCubic);
+    slide->setEasingCurve(DesignKit::Motion::standard().easing());
     auto* fade = new QPropertyAnimation(opacity, "opacity", group);
     fade->setDuration(duration);
     fade->setStartValue(1.0);

@@ -1,9 +1,10 @@
 #include "App/Text/HTMLView.h"
 
+#include "DesignKit/ExternalLinks.h"
+
 #include <QAction>
 #include <QChildEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QMenu>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -91,7 +92,7 @@ protected:
 
 private:
     void openExternally(const QUrl& url) {
-        QDesktopServices::openUrl(url);
+        DesignKit::ExternalLinks::open(url);
         if (m_owner) Q_EMIT m_owner->linkOpened(url);
     }
 
