@@ -290,7 +290,7 @@ Response attemptVerification(Request& req) {
     s->password.clear();
     s->code.clear();
     s->status = QStringLiteral("complete");
-    console() << "[auth] new account " << a.email << " (" << a.id << ")" << Qt::endl;
+    if (!req.backend().settings().quiet) console() << "[auth] new account " << a.email << " (" << a.id << ")" << Qt::endl;
     return Response::json(QJsonObject{{QStringLiteral("sign_up"), signUpJson(*s)},
                                       {QStringLiteral("session"), newSession(req, a.id)}});
 }
@@ -397,7 +397,7 @@ Response deleteUser(Request& req) {
     if (!s) return sessionEnded();
     const QString userId = s->userId;
     const Account* a = req.accounts().find(userId);
-    if (a) console() << "[auth] deleted account " << a->email << Qt::endl;
+    if (a && !req.backend().settings().quiet) console() << "[auth] deleted account " << a->email << Qt::endl;
     req.accounts().remove(userId);
     req.store().forgetUser(userId);
     return Response::json(QJsonObject{});

@@ -341,13 +341,13 @@ void Accounts::remove(const QString& userId) {
 void Accounts::setPassword(Account& account, const QString& password) {
     account.salt = QByteArray::fromBase64(randomSecret(16).toLatin1(), QByteArray::Base64UrlEncoding);
     account.passwordHash =
-        QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), account.salt, 20000, 32);
+        QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), account.salt, 10000, 32);
 }
 
 bool Accounts::checkPassword(const Account& account, const QString& password) const {
     if (account.passwordHash.isEmpty()) return false;
     const QByteArray h =
-        QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), account.salt, 20000, 32);
+        QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), account.salt, 10000, 32);
     // Constant-time compare.
     if (h.size() != account.passwordHash.size()) return false;
     int diff = 0;
@@ -495,7 +495,7 @@ quint16 DevBackend::listen(quint16 port) {
 }
 
 void DevBackend::deliverCode(const QString& channel, const QString& recipient, const QString& code) {
-    console() << "[auth] " << channel << " code for " << recipient << ": " << code << Qt::endl;
+    if (!m_settings.quiet) console() << "[auth] " << channel << " code for " << recipient << ": " << code << Qt::endl;
     Q_EMIT codeDelivered(channel, recipient, code);
 }
 

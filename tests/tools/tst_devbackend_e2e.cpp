@@ -1,0 +1,116 @@
+// End to end: the built dev-backend program on a free loopback port, the app's own sign-in client,
+// AuthKit and the backend client. Sign up, read the e-mailed code from the server's console,
+// verify, load the library with the session's token, sign out, and get 401 without a token.
+#include "AuthKit/AppTokenProvider.h"
+#include "AuthKit/AuthKit.h"
+#include "NetworkKit/APIClient.h"
+#include "Platform/Auth/AuthClient.h"
+#include "Platform/Auth/AuthProtocol.h"
+#include "support/FakeBackend.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTest>
+#include <QUuid>
+
+using namespace kv::auth;
+
+class TestDevBackendEndToEnd : public QObject {
+    Q_OBJECT
+
+    QProcess m_server;
+    QString m_console;
+    QUrl m_base;
+
+    quint16 freePort() {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
+        return probe.serverPort();
+    }
+
+    // Waits for a console line matching `pattern` and returns its first capture.
+    QString waitForConsole(const QRegularExpression& pattern) {
+        QDeadlineTimer deadline(20000);
+        while (!deadline.hasExpired()) {
+            m_console += QString::fromUtf8(m_server.readAllStandardOutput());
+            const QString found = pattern.match(m_console).captured(1);
+            if (!found.isEmpty()) return found;
+            QTest::qWait(20);
+        }
+        qWarning().noquote() << "dev-backend console so far:\n" << m_console;
+        return {};
+    }
+
+    QCoro::Task<QByteArray> bootstrap() {
+        const NetworkKit::APIClient api(m_base, appTokenProvider);
+        return api.send(QStringLiteral("/api/bootstrap"), QStringLiteral("GET"), std::nullopt,
+                        NetworkKit::APIClient::jsonType());
+    }
+
+private slots:
+    void initTestCase() {
+        const quint16 port = freePort();
+        QVERIFY(port != 0);
+        QVERIFY2(QFile::exists(QStringLiteral(KV_DEV_BACKEND_PATH)), KV_DEV_BACKEND_PATH);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KV_DEV_SETTINGS"), QDir::temp().filePath(QStringLiteral("kv-e2e-unused.ini")));
+        m_server.setProcessEnvironment(env);
+        m_server.setProcessChannelMode(QProcess::SeparateChannels);
+        m_server.start(QStringLiteral(KV_DEV_BACKEND_PATH), {QStringLiteral("--port"), QString::number(port)});
+        QVERIFY(m_server.waitForStarted(10000));
+        const QString listening = waitForConsole(QRegularExpression(QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+)")));
+        m_base = QUrl(listening);
+        QCOMPARE(m_base.port(), int(port));
+        // A password nobody configured is generated and printed, never built in.
+        QVERIFY(m_console.contains(QStringLiteral("generated for this run")));
+    }
+
+    void cleanupTestCase() {
+        AuthKit::setClientForTesting(nullptr);
+        m_server.terminate();
+        if (!m_server.waitForFinished(5000)) m_server.kill();
+    }
+
+    void signUpVerifyLoadAndSignOut() {
+        const QUrl service(m_base.toString() + QStringLiteral("/auth"));
+        AuthClient client(protocol::publishableKeyFor(service), AuthOptions{}, std::make_unique<MemorySecretStore>());
+        AuthKit::setClientForTesting(&client);
+        kvtest::runTask([&] { return client.waitUntilLoaded(); });
+
+        const QString email = QStringLiteral("e2e-%1@example.edu").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
+        const SignUpAttempt attempt =
+            kvtest::runTask([&] { return client.signUpWithPassword(email, QStringLiteral("correct horse battery")); });
+        kvtest::runTask([&] { return client.prepareEmailVerification(attempt); });
+        const QString code = waitForConsole(
+            QRegularExpression(QStringLiteral("e-mail verification code for %1: (\\d{6})").arg(QRegularExpression::escape(email))));
+        QVERIFY(!code.isEmpty());
+        kvtest::runTask([&] { return client.attemptEmailVerification(*client.signUp(), code); });
+        QVERIFY(client.hasSession());
+        QCOMPARE(client.user()->primaryEmailAddress.value_or(QString()), email);
+        QVERIFY(!m_console.contains(QStringLiteral("correct horse battery")));
+
+        const QByteArray body = kvtest::runTask([&] { return bootstrap(); });
+        const QJsonObject library = QJsonDocument::fromJson(body).object();
+        QVERIFY(!library[QStringLiteral("courses")].toArray().isEmpty());
+        QVERIFY(!library[QStringLiteral("documents")].toArray().isEmpty());
+
+        kvtest::runTask([] { return AuthKit::signOut(); });
+        QVERIFY(!client.hasSession());
+        QVERIFY(!kvtest::runTask([] { return appTokenProvider(); })); // the next GET carries no token
+        try {
+            kvtest::runTask([&] { return bootstrap(); });
+            QFAIL("a signed-out request must be refused");
+        } catch (const NetworkKit::APIError& e) {
+            QCOMPARE(e.kind(), NetworkKit::APIError::Kind::unauthorized);
+        }
+        QVERIFY(!waitForConsole(QRegularExpression(QStringLiteral("(GET /api/bootstrap -> 401)\\n"))).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDevBackendEndToEnd)
+#include "tst_devbackend_e2e.moc"
