@@ -18,23 +18,30 @@ BrandMark::BrandMark(double size, QWidget* parent) : QWidget(parent), m_size(siz
     initDesignKitResources();
     Accessibility::hide(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFixedSize(sizeHint());
 }
 
-QMargins BrandMark::margins() const {
-    return shadowMargins(ShadowToken{QColor(0, 0, 0, 51), shadowRadius(), 0, shadowOffset()});
+ShadowToken BrandMark::shadowToken() const {
+    return ShadowToken{QColor::fromRgbF(0, 0, 0, 0.2f), shadowRadius(), 0, shadowOffset()};
+}
+
+// Room for the shadow on every side (the same on opposite sides, so the tile stays centred).
+QMargins BrandMark::shadowRoom() const {
+    const QMargins m = shadowMargins(shadowToken());
+    const int h = std::max(m.left(), m.right());
+    const int v = std::max(m.top(), m.bottom());
+    return QMargins(h, v, h, v);
 }
 
 QSize BrandMark::sizeHint() const {
     const int s = int(std::ceil(m_size));
-    const QMargins m = margins();
+    const QMargins m = shadowRoom();
     return QSize(s + m.left() + m.right(), s + m.top() + m.bottom());
 }
 
 QRectF BrandMark::tileRect() const {
-    const QMargins m = margins();
-    const QRectF inner = QRectF(rect()).adjusted(m.left(), m.top(), -m.right(), -m.bottom());
-    // Centred in whatever room the layout gives, the tile itself always `size` square.
-    return QRectF(inner.center().x() - m_size / 2, inner.center().y() - m_size / 2, m_size, m_size);
+    const QPointF c = QRectF(rect()).center();
+    return QRectF(c.x() - m_size / 2, c.y() - m_size / 2, m_size, m_size);
 }
 
 QImage BrandMark::logoImage(int size, qreal dpr) {
@@ -59,7 +66,7 @@ void BrandMark::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF tile = tileRect();
-    paintShadow(p, tile, cornerRadius(), ShadowToken{QColor::fromRgbF(0, 0, 0, 0.2f), shadowRadius(), 0, shadowOffset()});
+    paintShadow(p, tile, cornerRadius(), shadowToken());
     QPainterPath clip;
     clip.addRoundedRect(tile, cornerRadius(), cornerRadius());
     p.setClipPath(clip);

@@ -1,7 +1,11 @@
 #pragma once
 // The app's logo as a rounded, softly shadowed square tile of one size: corner radius 0.224 ×
-// size, shadow black at 0.2 with blur 0.155 × size, 0.069 × size down. The widget leaves room for
-// the shadow around the tile. Decoration only: hidden from assistive technologies.
+// size, shadow black at 0.2 with blur 0.155 × size, 0.069 × size down. The widget keeps room for
+// the shadow around the centred tile, so it is never clipped. Decoration only: hidden from
+// assistive technologies.
+#include "DesignKit/Tokens.h"
+
+#include <QMargins>
 #include <QWidget>
 
 namespace DesignKit {
@@ -28,7 +32,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QMargins margins() const;
+    ShadowToken shadowToken() const;
+    QMargins shadowRoom() const;
     double m_size;
 };
 

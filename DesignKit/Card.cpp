@@ -13,18 +13,17 @@ namespace DesignKit {
 
 Card::Card(QWidget* content, double padding, double radius, bool elevated, QWidget* parent)
     : QWidget(parent), m_content(content), m_padding(padding), m_radius(radius), m_elevated(elevated) {
-    setAttribute(Qt::WA_TranslucentBackground, false);
     auto* layout = new QVBoxLayout(this);
-    const QMargins sm = shadowMargins(shadow());
     const int pad = int(std::lround(padding));
-    layout->setContentsMargins(sm.left() + pad, sm.top() + pad, sm.right() + pad, sm.bottom() + pad);
+    layout->setContentsMargins(pad, pad, pad, pad);
     layout->setSpacing(0);
     if (content) layout->addWidget(content);
+    setGraphicsEffect(new RoundedShadowEffect(shadow(), radius, this));
 }
 
 const ShadowToken& Card::shadow() const { return m_elevated ? Shadow::elevated() : Shadow::card(); }
 
-QRectF Card::cardRect() const { return QRectF(rect().marginsRemoved(shadowMargins(shadow()))); }
+QRectF Card::cardRect() const { return QRectF(rect()); }
 
 void Card::setBorderColor(const QColor& color) {
     m_border = color;
@@ -35,7 +34,6 @@ void Card::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = cardRect();
-    paintShadow(p, r, m_radius, shadow());
     QPainterPath path;
     path.addRoundedRect(r, m_radius, m_radius);
     p.fillPath(path, Color::surfaceSecondary(this));

@@ -1,8 +1,8 @@
 #pragma once
 // The card container: content padded on all edges over a rounded secondary-surface background
 // with the card shadow (or the elevated one). A card is as wide as its content plus twice the
-// padding; it stretches only when its content does. The widget keeps a transparent margin
-// around the card so the shadow is never clipped.
+// padding; it stretches only when its content does. The shadow is drawn outside the widget's
+// rect (a graphics effect), so cards line up with their neighbours.
 #include "DesignKit/Tokens.h"
 
 #include <QPointer>
@@ -22,7 +22,7 @@ public:
     double radius() const { return m_radius; }
     bool isElevated() const { return m_elevated; }
     const ShadowToken& shadow() const;
-    // The card's own rectangle inside the widget (without the shadow margin).
+    // The card's rounded rectangle (the whole widget).
     QRectF cardRect() const;
     // Optional 1-point border drawn inside the card's edge (transparent: none).
     void setBorderColor(const QColor& color);

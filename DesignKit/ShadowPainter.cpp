@@ -90,4 +90,27 @@ void paintShadow(QPainter& painter, const QRectF& shape, double radius, const Sh
     painter.drawPixmap(QPointF(shape.left() - pad + token.x, shape.top() - pad + token.y), pm);
 }
 
+RoundedShadowEffect::RoundedShadowEffect(const ShadowToken& token, double radius, QObject* parent)
+    : QGraphicsEffect(parent), m_token(token), m_radius(radius) {}
+
+void RoundedShadowEffect::setToken(const ShadowToken& token) {
+    m_token = token;
+    updateBoundingRect();
+    update();
+}
+
+QRectF RoundedShadowEffect::boundingRectFor(const QRectF& rect) const {
+    const QMargins m = shadowMargins(m_token);
+    return rect.adjusted(-m.left(), -m.top(), m.right(), m.bottom());
+}
+
+void RoundedShadowEffect::draw(QPainter* painter) {
+    const QRectF shape = sourceBoundingRect(Qt::LogicalCoordinates);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    paintShadow(*painter, shape, m_radius, m_token);
+    painter->restore();
+    drawSource(painter);
+}
+
 } // namespace DesignKit

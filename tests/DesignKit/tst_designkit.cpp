@@ -229,7 +229,11 @@ private Q_SLOTS:
         content->setFixedSize(200, 40);
         Card plain(content, 16, 12, false);
         plain.adjustSize();
+        QCOMPARE(plain.size(), QSize(232, 72)); // the shadow lies outside the widget
         QCOMPARE(plain.cardRect().size(), QSizeF(232, 72));
+        auto* effect = qobject_cast<RoundedShadowEffect*>(plain.graphicsEffect());
+        QVERIFY(effect);
+        QCOMPARE(effect->token(), Shadow::card());
         QCOMPARE(plain.shadow(), Shadow::card());
         Card elevated(new QLabel(QStringLiteral("x")), 14, 14, true);
         QCOMPARE(elevated.shadow(), Shadow::elevated());
@@ -333,8 +337,8 @@ private Q_SLOTS:
         QVERIFY(qAbs(mark.cornerRadius() - corner) < 1e-9);
         QVERIFY(qAbs(mark.shadowRadius() - blur) < 1e-9);
         QVERIFY(qAbs(mark.shadowOffset() - offset) < 1e-9);
-        mark.resize(mark.sizeHint());
         QCOMPARE(mark.tileRect().size(), QSizeF(size, size));
+        QCOMPARE(mark.tileRect().center(), QRectF(mark.rect()).center());
         QVERIFY(Accessibility::isHidden(&mark));
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&mark);
         QVERIFY(iface && iface->state().invisible);
