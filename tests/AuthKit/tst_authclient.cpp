@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSettings>
@@ -395,6 +396,18 @@ private slots:
         QVERIFY(store.isMemoryOnly());
         QCOMPARE(g_messages.filter(QStringLiteral("kept in memory only")).size(), 1);
         QVERIFY(!g_messages.join(u'\n').contains(QStringLiteral("s1")));
+    }
+
+    // The real system store: works where a secret service runs, otherwise falls back to memory.
+    void systemStoreWorksOrFallsBack() {
+        auto store = makeSystemSecretStore(QStringLiteral("com.kestrovanthel.tests.") + QString::number(QCoreApplication::applicationPid()));
+        QElapsedTimer timer;
+        timer.start();
+        runTask([&] { return store->write(QStringLiteral("probe"), QByteArray("value")); });
+        QCOMPARE(runTask([&] { return store->read(QStringLiteral("probe")); }).value_or(QByteArray()), QByteArray("value"));
+        runTask([&] { return store->remove(QStringLiteral("probe")); });
+        QVERIFY(!runTask([&] { return store->read(QStringLiteral("probe")); }));
+        qInfo() << "system secret store round trip took" << timer.elapsed() << "ms";
     }
 
     // Google in the browser: the test plays the browser, following the authorisation URL's redirect.
