@@ -17,6 +17,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -233,7 +234,8 @@ HTMLView::HTMLView(const QString& html, QWidget* parent)
 
 HTMLView::~HTMLView() {
     // The view goes first, then the page it showed (the page is not owned by the view).
-    delete m_webView.data();
+    QWebEngineView* view = std::exchange(m_webView, nullptr);
+    delete view;
     delete m_page;
     m_page = nullptr;
 }
@@ -277,6 +279,7 @@ void HTMLView::watchForWheel(QObject* child) {
 }
 
 bool HTMLView::eventFilter(QObject* watched, QEvent* event) {
+    if (!m_webView) return QWidget::eventFilter(watched, event);
     if (watched == m_webView && event->type() == QEvent::ChildAdded) {
         watchForWheel(static_cast<QChildEvent*>(event)->child());
     } else if (event->type() == QEvent::Wheel && watched != m_webView && parentWidget()) {

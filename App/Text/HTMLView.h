@@ -95,7 +95,7 @@ private:
 
     QString m_html;
     qreal m_contentHeight = 0;
-    QPointer<QWebEngineView> m_webView;
+    QWebEngineView* m_webView = nullptr; // owned; deleted before the page
     Page* m_page = nullptr;
     Interceptor* m_interceptor = nullptr;
     Coordinator m_coordinator;
