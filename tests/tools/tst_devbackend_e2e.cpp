@@ -12,6 +12,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QDeadlineTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -50,6 +52,26 @@ class TestDevBackendEndToEnd : public QObject {
         const NetworkKit::APIClient api(m_base, appTokenProvider);
         return api.send(QStringLiteral("/api/bootstrap"), QStringLiteral("GET"), std::nullopt,
                         NetworkKit::APIClient::jsonType());
+    }
+
+    // Plays the user's browser: opens the consent page, presses a button, follows the redirect.
+    void browse(QNetworkAccessManager* net, QUrl authorize, QString action) {
+        auto* page = net->get(QNetworkRequest(authorize));
+        connect(page, &QNetworkReply::finished, net, [=] {
+            page->deleteLater();
+            const QString html = QString::fromUtf8(page->readAll());
+            const QString consent =
+                QRegularExpression(QStringLiteral("name=\"consent\" value=\"([^\"]+)\"")).match(html).captured(1);
+            QNetworkRequest post(authorize.resolved(QUrl(QStringLiteral("/auth/v1/oauth/google/consent"))));
+            post.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+            auto* answer = net->post(post, ("consent=" + consent + "&action=" + action).toUtf8());
+            connect(answer, &QNetworkReply::finished, net, [=] {
+                answer->deleteLater();
+                const QUrl next = QUrl::fromEncoded(answer->rawHeader("Location"));
+                auto* callback = net->get(QNetworkRequest(next));
+                connect(callback, &QNetworkReply::finished, callback, &QObject::deleteLater);
+            });
+        });
     }
 
 private slots:
@@ -109,6 +131,35 @@ private slots:
             QCOMPARE(e.kind(), NetworkKit::APIError::Kind::unauthorized);
         }
         QVERIFY(!waitForConsole(QRegularExpression(QStringLiteral("(GET /api/bootstrap -> 401)\\n"))).isEmpty());
+    }
+
+    void googleThroughTheConsentPage_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("continue") << "allow";
+        QTest::newRow("cancel") << "deny";
+    }
+    void googleThroughTheConsentPage() {
+        QFETCH(QString, action);
+        const QUrl service(m_base.toString() + QStringLiteral("/auth"));
+        AuthClient client(protocol::publishableKeyFor(service), AuthOptions{}, std::make_unique<MemorySecretStore>());
+        AuthKit::setClientForTesting(&client);
+        QNetworkAccessManager browser;
+        browser.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        client.setBrowserOpener([&](const QUrl& url) {
+            browse(&browser, url, action);
+            return true;
+        });
+        const GoogleSignInResult result = kvtest::runTask([&] { return client.signInWithGoogle(); });
+        if (action == QLatin1String("deny")) {
+            QCOMPARE(result, GoogleSignInResult::cancelled);
+            QVERIFY(!client.hasSession());
+            return;
+        }
+        QCOMPARE(result, GoogleSignInResult::signedIn);
+        QCOMPARE(client.user()->firstName.value_or(QString()), QStringLiteral("Priya"));
+        QVERIFY(!kvtest::runTask([&] { return bootstrap(); }).isEmpty());
+        kvtest::runTask([] { return AuthKit::signOut(); });
+        QVERIFY(!client.hasSession());
     }
 };
 
