@@ -2,7 +2,15 @@
 // dev-backend: a local stand-in for both the backend and the sign-in service, so the app can be
 // run and tried end to end without the real servers. It listens on 127.0.0.1 only.
 //
-//   dev-backend [--port N] [--settings FILE] [--token-ttl SECONDS]
+//   dev-backend [--port N] [--settings FILE] [--token-ttl SECONDS] [--quiet]
+//
+// The sign-in service lives under /auth (the app's publishable key names http://127.0.0.1:N/auth),
+// the backend under /api. Demo passwords come from KV_DEV_DEMO_PASSWORD / KV_DEV_MFA_PASSWORD /
+// KV_DEV_MFA_BACKUP_CODE or the settings file ([demo] password, [mfa] password and backupCode;
+// default ~/.config/Kestrovanthel/dev-backend.ini, or KV_DEV_SETTINGS); missing ones are generated
+// for the run and printed at start. Codes a real service would text or e-mail are printed too.
+// Everything is kept in memory: restarting the server signs everyone out. --quiet prints only the
+// start banner (no request lines, no codes).
 //
 // ---------------------------------------------------------------------------------------------
 // Adding endpoints (no edit of any existing file needed)
@@ -49,7 +57,8 @@
 //   * `newId("doc")` makes ids such as "doc_4f9c…"; `nowIso()` is the current UTC time as text.
 //   * `req.baseUrl()` is this server's own address (for URLs handed to the app, e.g. presigned PUTs).
 //   * `req.backend().state<T>()` is one T per server for state that is not a fixture.
-//   * `console()` prints a line to the dev console. Never print tokens or passwords of users.
+//   * `console()` prints a line to the dev console. Never print tokens or passwords of users;
+//     `backend().deliverCode(channel, recipient, code)` is the one way to show a code.
 // ---------------------------------------------------------------------------------------------
 #include <QByteArray>
 #include <QDateTime>

@@ -39,5 +39,6 @@ int main(int argc, char* argv[]) {
     out << "  two-step account:    " << settings.mfaEmail << "  password: " << settings.mfaPassword << "  ("
         << source("mfa") << "), backup code: " << settings.mfaBackupCode << Qt::endl;
     out << "  access tokens live " << settings.tokenTtlSeconds << " s; codes are printed here." << Qt::endl;
+    out << "  state is kept in memory: restarting signs everyone out." << Qt::endl;
     return app.exec();
 }
