@@ -286,12 +286,17 @@ bool HTMLView::eventFilter(QObject* watched, QEvent* event) {
         // The owner sizes this view to its whole content, so the page itself never scrolls:
         // wheel turns scroll whatever holds the view instead.
         auto* wheel = static_cast<QWheelEvent*>(event);
-        QWidget* target = parentWidget();
-        const QPointF pos = target->mapFromGlobal(wheel->globalPosition());
-        QWheelEvent forwarded(pos, wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(),
-                              wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(),
-                              wheel->source(), wheel->pointingDevice());
-        QCoreApplication::sendEvent(target, &forwarded);
+        // Synthesized wheel events do not travel up by themselves: offer it to each holder in
+        // turn until one takes it (a scroll area's viewport does).
+        for (QWidget* target = parentWidget(); target; target = target->parentWidget()) {
+            const QPointF pos = target->mapFromGlobal(wheel->globalPosition());
+            QWheelEvent forwarded(pos, wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(),
+                                  wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(),
+                                  wheel->source(), wheel->pointingDevice());
+            forwarded.setAccepted(false);
+            QCoreApplication::sendEvent(target, &forwarded);
+            if (forwarded.isAccepted() || target->isWindow()) break;
+        }
         return true;
     }
     return QWidget::eventFilter(watched, event);

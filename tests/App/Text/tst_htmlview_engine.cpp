@@ -2,7 +2,11 @@
 // scripts kept off and remote resources blocked.
 #include "App/Text/HTMLView.h"
 #include "App/Text/MnemonicView.h"
+#include "DesignKit/ExternalLinks.h"
 #include "support/FakeBackend.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <QSignalSpy>
 #include <QWebEngineView>
@@ -77,6 +81,51 @@ private slots:
         QVERIFY(settledHeight(view, measured) >= 44);
         QTest::qWait(200);
         QCOMPARE(backend.requests().size(), 0);
+    }
+
+    void clickedLinksOpenInTheBrowserOnly() {
+        QList<QUrl> opened;
+        DesignKit::ExternalLinks::setOpenerForTesting([&](const QUrl& url) { opened.append(url); });
+        HTMLView view(QStringLiteral("<a href=\"https://example.com/why\" style=\"display:block;height:60px\">why</a>"
+                                     "<a href=\"file:///etc/passwd\" style=\"display:block;height:60px\">file</a>"));
+        view.resize(300, 120);
+        QSignalSpy measured(&view, &HTMLView::contentHeightChanged);
+        QSignalSpy linkOpened(&view, &HTMLView::linkOpened);
+        view.show();
+        QVERIFY(settledHeight(view, measured) >= 120);
+        QWidget* surface = view.webView()->focusProxy();
+        QVERIFY(surface);
+        QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 30));
+        QTRY_COMPARE(opened, QList<QUrl>{QUrl("https://example.com/why")});
+        QCOMPARE(linkOpened.size(), 1);
+        QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 90));
+        QTest::qWait(300);
+        QCOMPARE(opened.size(), 1);
+        QSignalSpy loads(view.webView()->page(), &QWebEnginePage::loadStarted);
+        QTest::qWait(200);
+        QCOMPARE(loads.size(), 0); // the page itself never navigated away
+        QVERIFY(view.webView()->page()->url().scheme() == QStringLiteral("data"));
+        DesignKit::ExternalLinks::setOpenerForTesting({});
+    }
+
+    void wheelScrollsTheHolder() {
+        QScrollArea area;
+        area.resize(300, 200);
+        auto* holder = new QWidget;
+        holder->resize(300, 1200);
+        auto* view = new HTMLView(QStringLiteral("<p>scroll me</p>"), holder);
+        view->setGeometry(0, 0, 300, 300);
+        area.setWidget(holder);
+        QSignalSpy measured(view, &HTMLView::contentHeightChanged);
+        area.show();
+        QVERIFY(settledHeight(*view, measured) >= 44);
+        QWidget* surface = view->webView()->focusProxy();
+        QVERIFY(surface);
+        const QPoint at(20, 20);
+        QWheelEvent wheel(at, surface->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(surface, &wheel);
+        QTRY_VERIFY(area.verticalScrollBar()->value() > 0);
     }
 
     void goneBeforeTheLastMeasurement() {
