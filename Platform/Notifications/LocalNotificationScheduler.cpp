@@ -1,15 +1,19 @@
 #include "Platform/Notifications/LocalNotificationScheduler.h"
 
+#include "Platform/AppInfo.h"
 #include "Platform/Clock.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QWindow>
 
 #include <cmath>
 
@@ -63,8 +67,12 @@ LocalNotificationScheduler::LocalNotificationScheduler(QString storageFile, Noti
 LocalNotificationScheduler::~LocalNotificationScheduler() = default;
 
 QString LocalNotificationScheduler::defaultStorageFile() {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-           QStringLiteral("/notifications.json");
+    // Without an application name the app data location is the shared data folder itself.
+    const QString dir = QCoreApplication::applicationName().isEmpty()
+                            ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u'/' +
+                                  AppInfo::bundleIdentifier()
+                            : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return dir + QStringLiteral("/notifications.json");
 }
 
 QCoro::Task<AuthorizationStatus> LocalNotificationScheduler::authorizationStatus() { co_return m_status; }
@@ -180,6 +188,17 @@ void LocalNotificationScheduler::onActivated(quint64 key, const QString& action)
     const auto it = m_delivered.constFind(key);
     if (it == m_delivered.cend()) return;
     const NotificationResponse response{*it, action};
+    // Opening a notification brings the app forward, as it does on other desktops.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (!window->isVisible() || window->transientParent()) continue;
+            if (window->windowState() & Qt::WindowMinimized)
+                window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+            window->raise();
+            window->requestActivate();
+            break;
+        }
+    }
     if (m_delegate) m_delegate->didReceive(response);
 }
 

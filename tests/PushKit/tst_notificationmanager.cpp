@@ -3,12 +3,14 @@
 #include "AwaitTask.h"
 #include "Platform/Clock.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/Notifications/LocalNotificationScheduler.h"
 #include "Platform/Notifications/RecordingNotificationScheduler.h"
 #include "PushKit/NotificationManager.h"
 #include "PushKit/PushKit.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtConcurrent>
 #include <QtTest>
 
@@ -33,6 +35,16 @@ kv::NotificationRequest request(const QString& id, QVariantMap userInfo = {}) {
     r.trigger = kv::TimeIntervalTrigger{60, false};
     return r;
 }
+
+class ClickablePresenter : public kv::NotificationPresenter {
+public:
+    QList<std::pair<quint64, kv::NotificationContent>> shown;
+    bool isAvailable() const override { return true; }
+    void show(quint64 key, const kv::NotificationContent& content, kv::PresentationOptions) override {
+        shown.append({key, content});
+    }
+    void click(int index) { Q_EMIT activated(shown.at(index).first, QStringLiteral("default")); }
+};
 
 const QString kPomodoro = QStringLiteral("pomodoro-6F1A2B3C-0000-4000-8000-00000000ABCD");
 
@@ -275,6 +287,36 @@ private Q_SLOTS:
 
         center->authorizationError = QStringLiteral("no service");
         QVERIFY_THROWS_EXCEPTION(kv::NotificationError, pushtest::await(manager->requestAuthorization()));
+    }
+
+    // Through the real scheduler: a daily reminder fires at its time, and opening it leaves the
+    // quiz deep link pending for the shell; a stored time out of range stays pending, silent.
+    void reminderFiresAndOpensTheQuiz() {
+        QTemporaryDir dir;
+        QDateTime now(QDate(2026, 3, 2), QTime(8, 30));
+        kv::Clock::setForTesting([&now] { return now; });
+        auto* presenter = new ClickablePresenter;
+        kv::LocalNotificationScheduler local(dir.filePath(QStringLiteral("n.json")), presenter);
+        NotificationManager real(&local, push.get());
+        real.installAsDelegate();
+        QVERIFY(pushtest::await(real.requestAuthorization()));
+        pushtest::await(real.scheduleStudyReminders({Time(9, 0), Time::unchecked(25, 0)}));
+        QCOMPARE(pushtest::await(real.pendingStudyReminderIdentifiers()),
+                 (QStringList{"study-reminder-09-00", "study-reminder-25-00"}));
+
+        for (int step = 1; step <= 50; ++step) { // to 09:30 the next day, half an hour at a time
+            now = now.addSecs(1800);
+            local.checkDue();
+        }
+        QCOMPARE(presenter->shown.size(), 2); // 09:00 on both days, never "25:00"
+        QCOMPARE(presenter->shown.first().second.title, QStringLiteral("Time to study"));
+        QCOMPARE(local.pending().size(), 2);
+
+        TapRecorder taps(real);
+        presenter->click(1);
+        QTRY_COMPARE(taps.posts.size(), 1);
+        QCOMPARE(taps.posts.first().object, std::optional<QString>("quiz-auto-start"));
+        QCOMPARE(real.pendingDeepLink(), std::optional<QString>("quiz-auto-start"));
     }
 
     void sharedIsMadeOnce() {
