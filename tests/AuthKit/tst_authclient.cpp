@@ -260,6 +260,26 @@ private slots:
         }
     }
 
+    void deleteUser() {
+        FakeBackend backend;
+        AuthServiceScript service(backend);
+        backend.on("DELETE", QStringLiteral("/v1/session/user"), Reply::json(QByteArray("{}")));
+        auto store = std::make_shared<MemorySecretStore>();
+        auto client = service.makeClient(std::make_unique<SharedStore>(store));
+        try {
+            runTask([&] { return client->deleteUser(); });
+            QFAIL("deleting needs a session");
+        } catch (const AuthError& e) {
+            QCOMPARE(e.code(), AuthError::Code::noSession);
+        }
+        runTask([&] { return client->signInWithPassword(QStringLiteral("ada@example.edu"), QStringLiteral("pw")); });
+        runTask([&] { return client->deleteUser(); });
+        QCOMPARE(backend.requestsTo(QStringLiteral("/v1/session/user")).first().header("Authorization"),
+                 "Bearer " + kSecret.toUtf8());
+        QVERIFY(!client->hasSession());
+        QVERIFY(store->contents().isEmpty());
+    }
+
     void secondFactorFlow() {
         FakeBackend backend;
         AuthServiceScript service(backend);
