@@ -4,6 +4,7 @@
 
 QString appVersionString() {
     const QVariant value = kv::AppInfo::value(QStringLiteral("CFBundleShortVersionString"));
-    if (value.typeId() != QMetaType::QString) return QStringLiteral("0");
+    if (value.typeId() != QMetaType::QString)
+        return QStringLiteral("0");
     return value.toString();
 }

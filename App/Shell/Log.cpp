@@ -25,7 +25,8 @@ QString typeName(const std::type_info& type) {
 } // namespace
 
 ErrorDetails describeError(std::exception_ptr error) {
-    if (!error) return {QStringLiteral("none"), 0, QStringLiteral("no error")};
+    if (!error)
+        return {QStringLiteral("none"), 0, QStringLiteral("no error")};
     try {
         std::rethrow_exception(error);
     } catch (const NetworkKit::APIError& e) {
@@ -45,11 +46,15 @@ ErrorDetails describeError(std::exception_ptr error) {
 
 void logError(const QLoggingCategory& channel, const QString& context, std::exception_ptr error) {
     const ErrorDetails d = describeError(error);
-    if (!channel.isCriticalEnabled()) return;
+    if (!channel.isCriticalEnabled())
+        return;
     QMessageLogger(QT_MESSAGELOG_FILE, QT_MESSAGELOG_LINE, QT_MESSAGELOG_FUNC, channel.categoryName())
-        .critical()
-        .noquote()
-        << QStringLiteral("%1 domain=%2 code=%3 description=%4").arg(context, d.domain).arg(d.code).arg(d.description);
+            .critical()
+            .noquote()
+        << QStringLiteral("%1 domain=%2 code=%3 description=%4")
+               .arg(context, d.domain)
+               .arg(d.code)
+               .arg(d.description);
 }
 
 } // namespace Logger

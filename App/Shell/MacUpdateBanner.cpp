@@ -19,14 +19,16 @@ constexpr int kNotesMaxLines = 2;
 
 // At most `maxLines` lines of `text` at `width`, the last one ending in "…" when cut.
 QString elidedLines(const QString& text, const QFont& font, int width, int maxLines) {
-    if (width <= 0) return text;
+    if (width <= 0)
+        return text;
     const QFontMetrics metrics(font);
     QTextLayout layout(text, font);
     layout.beginLayout();
     QString result;
     for (int n = 0; n < maxLines; ++n) {
         QTextLine line = layout.createLine();
-        if (!line.isValid()) break;
+        if (!line.isValid())
+            break;
         line.setLineWidth(width);
         const QString piece = text.mid(line.textStart(), line.textLength());
         if (n == maxLines - 1 && line.textStart() + line.textLength() < text.size()) {
@@ -70,7 +72,8 @@ MacUpdateBanner::MacUpdateBanner(MacAppcast update, std::function<void()> onDism
     m_notes->setForegroundRole(QPalette::PlaceholderText);
     const bool hasNotes = m_update.releaseNotes && !m_update.releaseNotes->isEmpty();
     m_notes->setVisible(hasNotes);
-    if (hasNotes) m_notes->setToolTip(*m_update.releaseNotes);
+    if (hasNotes)
+        m_notes->setToolTip(*m_update.releaseNotes);
     column->addWidget(m_notes);
     row->addLayout(column, 1);
 
@@ -86,7 +89,8 @@ MacUpdateBanner::MacUpdateBanner(MacAppcast update, std::function<void()> onDism
     m_later = new QPushButton(tr("Later"), this);
     DesignKit::SecondaryButtonStyle{}.apply(m_later);
     connect(m_later, &QPushButton::clicked, this, [this] {
-        if (m_onDismiss) m_onDismiss();
+        if (m_onDismiss)
+            m_onDismiss();
     });
     row->addWidget(m_later, 0, Qt::AlignVCenter);
 
@@ -96,12 +100,14 @@ MacUpdateBanner::MacUpdateBanner(MacAppcast update, std::function<void()> onDism
 
 void MacUpdateBanner::openDownloadPage() {
     // The manifest was checked when it was decoded; check again right before leaving the app.
-    if (!MacUpdateChecker::isAllowedURL(m_update.downloadURL)) return;
+    if (!MacUpdateChecker::isAllowedURL(m_update.downloadURL))
+        return;
     DesignKit::ExternalLinks::open(m_update.downloadURL);
 }
 
 void MacUpdateBanner::updateNotesText() {
-    if (!m_update.releaseNotes || m_update.releaseNotes->isEmpty()) return;
+    if (!m_update.releaseNotes || m_update.releaseNotes->isEmpty())
+        return;
     const int width = m_notes->width() > 0 ? m_notes->width() : 360;
     m_notes->setText(elidedLines(*m_update.releaseNotes, m_notes->font(), width, kNotesMaxLines));
 }
@@ -119,7 +125,8 @@ void MacUpdateBanner::resizeEvent(QResizeEvent* event) {
 
 void MacUpdateBanner::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) updateIcon();
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        updateIcon();
 }
 
 void MacUpdateBanner::paintEvent(QPaintEvent*) {

@@ -12,7 +12,9 @@
 
 namespace {
 // 0 while reduced motion is on: the banner then appears and goes at once.
-int animationDuration() { return DesignKit::Motion::standard().durationMs(); }
+int animationDuration() {
+    return DesignKit::Motion::standard().durationMs();
+}
 } // namespace
 
 MacUpdateBannerModifier::MacUpdateBannerModifier(QWidget* content)
@@ -50,7 +52,8 @@ bool MacUpdateBannerModifier::eventFilter(QObject* watched, QEvent* event) {
 void MacUpdateBannerModifier::onApplicationStateChanged(Qt::ApplicationState state) {
     const bool changed = state != m_lastState;
     m_lastState = state;
-    if (!changed || state != Qt::ApplicationActive) return;
+    if (!changed || state != Qt::ApplicationActive)
+        return;
     // Not tied to the content: it finishes on its own, and the checker guards itself.
     m_checker->check();
 }
@@ -68,10 +71,16 @@ void MacUpdateBannerModifier::syncBanner() {
         m_banner.clear();
         animateOut(leaving);
     }
-    if (!update || m_banner) return;
+    if (!update || m_banner)
+        return;
 
     auto* banner = new MacUpdateBanner(
-        *update, [checker = QPointer<MacUpdateChecker>(m_checker)] { if (checker) checker->dismiss(); }, m_content);
+        *update,
+        [checker = QPointer<MacUpdateChecker>(m_checker)] {
+            if (checker)
+                checker->dismiss();
+        },
+        m_content);
     m_banner = banner;
     const QRect target = shownGeometry();
     banner->setGeometry(target);
@@ -79,7 +88,8 @@ void MacUpdateBannerModifier::syncBanner() {
     banner->raise();
 
     const int duration = animationDuration();
-    if (duration == 0) return;
+    if (duration == 0)
+        return;
     auto* opacity = new QGraphicsOpacityEffect(banner);
     opacity->setOpacity(0);
     banner->setGraphicsEffect(opacity);

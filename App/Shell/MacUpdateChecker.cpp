@@ -32,7 +32,8 @@ struct ManifestError {
 
 qint64 requiredInteger(const QJsonObject& o, const QString& key) {
     const QJsonValue v = o.value(key);
-    if (v.isUndefined() || v.isNull()) throw ManifestError{QStringLiteral("the key \"%1\" is missing").arg(key)};
+    if (v.isUndefined() || v.isNull())
+        throw ManifestError{QStringLiteral("the key \"%1\" is missing").arg(key)};
     const double d = v.toDouble();
     if (!v.isDouble() || !std::isfinite(d) || std::trunc(d) != d || d < -9.2e18 || d > 9.2e18)
         throw ManifestError{QStringLiteral("the value of \"%1\" is not an integer").arg(key)};
@@ -41,21 +42,26 @@ qint64 requiredInteger(const QJsonObject& o, const QString& key) {
 
 std::optional<qint64> optionalInteger(const QJsonObject& o, const QString& key) {
     const QJsonValue v = o.value(key);
-    if (v.isUndefined() || v.isNull()) return std::nullopt;
+    if (v.isUndefined() || v.isNull())
+        return std::nullopt;
     return requiredInteger(o, key);
 }
 
 std::optional<QString> optionalString(const QJsonObject& o, const QString& key) {
     const QJsonValue v = o.value(key);
-    if (v.isUndefined() || v.isNull()) return std::nullopt;
-    if (!v.isString()) throw ManifestError{QStringLiteral("the value of \"%1\" is not a text").arg(key)};
+    if (v.isUndefined() || v.isNull())
+        return std::nullopt;
+    if (!v.isString())
+        throw ManifestError{QStringLiteral("the value of \"%1\" is not a text").arg(key)};
     return v.toString();
 }
 
 std::optional<bool> optionalBool(const QJsonObject& o, const QString& key) {
     const QJsonValue v = o.value(key);
-    if (v.isUndefined() || v.isNull()) return std::nullopt;
-    if (!v.isBool()) throw ManifestError{QStringLiteral("the value of \"%1\" is not a boolean").arg(key)};
+    if (v.isUndefined() || v.isNull())
+        return std::nullopt;
+    if (!v.isBool())
+        throw ManifestError{QStringLiteral("the value of \"%1\" is not a boolean").arg(key)};
     return v.toBool();
 }
 
@@ -63,7 +69,8 @@ std::optional<bool> optionalBool(const QJsonObject& o, const QString& key) {
 QNetworkAccessManager* sharedNetworkManager() {
     static QThreadStorage<QPointer<QNetworkAccessManager>> managers;
     QPointer<QNetworkAccessManager>& nam = managers.localData();
-    if (!nam) nam = new QNetworkAccessManager(QCoreApplication::instance());
+    if (!nam)
+        nam = new QNetworkAccessManager(QCoreApplication::instance());
     return nam;
 }
 
@@ -74,15 +81,18 @@ std::optional<MacAppcast> MacAppcast::decode(const QByteArray& json, QString* er
         QJsonParseError parseError;
         const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
         if (parseError.error != QJsonParseError::NoError)
-            throw ManifestError{QStringLiteral("the manifest is not valid JSON (%1)").arg(parseError.errorString())};
-        if (!doc.isObject()) throw ManifestError{QStringLiteral("the manifest is not a JSON object")};
+            throw ManifestError{
+                QStringLiteral("the manifest is not valid JSON (%1)").arg(parseError.errorString())};
+        if (!doc.isObject())
+            throw ManifestError{QStringLiteral("the manifest is not a JSON object")};
         const QJsonObject o = doc.object();
 
         MacAppcast m;
         m.latestBuild = requiredInteger(o, QStringLiteral("latestBuild"));
         m.shortVersion = optionalString(o, QStringLiteral("shortVersion"));
         const std::optional<QString> link = optionalString(o, QStringLiteral("downloadURL"));
-        if (!link) throw ManifestError{QStringLiteral("the key \"downloadURL\" is missing")};
+        if (!link)
+            throw ManifestError{QStringLiteral("the key \"downloadURL\" is missing")};
         m.downloadURL = QUrl(*link, QUrl::StrictMode);
         if (link->isEmpty() || !m.downloadURL.isValid())
             throw ManifestError{QStringLiteral("the value of \"downloadURL\" is not a valid URL")};
@@ -93,7 +103,8 @@ std::optional<MacAppcast> MacAppcast::decode(const QByteArray& json, QString* er
         m.critical = optionalBool(o, QStringLiteral("critical"));
         return m;
     } catch (const ManifestError& e) {
-        if (error) *error = e.reason;
+        if (error)
+            *error = e.reason;
         return std::nullopt;
     }
 }
@@ -107,25 +118,34 @@ QUrl MacUpdateChecker::defaultManifestURL() {
 }
 
 bool MacUpdateChecker::isAllowedURL(const QUrl& url) {
-    if (!url.isValid() || url.isRelative() || url.host().isEmpty()) return false;
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
+        return false;
     const QString scheme = url.scheme().toLower();
-    if (scheme == u"https") return true;
-    if (scheme != u"http") return false;
-    if (url.host().compare(u"localhost", Qt::CaseInsensitive) == 0) return true;
+    if (scheme == u"https")
+        return true;
+    if (scheme != u"http")
+        return false;
+    if (url.host().compare(u"localhost", Qt::CaseInsensitive) == 0)
+        return true;
     const QHostAddress address(url.host());
     return !address.isNull() && address.isLoopback();
 }
 
 QSettings* MacUpdateChecker::defaults() const {
-    if (m_defaults) return m_defaults;
-    if (!m_ownDefaults) m_ownDefaults = std::make_unique<QSettings>();
+    if (m_defaults)
+        return m_defaults;
+    if (!m_ownDefaults)
+        m_ownDefaults = std::make_unique<QSettings>();
     return m_ownDefaults.get();
 }
 
-void MacUpdateChecker::setDefaults(QSettings* settings) { m_defaults = settings; }
+void MacUpdateChecker::setDefaults(QSettings* settings) {
+    m_defaults = settings;
+}
 
 void MacUpdateChecker::setAvailableUpdate(std::optional<MacAppcast> update) {
-    if (update == m_availableUpdate) return;
+    if (update == m_availableUpdate)
+        return;
     m_availableUpdate = std::move(update);
     Q_EMIT availableUpdateChanged();
 }
@@ -135,18 +155,22 @@ QCoro::Task<> MacUpdateChecker::check(std::stop_token st) {
 
     const QVariant cached = store->value(QLatin1String(kCachedManifestKey));
     if (cached.isValid()) {
-        if (const auto manifest = MacAppcast::decode(cached.toByteArray())) evaluate(*manifest);
+        if (const auto manifest = MacAppcast::decode(cached.toByteArray()))
+            evaluate(*manifest);
     }
 
     const QVariant stored = store->value(QLatin1String(kLastFetchKey));
     QDateTime lastFetch;
-    if (stored.typeId() == QMetaType::QDateTime) lastFetch = stored.toDateTime();
+    if (stored.typeId() == QMetaType::QDateTime)
+        lastFetch = stored.toDateTime();
     // A missing or unreadable date counts as the distant past; one in the future means "not yet".
     if (lastFetch.isValid()) {
         const double elapsed = lastFetch.msecsTo(kv::Clock::now()) / 1000.0;
-        if (elapsed < m_minFetchInterval) co_return;
+        if (elapsed < m_minFetchInterval)
+            co_return;
     }
-    if (st.stop_requested()) co_return;
+    if (st.stop_requested())
+        co_return;
     co_await fetch(st);
 }
 
@@ -154,8 +178,9 @@ QCoro::Task<> MacUpdateChecker::fetch(std::stop_token st) {
     QPointer<MacUpdateChecker> self(this);
     const QUrl url = m_manifestURL;
     if (!isAllowedURL(url)) {
-        qCDebug(Logger::updates).noquote() << "update check failed:"
-                                           << QStringLiteral("the manifest address %1 is not https").arg(url.toString());
+        qCDebug(Logger::updates).noquote()
+            << "update check failed:"
+            << QStringLiteral("the manifest address %1 is not https").arg(url.toString());
         co_return;
     }
 
@@ -165,9 +190,11 @@ QCoro::Task<> MacUpdateChecker::fetch(std::stop_token st) {
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setRawHeader("Cache-Control", "no-cache");
     QNetworkReply* reply = sharedNetworkManager()->get(request);
-    if (!reply->isFinished()) co_await kv::nextSignal(reply, &QNetworkReply::finished);
+    if (!reply->isFinished())
+        co_await kv::nextSignal(reply, &QNetworkReply::finished);
     reply->deleteLater();
-    if (!self || st.stop_requested()) co_return;
+    if (!self || st.stop_requested())
+        co_return;
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
@@ -175,7 +202,8 @@ QCoro::Task<> MacUpdateChecker::fetch(std::stop_token st) {
             qCDebug(Logger::updates).noquote() << "update check failed:" << reply->errorString();
         co_return;
     }
-    if (status.toInt() != 200) co_return;
+    if (status.toInt() != 200)
+        co_return;
 
     const QByteArray body = reply->readAll();
     QString reason;
@@ -193,7 +221,8 @@ QCoro::Task<> MacUpdateChecker::fetch(std::stop_token st) {
 void MacUpdateChecker::evaluate(const MacAppcast& manifest) {
     bool ok = false;
     qint64 dismissed = defaults()->value(QLatin1String(kDismissedBuildKey)).toLongLong(&ok);
-    if (!ok) dismissed = 0;
+    if (!ok)
+        dismissed = 0;
     if (currentBuildNumber() < manifest.latestBuild && dismissed < manifest.latestBuild)
         setAvailableUpdate(manifest);
     else
@@ -201,7 +230,8 @@ void MacUpdateChecker::evaluate(const MacAppcast& manifest) {
 }
 
 void MacUpdateChecker::dismiss() {
-    if (m_availableUpdate) defaults()->setValue(QLatin1String(kDismissedBuildKey), m_availableUpdate->latestBuild);
+    if (m_availableUpdate)
+        defaults()->setValue(QLatin1String(kDismissedBuildKey), m_availableUpdate->latestBuild);
     setAvailableUpdate(std::nullopt);
 }
 
@@ -210,7 +240,8 @@ qint64 currentBuildNumber() {
     const QVariant value = kv::AppInfo::value(QStringLiteral("CFBundleVersion"));
     const QString text = value.typeId() == QMetaType::QString ? value.toString() : QString();
     static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!decimal.match(text).hasMatch()) return kNeverOlder;
+    if (!decimal.match(text).hasMatch())
+        return kNeverOlder;
     bool ok = false;
     const qint64 build = text.toLongLong(&ok, 10);
     return ok ? build : kNeverOlder;

@@ -7,8 +7,12 @@ namespace {
 std::atomic_bool landscapeAllowed{false};
 }
 
-bool allowsLandscape() { return landscapeAllowed.load(); }
-void setAllowsLandscape(bool allows) { landscapeAllowed.store(allows); }
+bool allowsLandscape() {
+    return landscapeAllowed.load();
+}
+void setAllowsLandscape(bool allows) {
+    landscapeAllowed.store(allows);
+}
 
 InterfaceOrientations supportedInterfaceOrientations() {
     if (allowsLandscape())

@@ -20,7 +20,8 @@ BOOST_DESCRIBE_STRUCT(TimezoneResponse, (), (status))
 } // namespace
 
 QString TimezoneSync::storageKey(const std::optional<QString>& userId) {
-    if (userId && !userId->isEmpty()) return QStringLiteral("kestrova.syncedTimezone.") + *userId;
+    if (userId && !userId->isEmpty())
+        return QStringLiteral("kestrova.syncedTimezone.") + *userId;
     return QStringLiteral("kestrova.syncedTimezone");
 }
 
@@ -32,15 +33,19 @@ QCoro::Task<> TimezoneSync::sync(NetworkKit::APIClient client, std::optional<QSt
 
 QCoro::Task<> TimezoneSync::syncZone(NetworkKit::APIClient client, std::optional<QString> userId,
                                      QSettings* defaults, QString zoneId, std::stop_token st) {
-    if (zoneId.isEmpty() || !defaults) co_return;
+    if (zoneId.isEmpty() || !defaults)
+        co_return;
     const QString key = storageKey(userId);
     const QVariant stored = defaults->value(key);
-    if (stored.isValid() && stored.toString() == zoneId) co_return;
+    if (stored.isValid() && stored.toString() == zoneId)
+        co_return;
 
     try {
-        co_await client.patch<TimezoneResponse>(QStringLiteral("/api/user/timezone"), TimezonePayload{zoneId}, st);
+        co_await client.patch<TimezoneResponse>(QStringLiteral("/api/user/timezone"), TimezonePayload{zoneId},
+                                                st);
     } catch (...) {
-        Logger::logError(Logger::startup(), QStringLiteral("Timezone sync deferred"), std::current_exception());
+        Logger::logError(Logger::startup(), QStringLiteral("Timezone sync deferred"),
+                         std::current_exception());
         co_return;
     }
     defaults->setValue(key, zoneId);

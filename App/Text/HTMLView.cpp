@@ -25,7 +25,8 @@ namespace {
 // shared with any other web content of the app.
 QWebEngineProfile* fragmentProfile() {
     static QPointer<QWebEngineProfile> profile;
-    if (!profile) profile = new QWebEngineProfile(QCoreApplication::instance());
+    if (!profile)
+        profile = new QWebEngineProfile(QCoreApplication::instance());
     return profile;
 }
 
@@ -64,7 +65,8 @@ class HTMLView::Interceptor : public QWebEngineUrlRequestInterceptor {
 public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-        if (!HTMLView::allowsResource(info.requestUrl())) info.block(true);
+        if (!HTMLView::allowsResource(info.requestUrl()))
+            info.block(true);
     }
 };
 
@@ -77,24 +79,34 @@ public:
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
         switch (HTMLView::decideNavigation(url, type, isMainFrame, ownLoadPending)) {
-        case NavigationDecision::allow: ownLoadPending = false; return true;
-        case NavigationDecision::openExternally: openExternally(url); return false;
-        case NavigationDecision::refuse: return false;
+        case NavigationDecision::allow:
+            ownLoadPending = false;
+            return true;
+        case NavigationDecision::openExternally:
+            openExternally(url);
+            return false;
+        case NavigationDecision::refuse:
+            return false;
         }
         return false;
     }
 
     QWebEnginePage* createWindow(WebWindowType) override {
         QPointer<Page> self(this);
-        return new LinkCatcherPage(profile(), [self](const QUrl& url) {
-            if (self) self->openExternally(url);
-        }, this);
+        return new LinkCatcherPage(
+            profile(),
+            [self](const QUrl& url) {
+                if (self)
+                    self->openExternally(url);
+            },
+            this);
     }
 
 private:
     void openExternally(const QUrl& url) {
         DesignKit::ExternalLinks::open(url);
-        if (m_owner) Q_EMIT m_owner->linkOpened(url);
+        if (m_owner)
+            Q_EMIT m_owner->linkOpened(url);
     }
 
     QPointer<HTMLView> m_owner;
@@ -111,7 +123,8 @@ const QString& HTMLView::pageHead() {
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">\n"
         "<style>\n"
         "body { margin: 0; padding: 0; background: transparent; font-family: -apple-system, "
-        "BlinkMacSystemFont, \"Apple Color Emoji\", sans-serif; color: #111; -webkit-text-size-adjust: 100%; }\n"
+        "BlinkMacSystemFont, \"Apple Color Emoji\", sans-serif; color: #111; -webkit-text-size-adjust: 100%; "
+        "}\n"
         "  @media (prefers-color-scheme: dark) {\n"
         "    body { color: #f5f5f5; }\n"
         "    div[style*=\"background\"] { background-color: #1c1c1e !important; }\n"
@@ -132,24 +145,27 @@ const QString& HTMLView::pageTail() {
 }
 
 const QString& HTMLView::heightScript() {
-    static const QString script = QStringLiteral(
-        "Math.max(\n"
-        "    document.body.scrollHeight,\n"
-        "    document.documentElement.scrollHeight,\n"
-        "    document.body.offsetHeight,\n"
-        "    document.documentElement.offsetHeight\n"
-        ")");
+    static const QString script = QStringLiteral("Math.max(\n"
+                                                 "    document.body.scrollHeight,\n"
+                                                 "    document.documentElement.scrollHeight,\n"
+                                                 "    document.body.offsetHeight,\n"
+                                                 "    document.documentElement.offsetHeight\n"
+                                                 ")");
     return script;
 }
 
-QString HTMLView::composePage(const QString& html) { return pageHead() + html + pageTail(); }
+QString HTMLView::composePage(const QString& html) {
+    return pageHead() + html + pageTail();
+}
 
 // ---- rules ----
 
 bool HTMLView::Coordinator::loadIfChanged(const QString& page) {
-    if (m_loadedDocumentHTML && *m_loadedDocumentHTML == page) return false;
+    if (m_loadedDocumentHTML && *m_loadedDocumentHTML == page)
+        return false;
     m_loadedDocumentHTML = page;
-    if (m_loader) m_loader(page);
+    if (m_loader)
+        m_loader(page);
     return true;
 }
 
@@ -165,10 +181,14 @@ std::optional<qreal> HTMLView::heightFromResult(const QVariant& result) {
     case QMetaType::Long:
     case QMetaType::ULong:
     case QMetaType::Short:
-    case QMetaType::UShort: value = result.toDouble(); break;
-    default: return std::nullopt;
+    case QMetaType::UShort:
+        value = result.toDouble();
+        break;
+    default:
+        return std::nullopt;
     }
-    if (!std::isfinite(value)) return std::nullopt;
+    if (!std::isfinite(value))
+        return std::nullopt;
     return std::max<qreal>(value, kMinimumHeight);
 }
 
@@ -212,7 +232,8 @@ HTMLView::HTMLView(const QString& html, QWidget* parent)
     m_webView->setAttribute(Qt::WA_TranslucentBackground);
     m_webView->setStyleSheet(QStringLiteral("background: transparent"));
     m_webView->installEventFilter(this);
-    for (QObject* child : m_webView->children()) watchForWheel(child);
+    for (QObject* child : m_webView->children())
+        watchForWheel(child);
 
     // Only copying makes sense for a generated fragment: no back, reload or "view source".
     m_webView->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -246,40 +267,52 @@ void HTMLView::setHtml(const QString& html) {
 }
 
 void HTMLView::load(const QString& page) {
-    if (!m_page) return;
+    if (!m_page)
+        return;
     m_page->ownLoadPending = true;
     m_page->setHtml(page, QUrl());
 }
 
 void HTMLView::onLoadFinished(bool ok) {
-    if (m_page) m_page->ownLoadPending = false;
-    if (!ok) return; // a failed load keeps the last height
+    if (m_page)
+        m_page->ownLoadPending = false;
+    if (!ok)
+        return; // a failed load keeps the last height
     measureHeight();
     QTimer::singleShot(kFirstRemeasureMs, this, &HTMLView::measureHeight);
     QTimer::singleShot(kSecondRemeasureMs, this, &HTMLView::measureHeight);
 }
 
 void HTMLView::measureHeight() {
-    if (!m_webView || !m_page) return;
+    if (!m_webView || !m_page)
+        return;
     QPointer<HTMLView> self(this);
     m_page->runJavaScript(heightScript(), QWebEngineScript::ApplicationWorld, [self](const QVariant& result) {
-        if (!self) return;
+        if (!self)
+            return;
         const std::optional<qreal> height = heightFromResult(result);
-        if (!height) return;
-        QMetaObject::invokeMethod(self, [self, h = *height] {
-            if (!self) return;
-            self->m_contentHeight = h;
-            Q_EMIT self->contentHeightChanged(h);
-        }, Qt::QueuedConnection);
+        if (!height)
+            return;
+        QMetaObject::invokeMethod(
+            self,
+            [self, h = *height] {
+                if (!self)
+                    return;
+                self->m_contentHeight = h;
+                Q_EMIT self->contentHeightChanged(h);
+            },
+            Qt::QueuedConnection);
     });
 }
 
 void HTMLView::watchForWheel(QObject* child) {
-    if (child && child->isWidgetType()) child->installEventFilter(this);
+    if (child && child->isWidgetType())
+        child->installEventFilter(this);
 }
 
 bool HTMLView::eventFilter(QObject* watched, QEvent* event) {
-    if (!m_webView) return QWidget::eventFilter(watched, event);
+    if (!m_webView)
+        return QWidget::eventFilter(watched, event);
     if (watched == m_webView && event->type() == QEvent::ChildAdded) {
         watchForWheel(static_cast<QChildEvent*>(event)->child());
     } else if (event->type() == QEvent::Wheel && watched != m_webView && parentWidget()) {
@@ -295,7 +328,8 @@ bool HTMLView::eventFilter(QObject* watched, QEvent* event) {
                                   wheel->source(), wheel->pointingDevice());
             forwarded.setAccepted(false);
             QCoreApplication::sendEvent(target, &forwarded);
-            if (forwarded.isAccepted() || target->isWindow()) break;
+            if (forwarded.isAccepted() || target->isWindow())
+                break;
         }
         return true;
     }

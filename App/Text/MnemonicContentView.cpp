@@ -1,6 +1,7 @@
 #include "App/Text/MnemonicContentView.h"
 
 #include "App/Text/MnemonicView.h"
+#include "DesignKit/Tokens.h"
 
 #include <QLabel>
 #include <QRegularExpression>
@@ -13,7 +14,9 @@ MnemonicContentView::GuideViewFactory& guideFactory() {
 }
 } // namespace
 
-void MnemonicContentView::setGuideViewFactory(GuideViewFactory factory) { guideFactory() = std::move(factory); }
+void MnemonicContentView::setGuideViewFactory(GuideViewFactory factory) {
+    guideFactory() = std::move(factory);
+}
 
 bool MnemonicContentView::looksLikeHTML(const QString& content) {
     static const QRegularExpression tag(QStringLiteral("<[^>]+>"));
@@ -35,6 +38,7 @@ MnemonicContentView::MnemonicContentView(const QString& content, QWidget* parent
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        label->setFont(DesignKit::AppFont::body());
         label->setForegroundRole(QPalette::WindowText);
         label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         m_contentWidget = label;

@@ -18,7 +18,8 @@ MnemonicView::MnemonicView(const QString& html, qreal height, QWidget* parent)
 }
 
 void MnemonicView::setHtml(const QString& html) {
-    if (html == m_html) return;
+    if (html == m_html)
+        return;
     m_html = html;
     rebuild();
 }

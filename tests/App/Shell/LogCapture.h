@@ -23,7 +23,8 @@ public:
     QList<LoggedLine> linesIn(const QString& category) const {
         QList<LoggedLine> found;
         for (const LoggedLine& l : m_lines)
-            if (l.category == category) found.append(l);
+            if (l.category == category)
+                found.append(l);
         return found;
     }
     void clear() { m_lines.clear(); }
@@ -36,7 +37,8 @@ private:
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
         if (LogCapture* c = current()) {
             c->m_lines.append({type, QString::fromLatin1(context.category), message});
-            if (c->m_previous) c->m_previous(type, context, message);
+            if (c->m_previous)
+                c->m_previous(type, context, message);
         }
     }
     QtMessageHandler m_previous = nullptr;

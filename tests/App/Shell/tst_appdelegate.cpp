@@ -32,7 +32,8 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("transport failure")
             << std::make_exception_ptr(NetworkKit::APIError::transport("Host unreachable"))
-            << "Timezone sync deferred domain=NetworkKit.APIError code=2 description=Network error: Host unreachable";
+            << "Timezone sync deferred domain=NetworkKit.APIError code=2 description=Network error: Host "
+               "unreachable";
         QTest::newRow("any other error")
             << std::make_exception_ptr(std::out_of_range("index 9"))
             << "Timezone sync deferred domain=std::out_of_range code=0 description=index 9";

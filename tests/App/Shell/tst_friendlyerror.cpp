@@ -18,8 +18,12 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 const std::optional<QString> none = std::nullopt;
-std::optional<QString> text(const QString& s) { return s; }
-QString repeat(const QString& s, int n) { return s.repeated(n); }
+std::optional<QString> text(const QString& s) {
+    return s;
+}
+QString repeat(const QString& s, int n) {
+    return s.repeated(n);
+}
 } // namespace
 
 class TestFriendlyError : public QObject {
@@ -30,13 +34,17 @@ private slots:
         QTest::addColumn<std::optional<QString>>("body");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("string detail, exactly as sent") << 500 << text(R"({"detail": "  Quiz is locked "})") << "  Quiz is locked ";
-        QTest::newRow("detail is an array: whole body") << 422 << text("  {\"detail\": [{\"loc\": 1}]}\n") << "{\"detail\": [{\"loc\": 1}]}";
+        QTest::newRow("string detail, exactly as sent")
+            << 500 << text(R"({"detail": "  Quiz is locked "})") << "  Quiz is locked ";
+        QTest::newRow("detail is an array: whole body")
+            << 422 << text("  {\"detail\": [{\"loc\": 1}]}\n") << "{\"detail\": [{\"loc\": 1}]}";
         QTest::newRow("object without detail") << 500 << text(R"({"error":"boom"})") << R"({"error":"boom"})";
         QTest::newRow("detail null: whole body") << 500 << text(R"({"detail":null})") << R"({"detail":null})";
         QTest::newRow("detail is a number") << 400 << text(R"({"detail":7})") << R"({"detail":7})";
-        QTest::newRow("plain text trimmed") << 503 << text(" \n Service down for upkeep \n") << "Service down for upkeep";
-        QTest::newRow("bare JSON string is not an object") << 500 << text(R"("just text")") << R"("just text")";
+        QTest::newRow("plain text trimmed")
+            << 503 << text(" \n Service down for upkeep \n") << "Service down for upkeep";
+        QTest::newRow("bare JSON string is not an object")
+            << 500 << text(R"("just text")") << R"("just text")";
         QTest::newRow("JSON array body") << 500 << text("[1,2]") << "[1,2]";
         QTest::newRow("absent body") << 500 << none << "the server returned 500";
         QTest::newRow("empty body") << 500 << text("") << "the server returned 500";
@@ -52,7 +60,8 @@ private slots:
         // Flags are two code points each (four UTF-16 units) but one character to the reader.
         const QString flag = QStringLiteral("\U0001F1E9\U0001F1EA");
         QTest::newRow("140 flags kept whole") << 500 << text(repeat(flag, 140)) << repeat(flag, 140);
-        QTest::newRow("141 flags cut after 140") << 500 << text(repeat(flag, 141)) << repeat(flag, 140) + QChar(0x2026);
+        QTest::newRow("141 flags cut after 140")
+            << 500 << text(repeat(flag, 141)) << repeat(flag, 140) + QChar(0x2026);
         const QString accented = QStringLiteral("e\u0301");
         QTest::newRow("combining accents count once")
             << 500 << text(repeat(accented, 141)) << repeat(accented, 140) + QChar(0x2026);
@@ -60,7 +69,8 @@ private slots:
             << 500 << text(R"({"detail":"\t)" + repeat("x", 130) + R"(\n)" + repeat(" ", 9) + R"(yyyyy"})")
             << repeat("x", 130) + "\n" + QChar(0x2026);
         QTest::newRow("HTML error page shows its first 140 characters")
-            << 502 << text("<html>" + repeat("z", 200) + "</html>") << "<html>" + repeat("z", 134) + QChar(0x2026);
+            << 502 << text("<html>" + repeat("z", 200) + "</html>")
+            << "<html>" + repeat("z", 134) + QChar(0x2026);
     }
     void serverErrorText() {
         QFETCH(int, status);
@@ -86,27 +96,31 @@ private slots:
             << int(Kind::notFound) << text("the server couldn't find it");
         QTest::newRow("429") << std::make_exception_ptr(APIError::server(429, QStringLiteral("slow down")))
                              << int(Kind::rateLimited) << text("we're rate limited right now");
-        QTest::newRow("unauthorized") << std::make_exception_ptr(APIError::unauthorized()) << int(Kind::signedOut)
-                                      << text("you're signed out");
-        QTest::newRow("decoding failure") << std::make_exception_ptr(APIError::decoding("bad key"))
-                                          << int(Kind::noDetail) << none;
+        QTest::newRow("unauthorized") << std::make_exception_ptr(APIError::unauthorized())
+                                      << int(Kind::signedOut) << text("you're signed out");
+        QTest::newRow("decoding failure")
+            << std::make_exception_ptr(APIError::decoding("bad key")) << int(Kind::noDetail) << none;
         QTest::newRow("500 with a string detail")
-            << std::make_exception_ptr(APIError::server(500, QStringLiteral(R"({"detail":"Course is archived"})")))
+            << std::make_exception_ptr(
+                   APIError::server(500, QStringLiteral(R"({"detail":"Course is archived"})")))
             << int(Kind::message) << text("Course is archived");
         QTest::newRow("status -1") << std::make_exception_ptr(APIError::server(-1)) << int(Kind::message)
                                    << text("the server returned -1");
         QTest::newRow("transport: the transfer's own words")
-            << std::make_exception_ptr(APIError::transport("Connection refused", QNetworkReply::ConnectionRefusedError))
+            << std::make_exception_ptr(
+                   APIError::transport("Connection refused", QNetworkReply::ConnectionRefusedError))
             << int(Kind::message) << text("Connection refused");
         QTest::newRow("other error: its own description")
-            << std::make_exception_ptr(std::runtime_error("Disk is full")) << int(Kind::message) << text("Disk is full");
+            << std::make_exception_ptr(std::runtime_error("Disk is full")) << int(Kind::message)
+            << text("Disk is full");
         QTest::newRow("a decoding error outside the client is just another error")
             << std::make_exception_ptr(NetworkKit::DecodingError("bad manifest")) << int(Kind::message)
             << text("bad manifest");
         QTest::newRow("cancellation has no case of its own")
-            << std::make_exception_ptr(kv::Cancelled()) << int(Kind::message) << text("the operation was cancelled");
-        QTest::newRow("not even an exception") << std::make_exception_ptr(42) << int(Kind::message)
-                                               << text("something unexpected went wrong");
+            << std::make_exception_ptr(kv::Cancelled()) << int(Kind::message)
+            << text("the operation was cancelled");
+        QTest::newRow("not even an exception")
+            << std::make_exception_ptr(42) << int(Kind::message) << text("something unexpected went wrong");
     }
     void friendlyErrorMessage() {
         QFETCH(std::exception_ptr, error);
@@ -121,27 +135,37 @@ private slots:
     void composedMessagesEndAsSentences() {
         // How screens use the pieces: prefix + wording, finished as a sentence.
         const auto compose = [](const FriendlyError& e) {
-            return ::sentenceWithFullStop(QStringLiteral("Couldn't save your score: ") + e.standardText().value_or(QString()));
+            return ::sentenceWithFullStop(QStringLiteral("Couldn't save your score: ") +
+                                          e.standardText().value_or(QString()));
         };
-        QCOMPARE(compose(FriendlyError::notFound()), QStringLiteral("Couldn't save your score: the server couldn't find it."));
-        const FriendlyError cut = ::friendlyErrorMessage(std::make_exception_ptr(APIError::server(500, repeat("w", 200))));
+        QCOMPARE(compose(FriendlyError::notFound()),
+                 QStringLiteral("Couldn't save your score: the server couldn't find it."));
+        const FriendlyError cut =
+            ::friendlyErrorMessage(std::make_exception_ptr(APIError::server(500, repeat("w", 200))));
         QVERIFY(compose(cut).endsWith(QChar(0x2026)));
-        QCOMPARE(compose(::friendlyErrorMessage(
-                     std::make_exception_ptr(APIError::server(500, QStringLiteral(R"({"detail":" Try again "})"))))),
+        QCOMPARE(compose(::friendlyErrorMessage(std::make_exception_ptr(
+                     APIError::server(500, QStringLiteral(R"({"detail":" Try again "})"))))),
                  QStringLiteral("Couldn't save your score:  Try again."));
     }
 
     void sentenceWithFullStop_data() {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("adds a full stop") << "  the server returned 500 \n" << "the server returned 500.";
-        QTest::newRow("keeps .") << "Done." << "Done.";
-        QTest::newRow("keeps !") << "Saved!" << "Saved!";
-        QTest::newRow("keeps ?") << " Retry?" << "Retry?";
+        QTest::newRow("adds a full stop") << "  the server returned 500 \n"
+                                          << "the server returned 500.";
+        QTest::newRow("keeps .") << "Done."
+                                 << "Done.";
+        QTest::newRow("keeps !") << "Saved!"
+                                 << "Saved!";
+        QTest::newRow("keeps ?") << " Retry?"
+                                 << "Retry?";
         QTest::newRow("keeps …") << QStringLiteral("Cut here\u2026") << QStringLiteral("Cut here\u2026");
-        QTest::newRow("blanks only") << " \t\n " << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("ends in a quote") << "Said \"hi\"" << "Said \"hi\".";
+        QTest::newRow("blanks only") << " \t\n "
+                                     << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("ends in a quote") << "Said \"hi\""
+                                         << "Said \"hi\".";
     }
     void sentenceWithFullStop() {
         QFETCH(QString, input);
@@ -152,7 +176,8 @@ private slots:
     void appVersionString_data() {
         QTest::addColumn<QVariantMap>("values");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("marketing version unchanged") << QVariantMap{{"CFBundleShortVersionString", "2.3.1 beta"}} << "2.3.1 beta";
+        QTest::newRow("marketing version unchanged")
+            << QVariantMap{{"CFBundleShortVersionString", "2.3.1 beta"}} << "2.3.1 beta";
         QTest::newRow("missing") << QVariantMap{{"CFBundleVersion", "7"}} << "0";
         QTest::newRow("not a text") << QVariantMap{{"CFBundleShortVersionString", 5}} << "0";
     }

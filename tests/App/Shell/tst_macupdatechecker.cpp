@@ -29,7 +29,8 @@ const QString kUpdates = QStringLiteral("com.kestrovanthel.app.Updates");
 const QDateTime kNow = QDateTime(QDate(2026, 3, 10), QTime(9, 0), Qt::UTC);
 
 QByteArray manifest(qint64 build, const QString& extra = QString()) {
-    return QString::fromUtf8("{\"latestBuild\": %1, \"shortVersion\": \"2.%1\", \"downloadURL\": \"https://www.example.com/dl\"%2}")
+    return QString::fromUtf8("{\"latestBuild\": %1, \"shortVersion\": \"2.%1\", \"downloadURL\": "
+                             "\"https://www.example.com/dl\"%2}")
         .arg(build)
         .arg(extra)
         .toUtf8();
@@ -45,10 +46,13 @@ class TestMacUpdateChecker : public QObject {
     std::unique_ptr<MacUpdateChecker> checker;
     QDateTime now = kNow;
 
-    void check() { kvtest::runTask([&] { return checker->check(); }); }
+    void check() {
+        kvtest::runTask([&] { return checker->check(); });
+    }
     int fetches() const { return backend->requestsTo(kPath).size(); }
     std::optional<qint64> offeredBuild() const {
-        if (!checker->availableUpdate()) return std::nullopt;
+        if (!checker->availableUpdate())
+            return std::nullopt;
         return checker->availableUpdate()->latestBuild;
     }
     void configure(MacUpdateChecker* c) {
@@ -171,11 +175,14 @@ private slots:
         QTest::newRow("304") << Reply::empty(304) << false;
         QTest::newRow("404") << Reply::json(QByteArray("{\"detail\":\"gone\"}"), 404) << false;
         QTest::newRow("500 with a valid manifest") << Reply::json(manifest(140), 500) << false;
-        QTest::newRow("not JSON") << Reply{200, "<html>oops</html>", {{"Content-Type", "text/html"}}, 0} << true;
+        QTest::newRow("not JSON") << Reply{200, "<html>oops</html>", {{"Content-Type", "text/html"}}, 0}
+                                  << true;
         QTest::newRow("no downloadURL") << Reply::json(QByteArray("{\"latestBuild\": 140}")) << true;
-        QTest::newRow("latestBuild is text") << Reply::json(QByteArray("{\"latestBuild\":\"140\",\"downloadURL\":\"https://e.com\"}")) << true;
+        QTest::newRow("latestBuild is text")
+            << Reply::json(QByteArray("{\"latestBuild\":\"140\",\"downloadURL\":\"https://e.com\"}")) << true;
         QTest::newRow("download link over plain http")
-            << Reply::json(QByteArray("{\"latestBuild\":140,\"downloadURL\":\"http://example.com/dl\"}")) << true;
+            << Reply::json(QByteArray("{\"latestBuild\":140,\"downloadURL\":\"http://example.com/dl\"}"))
+            << true;
     }
     void rejectedAnswersStoreNothing() {
         QFETCH(Reply, reply);
@@ -193,7 +200,8 @@ private slots:
         QCOMPARE(lines.size(), logged ? 1 : 0);
         if (logged) {
             QCOMPARE(lines.first().type, QtDebugMsg);
-            QVERIFY2(lines.first().message.startsWith("update check failed: "), qPrintable(lines.first().message));
+            QVERIFY2(lines.first().message.startsWith("update check failed: "),
+                     qPrintable(lines.first().message));
         }
         check(); // nothing was accepted, so the next activation tries again
         QCOMPARE(fetches(), 2);
@@ -265,7 +273,8 @@ private slots:
         QFETCH(QVariant, value);
         QFETCH(qint64, expected);
         QVariantMap values{{"CFBundleShortVersionString", "2.0"}};
-        if (value.isValid()) values.insert("CFBundleVersion", value);
+        if (value.isValid())
+            values.insert("CFBundleVersion", value);
         kv::AppInfo::setValuesForTesting(values);
         QCOMPARE(currentBuildNumber(), expected);
     }
@@ -281,17 +290,27 @@ private slots:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<bool>("decodes");
         QTest::newRow("extra keys") << manifest(5, ", \"channel\": \"beta\", \"sha\": [1]") << true;
-        QTest::newRow("critical and minimum build") << manifest(5, ", \"critical\": true, \"minSupportedBuild\": 200") << true;
-        QTest::newRow("null optionals") << manifest(5, ", \"releaseNotes\": null, \"critical\": null") << true;
-        QTest::newRow("integral double") << QByteArray("{\"latestBuild\": 5.0, \"downloadURL\": \"https://e.com\"}") << true;
-        QTest::newRow("fractional build") << QByteArray("{\"latestBuild\": 5.5, \"downloadURL\": \"https://e.com\"}") << false;
+        QTest::newRow("critical and minimum build")
+            << manifest(5, ", \"critical\": true, \"minSupportedBuild\": 200") << true;
+        QTest::newRow("null optionals")
+            << manifest(5, ", \"releaseNotes\": null, \"critical\": null") << true;
+        QTest::newRow("integral double")
+            << QByteArray("{\"latestBuild\": 5.0, \"downloadURL\": \"https://e.com\"}") << true;
+        QTest::newRow("fractional build")
+            << QByteArray("{\"latestBuild\": 5.5, \"downloadURL\": \"https://e.com\"}") << false;
         QTest::newRow("critical as text") << manifest(5, ", \"critical\": \"yes\"") << false;
         QTest::newRow("notes as number") << manifest(5, ", \"releaseNotes\": 3") << false;
-        QTest::newRow("invalid URL") << QByteArray("{\"latestBuild\": 5, \"downloadURL\": \"https://exa mple.com\"}") << false;
+        QTest::newRow("invalid URL") << QByteArray(
+                                            "{\"latestBuild\": 5, \"downloadURL\": \"https://exa mple.com\"}")
+                                     << false;
         QTest::newRow("empty URL") << QByteArray("{\"latestBuild\": 5, \"downloadURL\": \"\"}") << false;
-        QTest::newRow("relative URL") << QByteArray("{\"latestBuild\": 5, \"downloadURL\": \"/download\"}") << false;
-        QTest::newRow("file URL") << QByteArray("{\"latestBuild\": 5, \"downloadURL\": \"file:///etc/passwd\"}") << false;
-        QTest::newRow("loopback http") << QByteArray("{\"latestBuild\": 5, \"downloadURL\": \"http://127.0.0.1:9/dl\"}") << true;
+        QTest::newRow("relative URL")
+            << QByteArray("{\"latestBuild\": 5, \"downloadURL\": \"/download\"}") << false;
+        QTest::newRow("file URL") << QByteArray(
+                                         "{\"latestBuild\": 5, \"downloadURL\": \"file:///etc/passwd\"}")
+                                  << false;
+        QTest::newRow("loopback http")
+            << QByteArray("{\"latestBuild\": 5, \"downloadURL\": \"http://127.0.0.1:9/dl\"}") << true;
         QTest::newRow("missing build") << QByteArray("{\"downloadURL\": \"https://e.com\"}") << false;
         QTest::newRow("array") << QByteArray("[]") << false;
     }
@@ -305,7 +324,8 @@ private slots:
     }
 
     void criticalUpdatesAreOfferedAndDismissedLikeAnyOther() {
-        backend->on("GET", kPath, Reply::json(manifest(121, ", \"critical\": true, \"minSupportedBuild\": 121")));
+        backend->on("GET", kPath,
+                    Reply::json(manifest(121, ", \"critical\": true, \"minSupportedBuild\": 121")));
         check();
         QCOMPARE(offeredBuild(), 121);
         QCOMPARE(checker->availableUpdate()->critical, true);
@@ -314,7 +334,9 @@ private slots:
     }
 
     void bannerOverTheContent() {
-        backend->on("GET", kPath, Reply::json(manifest(121, ", \"releaseNotes\": \"Offline flashcards and a calmer timer.\"")));
+        backend->on(
+            "GET", kPath,
+            Reply::json(manifest(121, ", \"releaseNotes\": \"Offline flashcards and a calmer timer.\"")));
         QList<QUrl> opened;
         DesignKit::ExternalLinks::setOpenerForTesting([&](const QUrl& url) { opened.append(url); });
 
@@ -327,12 +349,14 @@ private slots:
         QTRY_VERIFY(modifier->banner());
         MacUpdateBanner* banner = modifier->banner();
         QCOMPARE(banner->parentWidget(), &content);
-        QCOMPARE(banner->titleLabel()->text(), QStringLiteral("A new version of Kestrovanthel is available."));
+        QCOMPARE(banner->titleLabel()->text(),
+                 QStringLiteral("A new version of Kestrovanthel is available."));
         QVERIFY(banner->notesLabel()->isVisible());
         QCOMPARE(banner->notesLabel()->textFormat(), Qt::PlainText);
         QCOMPARE(banner->geometry().bottom(), content.rect().bottom());
         QCOMPARE(banner->width(), content.width());
-        QCOMPARE(banner->downloadButton()->accessibleDescription(), QStringLiteral("Opens the download page in your browser."));
+        QCOMPARE(banner->downloadButton()->accessibleDescription(),
+                 QStringLiteral("Opens the download page in your browser."));
 
         content.resize(700, 500);
         QTRY_COMPARE(banner->width(), 700);

@@ -56,8 +56,9 @@ private slots:
     void reportFromAnotherThreadLandsOnTheMonitorsThread() {
         NetworkMonitor monitor(nullptr, NetworkMonitor::Source::none);
         QThread* seenOn = nullptr;
-        connect(&monitor, &NetworkMonitor::isOnlineChanged, &monitor, [&] { seenOn = QThread::currentThread(); },
-                Qt::DirectConnection);
+        connect(
+            &monitor, &NetworkMonitor::isOnlineChanged, &monitor, [&] { seenOn = QThread::currentThread(); },
+            Qt::DirectConnection);
         std::unique_ptr<QThread> worker(QThread::create([&] { monitor.report(R::Disconnected); }));
         worker->start();
         worker->wait();

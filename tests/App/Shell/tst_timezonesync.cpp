@@ -1,7 +1,7 @@
 // The time-zone sync against the fake backend: one PATCH per user and zone, stored on success only.
 #include "App/Shell/TimezoneSync.h"
-#include "support/FakeBackend.h"
 #include "LogCapture.h"
+#include "support/FakeBackend.h"
 
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -21,8 +21,9 @@ class TestTimezoneSync : public QObject {
     std::unique_ptr<QSettings> settings;
 
     NetworkKit::APIClient client(QUrl base = {}) const {
-        return NetworkKit::APIClient(base.isEmpty() ? backend->baseUrl() : base,
-                                     []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("tok-1"); });
+        return NetworkKit::APIClient(
+            base.isEmpty() ? backend->baseUrl() : base,
+            []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("tok-1"); });
     }
     void sync(std::optional<QString> userId, QString zone, QUrl base = {}) {
         kvtest::runTask([&] { return TimezoneSync::syncZone(client(base), userId, settings.get(), zone); });
@@ -48,14 +49,16 @@ private slots:
         const kvtest::RecordedRequest r = backend->requestsTo("/api/user/timezone").first();
         QCOMPARE(r.json().object(), QJsonObject({{"timezone", "Europe/Berlin"}}));
         QCOMPARE(r.header("authorization"), QByteArray("Bearer tok-1"));
-        QCOMPARE(settings->value("kestrova.syncedTimezone.user_1").toString(), QStringLiteral("Europe/Berlin"));
+        QCOMPARE(settings->value("kestrova.syncedTimezone.user_1").toString(),
+                 QStringLiteral("Europe/Berlin"));
 
         sync(QStringLiteral("user_1"), QStringLiteral("Europe/Berlin"));
         QCOMPARE(patches(), 1); // same user, same zone: no request at all
 
         sync(QStringLiteral("user_1"), QStringLiteral("America/Chicago")); // the device moved
         QCOMPARE(patches(), 2);
-        QCOMPARE(settings->value("kestrova.syncedTimezone.user_1").toString(), QStringLiteral("America/Chicago"));
+        QCOMPARE(settings->value("kestrova.syncedTimezone.user_1").toString(),
+                 QStringLiteral("America/Chicago"));
 
         sync(QStringLiteral("user_2"), QStringLiteral("America/Chicago")); // another user on this device
         QCOMPARE(patches(), 3);
@@ -103,8 +106,8 @@ private slots:
         const QList<LoggedLine> lines = log.linesIn("com.kestrovanthel.app.Startup");
         QCOMPARE(lines.size(), 1);
         QCOMPARE(lines.first().type, QtCriticalMsg);
-        QVERIFY2(lines.first().message.startsWith("Timezone sync deferred domain=NetworkKit.APIError code=" + code +
-                                                  " description="),
+        QVERIFY2(lines.first().message.startsWith(
+                     "Timezone sync deferred domain=NetworkKit.APIError code=" + code + " description="),
                  qPrintable(lines.first().message));
 
         sync(QStringLiteral("u"), QStringLiteral("Europe/Paris")); // the next trigger repeats it
@@ -119,12 +122,14 @@ private slots:
             deadPort = gone.port();
         }
         LogCapture log;
-        sync(QStringLiteral("u"), QStringLiteral("Europe/Paris"), QUrl(QStringLiteral("http://127.0.0.1:%1").arg(deadPort)));
+        sync(QStringLiteral("u"), QStringLiteral("Europe/Paris"),
+             QUrl(QStringLiteral("http://127.0.0.1:%1").arg(deadPort)));
         QVERIFY(!settings->contains("kestrova.syncedTimezone.u"));
         const QList<LoggedLine> lines = log.linesIn("com.kestrovanthel.app.Startup");
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines.first().message.startsWith("Timezone sync deferred domain=NetworkKit.APIError code=2 "),
-                 qPrintable(lines.first().message));
+        QVERIFY2(
+            lines.first().message.startsWith("Timezone sync deferred domain=NetworkKit.APIError code=2 "),
+            qPrintable(lines.first().message));
     }
 
     void cancelledRunStoresNothing() {
@@ -133,8 +138,8 @@ private slots:
         QTimer::singleShot(50, [&] { stop.request_stop(); });
         LogCapture log;
         kvtest::runTask([&] {
-            return TimezoneSync::syncZone(client(), QStringLiteral("u"), settings.get(), QStringLiteral("Europe/Oslo"),
-                                          stop.get_token());
+            return TimezoneSync::syncZone(client(), QStringLiteral("u"), settings.get(),
+                                          QStringLiteral("Europe/Oslo"), stop.get_token());
         });
         QVERIFY(!settings->contains("kestrova.syncedTimezone.u"));
         QCOMPARE(log.linesIn("com.kestrovanthel.app.Startup").size(), 1);
@@ -142,7 +147,8 @@ private slots:
 
     void sendsTheSystemZone() {
         const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
-        if (zone.isEmpty()) QSKIP("this machine reports no time zone");
+        if (zone.isEmpty())
+            QSKIP("this machine reports no time zone");
         kvtest::runTask([&] { return TimezoneSync::sync(client(), QStringLiteral("u"), settings.get()); });
         QCOMPARE(patches(), 1);
         QCOMPARE(backend->requests().first().json()["timezone"].toString(), zone);

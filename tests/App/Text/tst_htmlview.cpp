@@ -21,7 +21,8 @@ private slots:
             "<meta charset=\"utf-8\">",
             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">",
             "<style>",
-            "body { margin: 0; padding: 0; background: transparent; font-family: -apple-system, BlinkMacSystemFont, "
+            "body { margin: 0; padding: 0; background: transparent; font-family: -apple-system, "
+            "BlinkMacSystemFont, "
             "\"Apple Color Emoji\", sans-serif; color: #111; -webkit-text-size-adjust: 100%; }",
             "  @media (prefers-color-scheme: dark) {",
             "    body { color: #f5f5f5; }",
@@ -30,7 +31,8 @@ private slots:
             "  img, svg { max-width: 100%; height: auto; }",
             "table { width: 100%; font-size: 14px; border-collapse: collapse; table-layout: fixed; }",
             "td, th { word-break: break-word; overflow-wrap: anywhere; }",
-            "  pre, code { overflow-x: auto; max-width: 100%; white-space: pre-wrap; word-break: break-word; }",
+            "  pre, code { overflow-x: auto; max-width: 100%; white-space: pre-wrap; word-break: break-word; "
+            "}",
             "</style>",
             "</head>",
             "<body>",
@@ -38,7 +40,8 @@ private slots:
         QCOMPARE(HTMLView::pageHead(), lines.join('\n') + '\n');
         QCOMPARE(HTMLView::pageTail(), QStringLiteral("\n</body>\n</html>"));
         // The emoji family must come before the generic family that ends the fallback chain.
-        QVERIFY(HTMLView::pageHead().indexOf("\"Apple Color Emoji\"") < HTMLView::pageHead().indexOf("sans-serif"));
+        QVERIFY(HTMLView::pageHead().indexOf("\"Apple Color Emoji\"") <
+                HTMLView::pageHead().indexOf("sans-serif"));
     }
 
     void composition() {
@@ -48,9 +51,11 @@ private slots:
     }
 
     void heightScriptIsExact() {
-        QCOMPARE(HTMLView::heightScript(),
-                 QStringLiteral("Math.max(\n    document.body.scrollHeight,\n    document.documentElement.scrollHeight,\n"
-                                "    document.body.offsetHeight,\n    document.documentElement.offsetHeight\n)"));
+        QCOMPARE(
+            HTMLView::heightScript(),
+            QStringLiteral(
+                "Math.max(\n    document.body.scrollHeight,\n    document.documentElement.scrollHeight,\n"
+                "    document.body.offsetHeight,\n    document.documentElement.offsetHeight\n)"));
     }
 
     void heightFromResult_data() {
@@ -81,18 +86,32 @@ private slots:
         QTest::addColumn<bool>("ownLoadPending");
         QTest::addColumn<Decision>("decision");
         const QUrl page("data:text/html;charset=UTF-8,%3Cp%3Ehi");
-        QTest::newRow("our own page load") << page << P::NavigationTypeTyped << true << true << Decision::allow;
-        QTest::newRow("a second data load afterwards") << page << P::NavigationTypeRedirect << true << false << Decision::refuse;
-        QTest::newRow("data page in a frame") << page << P::NavigationTypeTyped << false << true << Decision::refuse;
-        QTest::newRow("clicked data link") << page << P::NavigationTypeLinkClicked << true << true << Decision::refuse;
-        QTest::newRow("clicked https link") << QUrl("https://example.com/a") << P::NavigationTypeLinkClicked << true << false << Decision::openExternally;
-        QTest::newRow("clicked http link") << QUrl("http://example.com/a") << P::NavigationTypeLinkClicked << true << false << Decision::openExternally;
-        QTest::newRow("clicked link in a frame") << QUrl("https://example.com") << P::NavigationTypeLinkClicked << false << false << Decision::openExternally;
-        QTest::newRow("clicked file link") << QUrl("file:///etc/passwd") << P::NavigationTypeLinkClicked << true << false << Decision::refuse;
-        QTest::newRow("clicked javascript link") << QUrl("javascript:alert(1)") << P::NavigationTypeLinkClicked << true << false << Decision::refuse;
-        QTest::newRow("meta refresh to the web") << QUrl("https://example.com") << P::NavigationTypeRedirect << true << true << Decision::refuse;
-        QTest::newRow("frame loading the web") << QUrl("https://example.com") << P::NavigationTypeOther << false << true << Decision::refuse;
-        QTest::newRow("form submission") << QUrl("https://example.com") << P::NavigationTypeFormSubmitted << true << false << Decision::refuse;
+        QTest::newRow("our own page load")
+            << page << P::NavigationTypeTyped << true << true << Decision::allow;
+        QTest::newRow("a second data load afterwards")
+            << page << P::NavigationTypeRedirect << true << false << Decision::refuse;
+        QTest::newRow("data page in a frame")
+            << page << P::NavigationTypeTyped << false << true << Decision::refuse;
+        QTest::newRow("clicked data link")
+            << page << P::NavigationTypeLinkClicked << true << true << Decision::refuse;
+        QTest::newRow("clicked https link") << QUrl("https://example.com/a") << P::NavigationTypeLinkClicked
+                                            << true << false << Decision::openExternally;
+        QTest::newRow("clicked http link") << QUrl("http://example.com/a") << P::NavigationTypeLinkClicked
+                                           << true << false << Decision::openExternally;
+        QTest::newRow("clicked link in a frame")
+            << QUrl("https://example.com") << P::NavigationTypeLinkClicked << false << false
+            << Decision::openExternally;
+        QTest::newRow("clicked file link") << QUrl("file:///etc/passwd") << P::NavigationTypeLinkClicked
+                                           << true << false << Decision::refuse;
+        QTest::newRow("clicked javascript link")
+            << QUrl("javascript:alert(1)") << P::NavigationTypeLinkClicked << true << false
+            << Decision::refuse;
+        QTest::newRow("meta refresh to the web")
+            << QUrl("https://example.com") << P::NavigationTypeRedirect << true << true << Decision::refuse;
+        QTest::newRow("frame loading the web")
+            << QUrl("https://example.com") << P::NavigationTypeOther << false << true << Decision::refuse;
+        QTest::newRow("form submission") << QUrl("https://example.com") << P::NavigationTypeFormSubmitted
+                                         << true << false << Decision::refuse;
     }
     void navigation() {
         QFETCH(QUrl, url);
@@ -126,7 +145,8 @@ private slots:
         QCOMPARE(coordinator.loadedDocumentHTML(), std::nullopt);
         const QString page = HTMLView::composePage("<p>mitochondria</p>");
         QVERIFY(coordinator.loadIfChanged(page));
-        for (int i = 0; i < 5; ++i) QVERIFY(!coordinator.loadIfChanged(page));
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(!coordinator.loadIfChanged(page));
         QCOMPARE(loads.size(), 1);
         QVERIFY(coordinator.loadIfChanged(HTMLView::composePage("<p>mitochondriA</p>"))); // one character
         QCOMPARE(loads.size(), 2);

@@ -15,7 +15,8 @@
 namespace {
 // Waits until the view has measured and the last of the three measurements is in.
 qreal settledHeight(HTMLView& view, QSignalSpy& spy, int measurements = 3) {
-    if (!QTest::qWaitFor([&] { return spy.size() >= measurements; }, 15000)) return -1;
+    if (!QTest::qWaitFor([&] { return spy.size() >= measurements; }, 15000))
+        return -1;
     QTest::qWait(50);
     return view.contentHeight();
 }
@@ -40,7 +41,8 @@ private slots:
         QCOMPARE(loads.size(), 1);
 
         // The toolkit may hand the same fragment over again and again: no reload.
-        for (int i = 0; i < 3; ++i) view->setHtml(QStringLiteral("<div style=\"height: 300px\">tall card</div>"));
+        for (int i = 0; i < 3; ++i)
+            view->setHtml(QStringLiteral("<div style=\"height: 300px\">tall card</div>"));
         QTest::qWait(700);
         QCOMPARE(loads.size(), 1);
         QCOMPARE(measured.size(), 3);
@@ -53,8 +55,9 @@ private slots:
     }
 
     void shortContentIsAtLeast44AndPageScriptsNeverRun() {
-        HTMLView view(QStringLiteral("<span>static text</span>"
-                                     "<script>document.title = 'ran'; document.body.style.height = '2000px';</script>"));
+        HTMLView view(QStringLiteral(
+            "<span>static text</span>"
+            "<script>document.title = 'ran'; document.body.style.height = '2000px';</script>"));
         // The document is never shorter than the view showing it, so start below the minimum.
         view.resize(400, 20);
         QSignalSpy measured(&view, &HTMLView::contentHeightChanged);
@@ -86,8 +89,9 @@ private slots:
     void clickedLinksOpenInTheBrowserOnly() {
         QList<QUrl> opened;
         DesignKit::ExternalLinks::setOpenerForTesting([&](const QUrl& url) { opened.append(url); });
-        HTMLView view(QStringLiteral("<a href=\"https://example.com/why\" style=\"display:block;height:60px\">why</a>"
-                                     "<a href=\"file:///etc/passwd\" style=\"display:block;height:60px\">file</a>"));
+        HTMLView view(
+            QStringLiteral("<a href=\"https://example.com/why\" style=\"display:block;height:60px\">why</a>"
+                           "<a href=\"file:///etc/passwd\" style=\"display:block;height:60px\">file</a>"));
         view.resize(300, 120);
         QSignalSpy measured(&view, &HTMLView::contentHeightChanged);
         QSignalSpy linkOpened(&view, &HTMLView::linkOpened);
@@ -122,8 +126,8 @@ private slots:
         QWidget* surface = view->webView()->focusProxy();
         QVERIFY(surface);
         const QPoint at(20, 20);
-        QWheelEvent wheel(at, surface->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
+        QWheelEvent wheel(at, surface->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(surface, &wheel);
         QTRY_VERIFY(area.verticalScrollBar()->value() > 0);
     }
