@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace DesignKit::Accessibility {
@@ -42,6 +43,14 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
     return nullptr;
 }
 
+// A widget may already have an interface (QLabel asks for one while its text is set); drop it so
+// the next query goes through our factory.
+void dropCachedInterface(QWidget* widget) {
+    if (!QAccessible::isActive()) return;
+    if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+}
+
 void ensureFactory() {
     static const bool installed = [] {
         QAccessible::installFactory(factory);
@@ -54,6 +63,7 @@ void ensureFactory() {
 void hide(QWidget* widget) {
     ensureFactory();
     widget->setProperty(kRoleProperty, QStringLiteral("hidden"));
+    dropCachedInterface(widget);
 }
 
 void markHeading(QWidget* widget, const QString& name) {
@@ -61,6 +71,17 @@ void markHeading(QWidget* widget, const QString& name) {
     widget->setProperty(kRoleProperty, QStringLiteral("heading"));
     widget->setProperty("_kv_a11y_name", name);
     widget->setAccessibleName(name);
+    dropCachedInterface(widget);
+}
+
+QWidget* headingContainer(QWidget* content, const QString& name) {
+    auto* box = new QWidget(content->parentWidget());
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    box->setSizePolicy(content->sizePolicy());
+    markHeading(box, name);
+    return box;
 }
 
 bool isHidden(const QWidget* widget) { return widget->property(kRoleProperty).toString() == QLatin1String("hidden"); }
