@@ -123,7 +123,7 @@ private:
     std::unique_ptr<SecretStore> m_store;
     QNetworkAccessManager* m_network;
     BrowserOpener m_openBrowser;
-    std::chrono::milliseconds m_googleTimeout{std::chrono::minutes(10)};
+    std::chrono::milliseconds m_googleTimeout{std::chrono::minutes(5)}; // then the flow counts as abandoned
 
     bool m_loadStarted = false;
     bool m_loaded = false;
