@@ -17,11 +17,13 @@ public:
 
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
-        if (!m_heading) s.invisible = true;
+        if (!m_heading)
+            s.invisible = true;
         return s;
     }
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name) return m_heading ? widget()->property("_kv_a11y_name").toString() : QString();
+        if (t == QAccessible::Name)
+            return m_heading ? widget()->property("_kv_a11y_name").toString() : QString();
         return m_heading ? QAccessibleWidget::text(t) : QString();
     }
     // Children are combined into this one element (heading) or left out with it (hidden).
@@ -36,17 +38,21 @@ private:
 
 QAccessibleInterface* factory(const QString&, QObject* object) {
     auto* w = qobject_cast<QWidget*>(object);
-    if (!w) return nullptr;
+    if (!w)
+        return nullptr;
     const QString role = w->property(kRoleProperty).toString();
-    if (role == QLatin1String("hidden")) return new AdjustedInterface(w, false);
-    if (role == QLatin1String("heading")) return new AdjustedInterface(w, true);
+    if (role == QLatin1String("hidden"))
+        return new AdjustedInterface(w, false);
+    if (role == QLatin1String("heading"))
+        return new AdjustedInterface(w, true);
     return nullptr;
 }
 
 // A widget may already have an interface (QLabel asks for one while its text is set); drop it so
 // the next query goes through our factory.
 void dropCachedInterface(QWidget* widget) {
-    if (!QAccessible::isActive()) return;
+    if (!QAccessible::isActive())
+        return;
     if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
 }
@@ -84,7 +90,11 @@ QWidget* headingContainer(QWidget* content, const QString& name) {
     return box;
 }
 
-bool isHidden(const QWidget* widget) { return widget->property(kRoleProperty).toString() == QLatin1String("hidden"); }
-bool isHeading(const QWidget* widget) { return widget->property(kRoleProperty).toString() == QLatin1String("heading"); }
+bool isHidden(const QWidget* widget) {
+    return widget->property(kRoleProperty).toString() == QLatin1String("hidden");
+}
+bool isHeading(const QWidget* widget) {
+    return widget->property(kRoleProperty).toString() == QLatin1String("heading");
+}
 
 } // namespace DesignKit::Accessibility

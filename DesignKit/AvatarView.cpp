@@ -6,8 +6,8 @@
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
 
-#include <QImageReader>
 #include <QBuffer>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
@@ -29,7 +29,8 @@ QNetworkAccessManager* sharedManager() {
 }
 } // namespace
 
-AvatarView::AvatarView(std::optional<QString> initials, std::optional<QUrl> imageURL, double size, QWidget* parent)
+AvatarView::AvatarView(std::optional<QString> initials, std::optional<QUrl> imageURL, double size,
+                       QWidget* parent)
     : QWidget(parent), m_initials(std::move(initials)), m_imageURL(std::move(imageURL)), m_size(size) {
     const int s = int(std::lround(size));
     setFixedSize(s, s);
@@ -37,10 +38,13 @@ AvatarView::AvatarView(std::optional<QString> initials, std::optional<QUrl> imag
 }
 
 AvatarView::~AvatarView() {
-    if (m_reply) m_reply->abort();
+    if (m_reply)
+        m_reply->abort();
 }
 
-QSize AvatarView::sizeHint() const { return QSize(int(std::lround(m_size)), int(std::lround(m_size))); }
+QSize AvatarView::sizeHint() const {
+    return QSize(int(std::lround(m_size)), int(std::lround(m_size)));
+}
 
 void AvatarView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -48,11 +52,13 @@ void AvatarView::showEvent(QShowEvent* event) {
 }
 
 void AvatarView::load() {
-    if (m_requested || !m_imageURL) return;
+    if (m_requested || !m_imageURL)
+        return;
     m_requested = true;
     // Only web addresses are fetched; anything else (file:, data:, relative) keeps the placeholder.
     if (!ExternalLinks::isOpenable(*m_imageURL)) {
-        QMetaObject::invokeMethod(this, [this] { Q_EMIT imageLoadFinished(false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Q_EMIT imageLoadFinished(false); }, Qt::QueuedConnection);
         return;
     }
     QNetworkRequest request(*m_imageURL);
@@ -60,7 +66,8 @@ void AvatarView::load() {
     QNetworkReply* reply = sharedManager()->get(request);
     m_reply = reply;
     connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64) {
-        if (received > kMaxImageBytes) reply->abort();
+        if (received > kMaxImageBytes)
+            reply->abort();
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
@@ -100,7 +107,8 @@ void AvatarView::paintEvent(QPaintEvent*) {
         const QSizeF img = m_image.size();
         const double scale = std::max(r.width() / img.width(), r.height() / img.height());
         const QSizeF drawn = img * scale;
-        p.drawImage(QRectF(r.center().x() - drawn.width() / 2, r.center().y() - drawn.height() / 2, drawn.width(), drawn.height()),
+        p.drawImage(QRectF(r.center().x() - drawn.width() / 2, r.center().y() - drawn.height() / 2,
+                           drawn.width(), drawn.height()),
                     m_image);
         return;
     }

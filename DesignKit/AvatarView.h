@@ -16,7 +16,8 @@ namespace DesignKit {
 class AvatarView : public QWidget {
     Q_OBJECT
 public:
-    AvatarView(std::optional<QString> initials, std::optional<QUrl> imageURL, double size, QWidget* parent = nullptr);
+    AvatarView(std::optional<QString> initials, std::optional<QUrl> imageURL, double size,
+               QWidget* parent = nullptr);
     ~AvatarView() override;
 
     const std::optional<QString>& initials() const { return m_initials; }

@@ -10,7 +10,9 @@
 
 #include <cmath>
 
-static void initDesignKitResources() { Q_INIT_RESOURCE(designkit); }
+static void initDesignKitResources() {
+    Q_INIT_RESOURCE(designkit);
+}
 
 namespace DesignKit {
 
@@ -50,14 +52,16 @@ QImage BrandMark::logoImage(int size, qreal dpr) {
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::transparent);
     QSvgRenderer renderer(QStringLiteral(":/DesignKit/SplashLogo.svg"));
-    if (!renderer.isValid()) return image;
+    if (!renderer.isValid())
+        return image;
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     // Scaled to fit: aspect kept, centred.
     const QSizeF art = renderer.defaultSize().isEmpty() ? QSizeF(size, size) : QSizeF(renderer.defaultSize());
     const double scale = std::min(size / art.width(), size / art.height());
     const QSizeF drawn = art * scale;
-    renderer.render(&p, QRectF((size - drawn.width()) / 2, (size - drawn.height()) / 2, drawn.width(), drawn.height()));
+    renderer.render(
+        &p, QRectF((size - drawn.width()) / 2, (size - drawn.height()) / 2, drawn.width(), drawn.height()));
     return image;
 }
 

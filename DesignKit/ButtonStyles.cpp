@@ -28,7 +28,9 @@ struct Metrics {
     int padH;
     double radius;
 };
-Metrics metricsOf(Look look) { return look == Look::primary ? Metrics{12, 16, 12} : Metrics{10, 16, 10}; }
+Metrics metricsOf(Look look) {
+    return look == Look::primary ? Metrics{12, 16, 12} : Metrics{10, 16, 10};
+}
 
 // Sizes the button from its label: label + padding on each side, nothing else.
 class ButtonSizeStyle : public QProxyStyle {
@@ -43,7 +45,8 @@ public:
         return QProxyStyle::sizeFromContents(type, option, size, widget);
     }
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
-        if (metric == PM_ButtonMargin || metric == PM_DefaultFrameWidth || metric == PM_ButtonDefaultIndicator)
+        if (metric == PM_ButtonMargin || metric == PM_DefaultFrameWidth ||
+            metric == PM_ButtonDefaultIndicator)
             return 0;
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
@@ -82,7 +85,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != m_button) return false;
+        if (watched != m_button)
+            return false;
         switch (event->type()) {
         case QEvent::Paint:
             paint();
@@ -99,9 +103,11 @@ protected:
 
 private:
     void setPressed(bool pressed) {
-        if (pressed == m_pressed) return;
+        if (pressed == m_pressed)
+            return;
         m_pressed = pressed;
-        if (pressed) Haptics::impact(HapticImpactStyle::light);
+        if (pressed)
+            Haptics::impact(HapticImpactStyle::light);
         m_press.stop();
         m_press.setStartValue(m_progress);
         m_press.setEndValue(pressed ? 1.0 : 0.0);
@@ -127,11 +133,17 @@ private:
         p.translate(-c);
         p.setOpacity(s.opacity);
 
-        const QColor brand = m_look == Look::primary ? Color::brandPrimary(m_button) : Color::brandSecondary(m_button);
+        const QColor brand =
+            m_look == Look::primary ? Color::brandPrimary(m_button) : Color::brandSecondary(m_button);
         QColor fill = brand;
-        if (m_look == Look::secondary) fill.setAlphaF(0.15f);
-        if (m_button->underMouse() && !m_button->isDown()) fill = m_look == Look::primary ? fill.lighter(108) : [&] {
-            QColor f = brand; f.setAlphaF(0.21f); return f; }();
+        if (m_look == Look::secondary)
+            fill.setAlphaF(0.15f);
+        if (m_button->underMouse() && !m_button->isDown())
+            fill = m_look == Look::primary ? fill.lighter(108) : [&] {
+                QColor f = brand;
+                f.setAlphaF(0.21f);
+                return f;
+            }();
         const QRectF shape = full.adjusted(1, 1, -1, -1);
         QPainterPath path;
         path.addRoundedRect(shape, m.radius, m.radius);
@@ -176,10 +188,12 @@ private:
 };
 
 void applyLook(QAbstractButton* button, Look look, bool fullWidth) {
-    if (auto* old = button->findChild<QObject*>(QStringLiteral("kvButtonDecorator"), Qt::FindDirectChildrenOnly))
+    if (auto* old =
+            button->findChild<QObject*>(QStringLiteral("kvButtonDecorator"), Qt::FindDirectChildrenOnly))
         delete old;
     button->setStyle(sizeStyle(look));
-    button->setFont(look == Look::primary ? AppFont::headline() : AppFont::textStyle(TextStyle::subheadline, QFont::DemiBold));
+    button->setFont(look == Look::primary ? AppFont::headline()
+                                          : AppFont::textStyle(TextStyle::subheadline, QFont::DemiBold));
     button->setAttribute(Qt::WA_Hover);
     button->setCursor(Qt::PointingHandCursor);
     if (auto* push = qobject_cast<QPushButton*>(button)) {
@@ -194,8 +208,12 @@ void applyLook(QAbstractButton* button, Look look, bool fullWidth) {
 
 } // namespace
 
-void PrimaryButtonStyle::apply(QAbstractButton* button) const { applyLook(button, Look::primary, fullWidth); }
-void SecondaryButtonStyle::apply(QAbstractButton* button) const { applyLook(button, Look::secondary, fullWidth); }
+void PrimaryButtonStyle::apply(QAbstractButton* button) const {
+    applyLook(button, Look::primary, fullWidth);
+}
+void SecondaryButtonStyle::apply(QAbstractButton* button) const {
+    applyLook(button, Look::secondary, fullWidth);
+}
 
 QPushButton* makePrimaryButton(const QString& text, bool fullWidth, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
@@ -211,7 +229,8 @@ QPushButton* makeSecondaryButton(const QString& text, bool fullWidth, QWidget* p
 
 ButtonPressState buttonPressState(const QAbstractButton* button) {
     auto* d = button->findChild<QObject*>(QStringLiteral("kvButtonDecorator"), Qt::FindDirectChildrenOnly);
-    if (auto* decorator = dynamic_cast<ButtonDecorator*>(d)) return decorator->state();
+    if (auto* decorator = dynamic_cast<ButtonDecorator*>(d))
+        return decorator->state();
     return {};
 }
 

@@ -17,13 +17,18 @@ Card::Card(QWidget* content, double padding, double radius, bool elevated, QWidg
     const int pad = int(std::lround(padding));
     layout->setContentsMargins(pad, pad, pad, pad);
     layout->setSpacing(0);
-    if (content) layout->addWidget(content);
+    if (content)
+        layout->addWidget(content);
     setGraphicsEffect(new RoundedShadowEffect(shadow(), radius, this));
 }
 
-const ShadowToken& Card::shadow() const { return m_elevated ? Shadow::elevated() : Shadow::card(); }
+const ShadowToken& Card::shadow() const {
+    return m_elevated ? Shadow::elevated() : Shadow::card();
+}
 
-QRectF Card::cardRect() const { return QRectF(rect()); }
+QRectF Card::cardRect() const {
+    return QRectF(rect());
+}
 
 void Card::setBorderColor(const QColor& color) {
     m_border = color;

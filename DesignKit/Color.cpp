@@ -18,7 +18,9 @@ QColor DynamicColor::resolve(bool dark) const {
                 : QColor::fromRgbF(float(lightR), float(lightG), float(lightB), float(lightA));
 }
 
-QColor DynamicColor::operator()() const { return resolve(isDark(QGuiApplication::palette())); }
+QColor DynamicColor::operator()() const {
+    return resolve(isDark(QGuiApplication::palette()));
+}
 
 QColor Color::secondaryForeground(const QPalette& palette) {
     QColor c = palette.color(QPalette::WindowText);
@@ -36,7 +38,8 @@ QPalette appPalette(bool dark) {
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         const bool disabled = group == QPalette::Disabled;
         QColor fg = text;
-        if (disabled) fg.setAlphaF(0.38f);
+        if (disabled)
+            fg.setAlphaF(0.38f);
         p.setColor(group, QPalette::Window, window);
         p.setColor(group, QPalette::WindowText, fg);
         p.setColor(group, QPalette::Base, base);

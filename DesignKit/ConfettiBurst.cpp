@@ -41,7 +41,8 @@ bool ConfettiBurst::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ConfettiBurst::setActive(bool active) {
-    if (active == m_active) return;
+    if (active == m_active)
+        return;
     m_active = active;
     if (active) {
         const bool reduced = ReducedMotion::isOn();
@@ -50,7 +51,8 @@ void ConfettiBurst::setActive(bool active) {
         if (!reduced) {
             rollPieces();
             m_clock.start();
-            if (parentWidget()) setGeometry(parentWidget()->rect());
+            if (parentWidget())
+                setGeometry(parentWidget()->rect());
             raise();
             show();
             m_frame.start();
@@ -87,18 +89,29 @@ void ConfettiBurst::rollPieces() {
 
 QColor ConfettiBurst::pieceColour(int index) const {
     switch (index % 7) {
-    case 0: return Color::brandPrimary(this);
-    case 1: return Color::brandSecondary(this);
-    case 2: return Color::success(this);
-    case 3: return Color::warning(this);
-    case 4: return isDark(this) ? QColor::fromRgbF(1.0f, 0.216f, 0.373f) : QColor::fromRgbF(1.0f, 0.176f, 0.333f);   // pink
-    case 5: return isDark(this) ? QColor::fromRgbF(0.392f, 0.824f, 1.0f) : QColor::fromRgbF(0.196f, 0.678f, 0.902f); // cyan
-    default: return isDark(this) ? QColor::fromRgbF(1.0f, 0.839f, 0.039f) : QColor::fromRgbF(1.0f, 0.8f, 0.0f);      // yellow
+    case 0:
+        return Color::brandPrimary(this);
+    case 1:
+        return Color::brandSecondary(this);
+    case 2:
+        return Color::success(this);
+    case 3:
+        return Color::warning(this);
+    case 4:
+        return isDark(this) ? QColor::fromRgbF(1.0f, 0.216f, 0.373f)
+                            : QColor::fromRgbF(1.0f, 0.176f, 0.333f); // pink
+    case 5:
+        return isDark(this) ? QColor::fromRgbF(0.392f, 0.824f, 1.0f)
+                            : QColor::fromRgbF(0.196f, 0.678f, 0.902f); // cyan
+    default:
+        return isDark(this) ? QColor::fromRgbF(1.0f, 0.839f, 0.039f)
+                            : QColor::fromRgbF(1.0f, 0.8f, 0.0f); // yellow
     }
 }
 
 void ConfettiBurst::paintAt(QPainter& p, double elapsed) const {
-    if (m_duration <= 0) return;
+    if (m_duration <= 0)
+        return;
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     const QPointF centre = QRectF(rect()).center();
@@ -118,8 +131,12 @@ void ConfettiBurst::paintAt(QPainter& p, double elapsed) const {
         p.setBrush(pieceColour(i));
         const double s = piece.side;
         switch (piece.shape) {
-        case Shape::rectangle: p.drawRect(QRectF(pos.x() - s / 2, pos.y() - 0.3 * s, s, 0.6 * s)); break;
-        case Shape::circle: p.drawEllipse(pos, s / 2, s / 2); break;
+        case Shape::rectangle:
+            p.drawRect(QRectF(pos.x() - s / 2, pos.y() - 0.3 * s, s, 0.6 * s));
+            break;
+        case Shape::circle:
+            p.drawEllipse(pos, s / 2, s / 2);
+            break;
         case Shape::capsule: {
             const QRectF r(pos.x() - 0.7 * s, pos.y() - 0.2 * s, 1.4 * s, 0.4 * s);
             p.drawRoundedRect(r, 0.2 * s, 0.2 * s);
@@ -131,7 +148,8 @@ void ConfettiBurst::paintAt(QPainter& p, double elapsed) const {
 }
 
 void ConfettiBurst::paintEvent(QPaintEvent*) {
-    if (!m_active || ReducedMotion::isOn()) return;
+    if (!m_active || ReducedMotion::isOn())
+        return;
     QPainter p(this);
     paintAt(p, m_clock.isValid() ? m_clock.elapsed() / 1000.0 : 0.0);
 }

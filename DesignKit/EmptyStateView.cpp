@@ -10,8 +10,8 @@
 
 namespace DesignKit {
 
-EmptyStateView::EmptyStateView(const QString& systemImage, const QString& title, const QString& message, QWidget* cta,
-                               QWidget* parent)
+EmptyStateView::EmptyStateView(const QString& systemImage, const QString& title, const QString& message,
+                               QWidget* cta, QWidget* parent)
     : QWidget(parent), m_systemImage(systemImage), m_cta(cta) {
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(int(Spacing::md));
@@ -36,13 +36,18 @@ EmptyStateView::EmptyStateView(const QString& systemImage, const QString& title,
     m_message->setContentsMargins(int(Spacing::xxl), 0, int(Spacing::xxl), 0);
     layout->addWidget(m_message);
 
-    if (cta) layout->addWidget(cta, 0, Qt::AlignHCenter);
+    if (cta)
+        layout->addWidget(cta, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     refreshColours();
 }
 
-QString EmptyStateView::title() const { return m_title->text(); }
-QString EmptyStateView::message() const { return m_message->text(); }
+QString EmptyStateView::title() const {
+    return m_title->text();
+}
+QString EmptyStateView::message() const {
+    return m_message->text();
+}
 
 void EmptyStateView::refreshColours() {
     const QColor secondary = Color::secondaryForeground(palette());
@@ -54,7 +59,8 @@ void EmptyStateView::refreshColours() {
 
 void EmptyStateView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) refreshColours();
+    if (event->type() == QEvent::PaletteChange)
+        refreshColours();
 }
 
 } // namespace DesignKit

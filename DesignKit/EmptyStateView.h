@@ -11,8 +11,8 @@ class EmptyStateView : public QWidget {
     Q_OBJECT
 public:
     // `cta` may be null (no call to action); the view takes ownership.
-    EmptyStateView(const QString& systemImage, const QString& title, const QString& message, QWidget* cta = nullptr,
-                   QWidget* parent = nullptr);
+    EmptyStateView(const QString& systemImage, const QString& title, const QString& message,
+                   QWidget* cta = nullptr, QWidget* parent = nullptr);
 
     QString systemImage() const { return m_systemImage; }
     QString title() const;

@@ -12,13 +12,15 @@ ExternalLinks::Opener& opener() {
 } // namespace
 
 bool ExternalLinks::isOpenable(const QUrl& url) {
-    if (!url.isValid() || url.isRelative() || url.host().isEmpty()) return false;
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
+        return false;
     const QString scheme = url.scheme().toLower();
     return scheme == QLatin1String("https") || scheme == QLatin1String("http");
 }
 
 bool ExternalLinks::open(const QUrl& url) {
-    if (!isOpenable(url)) return false;
+    if (!isOpenable(url))
+        return false;
     if (opener()) {
         opener()(url);
         return true;
@@ -26,6 +28,8 @@ bool ExternalLinks::open(const QUrl& url) {
     return QDesktopServices::openUrl(url);
 }
 
-void ExternalLinks::setOpenerForTesting(Opener o) { opener() = std::move(o); }
+void ExternalLinks::setOpenerForTesting(Opener o) {
+    opener() = std::move(o);
+}
 
 } // namespace DesignKit

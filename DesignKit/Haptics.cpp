@@ -13,7 +13,8 @@ class FeedbackGenerator {
 public:
     explicit FeedbackGenerator(HapticFeedback feedback) : m_feedback(feedback) {}
     void fire() const {
-        if (hook()) hook()(m_feedback);
+        if (hook())
+            hook()(m_feedback);
     }
 
 private:
@@ -21,22 +22,46 @@ private:
 };
 } // namespace
 
-void Haptics::setHook(Hook h) { hook() = std::move(h); }
+void Haptics::setHook(Hook h) {
+    hook() = std::move(h);
+}
 
-void Haptics::impact(HapticImpactStyle style) { FeedbackGenerator(HapticFeedback::impact(style)).fire(); }
-void Haptics::selection() { FeedbackGenerator(HapticFeedback::selection()).fire(); }
-void Haptics::success() { FeedbackGenerator(HapticFeedback::notification(HapticNotificationType::success)).fire(); }
-void Haptics::warning() { FeedbackGenerator(HapticFeedback::notification(HapticNotificationType::warning)).fire(); }
-void Haptics::error() { FeedbackGenerator(HapticFeedback::notification(HapticNotificationType::error)).fire(); }
+void Haptics::impact(HapticImpactStyle style) {
+    FeedbackGenerator(HapticFeedback::impact(style)).fire();
+}
+void Haptics::selection() {
+    FeedbackGenerator(HapticFeedback::selection()).fire();
+}
+void Haptics::success() {
+    FeedbackGenerator(HapticFeedback::notification(HapticNotificationType::success)).fire();
+}
+void Haptics::warning() {
+    FeedbackGenerator(HapticFeedback::notification(HapticNotificationType::warning)).fire();
+}
+void Haptics::error() {
+    FeedbackGenerator(HapticFeedback::notification(HapticNotificationType::error)).fire();
+}
 
 void Haptics::play(HapticKind kind) {
     switch (kind) {
-    case HapticKind::selection: selection(); break;
-    case HapticKind::success: success(); break;
-    case HapticKind::warning: warning(); break;
-    case HapticKind::error: error(); break;
-    case HapticKind::lightImpact: impact(HapticImpactStyle::light); break;
-    case HapticKind::mediumImpact: impact(HapticImpactStyle::medium); break;
+    case HapticKind::selection:
+        selection();
+        break;
+    case HapticKind::success:
+        success();
+        break;
+    case HapticKind::warning:
+        warning();
+        break;
+    case HapticKind::error:
+        error();
+        break;
+    case HapticKind::lightImpact:
+        impact(HapticImpactStyle::light);
+        break;
+    case HapticKind::mediumImpact:
+        impact(HapticImpactStyle::medium);
+        break;
     }
 }
 

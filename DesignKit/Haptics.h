@@ -17,8 +17,8 @@ enum class HapticKind : std::uint8_t { selection, success, warning, error, light
 struct HapticFeedback {
     enum class Generator : std::uint8_t { impact, selection, notification };
     Generator generator = Generator::impact;
-    HapticImpactStyle style = HapticImpactStyle::light;                  // impact only
-    HapticNotificationType type = HapticNotificationType::success;       // notification only
+    HapticImpactStyle style = HapticImpactStyle::light;            // impact only
+    HapticNotificationType type = HapticNotificationType::success; // notification only
     bool operator==(const HapticFeedback&) const = default;
 
     static HapticFeedback impact(HapticImpactStyle s) { return {Generator::impact, s, {}}; }

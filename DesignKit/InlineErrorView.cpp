@@ -44,7 +44,8 @@ InlineErrorView::InlineErrorView(const QString& message, std::function<void()> r
         m_retryButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         connect(m_retryButton, &QPushButton::clicked, this, [this] {
             Haptics::impact(HapticImpactStyle::light);
-            if (m_retry) m_retry();
+            if (m_retry)
+                m_retry();
         });
         column->addWidget(m_retryButton, 0, Qt::AlignLeft);
     }
@@ -52,14 +53,17 @@ InlineErrorView::InlineErrorView(const QString& message, std::function<void()> r
     refreshColours();
 }
 
-QString InlineErrorView::message() const { return m_message->text(); }
+QString InlineErrorView::message() const {
+    return m_message->text();
+}
 
 void InlineErrorView::refreshColours() {
-    m_symbol->setPixmap(Symbols::pixmap(QStringLiteral("exclamationmark.triangle.fill"), QSize(18, 18), Color::danger(this),
-                                        devicePixelRatioF()));
+    m_symbol->setPixmap(Symbols::pixmap(QStringLiteral("exclamationmark.triangle.fill"), QSize(18, 18),
+                                        Color::danger(this), devicePixelRatioF()));
     if (m_retryButton) {
         const QColor brand = Color::brandPrimary(this);
-        m_retryButton->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0; background: transparent; text-align: left; }"
+        m_retryButton->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0; "
+                                                    "background: transparent; text-align: left; }"
                                                     "QPushButton:hover { text-decoration: underline; }")
                                          .arg(brand.name()));
     }
@@ -77,7 +81,8 @@ void InlineErrorView::paintEvent(QPaintEvent*) {
 
 void InlineErrorView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) refreshColours();
+    if (event->type() == QEvent::PaletteChange)
+        refreshColours();
 }
 
 } // namespace DesignKit

@@ -15,46 +15,60 @@ PageWidthLayout::PageWidthLayout(PageWidth width, QWidget* parent) : QLayout(par
     setContentsMargins(0, 0, 0, 0);
 }
 
-PageWidthLayout::~PageWidthLayout() { delete m_item; }
+PageWidthLayout::~PageWidthLayout() {
+    delete m_item;
+}
 
 void PageWidthLayout::addItem(QLayoutItem* item) {
     delete m_item;
     m_item = item;
 }
-QLayoutItem* PageWidthLayout::itemAt(int index) const { return index == 0 ? m_item : nullptr; }
+QLayoutItem* PageWidthLayout::itemAt(int index) const {
+    return index == 0 ? m_item : nullptr;
+}
 QLayoutItem* PageWidthLayout::takeAt(int index) {
-    if (index != 0 || !m_item) return nullptr;
+    if (index != 0 || !m_item)
+        return nullptr;
     QLayoutItem* item = m_item;
     m_item = nullptr;
     return item;
 }
-int PageWidthLayout::count() const { return m_item ? 1 : 0; }
+int PageWidthLayout::count() const {
+    return m_item ? 1 : 0;
+}
 
 QSize PageWidthLayout::sizeHint() const {
-    if (!m_item) return {};
+    if (!m_item)
+        return {};
     const QSize hint = m_item->sizeHint();
     return QSize(std::min(hint.width(), int(maxContentWidth(m_width))), hint.height());
 }
 
 QSize PageWidthLayout::minimumSize() const {
-    if (!m_item) return {};
+    if (!m_item)
+        return {};
     const QSize min = m_item->minimumSize();
     return QSize(std::min(min.width(), int(maxContentWidth(m_width))), min.height());
 }
 
-Qt::Orientations PageWidthLayout::expandingDirections() const { return Qt::Horizontal | Qt::Vertical; }
+Qt::Orientations PageWidthLayout::expandingDirections() const {
+    return Qt::Horizontal | Qt::Vertical;
+}
 
 void PageWidthLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
-    if (!m_item) return;
+    if (!m_item)
+        return;
     const QRect area = contentsRect();
     const int width = std::min(area.width(), int(std::lround(maxContentWidth(m_width))));
     int height = area.height();
     if (!(m_item->expandingDirections() & Qt::Vertical)) {
-        const int wanted = m_item->hasHeightForWidth() ? m_item->heightForWidth(width) : m_item->sizeHint().height();
+        const int wanted =
+            m_item->hasHeightForWidth() ? m_item->heightForWidth(width) : m_item->sizeHint().height();
         height = std::clamp(wanted, std::min(m_item->minimumSize().height(), area.height()), area.height());
     }
-    const QRect target(area.left() + (area.width() - width) / 2, area.top() + (area.height() - height) / 2, width, height);
+    const QRect target(area.left() + (area.width() - width) / 2, area.top() + (area.height() - height) / 2,
+                       width, height);
     m_item->setGeometry(target);
 }
 
@@ -78,6 +92,8 @@ void PageView::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), Color::groupedBackground(this));
 }
 
-PageView* pageLayout(QWidget* content, PageWidth width) { return new PageView(content, width); }
+PageView* pageLayout(QWidget* content, PageWidth width) {
+    return new PageView(content, width);
+}
 
 } // namespace DesignKit

@@ -13,7 +13,9 @@ namespace DesignKit {
 enum class PageWidth : std::uint8_t { narrow, medium, wide, standard };
 
 inline constexpr std::array<double, 4> kPageWidths{672, 768, 896, 820};
-constexpr double maxContentWidth(PageWidth width) { return kPageWidths[std::size_t(width)]; }
+constexpr double maxContentWidth(PageWidth width) {
+    return kPageWidths[std::size_t(width)];
+}
 
 // Lays out one item: width min(offered, maximum), centred; full height when the item wants to
 // grow vertically (lists, scroll areas), otherwise its preferred height, centred vertically.

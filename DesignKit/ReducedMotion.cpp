@@ -9,8 +9,10 @@ namespace {
 constexpr auto kSettingKey = "accessibility/reduceMotion";
 
 ReducedMotion::Preference parsePreference(const QString& text) {
-    if (text == QLatin1String("on")) return ReducedMotion::Preference::on;
-    if (text == QLatin1String("off")) return ReducedMotion::Preference::off;
+    if (text == QLatin1String("on"))
+        return ReducedMotion::Preference::on;
+    if (text == QLatin1String("off"))
+        return ReducedMotion::Preference::off;
     return ReducedMotion::Preference::system;
 }
 } // namespace
@@ -20,7 +22,9 @@ ReducedMotion& ReducedMotion::instance() {
     return *shared;
 }
 
-bool ReducedMotion::isOn() { return instance().m_effective; }
+bool ReducedMotion::isOn() {
+    return instance().m_effective;
+}
 
 ReducedMotion::ReducedMotion() {
     if (!QCoreApplication::organizationName().isEmpty() || !QCoreApplication::applicationName().isEmpty()) {
@@ -52,18 +56,23 @@ void ReducedMotion::setOverrideForTesting(std::optional<bool> reduce) {
 }
 
 bool ReducedMotion::compute() const {
-    if (m_override) return *m_override;
+    if (m_override)
+        return *m_override;
     switch (m_preference) {
-    case Preference::on: return true;
-    case Preference::off: return false;
-    case Preference::system: return m_desktop.value_or(false);
+    case Preference::on:
+        return true;
+    case Preference::off:
+        return false;
+    case Preference::system:
+        return m_desktop.value_or(false);
     }
     return false;
 }
 
 void ReducedMotion::update() {
     const bool now = compute();
-    if (now == m_effective) return;
+    if (now == m_effective)
+        return;
     m_effective = now;
     Q_EMIT changed(now);
 }

@@ -13,25 +13,31 @@ namespace DesignKit {
 
 namespace {
 void boxBlurPass(QImage& img, int r, bool horizontal) {
-    if (r <= 0) return;
+    if (r <= 0)
+        return;
     const int w = img.width(), h = img.height();
     const int outer = horizontal ? h : w;
     const int inner = horizontal ? w : h;
     std::vector<int> line(inner);
     for (int o = 0; o < outer; ++o) {
         auto px = [&](int i) -> QRgb& {
-            return horizontal ? reinterpret_cast<QRgb*>(img.scanLine(o))[i] : reinterpret_cast<QRgb*>(img.scanLine(i))[o];
+            return horizontal ? reinterpret_cast<QRgb*>(img.scanLine(o))[i]
+                              : reinterpret_cast<QRgb*>(img.scanLine(i))[o];
         };
-        for (int i = 0; i < inner; ++i) line[i] = qAlpha(px(i));
+        for (int i = 0; i < inner; ++i)
+            line[i] = qAlpha(px(i));
         int sum = 0;
         const int window = 2 * r + 1;
-        for (int i = -r; i <= r; ++i) sum += (i >= 0 && i < inner) ? line[i] : 0;
+        for (int i = -r; i <= r; ++i)
+            sum += (i >= 0 && i < inner) ? line[i] : 0;
         for (int i = 0; i < inner; ++i) {
             const int a = sum / window;
             px(i) = qRgba(0, 0, 0, a);
             const int out = i - r, in = i + r + 1;
-            if (out >= 0) sum -= line[out];
-            if (in < inner) sum += line[in];
+            if (out >= 0)
+                sum -= line[out];
+            if (in < inner)
+                sum += line[in];
         }
     }
 }
@@ -49,17 +55,24 @@ void blurImage(QImage& image, double radius) {
 
 QMargins shadowMargins(const ShadowToken& token) {
     const int blur = int(std::ceil(token.radius * 1.5));
-    return QMargins(std::max(0, blur - int(std::floor(token.x))), std::max(0, blur - int(std::floor(token.y))),
-                    std::max(0, blur + int(std::ceil(token.x))), std::max(0, blur + int(std::ceil(token.y))));
+    return QMargins(std::max(0, blur - int(std::floor(token.x))),
+                    std::max(0, blur - int(std::floor(token.y))), std::max(0, blur + int(std::ceil(token.x))),
+                    std::max(0, blur + int(std::ceil(token.y))));
 }
 
 void paintShadow(QPainter& painter, const QRectF& shape, double radius, const ShadowToken& token) {
-    if (shape.isEmpty() || token.color.alpha() == 0) return;
+    if (shape.isEmpty() || token.color.alpha() == 0)
+        return;
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const int pad = int(std::ceil(token.radius * 1.5));
     const QSize logical(int(std::ceil(shape.width())) + 2 * pad, int(std::ceil(shape.height())) + 2 * pad);
-    const QString key = QStringLiteral("kvshadow:%1x%2:%3:%4:%5:%6").arg(logical.width()).arg(logical.height())
-                            .arg(radius).arg(token.radius).arg(token.color.rgba(), 0, 16).arg(dpr);
+    const QString key = QStringLiteral("kvshadow:%1x%2:%3:%4:%5:%6")
+                            .arg(logical.width())
+                            .arg(logical.height())
+                            .arg(radius)
+                            .arg(token.radius)
+                            .arg(token.color.rgba(), 0, 16)
+                            .arg(dpr);
     QPixmap pm;
     if (!QPixmapCache::find(key, &pm)) {
         QImage img(logical * dpr, QImage::Format_ARGB32_Premultiplied);

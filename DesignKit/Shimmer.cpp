@@ -25,7 +25,8 @@ ShimmerClock::ShimmerClock(QObject* parent) : QObject(parent) {
 
 void ShimmerClock::start() {
     m_wanted = true;
-    if (ReducedMotion::isOn() || isRunning()) return;
+    if (ReducedMotion::isOn() || isRunning())
+        return;
     m_animation.start();
 }
 
@@ -46,10 +47,12 @@ void ShimmerClock::reducedMotionChanged(bool on) {
     }
 }
 
-void ShimmerClock::paintBand(QPainter& painter, const QRectF& bounds, const QPainterPath& shape, double phase) {
+void ShimmerClock::paintBand(QPainter& painter, const QRectF& bounds, const QPainterPath& shape,
+                             double phase) {
     const double w = bounds.width();
     const QRectF band(bounds.left() + phase * w, bounds.top(), 0.6 * w, bounds.height());
-    if (!band.intersects(bounds)) return;
+    if (!band.intersects(bounds))
+        return;
     QLinearGradient g(band.topLeft(), band.topRight());
     g.setColorAt(0.0, QColor(255, 255, 255, 0));
     g.setColorAt(0.5, QColor(255, 255, 255, int(0.35 * 255)));
@@ -66,9 +69,11 @@ ShimmerEffect::ShimmerEffect(QObject* parent) : QGraphicsEffect(parent) {
 }
 
 void ShimmerEffect::setActive(bool active) {
-    if (m_active == active) return;
+    if (m_active == active)
+        return;
     m_active = active;
-    if (!active) m_clock.stop();
+    if (!active)
+        m_clock.stop();
     update();
 }
 

@@ -21,7 +21,9 @@ SkeletonShape::SkeletonShape(double height, double radius, bool secondarySurface
     connect(m_clock, &ShimmerClock::phaseChanged, this, qOverload<>(&QWidget::update));
 }
 
-QSize SkeletonShape::sizeHint() const { return QSize(240, height()); }
+QSize SkeletonShape::sizeHint() const {
+    return QSize(240, height());
+}
 
 void SkeletonShape::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -48,14 +50,18 @@ SkeletonRow::SkeletonRow(int lines, QWidget* parent) : QWidget(parent), m_lines(
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(int(Spacing::sm));
-    for (int i = 0; i < m_lines; ++i) layout->addWidget(new SkeletonShape(12, Radius::sm, false, this));
+    for (int i = 0; i < m_lines; ++i)
+        layout->addWidget(new SkeletonShape(12, Radius::sm, false, this));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-QList<SkeletonShape*> SkeletonRow::shapes() const { return findChildren<SkeletonShape*>(Qt::FindDirectChildrenOnly); }
+QList<SkeletonShape*> SkeletonRow::shapes() const {
+    return findChildren<SkeletonShape*>(Qt::FindDirectChildrenOnly);
+}
 
 SkeletonCard::SkeletonCard(double height, QWidget* parent)
-    : QWidget(parent), m_height(height), m_shape(new SkeletonShape(std::max(0.0, height), Radius::md, true, this)) {
+    : QWidget(parent), m_height(height),
+      m_shape(new SkeletonShape(std::max(0.0, height), Radius::md, true, this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_shape);

@@ -19,7 +19,8 @@ public:
     // Icon-theme names tried for `symbol`, most specific first (empty when unmapped).
     static QStringList themeNames(const QString& symbol);
     // The symbol as a tinted pixmap of `size` logical pixels at `devicePixelRatio`.
-    static QPixmap pixmap(const QString& symbol, QSize size, const QColor& color, qreal devicePixelRatio = 1.0);
+    static QPixmap pixmap(const QString& symbol, QSize size, const QColor& color,
+                          qreal devicePixelRatio = 1.0);
     // Paints the symbol into `rect`.
     static void paint(QPainter& painter, const QString& symbol, const QRectF& rect, const QColor& color);
     // The symbol as an icon tinted in `color` (for buttons and actions).

@@ -28,17 +28,28 @@ namespace {
 // styles stay readable at the usual 9-11 pt desktop body size.
 double scaleOf(TextStyle style) {
     switch (style) {
-    case TextStyle::largeTitle: return 1.9;
-    case TextStyle::title1: return 1.55;
-    case TextStyle::title2: return 1.3;
-    case TextStyle::title3: return 1.18;
-    case TextStyle::headline: return 1.0;
-    case TextStyle::body: return 1.0;
-    case TextStyle::callout: return 0.95;
-    case TextStyle::subheadline: return 0.92;
-    case TextStyle::footnote: return 0.86;
-    case TextStyle::caption1: return 0.8;
-    case TextStyle::caption2: return 0.76;
+    case TextStyle::largeTitle:
+        return 1.9;
+    case TextStyle::title1:
+        return 1.55;
+    case TextStyle::title2:
+        return 1.3;
+    case TextStyle::title3:
+        return 1.18;
+    case TextStyle::headline:
+        return 1.0;
+    case TextStyle::body:
+        return 1.0;
+    case TextStyle::callout:
+        return 0.95;
+    case TextStyle::subheadline:
+        return 0.92;
+    case TextStyle::footnote:
+        return 0.86;
+    case TextStyle::caption1:
+        return 0.8;
+    case TextStyle::caption2:
+        return 0.76;
     }
     return 1.0;
 }
@@ -59,13 +70,27 @@ QFont textStyle(TextStyle style, int weight) {
     return font;
 }
 
-QFont largeTitle() { return textStyle(TextStyle::largeTitle, QFont::Bold); }
-QFont title() { return textStyle(TextStyle::title3, QFont::DemiBold); }
-QFont headline() { return textStyle(TextStyle::headline); }
-QFont body() { return textStyle(TextStyle::body); }
-QFont footnote() { return textStyle(TextStyle::footnote); }
-QFont caption() { return textStyle(TextStyle::caption1); }
-QFont captionBold() { return textStyle(TextStyle::caption1, QFont::DemiBold); }
+QFont largeTitle() {
+    return textStyle(TextStyle::largeTitle, QFont::Bold);
+}
+QFont title() {
+    return textStyle(TextStyle::title3, QFont::DemiBold);
+}
+QFont headline() {
+    return textStyle(TextStyle::headline);
+}
+QFont body() {
+    return textStyle(TextStyle::body);
+}
+QFont footnote() {
+    return textStyle(TextStyle::footnote);
+}
+QFont caption() {
+    return textStyle(TextStyle::caption1);
+}
+QFont captionBold() {
+    return textStyle(TextStyle::caption1, QFont::DemiBold);
+}
 
 } // namespace AppFont
 
@@ -77,21 +102,28 @@ double springValue(double progress, double response, double damping) {
     const double omega = 2 * M_PI / response;
     const double settle = std::log(1000.0) / (damping * omega);
     const double t = progress * settle;
-    if (damping >= 1) return 1 - std::exp(-omega * t) * (1 + omega * t);
+    if (damping >= 1)
+        return 1 - std::exp(-omega * t) * (1 + omega * t);
     const double omegaD = omega * std::sqrt(1 - damping * damping);
     const double envelope = std::exp(-damping * omega * t);
     return 1 - envelope * (std::cos(omegaD * t) + damping * omega / omegaD * std::sin(omegaD * t));
 }
 
-qreal springStandard(qreal p) { return p >= 1 ? 1 : springValue(p, 0.35, 0.75); }
-qreal springBouncy(qreal p) { return p >= 1 ? 1 : springValue(p, 0.45, 0.55); }
+qreal springStandard(qreal p) {
+    return p >= 1 ? 1 : springValue(p, 0.35, 0.75);
+}
+qreal springBouncy(qreal p) {
+    return p >= 1 ? 1 : springValue(p, 0.45, 0.55);
+}
 
 } // namespace
 
 QEasingCurve MotionCurve::easing() const {
     switch (kind) {
-    case Kind::easeOut: return QEasingCurve(QEasingCurve::OutQuad);
-    case Kind::easeInOut: return QEasingCurve(QEasingCurve::InOutQuad);
+    case Kind::easeOut:
+        return QEasingCurve(QEasingCurve::OutQuad);
+    case Kind::easeInOut:
+        return QEasingCurve(QEasingCurve::InOutQuad);
     case Kind::spring: {
         QEasingCurve curve;
         curve.setCustomType(dampingFraction < 0.65 ? springBouncy : springStandard);
@@ -102,7 +134,8 @@ QEasingCurve MotionCurve::easing() const {
 }
 
 int MotionCurve::naturalDurationMs() const {
-    if (kind != Kind::spring) return int(std::lround(duration * 1000));
+    if (kind != Kind::spring)
+        return int(std::lround(duration * 1000));
     const double omega = 2 * M_PI / response;
     const double settle = std::log(1000.0) / (std::max(0.05, dampingFraction) * omega);
     return int(std::lround(settle * 1000));

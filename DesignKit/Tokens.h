@@ -43,14 +43,26 @@ const ShadowToken& elevated(); // black at 0.1, blur 12, offset (0, 4)
 } // namespace Shadow
 
 // Text styles scaled from the application's body font, so a larger system font scales them all.
-enum class TextStyle { largeTitle, title1, title2, title3, headline, body, callout, subheadline, footnote, caption1, caption2 };
+enum class TextStyle {
+    largeTitle,
+    title1,
+    title2,
+    title3,
+    headline,
+    body,
+    callout,
+    subheadline,
+    footnote,
+    caption1,
+    caption2
+};
 
 namespace AppFont {
 // Any style at its own weight, or at `weight` when given.
 QFont textStyle(TextStyle style, int weight = -1);
-QFont largeTitle();  // large title, bold
-QFont title();       // title 3, semibold
-QFont headline();    // headline (semibold by nature)
+QFont largeTitle(); // large title, bold
+QFont title();      // title 3, semibold
+QFont headline();   // headline (semibold by nature)
 QFont body();
 QFont footnote();
 QFont caption();

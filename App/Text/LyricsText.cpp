@@ -18,9 +18,11 @@ namespace {
 bool isSeparator(const QString& line) {
     QString compact = line;
     compact.remove(u' ');
-    if (compact.size() < 3) return false;
+    if (compact.size() < 3)
+        return false;
     for (QChar mark : {QChar(u'-'), QChar(u'*'), QChar(u'_')}) {
-        if (std::all_of(compact.begin(), compact.end(), [mark](QChar c) { return c == mark; })) return true;
+        if (std::all_of(compact.begin(), compact.end(), [mark](QChar c) { return c == mark; }))
+            return true;
     }
     return false;
 }
@@ -28,8 +30,10 @@ bool isSeparator(const QString& line) {
 // "## **Verse 1**" → "Verse 1"; nothing when the line is no heading.
 std::optional<QString> headingText(const QString& line) {
     int hashes = 0;
-    while (hashes < line.size() && line.at(hashes) == u'#') ++hashes;
-    if (hashes < 1 || hashes > 6 || hashes >= line.size() || line.at(hashes) != u' ') return std::nullopt;
+    while (hashes < line.size() && line.at(hashes) == u'#')
+        ++hashes;
+    if (hashes < 1 || hashes > 6 || hashes >= line.size() || line.at(hashes) != u' ')
+        return std::nullopt;
     QString text = trimHorizontal(line.mid(hashes));
     while (text.size() > 4 && text.startsWith(QStringLiteral("**")) && text.endsWith(QStringLiteral("**")))
         text = trimHorizontal(text.mid(2, text.size() - 4));
@@ -46,7 +50,8 @@ QString LyricsText::labelKey(const QString& line) {
     qsizetype firstLetter = 0;
     while (firstLetter < s.size()) {
         int length = 1;
-        if (DesignKit::UnicodeText::isLetter(DesignKit::UnicodeText::codePointAt(s, firstLetter, &length))) break;
+        if (DesignKit::UnicodeText::isLetter(DesignKit::UnicodeText::codePointAt(s, firstLetter, &length)))
+            break;
         firstLetter += length;
     }
     return trimHorizontal(s.mid(firstLetter));
@@ -55,10 +60,11 @@ QString LyricsText::labelKey(const QString& line) {
 bool LyricsText::isMetadataLine(const QString& line) {
     const QString key = labelKey(line);
     const qsizetype colon = key.indexOf(u':');
-    if (colon < 0) return false;
-    static const QStringList labels = {QStringLiteral("genre"), QStringLiteral("length"), QStringLiteral("style"),
-                                       QStringLiteral("tempo"), QStringLiteral("mood"),   QStringLiteral("duration"),
-                                       QStringLiteral("bpm")};
+    if (colon < 0)
+        return false;
+    static const QStringList labels = {
+        QStringLiteral("genre"), QStringLiteral("length"),   QStringLiteral("style"), QStringLiteral("tempo"),
+        QStringLiteral("mood"),  QStringLiteral("duration"), QStringLiteral("bpm")};
     return labels.contains(trimHorizontal(key.left(colon)).toLower());
 }
 
@@ -66,24 +72,31 @@ QList<LyricsText::Line> LyricsText::parse(const QString& lyrics) {
     QList<Line> out;
     bool sectionSeen = false;
     auto addBlank = [&] {
-        if (!out.isEmpty() && out.last().kind != Line::Kind::blank) out.append(Line::blank());
+        if (!out.isEmpty() && out.last().kind != Line::Kind::blank)
+            out.append(Line::blank());
     };
     QString text = lyrics;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     for (const QString& raw : text.split(u'\n')) {
         const QString line = trimHorizontal(raw);
         const QString key = labelKey(line).toLower();
-        if (key.startsWith(QStringLiteral("hook takeaway:")) || key.startsWith(QStringLiteral("takeaway:"))) break;
+        if (key.startsWith(QStringLiteral("hook takeaway:")) || key.startsWith(QStringLiteral("takeaway:")))
+            break;
         if (line.isEmpty() || isSeparator(line)) {
             addBlank();
             continue;
         }
-        if (!sectionSeen && isMetadataLine(line)) continue;
-        if (line.startsWith(u'[')) sectionSeen = true;
-        if (auto heading = headingText(line)) out.append(Line::heading(*heading));
-        else out.append(Line::body(line));
+        if (!sectionSeen && isMetadataLine(line))
+            continue;
+        if (line.startsWith(u'['))
+            sectionSeen = true;
+        if (auto heading = headingText(line))
+            out.append(Line::heading(*heading));
+        else
+            out.append(Line::body(line));
     }
-    while (!out.isEmpty() && out.last().kind == Line::Kind::blank) out.removeLast();
+    while (!out.isEmpty() && out.last().kind == Line::Kind::blank)
+        out.removeLast();
     return out;
 }
 
@@ -96,14 +109,16 @@ LyricsText::LyricsText(const QString& lyrics, QWidget* parent) : QWidget(parent)
 }
 
 void LyricsText::setLyrics(const QString& lyrics) {
-    if (lyrics == m_lyrics) return;
+    if (lyrics == m_lyrics)
+        return;
     m_lyrics = lyrics;
     render();
 }
 
 void LyricsText::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if ((event->type() == QEvent::PaletteChange) && !m_rendering) render();
+    if ((event->type() == QEvent::PaletteChange) && !m_rendering)
+        render();
 }
 
 void LyricsText::render() {

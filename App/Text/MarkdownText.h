@@ -13,14 +13,20 @@ class QVBoxLayout;
 struct MarkdownBlock {
     enum class Kind { heading, bullet, ordered, paragraph };
     Kind kind = Kind::paragraph;
-    int level = 0;      // heading: 1 to 6
-    qint64 number = 0;  // ordered: as written (0 when it does not fit a signed 64-bit integer)
-    QString text;       // still holding inline markdown
-    int depth = 0;      // bullet, ordered: 0 to 5
+    int level = 0;     // heading: 1 to 6
+    qint64 number = 0; // ordered: as written (0 when it does not fit a signed 64-bit integer)
+    QString text;      // still holding inline markdown
+    int depth = 0;     // bullet, ordered: 0 to 5
 
-    static MarkdownBlock heading(int level, QString text) { return {Kind::heading, level, 0, std::move(text), 0}; }
-    static MarkdownBlock bullet(QString text, int depth) { return {Kind::bullet, 0, 0, std::move(text), depth}; }
-    static MarkdownBlock ordered(qint64 number, QString text, int depth) { return {Kind::ordered, 0, number, std::move(text), depth}; }
+    static MarkdownBlock heading(int level, QString text) {
+        return {Kind::heading, level, 0, std::move(text), 0};
+    }
+    static MarkdownBlock bullet(QString text, int depth) {
+        return {Kind::bullet, 0, 0, std::move(text), depth};
+    }
+    static MarkdownBlock ordered(qint64 number, QString text, int depth) {
+        return {Kind::ordered, 0, number, std::move(text), depth};
+    }
     static MarkdownBlock paragraph(QString text) { return {Kind::paragraph, 0, 0, std::move(text), 0}; }
 
     bool operator==(const MarkdownBlock&) const = default;

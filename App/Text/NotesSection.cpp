@@ -13,7 +13,8 @@
 
 using namespace DesignKit;
 
-NotesSection::NotesSection(const QString& title, const QString& systemImage, QWidget* content, QWidget* parent)
+NotesSection::NotesSection(const QString& title, const QString& systemImage, QWidget* content,
+                           QWidget* parent)
     : Card(nullptr, Spacing::lg, Radius::md, false, parent), m_title(title), m_systemImage(systemImage) {
     layout()->addWidget(buildBody(this, title, content));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -41,7 +42,8 @@ QWidget* NotesSection::buildBody(NotesSection* self, const QString& title, QWidg
     Accessibility::markHeading(header, title);
     column->addWidget(header);
 
-    if (content) column->addWidget(content);
+    if (content)
+        column->addWidget(content);
     self->m_header = header;
     self->m_symbol = symbol;
     self->m_sectionContent = content;
@@ -52,10 +54,12 @@ void NotesSection::refreshColours() {
     setBorderColor(Color::separator(this));
     const int side = QFontMetrics(AppFont::textStyle(TextStyle::subheadline, QFont::DemiBold)).height();
     m_symbol->setFixedSize(side, side);
-    m_symbol->setPixmap(Symbols::pixmap(m_systemImage, QSize(side, side), Color::brandPrimary(this), devicePixelRatioF()));
+    m_symbol->setPixmap(
+        Symbols::pixmap(m_systemImage, QSize(side, side), Color::brandPrimary(this), devicePixelRatioF()));
 }
 
 void NotesSection::changeEvent(QEvent* event) {
     Card::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && m_symbol) refreshColours();
+    if (event->type() == QEvent::PaletteChange && m_symbol)
+        refreshColours();
 }

@@ -10,7 +10,8 @@ class NotesSection : public DesignKit::Card {
     Q_OBJECT
 public:
     // Takes ownership of `content` (may be null).
-    NotesSection(const QString& title, const QString& systemImage, QWidget* content, QWidget* parent = nullptr);
+    NotesSection(const QString& title, const QString& systemImage, QWidget* content,
+                 QWidget* parent = nullptr);
 
     QString title() const { return m_title; }
     QString systemImage() const { return m_systemImage; }

@@ -22,7 +22,8 @@ std::optional<bool> unwrapBool(QVariant v) {
     for (int i = 0; i < 3 && v.userType() == qMetaTypeId<QDBusVariant>(); ++i) {
         v = v.value<QDBusVariant>().variant();
     }
-    if (v.typeId() == QMetaType::Bool) return v.toBool();
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
     return std::nullopt;
 }
 } // namespace
@@ -34,8 +35,10 @@ public:
 
 public Q_SLOTS:
     void settingChanged(const QString& ns, const QString& key, const QDBusVariant& value) {
-        if (ns != QLatin1String(kNamespace) || key != QLatin1String(kKey)) return;
-        if (auto enabled = unwrapBool(value.variant())) m_report(!*enabled);
+        if (ns != QLatin1String(kNamespace) || key != QLatin1String(kKey))
+            return;
+        if (auto enabled = unwrapBool(value.variant()))
+            m_report(!*enabled);
     }
 
 private:
@@ -44,20 +47,25 @@ private:
 
 void watchDesktopMotion(QObject* context, void (*report)(bool reduce)) {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return;
+    if (!bus.isConnected())
+        return;
     auto* watcher = new PortalMotionWatcher(context, report);
     QDBusMessage read = QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kPath),
                                                        QLatin1String(kInterface), QStringLiteral("Read"));
     read << QLatin1String(kNamespace) << QLatin1String(kKey);
     auto* pending = new QDBusPendingCallWatcher(bus.asyncCall(read, 2000), watcher);
-    QObject::connect(pending, &QDBusPendingCallWatcher::finished, watcher, [report](QDBusPendingCallWatcher* call) {
-        call->deleteLater();
-        QDBusPendingReply<QVariant> reply = *call;
-        if (reply.isError()) return;
-        if (auto enabled = unwrapBool(reply.value())) report(!*enabled);
-    });
+    QObject::connect(pending, &QDBusPendingCallWatcher::finished, watcher,
+                     [report](QDBusPendingCallWatcher* call) {
+                         call->deleteLater();
+                         QDBusPendingReply<QVariant> reply = *call;
+                         if (reply.isError())
+                             return;
+                         if (auto enabled = unwrapBool(reply.value()))
+                             report(!*enabled);
+                     });
     bus.connect(QLatin1String(kService), QLatin1String(kPath), QLatin1String(kInterface),
-                QStringLiteral("SettingChanged"), watcher, SLOT(settingChanged(QString, QString, QDBusVariant)));
+                QStringLiteral("SettingChanged"), watcher,
+                SLOT(settingChanged(QString, QString, QDBusVariant)));
 }
 
 } // namespace DesignKit::detail

@@ -16,7 +16,8 @@ namespace gallery {
 
 inline QString outputDir() {
     QString base = qEnvironmentVariable("KV_TEST_OUTPUT");
-    if (base.isEmpty()) base = QDir::tempPath() + QStringLiteral("/kv-test-output");
+    if (base.isEmpty())
+        base = QDir::tempPath() + QStringLiteral("/kv-test-output");
     const QString dir = base + QStringLiteral("/gallery");
     QDir().mkpath(dir);
     return dir;
@@ -47,11 +48,15 @@ inline QList<QImage> render(const QString& name, const std::function<QWidget*()>
         frame.show();
         frame.adjustSize();
         QCoreApplication::processEvents();
-        if (settle) settle(content);
+        if (settle)
+            settle(content);
         QCoreApplication::processEvents();
         QImage image = frame.grab().toImage();
-        const QString path = outputDir() + QStringLiteral("/%1-%2.png").arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light"));
-        if (!image.save(path)) qWarning() << "could not write" << path;
+        const QString path =
+            outputDir() +
+            QStringLiteral("/%1-%2.png").arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        if (!image.save(path))
+            qWarning() << "could not write" << path;
         images.append(image);
     }
     return images;

@@ -7,6 +7,7 @@
 #include "DesignKit/Card.h"
 #include "DesignKit/ConfettiBurst.h"
 #include "DesignKit/EmptyStateView.h"
+#include "DesignKit/Gallery.h"
 #include "DesignKit/InlineErrorView.h"
 #include "DesignKit/OnboardingGradient.h"
 #include "DesignKit/PageWidth.h"
@@ -14,7 +15,6 @@
 #include "DesignKit/Shimmer.h"
 #include "DesignKit/Skeleton.h"
 #include "DesignKit/Tokens.h"
-#include "DesignKit/Gallery.h"
 
 #include <QElapsedTimer>
 #include <QHBoxLayout>
@@ -31,7 +31,8 @@ QWidget* column(std::initializer_list<QWidget*> children, int spacing = 16) {
     auto* l = new QVBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 12); // room for the last card's shadow
     l->setSpacing(spacing);
-    for (QWidget* c : children) l->addWidget(c);
+    for (QWidget* c : children)
+        l->addWidget(c);
     return w;
 }
 
@@ -45,11 +46,13 @@ QLabel* plain(const QString& text, const QFont& font = AppFont::body()) {
 
 // Share of pixels in `image` that differ between two renders.
 double differingShare(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return 1.0;
+    if (a.size() != b.size())
+        return 1.0;
     qint64 diff = 0;
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y)) ++diff;
+            if (a.pixel(x, y) != b.pixel(x, y))
+                ++diff;
     return double(diff) / (a.width() * a.height());
 }
 } // namespace
@@ -68,11 +71,14 @@ private Q_SLOTS:
             h->addWidget(makePrimaryButton(QStringLiteral("Start quiz")));
             h->addWidget(makeSecondaryButton(QStringLiteral("Review later")));
             h->addStretch();
-            auto* cardBody = column({plain(QStringLiteral("Week 3 · Cell biology"), AppFont::headline()),
-                                     plain(QStringLiteral("Mitochondria, membranes and the energy budget of a cell."), AppFont::footnote())},
-                                    4);
+            auto* cardBody =
+                column({plain(QStringLiteral("Week 3 · Cell biology"), AppFont::headline()),
+                        plain(QStringLiteral("Mitochondria, membranes and the energy budget of a cell."),
+                              AppFont::footnote())},
+                       4);
             auto* elevatedBody = plain(QStringLiteral("Elevated card"), AppFont::headline());
-            return column({row, makePrimaryButton(QStringLiteral("Continue"), true), makeSecondaryButton(QStringLiteral("Skip for now"), true),
+            return column({row, makePrimaryButton(QStringLiteral("Continue"), true),
+                           makeSecondaryButton(QStringLiteral("Skip for now"), true),
                            card(cardBody, 16, 12, false), card(elevatedBody, 14, 14, true)});
         });
         // The brand fill differs between the appearances.
@@ -92,14 +98,16 @@ private Q_SLOTS:
             return row;
         });
         gallery::render(QStringLiteral("empty-state"), [] {
-            auto* view = new EmptyStateView(QStringLiteral("doc.text"), QStringLiteral("No documents yet"),
-                                            QStringLiteral("Upload a syllabus, lecture notes or slides and they will show up here."),
-                                            makePrimaryButton(QStringLiteral("Upload a document")));
+            auto* view = new EmptyStateView(
+                QStringLiteral("doc.text"), QStringLiteral("No documents yet"),
+                QStringLiteral("Upload a syllabus, lecture notes or slides and they will show up here."),
+                makePrimaryButton(QStringLiteral("Upload a document")));
             view->setMinimumHeight(300);
             return view;
         });
         gallery::render(QStringLiteral("inline-error"), [] {
-            return column({new InlineErrorView(QStringLiteral("Couldn't load your documents: The request timed out."), [] {}),
+            return column({new InlineErrorView(
+                               QStringLiteral("Couldn't load your documents: The request timed out."), [] {}),
                            new InlineErrorView(QStringLiteral("Short."))});
         });
     }
@@ -129,9 +137,12 @@ private Q_SLOTS:
     }
 
     void skeletonGalleryAndShimmer() {
-        gallery::render(QStringLiteral("skeletons"), [] {
-            return column({new SkeletonRow(2), new SkeletonRow(3), new SkeletonCard(96)});
-        }, 480, [](QWidget*) { QTest::qWait(500); }); // mid-sweep
+        gallery::render(
+            QStringLiteral("skeletons"),
+            [] {
+                return column({new SkeletonRow(2), new SkeletonRow(3), new SkeletonCard(96)});
+            },
+            480, [](QWidget*) { QTest::qWait(500); }); // mid-sweep
         SkeletonCard card(80);
         QCOMPARE(card.cardHeight(), 80.0);
         card.resize(300, 80);
@@ -262,14 +273,18 @@ private Q_SLOTS:
             return backdrop;
         });
         // The backdrop is the same in both appearances (the frame around it differs).
-        QCOMPARE(gradient[0].pixelColor(gradient[0].width() / 2, 40), gradient[1].pixelColor(gradient[1].width() / 2, 40));
-        gallery::render(QStringLiteral("page-layout"), [] {
-            auto* body = column({plain(QStringLiteral("Settings"), AppFont::largeTitle()),
-                                 card(plain(QStringLiteral("Daily reminders")), 16, 12, false)});
-            auto* page = pageLayout(body, PageWidth::narrow);
-            page->setMinimumSize(900, 260);
-            return page;
-        }, 960);
+        QCOMPARE(gradient[0].pixelColor(gradient[0].width() / 2, 40),
+                 gradient[1].pixelColor(gradient[1].width() / 2, 40));
+        gallery::render(
+            QStringLiteral("page-layout"),
+            [] {
+                auto* body = column({plain(QStringLiteral("Settings"), AppFont::largeTitle()),
+                                     card(plain(QStringLiteral("Daily reminders")), 16, 12, false)});
+                auto* page = pageLayout(body, PageWidth::narrow);
+                page->setMinimumSize(900, 260);
+                return page;
+            },
+            960);
     }
 };
 

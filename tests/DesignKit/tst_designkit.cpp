@@ -31,7 +31,8 @@ namespace {
 QList<HapticFeedback> g_haptics;
 
 bool sameColour(const QColor& c, double r, double g, double b) {
-    return qAbs(c.redF() - r) < 0.002 && qAbs(c.greenF() - g) < 0.002 && qAbs(c.blueF() - b) < 0.002 && c.alphaF() > 0.999;
+    return qAbs(c.redF() - r) < 0.002 && qAbs(c.greenF() - g) < 0.002 && qAbs(c.blueF() - b) < 0.002 &&
+           c.alphaF() > 0.999;
 }
 
 QByteArray pngBytes(QColor colour) {
@@ -59,8 +60,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("dark");
         QTest::addColumn<QList<double>>("primary");
         QTest::addColumn<QList<double>>("danger");
-        QTest::newRow("light") << false << QList<double>{0.298, 0.388, 0.780} << QList<double>{0.805, 0.115, 0.115};
-        QTest::newRow("dark") << true << QList<double>{0.388, 0.498, 0.949} << QList<double>{0.965, 0.335, 0.335};
+        QTest::newRow("light") << false << QList<double>{0.298, 0.388, 0.780}
+                               << QList<double>{0.805, 0.115, 0.115};
+        QTest::newRow("dark") << true << QList<double>{0.388, 0.498, 0.949}
+                              << QList<double>{0.965, 0.335, 0.335};
     }
     void colourTokensFollowPaletteLightness() {
         QFETCH(bool, dark);
@@ -113,11 +116,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("detail");
         using G = HapticFeedback::Generator;
         QTest::newRow("selection") << int(HapticKind::selection) << int(G::selection) << 0;
-        QTest::newRow("success") << int(HapticKind::success) << int(G::notification) << int(HapticNotificationType::success);
-        QTest::newRow("warning") << int(HapticKind::warning) << int(G::notification) << int(HapticNotificationType::warning);
-        QTest::newRow("error") << int(HapticKind::error) << int(G::notification) << int(HapticNotificationType::error);
-        QTest::newRow("light impact") << int(HapticKind::lightImpact) << int(G::impact) << int(HapticImpactStyle::light);
-        QTest::newRow("medium impact") << int(HapticKind::mediumImpact) << int(G::impact) << int(HapticImpactStyle::medium);
+        QTest::newRow("success") << int(HapticKind::success) << int(G::notification)
+                                 << int(HapticNotificationType::success);
+        QTest::newRow("warning") << int(HapticKind::warning) << int(G::notification)
+                                 << int(HapticNotificationType::warning);
+        QTest::newRow("error") << int(HapticKind::error) << int(G::notification)
+                               << int(HapticNotificationType::error);
+        QTest::newRow("light impact")
+            << int(HapticKind::lightImpact) << int(G::impact) << int(HapticImpactStyle::light);
+        QTest::newRow("medium impact")
+            << int(HapticKind::mediumImpact) << int(G::impact) << int(HapticImpactStyle::medium);
     }
     void hapticsPlayOneFeedbackPerCall() {
         QFETCH(int, kind);
@@ -127,8 +135,10 @@ private Q_SLOTS:
         Haptics::play(HapticKind(kind)); // nothing merged
         QCOMPARE(g_haptics.size(), 2);
         QCOMPARE(int(g_haptics[0].generator), generator);
-        if (generator == int(HapticFeedback::Generator::impact)) QCOMPARE(int(g_haptics[0].style), detail);
-        if (generator == int(HapticFeedback::Generator::notification)) QCOMPARE(int(g_haptics[0].type), detail);
+        if (generator == int(HapticFeedback::Generator::impact))
+            QCOMPARE(int(g_haptics[0].style), detail);
+        if (generator == int(HapticFeedback::Generator::notification))
+            QCOMPARE(int(g_haptics[0].type), detail);
     }
 
     void hapticOnChangePlaysOnlyOnChanges() {
@@ -198,7 +208,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&host));
         const int label = QFontMetrics(natural->font()).horizontalAdvance(QStringLiteral("Continue"));
         QVERIFY2(qAbs(natural->width() - (label + 32)) <= 2, qPrintable(QString::number(natural->width())));
-        QCOMPARE(full->width(), host.contentsRect().width() - layout->contentsMargins().left() - layout->contentsMargins().right());
+        QCOMPARE(full->width(), host.contentsRect().width() - layout->contentsMargins().left() -
+                                    layout->contentsMargins().right());
         QCOMPARE(natural->height(), QFontMetrics(natural->font()).height() + 24);
     }
 
@@ -245,7 +256,8 @@ private Q_SLOTS:
         kvtest::FakeBackend backend;
         kvtest::Reply png{200, pngBytes(Qt::green), {{"Content-Type", "image/png"}}, 0};
         backend.on("GET", "/me.png", png);
-        backend.on("GET", "/broken.png", kvtest::Reply{200, "not an image", {{"Content-Type", "image/png"}}, 0});
+        backend.on("GET", "/broken.png",
+                   kvtest::Reply{200, "not an image", {{"Content-Type", "image/png"}}, 0});
 
         AvatarView good(QStringLiteral("AB"), backend.baseUrl().resolved(QUrl("/me.png")), 28);
         QSignalSpy goodDone(&good, &AvatarView::imageLoadFinished);

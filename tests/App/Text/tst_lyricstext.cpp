@@ -13,8 +13,7 @@ using L = LyricsText::Line;
 Q_DECLARE_METATYPE(QList<LyricsText::Line>)
 
 namespace QTest {
-template <>
-inline char* toString(const QList<LyricsText::Line>& lines) {
+template <> inline char* toString(const QList<LyricsText::Line>& lines) {
     QStringList parts;
     for (const L& l : lines) {
         static const char* kinds[] = {"heading", "body", "blank"};
@@ -28,7 +27,8 @@ namespace {
 const QString kSong = QStringLiteral(
     "**Genre:** Pop\nTempo: 96 BPM\nMood: upbeat\n\n"
     "## **Verse 1**\n[Verse 1]\nMitochondria, *power* of the cell\nATP is the story that we tell\n\n---\n\n"
-    "# *Chorus*\n[Chorus]\n**Glycolysis**, Krebs and the chain\nStyle: sing it again\n<b>not bold</b> & more\n\n"
+    "# *Chorus*\n[Chorus]\n**Glycolysis**, Krebs and the chain\nStyle: sing it again\n<b>not bold</b> & "
+    "more\n\n"
     "**Hook takeaway:** cells make energy in three stages\nthis line never shows");
 } // namespace
 
@@ -38,16 +38,24 @@ private Q_SLOTS:
     void parse_data() {
         QTest::addColumn<QString>("lyrics");
         QTest::addColumn<QList<LyricsText::Line>>("lines");
-        auto row = [](const char* name, const QString& src, QList<L> lines) { QTest::newRow(name) << src << lines; };
-        row("metadata before sections", "Genre: Pop\nTempo: 90 BPM\n\n[Verse 1]\nLine one\nLine two\n\n[Chorus]\nSing it",
-            {L::body("[Verse 1]"), L::body("Line one"), L::body("Line two"), L::blank(), L::body("[Chorus]"), L::body("Sing it")});
-        row("metadata after a section stays", "[Intro]\nStyle: upbeat", {L::body("[Intro]"), L::body("Style: upbeat")});
+        auto row = [](const char* name, const QString& src, QList<L> lines) {
+            QTest::newRow(name) << src << lines;
+        };
+        row("metadata before sections",
+            "Genre: Pop\nTempo: 90 BPM\n\n[Verse 1]\nLine one\nLine two\n\n[Chorus]\nSing it",
+            {L::body("[Verse 1]"), L::body("Line one"), L::body("Line two"), L::blank(), L::body("[Chorus]"),
+             L::body("Sing it")});
+        row("metadata after a section stays", "[Intro]\nStyle: upbeat",
+            {L::body("[Intro]"), L::body("Style: upbeat")});
         row("decorated labels", "**Tempo:** 120\nGenre : Pop\n- BPM: 90\nLine", {L::body("Line")});
-        row("not metadata", "Style of the chorus\nMood ring: blue", {L::body("Style of the chorus"), L::body("Mood ring: blue")});
-        row("hook takeaway ends", "Line one\n**Hook takeaway:** remember this\nLine after", {L::body("Line one")});
+        row("not metadata", "Style of the chorus\nMood ring: blue",
+            {L::body("Style of the chorus"), L::body("Mood ring: blue")});
+        row("hook takeaway ends", "Line one\n**Hook takeaway:** remember this\nLine after",
+            {L::body("Line one")});
         row("numbered takeaway ends", "Line one\n- 2. Takeaway: x\nLine after", {L::body("Line one")});
         row("takeaway first", "Takeaway: x\nLine", {});
-        row("separators merge", "Line one\n---\n\n***\nLine two", {L::body("Line one"), L::blank(), L::body("Line two")});
+        row("separators merge", "Line one\n---\n\n***\nLine two",
+            {L::body("Line one"), L::blank(), L::body("Line two")});
         row("spaced separator", "A\n- - -\nB", {L::body("A"), L::blank(), L::body("B")});
         row("underscores separate", "A\n___\nB", {L::body("A"), L::blank(), L::body("B")});
         row("short dashes are lyrics", "--", {L::body("--")});
@@ -60,7 +68,8 @@ private Q_SLOTS:
         row("bold line is body", "**Chorus**", {L::body("**Chorus**")});
         row("trailing blanks removed", "Line one\n\n\n", {L::body("Line one")});
         row("leading blanks dropped", "\n\n---\nLine", {L::body("Line")});
-        row("crlf and trimming", "  Line one\t\r\n\u00A0Line two ", {L::body("Line one"), L::body("Line two")});
+        row("crlf and trimming", "  Line one\t\r\n\u00A0Line two ",
+            {L::body("Line one"), L::body("Line two")});
         row("only metadata", "Genre: Pop\nBPM: 100", {});
         row("empty", "", {});
     }
@@ -73,10 +82,14 @@ private Q_SLOTS:
     void labelKey_data() {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("key");
-        QTest::newRow("bold label") << "**Hook Takeaway:** Learn it" << "Hook Takeaway: Learn it";
-        QTest::newRow("list marker") << "- 2. Takeaway: x" << "Takeaway: x";
-        QTest::newRow("no letters") << "123 !!" << "";
-        QTest::newRow("non-latin letters") << "1. Ψυχή: x" << "Ψυχή: x";
+        QTest::newRow("bold label") << "**Hook Takeaway:** Learn it"
+                                    << "Hook Takeaway: Learn it";
+        QTest::newRow("list marker") << "- 2. Takeaway: x"
+                                     << "Takeaway: x";
+        QTest::newRow("no letters") << "123 !!"
+                                    << "";
+        QTest::newRow("non-latin letters") << "1. Ψυχή: x"
+                                           << "Ψυχή: x";
     }
     void labelKey() {
         QFETCH(QString, line);
@@ -115,7 +128,8 @@ private Q_SLOTS:
         // "**Glycolysis**" shows in bold through the inline rule; "<b>" from the text stays text.
         const QString all = [&] {
             QString s;
-            for (auto* l : view.findChildren<DesignKit::RichTextLabel*>()) s += l->text();
+            for (auto* l : view.findChildren<DesignKit::RichTextLabel*>())
+                s += l->text();
             return s;
         }();
         QVERIFY(all.contains(QStringLiteral("<b>Glycolysis</b>")));
@@ -126,11 +140,14 @@ private Q_SLOTS:
     }
 
     void gallery() {
-        gallery::render(QStringLiteral("lyrics"), [] {
-            auto* view = new LyricsText(kSong);
-            view->setFont(DesignKit::AppFont::body());
-            return view;
-        }, 420);
+        gallery::render(
+            QStringLiteral("lyrics"),
+            [] {
+                auto* view = new LyricsText(kSong);
+                view->setFont(DesignKit::AppFont::body());
+                return view;
+            },
+            420);
     }
 };
 

@@ -17,13 +17,16 @@ using B = MarkdownBlock;
 Q_DECLARE_METATYPE(QList<MarkdownBlock>)
 
 namespace QTest {
-template <>
-inline char* toString(const QList<MarkdownBlock>& blocks) {
+template <> inline char* toString(const QList<MarkdownBlock>& blocks) {
     QStringList parts;
     for (const MarkdownBlock& b : blocks) {
         static const char* kinds[] = {"heading", "bullet", "ordered", "paragraph"};
         parts << QStringLiteral("%1(level %2, number %3, depth %4, \"%5\")")
-                     .arg(QLatin1String(kinds[int(b.kind)])).arg(b.level).arg(b.number).arg(b.depth).arg(b.text);
+                     .arg(QLatin1String(kinds[int(b.kind)]))
+                     .arg(b.level)
+                     .arg(b.number)
+                     .arg(b.depth)
+                     .arg(b.text);
     }
     return qstrdup(parts.join(QStringLiteral(", ")).toUtf8().constData());
 }
@@ -104,16 +107,26 @@ private Q_SLOTS:
     void plainText_data() {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("plain");
-        QTest::newRow("notes") << "## Summary\n- **Key** idea\n\n1. Step" << "Summary. Key idea. 1. Step";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("blank lines") << "\n \n" << "";
-        QTest::newRow("stacked prefixes") << "- * x" << "x";
-        QTest::newRow("space left by hashes") << "## - x" << "- x";
-        QTest::newRow("hashes only") << "####\nA" << "A";
-        QTest::newRow("doubled full stop") << "Intro.\nNext" << "Intro.. Next";
-        QTest::newRow("markers removed") << "`code` and __under__ and *single* _one_" << "code and under and *single* _one_";
-        QTest::newRow("bullet character") << "\u2022 dot\r\n#NoSpace" << "dot. NoSpace";
-        QTest::newRow("links kept") << "[a](https://b.c)" << "[a](https://b.c)";
+        QTest::newRow("notes") << "## Summary\n- **Key** idea\n\n1. Step"
+                               << "Summary. Key idea. 1. Step";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("blank lines") << "\n \n"
+                                     << "";
+        QTest::newRow("stacked prefixes") << "- * x"
+                                          << "x";
+        QTest::newRow("space left by hashes") << "## - x"
+                                              << "- x";
+        QTest::newRow("hashes only") << "####\nA"
+                                     << "A";
+        QTest::newRow("doubled full stop") << "Intro.\nNext"
+                                           << "Intro.. Next";
+        QTest::newRow("markers removed") << "`code` and __under__ and *single* _one_"
+                                         << "code and under and *single* _one_";
+        QTest::newRow("bullet character") << "\u2022 dot\r\n#NoSpace"
+                                          << "dot. NoSpace";
+        QTest::newRow("links kept") << "[a](https://b.c)"
+                                    << "[a](https://b.c)";
     }
     void plainText() {
         QFETCH(QString, source);
@@ -126,29 +139,44 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("contains");
         QTest::addColumn<QStringList>("absent");
         QTest::newRow("strong") << "a **bold** b" << QStringList{"a <b>bold</b> b"} << QStringList{"**"};
-        QTest::newRow("emphasis") << "*em* and _em_" << QStringList{"<i>em</i> and <i>em</i>"} << QStringList{};
+        QTest::newRow("emphasis") << "*em* and _em_" << QStringList{"<i>em</i> and <i>em</i>"}
+                                  << QStringList{};
         QTest::newRow("nested") << "***both***" << QStringList{"<i><b>both</b></i>"} << QStringList{"*"};
         QTest::newRow("strikethrough") << "~~gone~~" << QStringList{"<s>gone</s>"} << QStringList{"~"};
-        QTest::newRow("code escapes") << "`a<b> & **c**`" << QStringList{"a&lt;b&gt; &amp; **c**</code>"} << QStringList{"<b>c"};
+        QTest::newRow("code escapes")
+            << "`a<b> & **c**`" << QStringList{"a&lt;b&gt; &amp; **c**</code>"} << QStringList{"<b>c"};
         QTest::newRow("markup escaped") << "<script>alert(1)</script> <img src=x onerror=y>"
                                         << QStringList{"&lt;script&gt;alert(1)&lt;/script&gt;", "&lt;img"}
                                         << QStringList{"<script", "<img"};
-        QTest::newRow("quotes and ampersands") << "\"x\" & y" << QStringList{"&quot;x&quot; &amp; y"} << QStringList{};
+        QTest::newRow("quotes and ampersands")
+            << "\"x\" & y" << QStringList{"&quot;x&quot; &amp; y"} << QStringList{};
         QTest::newRow("https link") << "[site](https://example.com/a?b=1&c=2)"
-                                    << QStringList{"<a href=\"https://example.com/a?b=1&amp;c=2\"", ">site</a>"} << QStringList{};
-        QTest::newRow("link with title") << "[x](https://a.org \"Title\")" << QStringList{"<a href=\"https://a.org\""} << QStringList{"Title"};
-        QTest::newRow("attribute breakout") << "[x](https://a.org/\"onmouseover=\"y)"
-                                            << QStringList{} << QStringList{"\"onmouseover"};
-        QTest::newRow("javascript link is text") << "[bad](javascript:alert(1))" << QStringList{"bad"} << QStringList{"<a", "javascript"};
+                                    << QStringList{"<a href=\"https://example.com/a?b=1&amp;c=2\"",
+                                                   ">site</a>"}
+                                    << QStringList{};
+        QTest::newRow("link with title") << "[x](https://a.org \"Title\")"
+                                         << QStringList{"<a href=\"https://a.org\""} << QStringList{"Title"};
+        QTest::newRow("attribute breakout")
+            << "[x](https://a.org/\"onmouseover=\"y)" << QStringList{} << QStringList{"\"onmouseover"};
+        QTest::newRow("javascript link is text")
+            << "[bad](javascript:alert(1))" << QStringList{"bad"} << QStringList{"<a", "javascript"};
         QTest::newRow("relative link is text") << "[rel](/path)" << QStringList{"rel"} << QStringList{"<a"};
-        QTest::newRow("autolink") << "see <https://x.org/p>" << QStringList{"<a href=\"https://x.org/p\""} << QStringList{};
-        QTest::newRow("file autolink is text") << "<file:///etc/passwd>" << QStringList{"file:///etc/passwd"} << QStringList{"<a"};
-        QTest::newRow("block syntax literal") << "# not a heading\n- nor a bullet" << QStringList{"# not a heading\n- nor a bullet"} << QStringList{};
-        QTest::newRow("whitespace kept") << "a   b" << QStringList{"a   b", "white-space:pre-wrap"} << QStringList{};
+        QTest::newRow("autolink") << "see <https://x.org/p>" << QStringList{"<a href=\"https://x.org/p\""}
+                                  << QStringList{};
+        QTest::newRow("file autolink is text")
+            << "<file:///etc/passwd>" << QStringList{"file:///etc/passwd"} << QStringList{"<a"};
+        QTest::newRow("block syntax literal")
+            << "# not a heading\n- nor a bullet" << QStringList{"# not a heading\n- nor a bullet"}
+            << QStringList{};
+        QTest::newRow("whitespace kept")
+            << "a   b" << QStringList{"a   b", "white-space:pre-wrap"} << QStringList{};
         QTest::newRow("spaced stars") << "2 * 3 * 4" << QStringList{"2 * 3 * 4"} << QStringList{"<i>"};
-        QTest::newRow("intraword underscores") << "snake_case_name" << QStringList{"snake_case_name"} << QStringList{"<i>"};
-        QTest::newRow("escaped stars") << "\\*literal\\*" << QStringList{"*literal*"} << QStringList{"<i>", "\\"};
-        QTest::newRow("unclosed") << "**open and `tick" << QStringList{"**open and `tick"} << QStringList{"<b>", "<code"};
+        QTest::newRow("intraword underscores")
+            << "snake_case_name" << QStringList{"snake_case_name"} << QStringList{"<i>"};
+        QTest::newRow("escaped stars")
+            << "\\*literal\\*" << QStringList{"*literal*"} << QStringList{"<i>", "\\"};
+        QTest::newRow("unclosed") << "**open and `tick" << QStringList{"**open and `tick"}
+                                  << QStringList{"<b>", "<code"};
     }
     void inlineRule() {
         QFETCH(QString, source);
@@ -156,8 +184,10 @@ private Q_SLOTS:
         QFETCH(QStringList, absent);
         const InlineText result = MarkdownText::inlineText(source);
         QVERIFY(result.styled);
-        for (const QString& s : contains) QVERIFY2(result.html.contains(s), qPrintable(result.html));
-        for (const QString& s : absent) QVERIFY2(!result.html.contains(s), qPrintable(result.html));
+        for (const QString& s : contains)
+            QVERIFY2(result.html.contains(s), qPrintable(result.html));
+        for (const QString& s : absent)
+            QVERIFY2(!result.html.contains(s), qPrintable(result.html));
     }
 
     void rejectedTextIsShownRaw() {
@@ -186,8 +216,8 @@ private Q_SLOTS:
                 QCOMPARE(row->layout()->contentsMargins().left(), b.depth * 16);
                 auto* marker = qobject_cast<QLabel*>(row->layout()->itemAt(0)->widget());
                 const QString expected = b.kind == B::Kind::ordered ? QString::number(b.number) + u'.'
-                                         : b.depth == 0                ? QStringLiteral("\u2022")
-                                                                       : QStringLiteral("\u25E6");
+                                         : b.depth == 0             ? QStringLiteral("\u2022")
+                                                                    : QStringLiteral("\u25E6");
                 QCOMPARE(marker->text(), expected);
                 QCOMPARE(marker->textFormat(), Qt::PlainText);
             }
@@ -196,7 +226,8 @@ private Q_SLOTS:
         bool sawScriptText = false;
         for (auto* label : view.findChildren<DesignKit::RichTextLabel*>()) {
             QVERIFY(!label->text().contains(QStringLiteral("<script")));
-            if (label->text().contains(QStringLiteral("&lt;script&gt;"))) sawScriptText = true;
+            if (label->text().contains(QStringLiteral("&lt;script&gt;")))
+                sawScriptText = true;
             QCOMPARE(label->textInteractionFlags() & Qt::TextSelectableByMouse, Qt::TextInteractionFlags());
             QVERIFY(!label->openExternalLinks());
         }
@@ -211,9 +242,12 @@ private Q_SLOTS:
     void linksOpenOnlyOnAClick_data() {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("opened");
-        QTest::newRow("https") << "[Open the primer](https://example.com/primer)" << "https://example.com/primer";
-        QTest::newRow("javascript") << "[Open the primer](javascript:alert(1))" << "";
-        QTest::newRow("file") << "[Open the primer](file:///etc/passwd)" << "";
+        QTest::newRow("https") << "[Open the primer](https://example.com/primer)"
+                               << "https://example.com/primer";
+        QTest::newRow("javascript") << "[Open the primer](javascript:alert(1))"
+                                    << "";
+        QTest::newRow("file") << "[Open the primer](file:///etc/passwd)"
+                              << "";
     }
     void linksOpenOnlyOnAClick() {
         QFETCH(QString, source);
@@ -230,13 +264,16 @@ private Q_SLOTS:
         QTest::mouseMove(label, onText);
         QCOMPARE(urls.size(), 0); // hovering opens nothing
         QTest::mouseClick(label, Qt::LeftButton, {}, onText);
-        if (opened.isEmpty()) QCOMPARE(urls.size(), 0);
-        else QCOMPARE(urls, QList<QUrl>{QUrl(opened)});
+        if (opened.isEmpty())
+            QCOMPARE(urls.size(), 0);
+        else
+            QCOMPARE(urls, QList<QUrl>{QUrl(opened)});
         DesignKit::ExternalLinks::setOpenerForTesting({});
     }
 
     void notesSectionIsOneHeadingCard() {
-        NotesSection section(QStringLiteral("Key concepts"), QStringLiteral("lightbulb.fill"), new MarkdownText(QStringLiteral("- one")));
+        NotesSection section(QStringLiteral("Key concepts"), QStringLiteral("lightbulb.fill"),
+                             new MarkdownText(QStringLiteral("- one")));
         section.resize(400, 200);
         section.show();
         QVERIFY(QTest::qWaitForWindowExposed(&section));
@@ -253,16 +290,22 @@ private Q_SLOTS:
     }
 
     void gallery() {
-        gallery::render(QStringLiteral("markdown-notes"), [] {
-            auto* w = new QWidget;
-            auto* l = new QVBoxLayout(w);
-            l->setContentsMargins(0, 0, 0, 12);
-            l->setSpacing(16);
-            l->addWidget(new NotesSection(QStringLiteral("Summary"), QStringLiteral("doc.text"), new MarkdownText(kSample)));
-            l->addWidget(new NotesSection(QStringLiteral("Key terms"), QStringLiteral("character.book.closed"),
-                                          new MarkdownText(QStringLiteral("**ATP** — the cell's energy currency.\n\n**NADH** — an electron carrier."))));
-            return w;
-        }, 560);
+        gallery::render(
+            QStringLiteral("markdown-notes"),
+            [] {
+                auto* w = new QWidget;
+                auto* l = new QVBoxLayout(w);
+                l->setContentsMargins(0, 0, 0, 12);
+                l->setSpacing(16);
+                l->addWidget(new NotesSection(QStringLiteral("Summary"), QStringLiteral("doc.text"),
+                                              new MarkdownText(kSample)));
+                l->addWidget(new NotesSection(
+                    QStringLiteral("Key terms"), QStringLiteral("character.book.closed"),
+                    new MarkdownText(QStringLiteral(
+                        "**ATP** — the cell's energy currency.\n\n**NADH** — an electron carrier."))));
+                return w;
+            },
+            560);
     }
 };
 
