@@ -5,8 +5,9 @@
 // Each user works on their own copy of the library (the "bootstrap" fixture) and of the content
 // fixtures (content_*.json). Generation work is answered as a queued job that runs for a few
 // seconds: "queued", then "processing", then "complete" with its result (or "failed"), read
-// through GET /api/jobs/{jobId}. Presigned uploads go to /dev-storage/{token} on this server and
-// audio files are small generated WAV tones under /dev-audio/.
+// through GET /api/jobs/{jobId} (KV_DEV_JOB_MS sets the run time). Presigned uploads go to
+// /dev-storage/{token} on this server and audio files are small generated WAV tones under
+// /dev-audio/.
 #include "DevBackend.h"
 
 #include <QCryptographicHash>
@@ -179,6 +180,9 @@ struct ContentJobs {
 
 QJsonObject enqueue(Request& req, const QString& type, QJsonValue result, std::function<void()> onComplete = {},
                     qint64 runMs = 2500, QString error = {}) {
+    // KV_DEV_JOB_MS sets how long every job runs (tests use a fraction of a second).
+    static const int fixedRunMs = qEnvironmentVariableIntValue("KV_DEV_JOB_MS");
+    if (fixedRunMs > 0) runMs = fixedRunMs;
     Job job;
     job.id = newId(QStringLiteral("job"));
     job.userId = req.userId();
