@@ -48,11 +48,10 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
     return nullptr;
 }
 
-// A widget may already have an interface (QLabel asks for one while its text is set); drop it so
-// the next query goes through our factory.
+// A widget may already have an interface (Qt builds one for every accessibility event, e.g. while
+// a label's text is set, even with no assistive technology listening); drop it so the next query
+// goes through our factory.
 void dropCachedInterface(QWidget* widget) {
-    if (!QAccessible::isActive())
-        return;
     if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
 }

@@ -12,8 +12,7 @@ namespace DesignKit::Accessibility {
 void hide(QWidget* widget);
 void markHeading(QWidget* widget, const QString& name);
 
-// Wraps `content` (typically a label) in a container that is one heading element named `name`.
-// Use this for labels: Qt gives labels their own interface, so they cannot be re-roled in place.
+// Wraps `content` in a container that is one heading element named `name` (children combined).
 QWidget* headingContainer(QWidget* content, const QString& name);
 
 bool isHidden(const QWidget* widget);

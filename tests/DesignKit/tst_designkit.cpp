@@ -22,7 +22,9 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QtTest>
 
 using namespace DesignKit;
@@ -79,6 +81,41 @@ private Q_SLOTS:
         QCOMPARE(isDark(&w), !dark);
         w.setPalette(palette);
         QVERIFY(sameColour(Color::brandPrimary(&w), primary[0], primary[1], primary[2]));
+    }
+
+    void reducedMotionFollowsTheSettingThenTheDesktop() {
+        QStandardPaths::setTestModeEnabled(true);
+        QCoreApplication::setOrganizationName(QStringLiteral("KestrovanthelTests"));
+        ReducedMotion& motion = ReducedMotion::instance();
+        motion.setOverrideForTesting(std::nullopt);
+        motion.setPreference(ReducedMotion::Preference::system);
+        motion.setDesktopValue(std::nullopt);
+        QVERIFY(!ReducedMotion::isOn());
+        QSignalSpy changed(&motion, &ReducedMotion::changed);
+        motion.setDesktopValue(true); // the desktop turned animations off
+        QVERIFY(ReducedMotion::isOn());
+        motion.setPreference(ReducedMotion::Preference::off); // the app's own setting wins
+        QVERIFY(!ReducedMotion::isOn());
+        QCOMPARE(QSettings().value("accessibility/reduceMotion").toString(), QStringLiteral("off"));
+        motion.setPreference(ReducedMotion::Preference::on);
+        motion.setDesktopValue(false);
+        QVERIFY(ReducedMotion::isOn());
+        QCOMPARE(changed.size(), 3);
+        QCOMPARE(changed.last().first().toBool(), true);
+        motion.setPreference(ReducedMotion::Preference::system);
+        motion.setDesktopValue(std::nullopt);
+        QSettings().clear();
+    }
+
+    void labelsBecomeHeadings() {
+        QLabel label(QStringLiteral("Settings")); // Qt builds the label's interface while setting text
+        Accessibility::markHeading(&label, label.text());
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&label);
+        QCOMPARE(iface->role(), QAccessible::Heading);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Settings"));
+        QLabel decoration(QStringLiteral("★"));
+        Accessibility::hide(&decoration);
+        QVERIFY(QAccessible::queryAccessibleInterface(&decoration)->state().invisible);
     }
 
     void fixedTokens() {
