@@ -8,13 +8,20 @@ RichTextLabel::RichTextLabel(const QString& html, QWidget* parent) : QLabel(pare
     setTextFormat(Qt::RichText);
     setWordWrap(true);
     setOpenExternalLinks(false);
-    setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    setText(html);
+    setHtml(html);
     connect(this, &QLabel::linkActivated, this, [this](const QString& link) {
         const QUrl url(link, QUrl::StrictMode);
         Q_EMIT linkOpened(url, ExternalLinks::open(url));
     });
+}
+
+void RichTextLabel::setHtml(const QString& html) {
+    const bool hasLinks = html.contains(QLatin1String("<a href="));
+    setTextInteractionFlags(hasLinks ? Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard
+                                     : Qt::NoTextInteraction);
+    setFocusPolicy(hasLinks ? Qt::StrongFocus : Qt::NoFocus);
+    setText(html);
 }
 
 } // namespace DesignKit

@@ -11,6 +11,9 @@ class RichTextLabel : public QLabel {
 public:
     explicit RichTextLabel(const QString& html = {}, QWidget* parent = nullptr);
 
+    // Sets the text; only a text with links becomes interactive (and a keyboard tab stop).
+    void setHtml(const QString& html);
+
 Q_SIGNALS:
     // A link was activated; `opened` tells whether it was handed to the browser.
     void linkOpened(const QUrl& url, bool opened);

@@ -229,6 +229,8 @@ private Q_SLOTS:
             if (label->text().contains(QStringLiteral("&lt;script&gt;")))
                 sawScriptText = true;
             QCOMPARE(label->textInteractionFlags() & Qt::TextSelectableByMouse, Qt::TextInteractionFlags());
+            // Only labels with a link take keyboard focus.
+            QCOMPARE(label->focusPolicy() == Qt::StrongFocus, label->text().contains(QStringLiteral("<a href=")));
             QVERIFY(!label->openExternalLinks());
         }
         QVERIFY(sawScriptText);
