@@ -1,6 +1,7 @@
 #include "NetworkKit/DocumentRecords.h"
 
 #include "NetworkKit/PathEncoding.h"
+#include "NetworkKit/RemoteURL.h"
 
 namespace NetworkKit {
 
@@ -105,6 +106,8 @@ DocumentItem::ProcessingState DocumentItem::processingState() const {
     if (s == u"failed" || s == u"error") return ProcessingState::failed;
     return ProcessingState::ready;
 }
+
+std::optional<QUrl> DocumentUploadInitiateResponse::uploadURL() const { return acceptableRemoteURL(presignedUrl); }
 
 namespace LibraryPaths {
 QString document(const QString& documentId) { return QStringLiteral("/api/documents/") + pathSegment(documentId); }

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 #include <stop_token>
@@ -63,6 +64,10 @@ struct DocumentUploadInitiateResponse {
     QString documentId;
     QString s3Key;
     qint64 expiresIn = 0;
+
+    // Where to PUT the file: an https address (http only on this machine), else nothing, so that
+    // an odd answer can never send the file elsewhere or write it to disk.
+    std::optional<QUrl> uploadURL() const;
 };
 BOOST_DESCRIBE_STRUCT(DocumentUploadInitiateResponse, (), (presignedUrl, documentId, s3Key, expiresIn))
 

@@ -1,5 +1,7 @@
 #include "NetworkKit/FlashcardImportAPI.h"
 
+#include "NetworkKit/RemoteURL.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -87,14 +89,11 @@ void checkUpload(const QByteArray& data, const QString& filename) {
         throw FlashcardImportAPI::ImportError::unsupportedFileType(extension);
 }
 
-// The deck's bytes go only to an absolute web address: a file: or other local URL from the
-// answer must never make the app write to disk.
+// The deck's bytes go only to a web address: a file: or other local URL from the answer must
+// never make the app write to disk, and plain http is for this machine only.
 std::optional<QUrl> uploadTarget(const std::optional<QString>& text) {
-    if (!text || text->isEmpty()) return std::nullopt;
-    const QUrl url(*text, QUrl::StrictMode);
-    if (!url.isValid() || url.isRelative() || url.host().isEmpty()) return std::nullopt;
-    if (url.scheme() != u"https" && url.scheme() != u"http") return std::nullopt;
-    return url;
+    if (!text) return std::nullopt;
+    return acceptableRemoteURL(*text);
 }
 
 QCoro::Task<ImportHandle> pasteImpl(APIClient client, QString text, std::stop_token st) {

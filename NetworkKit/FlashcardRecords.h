@@ -59,6 +59,10 @@ struct FlashcardReviewRequest {
     std::optional<QString> back;
     std::optional<QString> hint;
     std::optional<QString> hintSource;
+
+    // The review of `card` with grade `quality`: its sides cut before a case-insensitive
+    // "In context:" (and then trimmed), its hint and hint source as they are.
+    static FlashcardReviewRequest forCard(const Flashcard& card, qint64 quality);
 };
 BOOST_DESCRIBE_STRUCT(FlashcardReviewRequest, (), (quality, front, back, hint, hintSource))
 

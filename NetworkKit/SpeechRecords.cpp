@@ -1,19 +1,18 @@
 #include "NetworkKit/SpeechRecords.h"
 
 #include "NetworkKit/PathEncoding.h"
+#include "NetworkKit/RemoteURL.h"
 
 #include <algorithm>
 
 namespace NetworkKit {
 
+std::optional<QUrl> TTSSpeakResponse::audioURL() const { return acceptableRemoteURL(url); }
+
 QList<NarrationSegment> DocumentNarration::playableSegments() const {
     QList<NarrationSegment> out;
-    for (const NarrationSegment& s : segments) {
-        const QUrl url(s.url, QUrl::StrictMode);
-        if (url.isValid() && !url.isRelative() && !url.host().isEmpty() &&
-            (url.scheme() == u"https" || url.scheme() == u"http"))
-            out.append(s);
-    }
+    for (const NarrationSegment& s : segments)
+        if (acceptableRemoteURL(s.url)) out.append(s);
     std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.index < b.index; });
     return out;
 }

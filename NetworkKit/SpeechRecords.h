@@ -23,6 +23,9 @@ struct TTSSpeakResponse {
     std::optional<bool> cached;
     std::optional<qint64> sizeBytes;
     std::optional<qint64> durationMs;
+
+    // The audio file to play: an https address (http only on this machine), else nothing.
+    std::optional<QUrl> audioURL() const;
 };
 BOOST_DESCRIBE_STRUCT(TTSSpeakResponse, (), (url, cached, sizeBytes, durationMs))
 
@@ -42,7 +45,8 @@ struct DocumentNarration {
     QString provider;
     std::optional<qint64> totalChars;
 
-    // The segments to play: ascending index, those without a usable absolute http(s) address left out.
+    // The segments to play, in ascending index; those whose address is not an https address
+    // (or http on this machine) are left out.
     QList<NarrationSegment> playableSegments() const;
     friend bool operator==(const DocumentNarration&, const DocumentNarration&) = default;
 };

@@ -120,7 +120,8 @@ private slots:
         // Completing before the bytes arrive is refused.
         const DocumentUploadCompleteRequest finish{initiated.documentId, initiated.s3Key, start.filename, start.courseId, true};
         QCOMPARE(apiErrorOf([&] { return c.post<DocumentUploadCompleteResponse>(LibraryPaths::uploadComplete(), finish); })->status(), 409);
-        kvtest::runTask([&] { return c.uploadPresigned(QUrl(initiated.presignedUrl), bytes, QStringLiteral("application/pdf")); });
+        QVERIFY(initiated.uploadURL());
+        kvtest::runTask([&] { return c.uploadPresigned(*initiated.uploadURL(), bytes, QStringLiteral("application/pdf")); });
         const auto completed = kvtest::runTask([&] { return c.post<DocumentUploadCompleteResponse>(LibraryPaths::uploadComplete(), finish); });
         QCOMPARE(completed.documentId, std::optional(initiated.documentId));
 
@@ -298,8 +299,9 @@ private slots:
     void speechAndNarration() {
         const APIClient c = client();
         const auto spoken = kvtest::runTask([&] { return c.post<TTSSpeakResponse>(SpeechPaths::speak(), TTSSpeakRequest{QStringLiteral("Osmosis moves water.")}); });
+        QVERIFY(spoken.audioURL());
         QNetworkAccessManager nam;
-        QNetworkReply* audio = nam.get(QNetworkRequest(QUrl(spoken.url)));
+        QNetworkReply* audio = nam.get(QNetworkRequest(*spoken.audioURL()));
         QTRY_VERIFY_WITH_TIMEOUT(audio->isFinished(), 10000);
         QCOMPARE(audio->header(QNetworkRequest::ContentTypeHeader).toString(), QStringLiteral("audio/wav"));
         QVERIFY(audio->readAll().startsWith("RIFF"));

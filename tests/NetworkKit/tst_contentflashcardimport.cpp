@@ -172,6 +172,7 @@ void ContentFlashcardImportTest::uploadNeedsAUsableURL_data() {
     QTest::newRow("empty") << QJsonValue(QString());
     QTest::newRow("relative") << QJsonValue(QStringLiteral("/storage/imp-1"));
     QTest::newRow("local file") << QJsonValue(QStringLiteral("file:///tmp/kv-import-target.txt"));
+    QTest::newRow("plain http elsewhere") << QJsonValue(QStringLiteral("http://storage.example/imp-1"));
 }
 
 void ContentFlashcardImportTest::uploadNeedsAUsableURL() {

@@ -83,6 +83,9 @@ private slots:
     void readingGuidePlans();
     void mnemonicRequest();
 
+    void remoteAddresses_data();
+    void remoteAddresses();
+    void reviewRequestForCard();
     void narrationSubmission_data();
     void narrationSubmission();
     void narrationPlaylistOrderAndSpeechBodies();
@@ -487,6 +490,43 @@ void ContentRecordsTest::mnemonicRequest() {
     QVERIFY(!m.mnemonicId && !m.explanation);
 }
 
+// ---- Addresses from the backend, reviews ---------------------------------------------------------
+
+void ContentRecordsTest::remoteAddresses_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("https") << "https://storage.example/u/1?X-Sig=a%2Fb" << true;
+    QTest::newRow("http on this machine") << "http://127.0.0.1:8765/dev-storage/t" << true;
+    QTest::newRow("http localhost") << "http://localhost:8765/a.wav" << true;
+    QTest::newRow("http elsewhere") << "http://storage.example/u/1" << false;
+    QTest::newRow("local file") << "file:///tmp/x" << false;
+    QTest::newRow("relative") << "/dev-storage/t" << false;
+    QTest::newRow("no host") << "https:///x" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("blanks") << "https://a b/x" << false;
+}
+
+void ContentRecordsTest::remoteAddresses() {
+    QFETCH(QString, url);
+    QFETCH(bool, usable);
+    QCOMPARE((DocumentUploadInitiateResponse{url, "d", "k", 60}.uploadURL().has_value()), usable);
+    QCOMPARE((TTSSpeakResponse{url}.audioURL().has_value()), usable);
+}
+
+void ContentRecordsTest::reviewRequestForCard() {
+    Flashcard card;
+    card.id = QStringLiteral("fc1");
+    card.front = QStringLiteral("Osmosis\nin CONTEXT: water moves across the membrane");
+    card.back = QStringLiteral("  Diffusion of water  ");
+    card.hint = QStringLiteral("Water follows solute");
+    card.hintSource = QStringLiteral("mnemonic");
+    const auto review = FlashcardReviewRequest::forCard(card, 1);
+    QCOMPARE(review.quality, qint64(1));
+    QCOMPARE(review.front, std::optional<QString>("Osmosis"));
+    QCOMPARE(review.back, std::optional<QString>("  Diffusion of water  ")); // no marker: unchanged
+    QCOMPARE(review.hintSource, std::optional<QString>("mnemonic"));
+}
+
 // ---- Narration ----------------------------------------------------------------------------------
 
 void ContentRecordsTest::narrationSubmission_data() {
@@ -521,10 +561,11 @@ void ContentRecordsTest::narrationSubmission() {
 void ContentRecordsTest::narrationPlaylistOrderAndSpeechBodies() {
     const auto narration = decode<DocumentNarration>(R"({"document_id":"d","voice":"v","provider":"p","segments":[
         {"index":2,"url":"https://a/2.mp3"},{"index":0,"url":"https://a/0.mp3"},{"index":3,"url":"not a url"},
-        {"index":4,"url":"file:///etc/passwd"},{"index":1,"url":"https://a/1.mp3","duration_ms":1200}]})");
+        {"index":4,"url":"file:///etc/passwd"},{"index":1,"url":"https://a/1.mp3","duration_ms":1200},
+        {"index":5,"url":"http://cdn.example/5.mp3"},{"index":6,"url":"http://127.0.0.1:8765/6.wav"}]})");
     QList<qint64> order;
     for (const auto& s : narration.playableSegments()) order << s.index;
-    QCOMPARE(order, (QList<qint64>{0, 1, 2}));
+    QCOMPARE(order, (QList<qint64>{0, 1, 2, 6}));
 
     const auto job = decode<DocumentNarrationJob>(R"({"job_id":"j","status":"processing","result":null})");
     QVERIFY(job.isRunning());
