@@ -1160,6 +1160,8 @@ QStringList keyTermsFor(Request& req, const std::optional<QJsonObject>& doc, con
     if (terms.isEmpty())
         for (const QString& w : fallback.split(QRegularExpression(QStringLiteral("[^\\w]+")), Qt::SkipEmptyParts))
             if (w.size() > 3) terms << w;
+    for (QString& t : terms) t = t.trimmed();
+    terms.removeAll(QString());
     if (terms.isEmpty()) terms = {QStringLiteral("Recall"), QStringLiteral("Organise"), QStringLiteral("Practise")};
     return terms.mid(0, 4);
 }
