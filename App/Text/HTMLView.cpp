@@ -274,10 +274,11 @@ void HTMLView::load(const QString& page) {
 }
 
 void HTMLView::onLoadFinished(bool ok) {
-    if (m_page)
-        m_page->ownLoadPending = false;
+    // A refused link click also ends as a failed load; it must not cancel a load of ours.
     if (!ok)
         return; // a failed load keeps the last height
+    if (m_page)
+        m_page->ownLoadPending = false;
     measureHeight();
     QTimer::singleShot(kFirstRemeasureMs, this, &HTMLView::measureHeight);
     QTimer::singleShot(kSecondRemeasureMs, this, &HTMLView::measureHeight);

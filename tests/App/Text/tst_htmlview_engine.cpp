@@ -91,24 +91,38 @@ private slots:
         DesignKit::ExternalLinks::setOpenerForTesting([&](const QUrl& url) { opened.append(url); });
         HTMLView view(
             QStringLiteral("<a href=\"https://example.com/why\" style=\"display:block;height:60px\">why</a>"
-                           "<a href=\"file:///etc/passwd\" style=\"display:block;height:60px\">file</a>"));
-        view.resize(300, 120);
+                           "<a href=\"file:///etc/passwd\" style=\"display:block;height:60px\">file</a>"
+                           "<a href=\"https://example.com/new\" target=\"_blank\" "
+                           "style=\"display:block;height:60px\">new</a>"));
+        view.resize(300, 180);
         QSignalSpy measured(&view, &HTMLView::contentHeightChanged);
         QSignalSpy linkOpened(&view, &HTMLView::linkOpened);
         view.show();
-        QVERIFY(settledHeight(view, measured) >= 120);
+        QVERIFY(settledHeight(view, measured) >= 180);
+        QSignalSpy loads(view.webView()->page(), &QWebEnginePage::loadFinished);
         QWidget* surface = view.webView()->focusProxy();
         QVERIFY(surface);
+
         QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 30));
         QTRY_COMPARE(opened, QList<QUrl>{QUrl("https://example.com/why")});
         QCOMPARE(linkOpened.size(), 1);
-        QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 90));
+
+        QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 90)); // a local file: refused
         QTest::qWait(300);
         QCOMPARE(opened.size(), 1);
-        QSignalSpy loads(view.webView()->page(), &QWebEnginePage::loadStarted);
+
+        QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 150)); // would open a new window
+        QTRY_COMPARE(opened.size(), 2);
+        QCOMPARE(opened.last(), QUrl("https://example.com/new"));
+
+        // The page itself never navigated away: refused navigations end without a new page.
         QTest::qWait(200);
-        QCOMPARE(loads.size(), 0); // the page itself never navigated away
-        QVERIFY(view.webView()->page()->url().scheme() == QStringLiteral("data"));
+        for (const QList<QVariant>& finished : loads)
+            QCOMPARE(finished.at(0).toBool(), false);
+        QCOMPARE(view.webView()->page()->url().scheme(), QStringLiteral("data"));
+        QString text;
+        view.webView()->page()->toPlainText([&](const QString& t) { text = t; });
+        QTRY_VERIFY(text.contains("why"));
         DesignKit::ExternalLinks::setOpenerForTesting({});
     }
 
