@@ -1,0 +1,108 @@
+#include "App/Shell/KestrovaMacCommands.h"
+
+#include "App/Shell/RefreshActionKey.h"
+#include "App/Shell/RootTab.h"
+#include "App/Shell/SectionBus.h"
+#include "AuthKit/AuthKit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+// The maker's web site (also the host of the sign-in screen's support link).
+constexpr auto kWebsiteHost = "https://kestrovanthel.app";
+} // namespace
+
+QString KestrovaMacCommands::websiteHost() {
+    return QString::fromLatin1(kWebsiteHost);
+}
+
+QUrl KestrovaMacCommands::defaultSupportURL() {
+    return QUrl(websiteHost() + QStringLiteral("/contact"));
+}
+
+KestrovaMacCommands::KestrovaMacCommands(QMainWindow* window, QUrl supportURL)
+    : QObject(window), m_window(window), m_supportURL(std::move(supportURL)),
+      m_signOutCall(&AuthKit::signOut), m_openUrl([](const QUrl& url) { QDesktopServices::openUrl(url); }) {
+    QMenuBar* bar = window->menuBar();
+
+    QMenu* file = bar->addMenu(tr("&File"));
+    m_settings = file->addAction(tr("Settings…"));
+    m_settings->setObjectName(QStringLiteral("settingsCommand"));
+    m_settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    m_settings->setMenuRole(QAction::PreferencesRole);
+    connect(m_settings, &QAction::triggered, this, [] { SectionBus::postOpenSettings(); });
+
+    m_signOut = file->addAction(tr("Sign Out"));
+    m_signOut->setObjectName(QStringLiteral("signOutCommand"));
+    m_signOut->setMenuRole(QAction::NoRole);
+    connect(m_signOut, &QAction::triggered, this, [this] {
+        // Returns at once; the root view notices the ended session and shows the sign-in screen.
+        [](SignOut call) -> QCoro::Task<> {
+            try {
+                co_await call();
+            } catch (...) {
+                // The wrapper logs and recovers by itself.
+            }
+        }(m_signOutCall);
+    });
+
+    file->addSeparator();
+    m_quit = file->addAction(tr("&Quit"));
+    m_quit->setObjectName(QStringLiteral("quitCommand"));
+    m_quit->setShortcut(QKeySequence::Quit);
+    m_quit->setMenuRole(QAction::QuitRole);
+    connect(m_quit, &QAction::triggered, this, [this] {
+        if (m_window)
+            m_window->close();
+        QApplication::closeAllWindows();
+    });
+
+    QMenu* view = bar->addMenu(tr("&View"));
+    m_refresh = view->addAction(tr("Refresh"));
+    m_refresh->setObjectName(QStringLiteral("refreshCommand"));
+    m_refresh->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_refresh->setEnabled(false);
+    connect(m_refresh, &QAction::triggered, this, &KestrovaMacCommands::refresh);
+    connect(view, &QMenu::aboutToShow, this, &KestrovaMacCommands::updateRefresh);
+    connect(&RefreshActionKey::instance(), &RefreshActionKey::changed, this,
+            &KestrovaMacCommands::updateRefresh);
+
+    m_goMenu = bar->addMenu(tr("&Go"));
+    m_goMenu->setObjectName(QStringLiteral("goMenu"));
+    for (int number = 1; number <= 7; ++number) {
+        const RootTab tab = *RootTabs::forSectionNumber(number);
+        QAction* item = m_goMenu->addAction(RootTabs::title(tab));
+        item->setObjectName(QStringLiteral("goCommand%1").arg(number));
+        item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + number)));
+        item->setData(number);
+        connect(item, &QAction::triggered, this, [number] { SectionBus::postSelectSection(number); });
+        m_go.append(item);
+    }
+
+    QMenu* help = bar->addMenu(tr("&Help"));
+    m_help = help->addAction(tr("Kestrovanthel Help"));
+    m_help->setObjectName(QStringLiteral("helpCommand"));
+    connect(m_help, &QAction::triggered, this, [this] {
+        if (m_openUrl)
+            m_openUrl(m_supportURL);
+    });
+
+    updateRefresh();
+}
+
+void KestrovaMacCommands::updateRefresh() {
+    if (m_refresh)
+        m_refresh->setEnabled(RefreshActionKey::hasValue(m_window));
+}
+
+void KestrovaMacCommands::refresh() {
+    // Read again at the moment of choosing: the screen may have gone in the meantime.
+    if (const RefreshActionKey::Action action = RefreshActionKey::value(m_window))
+        action();
+    updateRefresh();
+}

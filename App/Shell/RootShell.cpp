@@ -1,0 +1,138 @@
+#include "App/Shell/RootShell.h"
+
+#include "App/Shell/MacWindowSizeRestrictor.h"
+#include "App/Shell/RootDeepLinkHandler.h"
+#include "App/Shell/RootSidebar.h"
+#include "App/Shell/SectionBus.h"
+#include "App/Shell/SectionPlaceholderView.h"
+#include "Platform/NotificationCenter.h"
+
+#include <QHBoxLayout>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace {
+RootShell::ScreenFactory& testFactory() {
+    static RootShell::ScreenFactory factory;
+    return factory;
+}
+} // namespace
+
+RootShell::RootShell(QWidget* parent) : RootShell(false, parent) {}
+
+RootShell::RootShell(bool pendingLibraryDeepLink, QWidget* parent, PendingDeepLinkSource pendingDeepLink)
+    : QWidget(parent), m_pendingLibraryDeepLink(pendingLibraryDeepLink) {
+    setObjectName(QStringLiteral("rootShell"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    m_split = new QSplitter(Qt::Horizontal, this);
+    m_split->setChildrenCollapsible(false);
+    m_split->setHandleWidth(1);
+    m_split->setStyleSheet(QStringLiteral("QSplitter::handle { background: transparent; }"));
+
+    m_sidebar = new RootSidebar(m_split);
+    m_sidebar->setMinimumWidth(190);
+    m_sidebar->setMaximumWidth(340);
+    m_detail = new QWidget(m_split);
+    m_detail->setObjectName(QStringLiteral("rootDetail"));
+    auto* detailLayout = new QVBoxLayout(m_detail);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    detailLayout->setSpacing(0);
+    m_split->addWidget(m_sidebar);
+    m_split->addWidget(m_detail);
+    m_split->setStretchFactor(0, 0);
+    m_split->setStretchFactor(1, 1);
+    m_split->setSizes({230, int(minimumContentSize.width()) - 230});
+    row->addWidget(m_split);
+
+    new MacWindowSizeRestrictor(this, minimumContentSize);
+
+    connect(m_sidebar, &RootSidebar::tabSelected, this, &RootShell::setSelectedTab);
+
+    auto& bus = kv::NotificationCenter::instance();
+    bus.observe(QString::fromLatin1(SectionBus::openSettings), this,
+                [this](const QVariantMap&) { setSelectedTab(RootTab::settings); });
+    bus.observe(QString::fromLatin1(SectionBus::openRewards), this,
+                [this](const QVariantMap&) { setSelectedTab(RootTab::rewards); });
+    bus.observe(QString::fromLatin1(SectionBus::openNotifications), this,
+                [this](const QVariantMap&) { setSelectedTab(RootTab::notifications); });
+    bus.observe(QString::fromLatin1(SectionBus::selectSection), this, [this](const QVariantMap& info) {
+        const std::optional<qint64> number = SectionBus::integerObject(info);
+        if (!number)
+            return;
+        if (const auto tab = RootTabs::forSectionNumber(*number))
+            setSelectedTab(*tab);
+    });
+
+    m_deepLinks =
+        new RootDeepLinkHandler(this,
+                                RootDeepLinkHandler::Bindings{[this](RootTab tab) { setSelectedTab(tab); },
+                                                              [this](bool value) {
+                                                                  setPendingLibraryDeepLink(value);
+                                                                  if (!value)
+                                                                      Q_EMIT pendingLibraryDeepLinkConsumed();
+                                                              }},
+                                std::move(pendingDeepLink));
+
+    showScreen();
+}
+
+RootShell::~RootShell() {
+    // The children go after this body: nothing they emit on the way out may reach the shell.
+    m_sidebar->disconnect(this);
+}
+
+void RootShell::setSelectedTab(RootTab tab) {
+    if (tab == m_selected)
+        return;
+    m_selected = tab;
+    m_sidebar->setSelectedTab(tab);
+    showScreen();
+    Q_EMIT selectedTabChanged(tab);
+}
+
+void RootShell::setPendingLibraryDeepLink(bool value) {
+    if (value == m_pendingLibraryDeepLink)
+        return;
+    m_pendingLibraryDeepLink = value;
+    Q_EMIT pendingLibraryDeepLinkChanged(value);
+    m_deepLinks->pendingLibraryDeepLinkChanged(value);
+}
+
+void RootShell::showScreen() {
+    if (QWidget* old = m_screen.data()) {
+        // The old screen may be the one whose button asked for this change: hide it now, delete
+        // it once its event handler has returned.
+        m_detail->layout()->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
+    QWidget* screen = testFactory() ? testFactory()(m_selected) : makeScreen(m_selected);
+    if (!screen)
+        screen = new SectionPlaceholderView(m_selected);
+    m_screen = screen;
+    m_detail->layout()->addWidget(screen);
+    screen->show();
+}
+
+QWidget* RootShell::makeScreen(RootTab tab) {
+    // Each section's own screen replaces its placeholder here as it is built.
+    switch (tab) {
+    case RootTab::study:
+    case RootTab::forYou:
+    case RootTab::flashcards:
+    case RootTab::quiz:
+    case RootTab::library:
+    case RootTab::rewards:
+    case RootTab::notifications:
+    case RootTab::settings:
+        return new SectionPlaceholderView(tab);
+    }
+    return new SectionPlaceholderView(tab);
+}
+
+void RootShell::setScreenFactoryForTesting(ScreenFactory factory) {
+    testFactory() = std::move(factory);
+}

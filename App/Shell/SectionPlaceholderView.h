@@ -1,0 +1,22 @@
+#pragma once
+// The page a section shows until its own screen exists: the section's title as the page heading
+// and a short centred note with the section's symbol. The Study page carries the account menu,
+// as the daily study screen will.
+#include "App/Shell/RootTab.h"
+
+#include <QWidget>
+
+class SectionPlaceholderView : public QWidget {
+    Q_OBJECT
+public:
+    explicit SectionPlaceholderView(RootTab tab, QWidget* parent = nullptr);
+
+    RootTab tab() const { return m_tab; }
+    QString title() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    RootTab m_tab;
+};

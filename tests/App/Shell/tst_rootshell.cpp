@@ -1,0 +1,426 @@
+// The signed-in shell offscreen: the section bus, a fresh screen per selection, the sidebar's
+// groups and its never-empty selection, the owner's library flag, deep links from opened
+// notifications (through the real NotificationManager over a recording scheduler), the window
+// minimum, and a picture of the whole shell.
+#include "App/Rewards/NotificationRouting.h"
+#include "App/Shell/RootDeepLinkHandler.h"
+#include "App/Shell/RootShell.h"
+#include "App/Shell/RootSidebar.h"
+#include "App/Shell/SectionBus.h"
+#include "App/Shell/SectionPlaceholderView.h"
+#include "DesignKit/Color.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Notifications/RecordingNotificationScheduler.h"
+#include "PushKit/NotificationManager.h"
+#include "PushKit/PushKit.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStyleFactory>
+#include <QtTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(std::optional<RootTab>)
+
+namespace {
+
+// A screen that counts how many were made, so tests can tell a new screen from a kept one.
+class CountedScreen : public QWidget {
+public:
+    explicit CountedScreen(RootTab tab) : tab(tab) { ++made; }
+    RootTab tab;
+    QString state; // stands in for a search text or filter the user typed
+    static inline int made = 0;
+};
+
+void post(const QString& name, const QVariantMap& info = {}) {
+    kv::NotificationCenter::instance().post(name, info);
+}
+
+QVariantMap object(const QVariant& v) {
+    return {{QString::fromLatin1(SectionBus::kObjectKey), v}};
+}
+
+kv::NotificationRequest reminder(std::optional<QString> deepLink) {
+    kv::NotificationRequest r;
+    r.identifier = QStringLiteral("study-reminder-09-00");
+    r.content.title = QStringLiteral("Time to study");
+    if (deepLink)
+        r.content.userInfo.insert(QStringLiteral("deepLink"), *deepLink);
+    return r;
+}
+
+} // namespace
+
+class TestRootShell : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<kv::RecordingNotificationScheduler> scheduler;
+    std::unique_ptr<PushKit::NotificationManager> manager;
+
+    // The shell on screen in a main window, as the app hosts it.
+    struct Hosted {
+        std::unique_ptr<QMainWindow> window;
+        RootShell* shell = nullptr;
+    };
+    Hosted host(bool pendingLibrary = false) {
+        Hosted h;
+        h.window = std::make_unique<QMainWindow>();
+        h.shell = new RootShell(pendingLibrary, h.window.get());
+        h.window->setCentralWidget(h.shell);
+        h.window->show();
+        return h;
+    }
+
+private slots:
+    void initTestCase() {
+        qRegisterMetaType<RootTab>();
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(DesignKit::appPalette(false));
+    }
+    void init() {
+        scheduler = std::make_unique<kv::RecordingNotificationScheduler>();
+        manager = std::make_unique<PushKit::NotificationManager>(scheduler.get());
+        manager->installAsDelegate();
+        PushKit::NotificationManager::setSharedForTesting(manager.get());
+        RootShell::setScreenFactoryForTesting([](RootTab tab) { return new CountedScreen(tab); });
+        CountedScreen::made = 0;
+    }
+    void cleanup() {
+        RootShell::setScreenFactoryForTesting({});
+        PushKit::NotificationManager::setSharedForTesting(nullptr);
+        scheduler->setDelegate(nullptr);
+        manager.reset();
+        scheduler.reset();
+    }
+
+    void tabTable() {
+        QStringList titles;
+        for (RootTab t : RootTabs::all)
+            titles << RootTabs::title(t);
+        QCOMPARE(titles, QStringList({"Study", "For You", "Cards", "Quiz", "Library", "Rewards",
+                                      "Notifications", "Settings"}));
+        QCOMPARE(RootTabs::systemImage(RootTab::flashcards), QStringLiteral("rectangle.on.rectangle"));
+        QCOMPARE(RootTabs::systemImage(RootTab::rewards), QStringLiteral("gift.fill"));
+        QCOMPARE(RootTabs::sectionNumber(RootTab::settings), std::nullopt);
+        QCOMPARE(RootTabs::sectionNumber(RootTab::notifications), std::optional<int>(7));
+    }
+
+    void selectSection_data() {
+        QTest::addColumn<QVariantMap>("info");
+        QTest::addColumn<std::optional<RootTab>>("selects"); // nothing: the selection stays
+
+        QTest::newRow("1 Study") << object(1) << std::optional(RootTab::study);
+        QTest::newRow("2 For You") << object(2) << std::optional(RootTab::forYou);
+        QTest::newRow("3 Cards") << object(3) << std::optional(RootTab::flashcards);
+        QTest::newRow("4 Quiz") << object(4) << std::optional(RootTab::quiz);
+        QTest::newRow("5 Library") << object(5) << std::optional(RootTab::library);
+        QTest::newRow("6 Rewards") << object(6) << std::optional(RootTab::rewards);
+        QTest::newRow("7 Notifications") << object(7) << std::optional(RootTab::notifications);
+        QTest::newRow("64-bit 4") << object(qlonglong(4)) << std::optional(RootTab::quiz);
+        QTest::newRow("whole double 3.0") << object(3.0) << std::optional(RootTab::flashcards);
+        QTest::newRow("0") << object(0) << std::optional<RootTab>();
+        QTest::newRow("8") << object(8) << std::optional<RootTab>();
+        QTest::newRow("-1") << object(-1) << std::optional<RootTab>();
+        QTest::newRow("huge") << object(qlonglong(1) << 40) << std::optional<RootTab>();
+        QTest::newRow("3.5") << object(3.5) << std::optional<RootTab>();
+        QTest::newRow("text \"3\"") << object(QStringLiteral("3")) << std::optional<RootTab>();
+        QTest::newRow("bool") << object(true) << std::optional<RootTab>();
+        QTest::newRow("no object") << QVariantMap() << std::optional<RootTab>();
+        QTest::newRow("other key") << QVariantMap{{"number", 3}} << std::optional<RootTab>();
+    }
+    void selectSection() {
+        QFETCH(QVariantMap, info);
+        QFETCH(std::optional<RootTab>, selects);
+        RootShell shell;
+        SectionBus::postOpenSettings(); // start away from every numbered section
+        QCOMPARE(shell.selectedTab(), RootTab::settings);
+        QWidget* before = shell.currentScreen();
+
+        post(QString::fromLatin1(SectionBus::selectSection), info);
+
+        QCOMPARE(shell.selectedTab(), selects.value_or(RootTab::settings));
+        QCOMPARE(shell.sidebar()->selectedTab(), shell.selectedTab());
+        QCOMPARE(static_cast<CountedScreen*>(shell.currentScreen())->tab, shell.selectedTab());
+        if (!selects)
+            QCOMPARE(shell.currentScreen(), before);
+    }
+
+    void fixedNotificationsAndPostHelpers() {
+        RootShell shell;
+        QCOMPARE(shell.selectedTab(), RootTab::study);
+        SectionBus::postOpenRewards();
+        QCOMPARE(shell.selectedTab(), RootTab::rewards);
+        SectionBus::postOpenNotifications();
+        QCOMPARE(shell.selectedTab(), RootTab::notifications);
+        SectionBus::postOpenSettings();
+        QCOMPARE(shell.selectedTab(), RootTab::settings);
+        SectionBus::postSelectSection(2);
+        QCOMPARE(shell.selectedTab(), RootTab::forYou);
+        // Whatever the fixed notifications carry, they select their section.
+        post(QString::fromLatin1(SectionBus::openRewards), object(7));
+        QCOMPARE(shell.selectedTab(), RootTab::rewards);
+    }
+
+    void freshScreenForEverySelection() {
+        RootShell shell;
+        QSignalSpy changed(&shell, &RootShell::selectedTabChanged);
+        QCOMPARE(CountedScreen::made, 1);
+
+        SectionBus::postSelectSection(5);
+        QPointer<CountedScreen> library = static_cast<CountedScreen*>(shell.currentScreen());
+        library->state = QStringLiteral("typed search");
+        SectionBus::postSelectSection(4);
+        QCOMPARE(static_cast<CountedScreen*>(shell.currentScreen())->tab, RootTab::quiz);
+        QVERIFY(library->isHidden()); // gone from view at once …
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(library.isNull()); // … and deleted with all its state
+
+        SectionBus::postSelectSection(5);
+        auto* again = static_cast<CountedScreen*>(shell.currentScreen());
+        QCOMPARE(again->tab, RootTab::library);
+        QVERIFY(again->state.isEmpty());
+        QCOMPARE(CountedScreen::made, 4);
+        QCOMPARE(changed.count(), 3);
+
+        // Selecting the section already shown keeps its screen as it is.
+        SectionBus::postOpenRewards();
+        QWidget* rewards = shell.currentScreen();
+        SectionBus::postOpenRewards();
+        SectionBus::postSelectSection(6);
+        shell.setSelectedTab(RootTab::rewards);
+        QCOMPARE(shell.currentScreen(), rewards);
+        QCOMPARE(CountedScreen::made, 5);
+        QCOMPARE(changed.count(), 4);
+    }
+
+    void screenMayAskForAnotherSectionFromItsOwnHandler() {
+        // A library button posting "kestrovaOpenRewards" replaces the library while its click
+        // handler still runs: the old screen must survive until the handler returns.
+        RootShell::setScreenFactoryForTesting([](RootTab tab) -> QWidget* {
+            auto* screen = new QWidget;
+            if (tab == RootTab::library) {
+                auto* button = new QPushButton(QStringLiteral("Rewards"), screen);
+                button->setObjectName(QStringLiteral("rewardsButton"));
+                QObject::connect(button, &QPushButton::clicked, screen, [screen] {
+                    SectionBus::postOpenRewards();
+                    screen->setProperty("afterPost", true); // touches the screen after the switch
+                });
+            }
+            return screen;
+        });
+        Hosted h = host();
+        h.shell->setSelectedTab(RootTab::library);
+        QPointer<QWidget> library = h.shell->currentScreen();
+        QTest::mouseClick(library->findChild<QPushButton*>("rewardsButton"), Qt::LeftButton);
+        QCOMPARE(h.shell->selectedTab(), RootTab::rewards);
+        QTRY_VERIFY(library.isNull());
+    }
+
+    void sidebarGroupsAndClicks() {
+        Hosted h = host();
+        QListWidget* list = h.shell->sidebar()->list();
+        QStringList rows;
+        for (int i = 0; i < list->count(); ++i)
+            rows << list->item(i)->text();
+        // Two groups: the first five, a divider, the last three.
+        QCOMPARE(rows, QStringList({"Study", "For You", "Cards", "Quiz", "Library", "", "Rewards",
+                                    "Notifications", "Settings"}));
+        QCOMPARE(list->accessibleName(), QStringLiteral("Kestrovanthel"));
+
+        const auto clickRow = [&](RootTab tab) {
+            const QRect r = list->visualItemRect(h.shell->sidebar()->item(tab));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+        };
+        clickRow(RootTab::flashcards);
+        QCOMPARE(h.shell->selectedTab(), RootTab::flashcards);
+        clickRow(RootTab::settings);
+        QCOMPARE(h.shell->selectedTab(), RootTab::settings);
+
+        // The divider and the empty space below the rows never clear the selection.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(5)).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(40, list->viewport()->height() - 5));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          list->visualItemRect(h.shell->sidebar()->item(RootTab::settings)).center());
+        QCOMPARE(h.shell->selectedTab(), RootTab::settings);
+        QCOMPARE(list->selectedItems().size(), 1);
+        QCOMPARE(list->selectedItems().first()->text(), QStringLiteral("Settings"));
+
+        // A change from elsewhere moves the list's selection along.
+        SectionBus::postSelectSection(4);
+        QCOMPARE(list->selectedItems().first()->text(), QStringLiteral("Quiz"));
+        // Keyboard: arrows walk the list and skip the divider.
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(h.shell->selectedTab(), RootTab::library);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(h.shell->selectedTab(), RootTab::rewards);
+    }
+
+    void placeholderPagesShowTheSectionTitle() {
+        RootShell::setScreenFactoryForTesting({});
+        RootShell shell;
+        for (RootTab tab : RootTabs::all) {
+            shell.setSelectedTab(tab);
+            auto* page = qobject_cast<SectionPlaceholderView*>(shell.currentScreen());
+            QVERIFY(page);
+            QCOMPARE(page->findChild<QLabel*>("sectionTitle")->text(), RootTabs::title(tab));
+            // The Study page carries the account menu, as the daily study screen does.
+            QCOMPARE(page->findChild<QWidget*>("accountToolbarItem") != nullptr, tab == RootTab::study);
+        }
+    }
+
+    void libraryFlagFromTheOwner() {
+        RootShell shell(false, nullptr);
+        QSignalSpy consumed(&shell, &RootShell::pendingLibraryDeepLinkConsumed);
+        QSignalSpy changed(&shell, &RootShell::pendingLibraryDeepLinkChanged);
+        shell.setPendingLibraryDeepLink(true);
+        QCOMPARE(shell.selectedTab(), RootTab::library);
+        QCOMPARE(shell.pendingLibraryDeepLink(), false);
+        QCOMPARE(consumed.count(), 1);
+        QCOMPARE(changed.count(), 2); // true, then false again
+
+        // A later change to true selects the Library again; turning it off does nothing.
+        shell.setSelectedTab(RootTab::quiz);
+        shell.setProperty("pendingLibraryDeepLink", true); // the owner binds through the property
+        QCOMPARE(shell.selectedTab(), RootTab::library);
+        QCOMPARE(consumed.count(), 2);
+        shell.setSelectedTab(RootTab::quiz);
+        shell.setPendingLibraryDeepLink(false);
+        QCOMPARE(shell.selectedTab(), RootTab::quiz);
+
+        // Already true when the shell is made: only changes count.
+        Hosted h = host(true);
+        QCOMPARE(h.shell->selectedTab(), RootTab::study);
+        QCOMPARE(h.shell->pendingLibraryDeepLink(), true);
+    }
+
+    void openedNotificationSelectsQuizAndLeavesThePendingLink() {
+        Hosted h = host();
+        QCOMPARE(h.shell->selectedTab(), RootTab::study);
+
+        scheduler->open(reminder(QStringLiteral("quiz-auto-start")));
+        QTRY_COMPARE(h.shell->selectedTab(), RootTab::quiz);
+        QCOMPARE(manager->pendingDeepLink(), std::optional<QString>(QStringLiteral("quiz-auto-start")));
+
+        // Other deep links, or none, leave the section alone.
+        h.shell->setSelectedTab(RootTab::library);
+        for (const std::optional<QString>& link :
+             {std::optional<QString>(QStringLiteral("Quiz")), std::optional<QString>(QStringLiteral("quiz ")),
+              std::optional<QString>(QStringLiteral("library")), std::optional<QString>()}) {
+            scheduler->open(reminder(link));
+            QTRY_COMPARE(manager->pendingDeepLink(), link);
+            QCOMPARE(h.shell->selectedTab(), RootTab::library);
+        }
+        // A deep link that is not text is ignored too.
+        post(QString::fromLatin1(PushKit::didTapStudyReminder),
+             {{QString::fromLatin1(PushKit::kObjectKey), 4}});
+        QCOMPARE(h.shell->selectedTab(), RootTab::library);
+        scheduler->open(reminder(QStringLiteral("quiz")));
+        QTRY_COMPARE(h.shell->selectedTab(), RootTab::quiz);
+    }
+
+    void pendingLinkFromBeforeTheShellOpensQuiz_data() {
+        QTest::addColumn<std::optional<QString>>("pending");
+        QTest::addColumn<RootTab>("opensAt");
+        QTest::newRow("quiz-auto-start") << std::optional<QString>("quiz-auto-start") << RootTab::quiz;
+        QTest::newRow("quiz") << std::optional<QString>("quiz") << RootTab::quiz;
+        QTest::newRow("other") << std::optional<QString>("library") << RootTab::study;
+        QTest::newRow("none") << std::optional<QString>() << RootTab::study;
+    }
+    void pendingLinkFromBeforeTheShellOpensQuiz() {
+        QFETCH(std::optional<QString>, pending);
+        QFETCH(RootTab, opensAt);
+        manager->setPendingDeepLink(pending); // opened at launch or while signed out
+        Hosted h = host();
+        QCOMPARE(h.shell->selectedTab(), opensAt);
+        QCOMPARE(manager->pendingDeepLink(), pending); // left for the quiz section
+
+        // Shown again later (e.g. after sign-out and sign-in): the pending link counts again.
+        h.shell->setSelectedTab(RootTab::settings);
+        h.shell->hide();
+        h.shell->show();
+        QCOMPARE(h.shell->selectedTab(), opensAt == RootTab::quiz ? RootTab::quiz : RootTab::settings);
+    }
+
+    void inAppNotificationDestinations_data() {
+        QTest::addColumn<QVariantMap>("info");
+        QTest::addColumn<RootTab>("selects");
+        using NotificationRouting::Destination;
+        const auto dest = [](const Destination& d) {
+            return QVariantMap{
+                {QString::fromLatin1(NotificationRouting::kObjectKey), QVariant::fromValue(d)}};
+        };
+        QTest::newRow("quizSetup") << dest(Destination::quizSetup("course 1", QString("Cells")))
+                                   << RootTab::quiz;
+        QTest::newRow("library") << dest(Destination::library()) << RootTab::library;
+        QTest::newRow("study") << dest(Destination::study()) << RootTab::study;
+        QTest::newRow("no object") << QVariantMap() << RootTab::settings;
+        QTest::newRow("text object") << QVariantMap{{"object", "library"}} << RootTab::settings;
+    }
+    void inAppNotificationDestinations() {
+        QFETCH(QVariantMap, info);
+        QFETCH(RootTab, selects);
+        RootShell shell;
+        shell.setSelectedTab(RootTab::settings);
+        post(QString::fromLatin1(NotificationRouting::didSelectNotification), info);
+        QCOMPARE(shell.selectedTab(), selects);
+    }
+
+    void nothingIsActedOnOnceTheShellIsGone() {
+        auto shell = std::make_unique<RootShell>();
+        shell.reset();
+        SectionBus::postSelectSection(3);
+        scheduler->open(reminder(QStringLiteral("quiz")));
+        QCoreApplication::processEvents();
+        NotificationRouting::postDidSelect(NotificationRouting::Destination::library());
+        // Nothing to assert beyond "no crash": every observer went with the shell.
+    }
+
+    void windowMinimumIs1000By700() {
+        Hosted h = host();
+        QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+        QCoreApplication::processEvents(); // the restrictor writes the window's minimum on a later turn
+        QVERIFY(h.window->minimumSize().width() >= 1000 && h.window->minimumSize().height() >= 700);
+        h.window->resize(600, 400);
+        QVERIFY(h.window->width() >= 1000);
+        QVERIFY(h.window->height() >= 700);
+        QVERIFY(h.shell->width() >= 1000);
+        // Removing the shell (sign-out) leaves the window's minimum in place.
+        delete h.shell;
+        QCoreApplication::processEvents();
+        QVERIFY(h.window->minimumSize().width() >= 1000);
+    }
+
+    void gallery() {
+        RootShell::setScreenFactoryForTesting({});
+        const QString dir = qEnvironmentVariable("KV_TEST_OUTPUT");
+        if (dir.isEmpty())
+            QSKIP("KV_TEST_OUTPUT not set");
+        QDir().mkpath(dir);
+        for (bool dark : {false, true}) {
+            QApplication::setPalette(DesignKit::appPalette(dark));
+            Hosted h = host();
+            h.window->resize(1180, 760);
+            h.shell->setSelectedTab(RootTab::study);
+            QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+            QTest::qWait(50);
+            const QImage shot = h.window->grab().toImage();
+            QVERIFY(shot.save(dir + (dark ? "/root-shell-dark.png" : "/root-shell.png")));
+            h.shell->setSelectedTab(RootTab::library);
+            QTest::qWait(20);
+            QVERIFY(h.window->grab().save(
+                dir + (dark ? "/root-shell-library-dark.png" : "/root-shell-library.png")));
+        }
+        QApplication::setPalette(DesignKit::appPalette(false));
+    }
+};
+
+QTEST_MAIN(TestRootShell)
+#include "tst_rootshell.moc"
