@@ -260,6 +260,19 @@ void AccountToolbarItem::renderMenu() {
     const QColor ink = palette().color(QPalette::Text);
 
     m_header->setText(id.displayName);
+    // The heading's action is inert (not a command); its text still reads as normal text.
+    QPalette hp = m_header->palette();
+    hp.setColor(QPalette::Disabled, QPalette::WindowText,
+                palette().color(QPalette::Active, QPalette::WindowText));
+    m_header->setPalette(hp);
+    const QColor brand = DesignKit::Color::brandPrimary(palette());
+    m_menu->setStyleSheet(
+        QStringLiteral("QMenu { padding: 6px 4px; }"
+                       "QMenu::item { padding: 6px 22px 6px 10px; margin: 1px 4px; border-radius: 6px; }"
+                       "QMenu::item:selected { background: %1; color: white; }"
+                       "QMenu::icon { padding-left: 10px; }"
+                       "QMenu::separator { height: 1px; margin: 5px 10px; background: %2; }")
+            .arg(brand.name(), DesignKit::Color::separator(palette()).name(QColor::HexArgb)));
     m_notifications->setText(notificationsTitle(unread));
     m_notifications->setIcon(
         DesignKit::Symbols::icon(unread > 0 ? QStringLiteral("bell.badge") : QStringLiteral("bell"), ink));

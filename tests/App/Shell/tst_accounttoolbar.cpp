@@ -4,6 +4,7 @@
 #include "App/Shell/AccountToolbarItem.h"
 #include "App/Shell/RootShell.h"
 #include "DesignKit/AvatarView.h"
+#include "DesignKit/Color.h"
 #include "DesignKit/Haptics.h"
 #include "Platform/Async.h"
 #include "Platform/Notifications/RecordingNotificationScheduler.h"
@@ -11,6 +12,9 @@
 #include "support/FakeBackend.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QtTest>
@@ -45,6 +49,10 @@ class TestAccountToolbar : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() {
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QApplication::setPalette(DesignKit::appPalette(false));
+    }
     void accountIdentityTable_data() {
         QTest::addColumn<std::optional<User>>("user");
         QTest::addColumn<AccountIdentity>("expected");
@@ -253,6 +261,40 @@ private slots:
         item.show();
         QTest::qWait(50);
         QCOMPARE(backend.requests().size(), 1);
+    }
+
+    void gallery() {
+        const QString dir = qEnvironmentVariable("KV_TEST_OUTPUT");
+        if (dir.isEmpty())
+            QSKIP("KV_TEST_OUTPUT not set");
+        QDir().mkpath(dir);
+        kvtest::FakeBackend backend;
+        backend.on("GET", "/api/notifications/unread-count", Reply::json(QByteArray(R"({"count": 12})")));
+        NotificationsBadge counter;
+        counter.setClientFactory([&] {
+            return NetworkKit::APIClient(
+                backend.baseUrl(), []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
+        });
+        for (bool dark : {false, true}) {
+            QApplication::setPalette(DesignKit::appPalette(dark));
+            QWidget bar;
+            bar.setAutoFillBackground(true);
+            auto* row = new QHBoxLayout(&bar);
+            row->addStretch(1);
+            auto* item = new AccountToolbarItem(true, nullptr, &counter, &bar);
+            item->setUserForTesting(user("Ada", "Lovelace", QString("ada@example.edu")));
+            row->addWidget(item);
+            bar.resize(240, 64);
+            bar.show();
+            QTRY_COMPARE(counter.unreadCount(), qint64(12));
+            QVERIFY(bar.grab().save(dir + (dark ? "/account-item-dark.png" : "/account-item.png")));
+            item->accountMenu()->popup(item->mapToGlobal(QPoint(0, item->height())));
+            QVERIFY(QTest::qWaitForWindowExposed(item->accountMenu()));
+            QVERIFY(item->accountMenu()->grab().save(
+                dir + (dark ? "/account-menu-dark.png" : "/account-menu.png")));
+            item->accountMenu()->hide();
+        }
+        QApplication::setPalette(DesignKit::appPalette(false));
     }
 
     void applyWrapsOnlyWhenShown() {
