@@ -1,7 +1,6 @@
 #include "App/Shell/KestrovaMacCommands.h"
 
 #include "App/Shell/RefreshActionKey.h"
-#include "App/Shell/RootTab.h"
 #include "App/Shell/SectionBus.h"
 #include "AuthKit/AuthKit.h"
 
@@ -75,8 +74,10 @@ KestrovaMacCommands::KestrovaMacCommands(QMainWindow* window, QUrl supportURL)
     m_goMenu = bar->addMenu(tr("&Go"));
     m_goMenu->setObjectName(QStringLiteral("goMenu"));
     for (int number = 1; number <= 7; ++number) {
-        const RootTab tab = *RootTabs::forSectionNumber(number);
-        QAction* item = m_goMenu->addAction(RootTabs::title(tab));
+        // Titled verbatim (not translated), like the section names they jump to.
+        static constexpr const char* kGoTitles[] = {"Study",   "For You", "Cards",        "Quiz",
+                                                    "Library", "Rewards", "Notifications"};
+        QAction* item = m_goMenu->addAction(QString::fromLatin1(kGoTitles[number - 1]));
         item->setObjectName(QStringLiteral("goCommand%1").arg(number));
         item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + number)));
         item->setData(number);
