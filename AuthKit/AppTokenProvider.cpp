@@ -2,4 +2,6 @@
 
 #include "AuthKit/AuthKit.h"
 
-QCoro::Task<std::optional<QString>> appTokenProvider() { return AuthKit::currentToken(); }
+QCoro::Task<std::optional<QString>> appTokenProvider() {
+    return AuthKit::currentToken();
+}

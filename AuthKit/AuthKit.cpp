@@ -20,20 +20,26 @@ kv::auth::AuthClient*& configuredClient() {
     return client;
 }
 
-kv::auth::AuthClient* shared() { return g_useTestClient ? g_testClient : configuredClient(); }
+kv::auth::AuthClient* shared() {
+    return g_useTestClient ? g_testClient : configuredClient();
+}
 
 void assertGuiThread() {
-    Q_ASSERT_X(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread(),
+    Q_ASSERT_X(!QCoreApplication::instance() ||
+                   QThread::currentThread() == QCoreApplication::instance()->thread(),
                "AuthKit", "AuthKit runs on the GUI thread only");
 }
 
 QString describe(const std::exception& e) {
-    if (const auto* auth = dynamic_cast<const kv::auth::AuthError*>(&e)) return auth->debugDescription();
+    if (const auto* auth = dynamic_cast<const kv::auth::AuthError*>(&e))
+        return auth->debugDescription();
     return QString::fromUtf8(e.what());
 }
 
 // Session ids are shortened in logs: enough to tell sessions apart, never the whole id.
-QString shortId(const QString& id) { return id.size() <= 8 ? QStringLiteral("…") : id.left(8) + QStringLiteral("…"); }
+QString shortId(const QString& id) {
+    return id.size() <= 8 ? QStringLiteral("…") : id.left(8) + QStringLiteral("…");
+}
 
 } // namespace
 
@@ -66,20 +72,25 @@ kv::auth::AuthClient& configure(const QString& publishableKey, const QString& ke
     if (!client) {
         kv::auth::AuthOptions options = makeOptions(keychainAccessGroup);
         // QtKeychain needs a service name; an app without an identifier still gets its own entry.
-        const QString service = options.keychainService.isEmpty() ? QStringLiteral("Kestrovanthel") : options.keychainService;
-        client = new kv::auth::AuthClient(publishableKey, std::move(options), kv::auth::makeSystemSecretStore(service),
-                                          QCoreApplication::instance());
+        const QString service =
+            options.keychainService.isEmpty() ? QStringLiteral("Kestrovanthel") : options.keychainService;
+        client =
+            new kv::auth::AuthClient(publishableKey, std::move(options),
+                                     kv::auth::makeSystemSecretStore(service), QCoreApplication::instance());
         client->load();
     }
     return *client;
 }
 
-kv::auth::AuthClient* client() { return shared(); }
+kv::auth::AuthClient* client() {
+    return shared();
+}
 
 QCoro::Task<std::optional<QString>> currentToken() {
     assertGuiThread();
     kv::auth::AuthClient* c = shared();
-    if (!c || !c->session()) co_return std::nullopt;
+    if (!c || !c->session())
+        co_return std::nullopt;
     try {
         kv::auth::TokenOptions options;
         options.expirationBuffer = std::chrono::seconds(10);
@@ -90,9 +101,10 @@ QCoro::Task<std::optional<QString>> currentToken() {
         const bool hasSession = now && now->session().has_value();
         const QString sessionId = hasSession ? shortId(now->session()->id) : QStringLiteral("nil");
         const QString userId = now && now->user() ? now->user()->id : QStringLiteral("nil");
-        qCCritical(log()).noquote() << QStringLiteral("currentToken: getToken failed — %1 | hasSession=%2 sessionId=%3 userId=%4")
-                                           .arg(describe(e), hasSession ? QStringLiteral("true") : QStringLiteral("false"),
-                                                sessionId, userId);
+        qCCritical(log()).noquote()
+            << QStringLiteral("currentToken: getToken failed — %1 | hasSession=%2 sessionId=%3 userId=%4")
+                   .arg(describe(e), hasSession ? QStringLiteral("true") : QStringLiteral("false"), sessionId,
+                        userId);
         throw;
     }
 }
@@ -100,7 +112,8 @@ QCoro::Task<std::optional<QString>> currentToken() {
 QCoro::Task<> signOut() {
     assertGuiThread();
     kv::auth::AuthClient* c = shared();
-    if (!c) co_return;
+    if (!c)
+        co_return;
     QString failure;
     try {
         co_await c->signOut();

@@ -28,11 +28,13 @@ namespace {
 constexpr int kTransferTimeoutMs = 30000;
 
 const QString& textNetwork() {
-    static const QString t = QStringLiteral("Couldn't reach the sign-in service. Check your connection and try again.");
+    static const QString t =
+        QStringLiteral("Couldn't reach the sign-in service. Check your connection and try again.");
     return t;
 }
 const QString& textUnreadable() {
-    static const QString t = QStringLiteral("The sign-in service sent an answer the app couldn't read. Try again later.");
+    static const QString t =
+        QStringLiteral("The sign-in service sent an answer the app couldn't read. Try again later.");
     return t;
 }
 const QString& textSessionEnded() {
@@ -42,7 +44,8 @@ const QString& textSessionEnded() {
 
 QString randomUrlSafe(int bytes) {
     QByteArray raw(bytes, Qt::Uninitialized);
-    for (int i = 0; i < bytes; ++i) raw[i] = char(QRandomGenerator::system()->bounded(256));
+    for (int i = 0; i < bytes; ++i)
+        raw[i] = char(QRandomGenerator::system()->bounded(256));
     return QString::fromLatin1(raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
@@ -51,22 +54,26 @@ QString pkceChallenge(const QString& verifier) {
                                    .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-QString segment(const QString& id) { return QString::fromLatin1(QUrl::toPercentEncoding(id)); }
+QString segment(const QString& id) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
 
 } // namespace
 
-AuthClient::AuthClient(QString publishableKey, AuthOptions options, std::unique_ptr<SecretStore> store, QObject* parent)
-    : QObject(parent), m_key(std::move(publishableKey)), m_options(std::move(options)), m_store(std::move(store)),
-      m_network(new QNetworkAccessManager(this)) {
+AuthClient::AuthClient(QString publishableKey, AuthOptions options, std::unique_ptr<SecretStore> store,
+                       QObject* parent)
+    : QObject(parent), m_key(std::move(publishableKey)), m_options(std::move(options)),
+      m_store(std::move(store)), m_network(new QNetworkAccessManager(this)) {
     m_serviceUrl = protocol::serviceUrlFromPublishableKey(m_key).value_or(QUrl());
     // Never follow redirects: a session secret must not travel to another address.
     m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     if (m_options.proxyUrl && m_options.proxyUrl->isValid()) {
         const QUrl& p = *m_options.proxyUrl;
-        m_network->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, p.host(), quint16(p.port(8080)), p.userName(),
-                                          p.password()));
+        m_network->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, p.host(), quint16(p.port(8080)),
+                                          p.userName(), p.password()));
     }
-    if (!m_store) m_store = std::make_unique<MemorySecretStore>();
+    if (!m_store)
+        m_store = std::make_unique<MemorySecretStore>();
     m_openBrowser = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     using Signal = void (AuthClient::*)();
     for (Signal sig : {&AuthClient::loadedChanged, &AuthClient::sessionChanged, &AuthClient::userChanged,
@@ -75,11 +82,13 @@ AuthClient::AuthClient(QString publishableKey, AuthOptions options, std::unique_
 }
 
 AuthClient::~AuthClient() {
-    if (m_cancelGoogle) m_cancelGoogle->fire();
+    if (m_cancelGoogle)
+        m_cancelGoogle->fire();
 }
 
 void AuthClient::failNotConfigured() const {
-    throw AuthError(AuthError::Code::notConfigured, QStringLiteral("Sign-in isn't set up in this build of the app."),
+    throw AuthError(AuthError::Code::notConfigured,
+                    QStringLiteral("Sign-in isn't set up in this build of the app."),
                     QStringLiteral("the publishable key names no service address"));
 }
 
@@ -88,29 +97,37 @@ void AuthClient::failNotConfigured() const {
 
 QCoro::Task<QJsonObject> AuthClient::call(QByteArray method, QString path, std::optional<QJsonObject> body,
                                           Credential credential) {
-    if (!m_serviceUrl.isValid()) failNotConfigured();
+    if (!m_serviceUrl.isValid())
+        failNotConfigured();
     QPointer<AuthClient> self(this);
     QString base = m_serviceUrl.toString(QUrl::FullyEncoded);
-    while (base.endsWith(u'/')) base.chop(1);
+    while (base.endsWith(u'/'))
+        base.chop(1);
     QNetworkRequest request(QUrl(base + path, QUrl::StrictMode));
     request.setRawHeader("Accept", "application/json");
     request.setRawHeader(protocol::kPublishableKeyHeader, m_key.toUtf8());
     request.setTransferTimeout(kTransferTimeoutMs);
-    if (credential == Credential::session) request.setRawHeader("Authorization", "Bearer " + m_secret.toUtf8());
+    if (credential == Credential::session)
+        request.setRawHeader("Authorization", "Bearer " + m_secret.toUtf8());
     QByteArray bytes;
     if (body) {
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         bytes = QJsonDocument(*body).toJson(QJsonDocument::Compact);
     }
-    for (const auto& hook : m_options.requestHooks) hook(request);
+    for (const auto& hook : m_options.requestHooks)
+        hook(request);
 
     QNetworkReply* raw = body ? m_network->sendCustomRequest(request, method, bytes)
                               : m_network->sendCustomRequest(request, method);
     QPointer<QNetworkReply> reply(raw);
-    if (!raw->isFinished()) co_await kv::nextSignal(raw, &QNetworkReply::finished);
-    if (!self || !reply) throw AuthError(AuthError::Code::network, textNetwork(), QStringLiteral("client went away"));
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> cleanup(raw, [](QNetworkReply* r) { r->deleteLater(); });
-    for (const auto& hook : m_options.responseHooks) hook(*raw);
+    if (!raw->isFinished())
+        co_await kv::nextSignal(raw, &QNetworkReply::finished);
+    if (!self || !reply)
+        throw AuthError(AuthError::Code::network, textNetwork(), QStringLiteral("client went away"));
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> cleanup(
+        raw, [](QNetworkReply* r) { r->deleteLater(); });
+    for (const auto& hook : m_options.responseHooks)
+        hook(*raw);
 
     const QVariant statusAttr = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusAttr.isValid())
@@ -120,8 +137,8 @@ QCoro::Task<QJsonObject> AuthClient::call(QByteArray method, QString path, std::
     const QJsonDocument doc = QJsonDocument::fromJson(raw->readAll(), &parseError);
     if (status >= 200 && status <= 299) {
         if (parseError.error != QJsonParseError::NoError || !doc.isObject())
-            throw AuthError(AuthError::Code::invalidResponse, textUnreadable(), QStringLiteral("answer is not a JSON object"),
-                            status);
+            throw AuthError(AuthError::Code::invalidResponse, textUnreadable(),
+                            QStringLiteral("answer is not a JSON object"), status);
         co_return doc.object();
     }
     QString message;
@@ -136,8 +153,10 @@ QCoro::Task<QJsonObject> AuthClient::call(QByteArray method, QString path, std::
     if (status == 401 && credential == Credential::session)
         throw AuthError(AuthError::Code::sessionEnded, textSessionEnded(), where, status, serviceCode);
     if (message.isEmpty())
-        message = status >= 500 ? QStringLiteral("The sign-in service is having trouble right now. Try again in a moment.")
-                                : QStringLiteral("The sign-in service couldn't complete this request. Try again.");
+        message =
+            status >= 500
+                ? QStringLiteral("The sign-in service is having trouble right now. Try again in a moment.")
+                : QStringLiteral("The sign-in service couldn't complete this request. Try again.");
     throw AuthError(AuthError::Code::service, message, where, status, serviceCode);
 }
 
@@ -145,14 +164,16 @@ QCoro::Task<QJsonObject> AuthClient::call(QByteArray method, QString path, std::
 // Loading and storing the session
 
 void AuthClient::load() {
-    if (m_loadStarted) return;
+    if (m_loadStarted)
+        return;
     m_loadStarted = true;
     loadStored(); // runs on by itself; the frame is freed when it ends
 }
 
 QCoro::Task<> AuthClient::waitUntilLoaded() {
     load();
-    if (!m_loaded) co_await kv::nextSignal(this, &AuthClient::loadedChanged);
+    if (!m_loaded)
+        co_await kv::nextSignal(this, &AuthClient::loadedChanged);
 }
 
 QCoro::Task<> AuthClient::loadStored() {
@@ -164,7 +185,8 @@ QCoro::Task<> AuthClient::loadStored() {
         if (self && m_options.logLevel <= LogLevel::error)
             qCCritical(lcAuthService) << "Reading the stored session failed:" << e.what();
     }
-    if (!self) co_return;
+    if (!self)
+        co_return;
     if (stored) {
         const QJsonObject o = QJsonDocument::fromJson(*stored).object();
         const QString id = o.value(QLatin1String("session_id")).toString();
@@ -173,7 +195,8 @@ QCoro::Task<> AuthClient::loadStored() {
             m_session = Session{id};
             m_secret = secret;
             const QJsonObject user = o.value(QLatin1String("user")).toObject();
-            if (!user.value(QLatin1String("id")).toString().isEmpty()) m_user = User::fromJson(user);
+            if (!user.value(QLatin1String("id")).toString().isEmpty())
+                m_user = User::fromJson(user);
         }
     }
     m_loaded = true;
@@ -182,7 +205,8 @@ QCoro::Task<> AuthClient::loadStored() {
         Q_EMIT userChanged();
     }
     Q_EMIT loadedChanged();
-    if (!self || !m_session) co_return;
+    if (!self || !m_session)
+        co_return;
     // Re-sync quietly: a session the service ended is dropped; an unreachable service changes nothing.
     try {
         co_await fetchClient();
@@ -195,8 +219,11 @@ QCoro::Task<> AuthClient::persist() {
         co_await m_store->remove(storeKey());
         co_return;
     }
-    QJsonObject o{{QStringLiteral("v"), 1}, {QStringLiteral("session_id"), m_session->id}, {QStringLiteral("secret"), m_secret}};
-    if (m_user) o.insert(QStringLiteral("user"), m_user->toJson());
+    QJsonObject o{{QStringLiteral("v"), 1},
+                  {QStringLiteral("session_id"), m_session->id},
+                  {QStringLiteral("secret"), m_secret}};
+    if (m_user)
+        o.insert(QStringLiteral("user"), m_user->toJson());
     co_await m_store->write(storeKey(), QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
@@ -216,15 +243,18 @@ QCoro::Task<> AuthClient::adoptSession(QJsonObject s) {
     const QString id = s.value(QLatin1String("id")).toString();
     const QString secret = s.value(QLatin1String("secret")).toString();
     if (id.isEmpty() || secret.isEmpty())
-        throw AuthError(AuthError::Code::invalidResponse, textUnreadable(), QStringLiteral("session without id or secret"));
+        throw AuthError(AuthError::Code::invalidResponse, textUnreadable(),
+                        QStringLiteral("session without id or secret"));
     m_session = Session{id};
     m_secret = secret;
     const QJsonObject user = s.value(QLatin1String("user")).toObject();
     m_user = user.isEmpty() ? std::nullopt : std::optional<User>(User::fromJson(user));
     m_token.clear();
-    if (s.value(QLatin1String("token")).isObject()) cacheToken(s.value(QLatin1String("token")).toObject());
+    if (s.value(QLatin1String("token")).isObject())
+        cacheToken(s.value(QLatin1String("token")).toObject());
     co_await persist();
-    if (!self) co_return;
+    if (!self)
+        co_return;
     Q_EMIT userChanged();
     Q_EMIT sessionChanged();
 }
@@ -240,7 +270,8 @@ QCoro::Task<> AuthClient::dropSession() {
     setSignIn(std::nullopt);
     setSignUp(std::nullopt);
     co_await m_store->remove(storeKey());
-    if (!self || !had) co_return;
+    if (!self || !had)
+        co_return;
     Q_EMIT userChanged();
     Q_EMIT sessionChanged();
 }
@@ -249,38 +280,46 @@ void AuthClient::setSignIn(std::optional<SignInAttempt> attempt) {
     const bool changedNow = attempt.has_value() != m_signIn.has_value() ||
                             (attempt && (attempt->id != m_signIn->id || attempt->status != m_signIn->status));
     m_signIn = std::move(attempt);
-    if (changedNow) Q_EMIT signInChanged();
+    if (changedNow)
+        Q_EMIT signInChanged();
 }
 
 void AuthClient::setSignUp(std::optional<SignUpAttempt> attempt) {
     const bool changedNow = attempt.has_value() != m_signUp.has_value() ||
                             (attempt && (attempt->id != m_signUp->id || attempt->status != m_signUp->status));
     m_signUp = std::move(attempt);
-    if (changedNow) Q_EMIT signUpChanged();
+    if (changedNow)
+        Q_EMIT signUpChanged();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Sign-in
+//
+// Requests are built before they are awaited: g++ 12 rejects QStringLiteral inside a co_await
+// expression ("array used as initializer").
 
 QCoro::Task<SignInAttempt> AuthClient::signInWithPassword(QString identifier, QString password) {
-    auto request1 = call(QByteArray("POST"), QStringLiteral("/v1/sign_ins"),
-                                             QJsonObject{{QStringLiteral("identifier"), identifier},
-                                                         {QStringLiteral("password"), password}},
-                                             Credential::none);
-    const QJsonObject answer = co_await std::move(request1);
+    auto pending =
+        call(QByteArray("POST"), QStringLiteral("/v1/sign_ins"),
+             QJsonObject{{QStringLiteral("identifier"), identifier}, {QStringLiteral("password"), password}},
+             Credential::none);
+    const QJsonObject answer = co_await std::move(pending);
     const SignInAttempt attempt = SignInAttempt::fromJson(answer.value(QLatin1String("sign_in")).toObject());
     if (attempt.id.isEmpty() && attempt.status.isEmpty())
-        throw AuthError(AuthError::Code::invalidResponse, textUnreadable(), QStringLiteral("answer without sign_in"));
+        throw AuthError(AuthError::Code::invalidResponse, textUnreadable(),
+                        QStringLiteral("answer without sign_in"));
     setSignIn(attempt);
     if (answer.value(QLatin1String("session")).isObject())
         co_await adoptSession(answer.value(QLatin1String("session")).toObject());
     co_return attempt;
 }
 
-QCoro::Task<SignInAttempt> AuthClient::prepareSecondFactor(SignInAttempt attempt, SecondFactorStrategy strategy) {
-    auto request2 = call(QByteArray("POST"), QStringLiteral("/v1/sign_ins/%1/prepare_second_factor").arg(segment(attempt.id)),
-                      QJsonObject{{QStringLiteral("strategy"), strategyWireName(strategy)}}, Credential::none);
-    const QJsonObject answer = co_await std::move(request2);
+QCoro::Task<SignInAttempt> AuthClient::prepareSecondFactor(SignInAttempt attempt,
+                                                           SecondFactorStrategy strategy) {
+    auto pending = call(
+        QByteArray("POST"), QStringLiteral("/v1/sign_ins/%1/prepare_second_factor").arg(segment(attempt.id)),
+        QJsonObject{{QStringLiteral("strategy"), strategyWireName(strategy)}}, Credential::none);
+    const QJsonObject answer = co_await std::move(pending);
     const SignInAttempt updated = SignInAttempt::fromJson(answer.value(QLatin1String("sign_in")).toObject());
     setSignIn(updated);
     co_return updated;
@@ -288,10 +327,11 @@ QCoro::Task<SignInAttempt> AuthClient::prepareSecondFactor(SignInAttempt attempt
 
 QCoro::Task<SignInAttempt> AuthClient::attemptSecondFactor(SignInAttempt attempt, QString code,
                                                            SecondFactorStrategy strategy) {
-    auto request3 = call(QByteArray("POST"), QStringLiteral("/v1/sign_ins/%1/attempt_second_factor").arg(segment(attempt.id)),
-                      QJsonObject{{QStringLiteral("strategy"), strategyWireName(strategy)}, {QStringLiteral("code"), code}},
-                      Credential::none);
-    const QJsonObject answer = co_await std::move(request3);
+    auto pending = call(
+        QByteArray("POST"), QStringLiteral("/v1/sign_ins/%1/attempt_second_factor").arg(segment(attempt.id)),
+        QJsonObject{{QStringLiteral("strategy"), strategyWireName(strategy)}, {QStringLiteral("code"), code}},
+        Credential::none);
+    const QJsonObject answer = co_await std::move(pending);
     const SignInAttempt updated = SignInAttempt::fromJson(answer.value(QLatin1String("sign_in")).toObject());
     setSignIn(updated);
     if (answer.value(QLatin1String("session")).isObject())
@@ -303,31 +343,35 @@ QCoro::Task<SignInAttempt> AuthClient::attemptSecondFactor(SignInAttempt attempt
 // Sign-up
 
 QCoro::Task<SignUpAttempt> AuthClient::signUpWithPassword(QString emailAddress, QString password) {
-    auto request4 = call(QByteArray("POST"), QStringLiteral("/v1/sign_ups"),
-                                             QJsonObject{{QStringLiteral("email_address"), emailAddress},
-                                                         {QStringLiteral("password"), password}},
-                                             Credential::none);
-    const QJsonObject answer = co_await std::move(request4);
+    auto pending = call(
+        QByteArray("POST"), QStringLiteral("/v1/sign_ups"),
+        QJsonObject{{QStringLiteral("email_address"), emailAddress}, {QStringLiteral("password"), password}},
+        Credential::none);
+    const QJsonObject answer = co_await std::move(pending);
     const SignUpAttempt attempt = SignUpAttempt::fromJson(answer.value(QLatin1String("sign_up")).toObject());
     if (attempt.id.isEmpty())
-        throw AuthError(AuthError::Code::invalidResponse, textUnreadable(), QStringLiteral("answer without sign_up"));
+        throw AuthError(AuthError::Code::invalidResponse, textUnreadable(),
+                        QStringLiteral("answer without sign_up"));
     setSignUp(attempt);
     co_return attempt;
 }
 
 QCoro::Task<> AuthClient::prepareEmailVerification(SignUpAttempt attempt) {
-    auto request5 = call(QByteArray("POST"), QStringLiteral("/v1/sign_ups/%1/prepare_verification").arg(segment(attempt.id)),
-                      QJsonObject{{QStringLiteral("strategy"), QStringLiteral("email_code")}}, Credential::none);
-    const QJsonObject answer = co_await std::move(request5);
+    auto pending = call(
+        QByteArray("POST"), QStringLiteral("/v1/sign_ups/%1/prepare_verification").arg(segment(attempt.id)),
+        QJsonObject{{QStringLiteral("strategy"), QStringLiteral("email_code")}}, Credential::none);
+    const QJsonObject answer = co_await std::move(pending);
     if (answer.value(QLatin1String("sign_up")).isObject())
         setSignUp(SignUpAttempt::fromJson(answer.value(QLatin1String("sign_up")).toObject()));
 }
 
 QCoro::Task<SignUpAttempt> AuthClient::attemptEmailVerification(SignUpAttempt attempt, QString code) {
-    auto request6 = call(QByteArray("POST"), QStringLiteral("/v1/sign_ups/%1/attempt_verification").arg(segment(attempt.id)),
-                      QJsonObject{{QStringLiteral("strategy"), QStringLiteral("email_code")}, {QStringLiteral("code"), code}},
-                      Credential::none);
-    const QJsonObject answer = co_await std::move(request6);
+    auto pending = call(QByteArray("POST"),
+                        QStringLiteral("/v1/sign_ups/%1/attempt_verification").arg(segment(attempt.id)),
+                        QJsonObject{{QStringLiteral("strategy"), QStringLiteral("email_code")},
+                                    {QStringLiteral("code"), code}},
+                        Credential::none);
+    const QJsonObject answer = co_await std::move(pending);
     const SignUpAttempt updated = SignUpAttempt::fromJson(answer.value(QLatin1String("sign_up")).toObject());
     setSignUp(updated);
     if (answer.value(QLatin1String("session")).isObject()) {
@@ -342,14 +386,18 @@ QCoro::Task<SignUpAttempt> AuthClient::attemptEmailVerification(SignUpAttempt at
 // Google
 
 QCoro::Task<GoogleSignInResult> AuthClient::signInWithGoogle(std::stop_token st) {
-    if (!m_serviceUrl.isValid()) failNotConfigured();
+    if (!m_serviceUrl.isValid())
+        failNotConfigured();
     QPointer<AuthClient> self(this);
-    if (m_cancelGoogle) m_cancelGoogle->fire(); // a new flow ends the one before it
+    if (m_cancelGoogle)
+        m_cancelGoogle->fire(); // a new flow ends the one before it
 
     std::unique_ptr<QOAuthHttpServerReplyHandler, void (*)(QObject*)> handler(
-        new QOAuthHttpServerReplyHandler(QHostAddress(QHostAddress::LocalHost), 0), [](QObject* o) { o->deleteLater(); });
+        new QOAuthHttpServerReplyHandler(QHostAddress(QHostAddress::LocalHost), 0),
+        [](QObject* o) { o->deleteLater(); });
     if (!handler->isListening())
-        throw AuthError(AuthError::Code::google, QStringLiteral("Google sign-in couldn't start on this computer. Try again."),
+        throw AuthError(AuthError::Code::google,
+                        QStringLiteral("Google sign-in couldn't start on this computer. Try again."),
                         QStringLiteral("no loopback port for the redirect"));
     handler->setCallbackPath(QStringLiteral("/callback"));
     handler->setCallbackText(QStringLiteral("You can close this tab and return to Kestrovanthel."));
@@ -358,67 +406,80 @@ QCoro::Task<GoogleSignInResult> AuthClient::signInWithGoogle(std::stop_token st)
     const QString state = randomUrlSafe(24);
 
     QString base = m_serviceUrl.toString(QUrl::FullyEncoded);
-    while (base.endsWith(u'/')) base.chop(1);
+    while (base.endsWith(u'/'))
+        base.chop(1);
     QUrl authorize(base + QStringLiteral("/v1/oauth/google/authorize"));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("response_type"), QStringLiteral("code"));
-    query.addQueryItem(QStringLiteral("redirect_uri"), QString::fromLatin1(QUrl::toPercentEncoding(redirect)));
+    query.addQueryItem(QStringLiteral("redirect_uri"),
+                       QString::fromLatin1(QUrl::toPercentEncoding(redirect)));
     query.addQueryItem(QStringLiteral("state"), state);
     query.addQueryItem(QStringLiteral("code_challenge"), pkceChallenge(verifier));
     query.addQueryItem(QStringLiteral("code_challenge_method"), QStringLiteral("S256"));
     authorize.setQuery(query);
 
-    std::unique_ptr<kv::Wakeup, void (*)(QObject*)> wake(new kv::Wakeup, [](QObject* o) { o->deleteLater(); });
+    std::unique_ptr<kv::Wakeup, void (*)(QObject*)> wake(new kv::Wakeup,
+                                                         [](QObject* o) { o->deleteLater(); });
     QPointer<kv::Wakeup> wakeGuard(wake.get());
     m_cancelGoogle = wake.get();
     std::optional<QVariantMap> answer;
-    const QMetaObject::Connection callbackConnection = connect(
-        handler.get(), &QAbstractOAuthReplyHandler::callbackReceived, wake.get(),
-            [&answer, state, wakeGuard](const QVariantMap& values) {
-                // Other requests to the loopback port (a favicon, a forged callback) are ignored.
-                if (QUrl::fromPercentEncoding(values.value(QStringLiteral("state")).toString().toLatin1()) != state) return;
-                answer = values;
-                // Let the handler finish answering the browser before the flow goes on.
-                if (wakeGuard) QMetaObject::invokeMethod(wakeGuard.data(), &kv::Wakeup::fire, Qt::QueuedConnection);
-            });
+    const QMetaObject::Connection callbackConnection =
+        connect(handler.get(), &QAbstractOAuthReplyHandler::callbackReceived, wake.get(),
+                [&answer, state, wakeGuard](const QVariantMap& values) {
+                    // Other requests to the loopback port (a favicon, a forged callback) are ignored.
+                    if (QUrl::fromPercentEncoding(
+                            values.value(QStringLiteral("state")).toString().toLatin1()) != state)
+                        return;
+                    answer = values;
+                    // Let the handler finish answering the browser before the flow goes on.
+                    if (wakeGuard)
+                        QMetaObject::invokeMethod(wakeGuard.data(), &kv::Wakeup::fire, Qt::QueuedConnection);
+                });
     // The connection writes into this frame: cut it before the frame ends.
-    const std::unique_ptr<const QMetaObject::Connection, void (*)(const QMetaObject::Connection*)> cutCallback(
-        &callbackConnection, [](const QMetaObject::Connection* c) { QObject::disconnect(*c); });
+    const std::unique_ptr<const QMetaObject::Connection, void (*)(const QMetaObject::Connection*)>
+        cutCallback(&callbackConnection, [](const QMetaObject::Connection* c) { QObject::disconnect(*c); });
     QTimer abandon;
     abandon.setSingleShot(true);
     connect(&abandon, &QTimer::timeout, wake.get(), &kv::Wakeup::fire);
     abandon.start(m_googleTimeout);
     std::stop_callback onStop(st, [wakeGuard] {
-        if (wakeGuard) QMetaObject::invokeMethod(wakeGuard.data(), &kv::Wakeup::fire, Qt::QueuedConnection);
+        if (wakeGuard)
+            QMetaObject::invokeMethod(wakeGuard.data(), &kv::Wakeup::fire, Qt::QueuedConnection);
     });
 
     if (!m_openBrowser || !m_openBrowser(authorize)) {
         m_cancelGoogle = nullptr;
-        throw AuthError(AuthError::Code::browser, QStringLiteral("Couldn't open your web browser for Google sign-in."));
+        throw AuthError(AuthError::Code::browser,
+                        QStringLiteral("Couldn't open your web browser for Google sign-in."));
     }
     co_await kv::nextSignal(wake.get(), &kv::Wakeup::fired);
-    if (!self) co_return GoogleSignInResult::cancelled;
-    if (m_cancelGoogle == wake.get()) m_cancelGoogle = nullptr;
+    if (!self)
+        co_return GoogleSignInResult::cancelled;
+    if (m_cancelGoogle == wake.get())
+        m_cancelGoogle = nullptr;
     abandon.stop();
-    if (!answer || st.stop_requested()) co_return GoogleSignInResult::cancelled; // abandoned, replaced or stopped
+    if (!answer || st.stop_requested())
+        co_return GoogleSignInResult::cancelled; // abandoned, replaced or stopped
 
     const auto value = [&](const char* key) {
         return QUrl::fromPercentEncoding(answer->value(QLatin1String(key)).toString().toLatin1());
     };
     const QString error = value("error");
-    if (error == QLatin1String("access_denied")) co_return GoogleSignInResult::cancelled;
+    if (error == QLatin1String("access_denied"))
+        co_return GoogleSignInResult::cancelled;
     if (!error.isEmpty() || value("code").isEmpty())
         throw AuthError(AuthError::Code::google, QStringLiteral("Google sign-in didn't complete. Try again."),
                         error.isEmpty() ? QStringLiteral("no code in the redirect") : error);
 
-    auto request7 = call(QByteArray("POST"), QStringLiteral("/v1/oauth/google/token"),
-                                              QJsonObject{{QStringLiteral("code"), value("code")},
-                                                          {QStringLiteral("code_verifier"), verifier},
-                                                          {QStringLiteral("redirect_uri"), redirect}},
-                                              Credential::none);
-    const QJsonObject session = co_await std::move(request7);
+    auto pending = call(QByteArray("POST"), QStringLiteral("/v1/oauth/google/token"),
+                        QJsonObject{{QStringLiteral("code"), value("code")},
+                                    {QStringLiteral("code_verifier"), verifier},
+                                    {QStringLiteral("redirect_uri"), redirect}},
+                        Credential::none);
+    const QJsonObject session = co_await std::move(pending);
     if (!session.value(QLatin1String("session")).isObject())
-        throw AuthError(AuthError::Code::invalidResponse, textUnreadable(), QStringLiteral("answer without session"));
+        throw AuthError(AuthError::Code::invalidResponse, textUnreadable(),
+                        QStringLiteral("answer without session"));
     setSignIn(std::nullopt);
     setSignUp(std::nullopt);
     co_await adoptSession(session.value(QLatin1String("session")).toObject());
@@ -430,16 +491,21 @@ QCoro::Task<GoogleSignInResult> AuthClient::signInWithGoogle(std::stop_token st)
 
 QCoro::Task<std::optional<QString>> AuthClient::getToken(TokenOptions options) {
     QPointer<AuthClient> self(this);
-    if (!m_session) co_return std::nullopt;
+    if (!m_session)
+        co_return std::nullopt;
     const QDateTime now = kv::Clock::now();
-    if (!options.skipCache && !m_token.isEmpty() && now.msecsTo(m_tokenExpiry) > options.expirationBuffer.count())
+    if (!options.skipCache && !m_token.isEmpty() &&
+        now.msecsTo(m_tokenExpiry) > options.expirationBuffer.count())
         co_return std::optional<QString>(m_token); // a copy: QCoro moves from lvalues of another type
     if (m_refreshing) {
         // Share the refresh already under way.
         co_await kv::nextSignal(this, &AuthClient::tokenRefreshFinished);
-        if (!self) throw AuthError(AuthError::Code::network, textNetwork(), QStringLiteral("client went away"));
-        if (m_refreshError) throw AuthError(*m_refreshError);
-        if (!m_session || m_token.isEmpty()) co_return std::nullopt;
+        if (!self)
+            throw AuthError(AuthError::Code::network, textNetwork(), QStringLiteral("client went away"));
+        if (m_refreshError)
+            throw AuthError(*m_refreshError);
+        if (!m_session || m_token.isEmpty())
+            co_return std::nullopt;
         co_return std::optional<QString>(m_token); // a copy: QCoro moves from lvalues of another type
     }
 
@@ -450,69 +516,90 @@ QCoro::Task<std::optional<QString>> AuthClient::getToken(TokenOptions options) {
     QJsonObject answer;
     try {
         QJsonObject body;
-        if (options.templateName) body.insert(QStringLiteral("template"), *options.templateName);
-        auto request8 = call(QByteArray("POST"), QStringLiteral("/v1/session/tokens"), body, Credential::session);
-        answer = co_await std::move(request8);
+        if (options.templateName)
+            body.insert(QStringLiteral("template"), *options.templateName);
+        auto pending =
+            call(QByteArray("POST"), QStringLiteral("/v1/session/tokens"), body, Credential::session);
+        answer = co_await std::move(pending);
     } catch (const AuthError& e) {
         failure = e;
     }
-    if (!self) throw failure.value_or(AuthError(AuthError::Code::network, textNetwork(), QStringLiteral("client went away")));
+    if (!self)
+        throw failure.value_or(
+            AuthError(AuthError::Code::network, textNetwork(), QStringLiteral("client went away")));
     const bool sameSession = m_session && m_session->id == sessionId;
     if (!failure && sameSession) {
         cacheToken(answer);
         if (m_token.isEmpty())
-            failure = AuthError(AuthError::Code::invalidResponse, textUnreadable(), QStringLiteral("token answer without jwt"));
+            failure = AuthError(AuthError::Code::invalidResponse, textUnreadable(),
+                                QStringLiteral("token answer without jwt"));
     }
-    if (failure && failure->code() == AuthError::Code::sessionEnded && sameSession) co_await dropSession();
-    if (!self) throw failure.value_or(AuthError(AuthError::Code::network, textNetwork(), QStringLiteral("client went away")));
+    if (failure && failure->code() == AuthError::Code::sessionEnded && sameSession)
+        co_await dropSession();
+    if (!self)
+        throw failure.value_or(
+            AuthError(AuthError::Code::network, textNetwork(), QStringLiteral("client went away")));
     m_refreshing = false;
     m_refreshError = failure;
     Q_EMIT tokenRefreshFinished();
-    if (failure) throw *failure;
-    if (!m_session || m_token.isEmpty()) co_return std::nullopt;
+    if (failure)
+        throw *failure;
+    if (!m_session || m_token.isEmpty())
+        co_return std::nullopt;
     co_return std::optional<QString>(m_token); // a copy: QCoro moves from lvalues of another type
 }
 
 QCoro::Task<> AuthClient::signOut(std::optional<QString> sessionId) {
-    if (!m_session) co_return;
-    if (sessionId && *sessionId != m_session->id) co_return;
+    if (!m_session)
+        co_return;
+    if (sessionId && *sessionId != m_session->id)
+        co_return;
     std::optional<AuthError> failure;
     try {
-        auto request9 = call(QByteArray("DELETE"), QStringLiteral("/v1/session"), std::nullopt, Credential::session);
-        co_await std::move(request9);
+        auto pending =
+            call(QByteArray("DELETE"), QStringLiteral("/v1/session"), std::nullopt, Credential::session);
+        co_await std::move(pending);
     } catch (const AuthError& e) {
         // A session the service already ended is signed out all the same.
-        if (e.code() != AuthError::Code::sessionEnded) failure = e;
+        if (e.code() != AuthError::Code::sessionEnded)
+            failure = e;
     }
-    if (failure) throw *failure;
+    if (failure)
+        throw *failure;
     co_await dropSession();
 }
 
 QCoro::Task<> AuthClient::fetchClient() {
-    if (!m_session) co_return;
+    if (!m_session)
+        co_return;
     QPointer<AuthClient> self(this);
     const QString sessionId = m_session->id;
     bool ended = false;
     QJsonObject answer;
     try {
-        auto request10 = call(QByteArray("GET"), QStringLiteral("/v1/session"), std::nullopt, Credential::session);
-        answer = co_await std::move(request10);
+        auto pending =
+            call(QByteArray("GET"), QStringLiteral("/v1/session"), std::nullopt, Credential::session);
+        answer = co_await std::move(pending);
     } catch (const AuthError& e) {
-        if (e.code() != AuthError::Code::sessionEnded) throw;
+        if (e.code() != AuthError::Code::sessionEnded)
+            throw;
         ended = true;
     }
-    if (!self || !m_session || m_session->id != sessionId) co_return;
+    if (!self || !m_session || m_session->id != sessionId)
+        co_return;
     if (ended) {
         co_await dropSession();
         co_return;
     }
-    const QJsonObject user = answer.value(QLatin1String("session")).toObject().value(QLatin1String("user")).toObject();
+    const QJsonObject user =
+        answer.value(QLatin1String("session")).toObject().value(QLatin1String("user")).toObject();
     if (!user.value(QLatin1String("id")).toString().isEmpty()) {
         const User fresh = User::fromJson(user);
         if (!m_user || !(*m_user == fresh)) {
             m_user = fresh;
             co_await persist();
-            if (self) Q_EMIT userChanged();
+            if (self)
+                Q_EMIT userChanged();
         }
     }
 }
@@ -520,8 +607,9 @@ QCoro::Task<> AuthClient::fetchClient() {
 QCoro::Task<> AuthClient::deleteUser() {
     if (!m_session)
         throw AuthError(AuthError::Code::noSession, QStringLiteral("You're not signed in."));
-    auto request11 = call(QByteArray("DELETE"), QStringLiteral("/v1/session/user"), std::nullopt, Credential::session);
-    co_await std::move(request11);
+    auto pending =
+        call(QByteArray("DELETE"), QStringLiteral("/v1/session/user"), std::nullopt, Credential::session);
+    co_await std::move(pending);
     co_await dropSession();
 }
 

@@ -66,7 +66,8 @@ public:
     QCoro::Task<SignInAttempt> signInWithPassword(QString identifier, QString password);
     // Sends the texted or e-mailed code (phoneCode / emailCode only).
     QCoro::Task<SignInAttempt> prepareSecondFactor(SignInAttempt attempt, SecondFactorStrategy strategy);
-    QCoro::Task<SignInAttempt> attemptSecondFactor(SignInAttempt attempt, QString code, SecondFactorStrategy strategy);
+    QCoro::Task<SignInAttempt> attemptSecondFactor(SignInAttempt attempt, QString code,
+                                                   SecondFactorStrategy strategy);
 
     // --- Sign-up with e-mail verification ---
     QCoro::Task<SignUpAttempt> signUpWithPassword(QString emailAddress, QString password);

@@ -7,11 +7,13 @@ namespace kv::auth {
 namespace {
 std::optional<QString> optionalText(const QJsonObject& o, const char* key) {
     const QJsonValue v = o.value(QLatin1String(key));
-    if (!v.isString()) return std::nullopt;
+    if (!v.isString())
+        return std::nullopt;
     return v.toString();
 }
 void putOptional(QJsonObject& o, const char* key, const std::optional<QString>& v) {
-    if (v) o.insert(QLatin1String(key), *v);
+    if (v)
+        o.insert(QLatin1String(key), *v);
 }
 } // namespace
 
@@ -36,19 +38,25 @@ QJsonObject User::toJson() const {
 
 QString strategyWireName(SecondFactorStrategy s) {
     switch (s) {
-    case SecondFactorStrategy::totp: return QStringLiteral("totp");
-    case SecondFactorStrategy::phoneCode: return QStringLiteral("phone_code");
-    case SecondFactorStrategy::emailCode: return QStringLiteral("email_code");
-    case SecondFactorStrategy::backupCode: return QStringLiteral("backup_code");
-    case SecondFactorStrategy::other: break;
+    case SecondFactorStrategy::totp:
+        return QStringLiteral("totp");
+    case SecondFactorStrategy::phoneCode:
+        return QStringLiteral("phone_code");
+    case SecondFactorStrategy::emailCode:
+        return QStringLiteral("email_code");
+    case SecondFactorStrategy::backupCode:
+        return QStringLiteral("backup_code");
+    case SecondFactorStrategy::other:
+        break;
     }
     return QStringLiteral("other");
 }
 
 SecondFactorStrategy strategyFromWire(const QString& name) {
-    for (auto s : {SecondFactorStrategy::totp, SecondFactorStrategy::phoneCode, SecondFactorStrategy::emailCode,
-                   SecondFactorStrategy::backupCode})
-        if (strategyWireName(s) == name) return s;
+    for (auto s : {SecondFactorStrategy::totp, SecondFactorStrategy::phoneCode,
+                   SecondFactorStrategy::emailCode, SecondFactorStrategy::backupCode})
+        if (strategyWireName(s) == name)
+            return s;
     return SecondFactorStrategy::other;
 }
 
@@ -78,20 +86,29 @@ SignUpAttempt SignUpAttempt::fromJson(const QJsonObject& o) {
     a.id = o.value(QLatin1String("id")).toString();
     a.status = o.value(QLatin1String("status")).toString();
     a.emailAddress = o.value(QLatin1String("email_address")).toString();
-    for (const QJsonValue& f : o.value(QLatin1String("unverified_fields")).toArray()) a.unverifiedFields.append(f.toString());
+    for (const QJsonValue& f : o.value(QLatin1String("unverified_fields")).toArray())
+        a.unverifiedFields.append(f.toString());
     return a;
 }
 
 QString codeName(AuthError::Code code) {
     switch (code) {
-    case AuthError::Code::notConfigured: return QStringLiteral("notConfigured");
-    case AuthError::Code::network: return QStringLiteral("network");
-    case AuthError::Code::service: return QStringLiteral("service");
-    case AuthError::Code::sessionEnded: return QStringLiteral("sessionEnded");
-    case AuthError::Code::invalidResponse: return QStringLiteral("invalidResponse");
-    case AuthError::Code::noSession: return QStringLiteral("noSession");
-    case AuthError::Code::browser: return QStringLiteral("browser");
-    case AuthError::Code::google: return QStringLiteral("google");
+    case AuthError::Code::notConfigured:
+        return QStringLiteral("notConfigured");
+    case AuthError::Code::network:
+        return QStringLiteral("network");
+    case AuthError::Code::service:
+        return QStringLiteral("service");
+    case AuthError::Code::sessionEnded:
+        return QStringLiteral("sessionEnded");
+    case AuthError::Code::invalidResponse:
+        return QStringLiteral("invalidResponse");
+    case AuthError::Code::noSession:
+        return QStringLiteral("noSession");
+    case AuthError::Code::browser:
+        return QStringLiteral("browser");
+    case AuthError::Code::google:
+        return QStringLiteral("google");
     }
     return QStringLiteral("unknown");
 }
@@ -104,9 +121,12 @@ AuthError::AuthError(Code code, QString message, QString detail, int httpStatus,
 
 QString AuthError::debugDescription() const {
     QString out = QStringLiteral("AuthError.%1: %2").arg(codeName(m_code), m_message);
-    if (m_status != 0) out += QStringLiteral(" (HTTP %1)").arg(m_status);
-    if (!m_serviceCode.isEmpty()) out += QStringLiteral(" [%1]").arg(m_serviceCode);
-    if (!m_detail.isEmpty()) out += QStringLiteral(" — ") + m_detail;
+    if (m_status != 0)
+        out += QStringLiteral(" (HTTP %1)").arg(m_status);
+    if (!m_serviceCode.isEmpty())
+        out += QStringLiteral(" [%1]").arg(m_serviceCode);
+    if (!m_detail.isEmpty())
+        out += QStringLiteral(" — ") + m_detail;
     return out;
 }
 

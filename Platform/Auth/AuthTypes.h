@@ -44,7 +44,7 @@ SecondFactorStrategy strategyFromWire(const QString& name);
 
 struct SecondFactor {
     SecondFactorStrategy strategy = SecondFactorStrategy::other;
-    QString rawStrategy;                 // as the service sent it
+    QString rawStrategy;                   // as the service sent it
     std::optional<QString> safeIdentifier; // e.g. a masked phone number
 };
 
@@ -81,10 +81,10 @@ enum class LogLevel { verbose, debug, info, warning, error, none };
 struct AuthOptions {
     LogLevel logLevel = LogLevel::error;
     bool telemetryEnabled = true;
-    QString keychainService;       // the secret-store service name
-    QString keychainAccessGroup;   // kept for platforms with shared keychains; unused on Linux
+    QString keychainService;     // the secret-store service name
+    QString keychainAccessGroup; // kept for platforms with shared keychains; unused on Linux
     std::optional<QUrl> proxyUrl;
-    QString redirectUrl;           // "<bundle id>://callback" for web sign-in on platforms with app URL schemes
+    QString redirectUrl; // "<bundle id>://callback" for web sign-in on platforms with app URL schemes
     QString callbackUrlScheme;
     bool watchConnectivityEnabled = false;
     std::function<void(const QString&)> logHandler; // none: the client logs through Qt's logging

@@ -14,7 +14,8 @@ namespace kv::auth {
 
 QCoro::Task<std::optional<QByteArray>> MemorySecretStore::read(QString key) {
     auto it = m_values.constFind(key);
-    if (it == m_values.cend()) co_return std::nullopt;
+    if (it == m_values.cend())
+        co_return std::nullopt;
     co_return *it;
 }
 
@@ -33,8 +34,9 @@ QCoro::Task<> MemorySecretStore::remove(QString key) {
 namespace {
 
 bool backendUnusable(QKeychain::Error e) {
-    return e == QKeychain::NoBackendAvailable || e == QKeychain::NotImplemented || e == QKeychain::AccessDenied ||
-           e == QKeychain::AccessDeniedByUser || e == QKeychain::OtherError || e == QKeychain::CouldNotDeleteEntry;
+    return e == QKeychain::NoBackendAvailable || e == QKeychain::NotImplemented ||
+           e == QKeychain::AccessDenied || e == QKeychain::AccessDeniedByUser || e == QKeychain::OtherError ||
+           e == QKeychain::CouldNotDeleteEntry;
 }
 
 // Runs a keychain job to its end. The job deletes itself afterwards.
@@ -44,8 +46,10 @@ QCoro::Task<> runJob(QKeychain::Job* job) {
     bool done = false;
     QObject::connect(job, &QKeychain::Job::finished, job, [&done] { done = true; });
     job->start();
-    if (!done) co_await kv::nextSignal(job, &QKeychain::Job::finished);
-    if (!guard) throw SecretStoreUnavailable("the secret store job vanished");
+    if (!done)
+        co_await kv::nextSignal(job, &QKeychain::Job::finished);
+    if (!guard)
+        throw SecretStoreUnavailable("the secret store job vanished");
 }
 
 } // namespace
@@ -54,41 +58,51 @@ KeychainSecretStore::KeychainSecretStore(QString service) : m_service(std::move(
 
 QCoro::Task<std::optional<QByteArray>> KeychainSecretStore::read(QString key) {
     auto* job = new QKeychain::ReadPasswordJob(m_service);
-    std::unique_ptr<QKeychain::Job, void (*)(QKeychain::Job*)> owner(job, [](QKeychain::Job* j) { j->deleteLater(); });
+    std::unique_ptr<QKeychain::Job, void (*)(QKeychain::Job*)> owner(
+        job, [](QKeychain::Job* j) { j->deleteLater(); });
     job->setKey(key);
     job->setInsecureFallback(false); // never a plain settings file
     co_await runJob(job);
-    if (job->error() == QKeychain::NoError) co_return job->binaryData();
-    if (job->error() == QKeychain::EntryNotFound) co_return std::nullopt;
+    if (job->error() == QKeychain::NoError)
+        co_return job->binaryData();
+    if (job->error() == QKeychain::EntryNotFound)
+        co_return std::nullopt;
     throw SecretStoreUnavailable(job->errorString().toStdString());
 }
 
 QCoro::Task<> KeychainSecretStore::write(QString key, QByteArray value) {
     auto* job = new QKeychain::WritePasswordJob(m_service);
-    std::unique_ptr<QKeychain::Job, void (*)(QKeychain::Job*)> owner(job, [](QKeychain::Job* j) { j->deleteLater(); });
+    std::unique_ptr<QKeychain::Job, void (*)(QKeychain::Job*)> owner(
+        job, [](QKeychain::Job* j) { j->deleteLater(); });
     job->setKey(key);
     job->setInsecureFallback(false); // never a plain settings file
     job->setBinaryData(value);
     co_await runJob(job);
-    if (job->error() != QKeychain::NoError) throw SecretStoreUnavailable(job->errorString().toStdString());
+    if (job->error() != QKeychain::NoError)
+        throw SecretStoreUnavailable(job->errorString().toStdString());
 }
 
 QCoro::Task<> KeychainSecretStore::remove(QString key) {
     auto* job = new QKeychain::DeletePasswordJob(m_service);
-    std::unique_ptr<QKeychain::Job, void (*)(QKeychain::Job*)> owner(job, [](QKeychain::Job* j) { j->deleteLater(); });
+    std::unique_ptr<QKeychain::Job, void (*)(QKeychain::Job*)> owner(
+        job, [](QKeychain::Job* j) { j->deleteLater(); });
     job->setKey(key);
     job->setInsecureFallback(false); // never a plain settings file
     co_await runJob(job);
-    if (job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound) co_return;
-    if (backendUnusable(job->error())) throw SecretStoreUnavailable(job->errorString().toStdString());
+    if (job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound)
+        co_return;
+    if (backendUnusable(job->error()))
+        throw SecretStoreUnavailable(job->errorString().toStdString());
 }
 
 // ---------------------------------------------------------------------------------------------
 
-FallbackSecretStore::FallbackSecretStore(std::unique_ptr<SecretStore> primary) : m_primary(std::move(primary)) {}
+FallbackSecretStore::FallbackSecretStore(std::unique_ptr<SecretStore> primary)
+    : m_primary(std::move(primary)) {}
 
 void FallbackSecretStore::switchToMemory(const char* why) {
-    if (!m_primary) return;
+    if (!m_primary)
+        return;
     m_primary.reset();
     qCWarning(lcSecretStore).noquote()
         << QStringLiteral("No system secret store is reachable (%1); the session is kept in memory only and "

@@ -31,27 +31,31 @@ private:
 
 struct AuthServiceScript {
     FakeBackend& backend;
-    int tokenTtl = 60;    // seconds, for tokens handed out by the token endpoint
+    int tokenTtl = 60; // seconds, for tokens handed out by the token endpoint
     int firstTokenTtl = 60;
-    int issued = 0;       // tokens issued by the token endpoint
+    int issued = 0;        // tokens issued by the token endpoint
     int tokenStatus = 200; // status the token endpoint answers with
 
     explicit AuthServiceScript(FakeBackend& b) : backend(b) {
         backend.onHandler("POST", QStringLiteral("/v1/sign_ins"), [this](const RecordedRequest&) {
-            return Reply::json(QJsonDocument(QJsonObject{
-                {QStringLiteral("sign_in"), QJsonObject{{QStringLiteral("id"), QStringLiteral("sia_1")},
-                                                        {QStringLiteral("status"), QStringLiteral("complete")}}},
-                {QStringLiteral("session"), sessionJson()}}));
+            return Reply::json(QJsonDocument(
+                QJsonObject{{QStringLiteral("sign_in"),
+                             QJsonObject{{QStringLiteral("id"), QStringLiteral("sia_1")},
+                                         {QStringLiteral("status"), QStringLiteral("complete")}}},
+                            {QStringLiteral("session"), sessionJson()}}));
         });
         backend.onHandler("POST", QStringLiteral("/v1/session/tokens"), [this](const RecordedRequest& r) {
             if (r.header("Authorization") != "Bearer " + kSecret.toUtf8())
-                return Reply::json(QByteArray(R"({"errors":[{"code":"session_ended","message":"Session ended."}]})"), 401);
+                return Reply::json(
+                    QByteArray(R"({"errors":[{"code":"session_ended","message":"Session ended."}]})"), 401);
             if (tokenStatus != 200)
-                return Reply::json(QByteArray(R"({"errors":[{"code":"internal","message":"Token service is down."}]})"),
-                                   tokenStatus);
+                return Reply::json(
+                    QByteArray(R"({"errors":[{"code":"internal","message":"Token service is down."}]})"),
+                    tokenStatus);
             ++issued;
-            Reply reply = Reply::json(QJsonDocument(QJsonObject{
-                {QStringLiteral("jwt"), QStringLiteral("jwt-%1").arg(issued + 1)}, {QStringLiteral("expires_in"), tokenTtl}}));
+            Reply reply = Reply::json(
+                QJsonDocument(QJsonObject{{QStringLiteral("jwt"), QStringLiteral("jwt-%1").arg(issued + 1)},
+                                          {QStringLiteral("expires_in"), tokenTtl}}));
             reply.delayMs = 30;
             return reply;
         });
@@ -69,17 +73,20 @@ struct AuthServiceScript {
                            {QStringLiteral("primary_email_address"), QStringLiteral("ada@example.edu")}};
     }
     QJsonObject sessionJson() const {
-        return QJsonObject{{QStringLiteral("id"), kSessionId},
-                           {QStringLiteral("secret"), kSecret},
-                           {QStringLiteral("user"), userJson()},
-                           {QStringLiteral("token"), QJsonObject{{QStringLiteral("jwt"), QStringLiteral("jwt-1")},
-                                                                 {QStringLiteral("expires_in"), firstTokenTtl}}}};
+        return QJsonObject{
+            {QStringLiteral("id"), kSessionId},
+            {QStringLiteral("secret"), kSecret},
+            {QStringLiteral("user"), userJson()},
+            {QStringLiteral("token"), QJsonObject{{QStringLiteral("jwt"), QStringLiteral("jwt-1")},
+                                                  {QStringLiteral("expires_in"), firstTokenTtl}}}};
     }
 
     QString key() const { return kv::auth::protocol::publishableKeyFor(backend.baseUrl()); }
 
-    std::unique_ptr<kv::auth::AuthClient> makeClient(std::unique_ptr<kv::auth::SecretStore> store = nullptr) const {
-        if (!store) store = std::make_unique<kv::auth::MemorySecretStore>();
+    std::unique_ptr<kv::auth::AuthClient>
+    makeClient(std::unique_ptr<kv::auth::SecretStore> store = nullptr) const {
+        if (!store)
+            store = std::make_unique<kv::auth::MemorySecretStore>();
         return std::make_unique<kv::auth::AuthClient>(key(), kv::auth::AuthOptions{}, std::move(store));
     }
 };

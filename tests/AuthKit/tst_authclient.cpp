@@ -26,7 +26,8 @@ QStringList g_messages;
 QtMessageHandler g_previous = nullptr;
 void capture(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
     g_messages << QStringLiteral("%1|%2").arg(QString::fromLatin1(ctx.category ? ctx.category : ""), msg);
-    if (g_previous) g_previous(type, ctx, msg);
+    if (g_previous)
+        g_previous(type, ctx, msg);
 }
 
 QString b64url(const QByteArray& s) {
@@ -70,14 +71,20 @@ private slots:
     void serviceAddressFromKey_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("url"); // empty: the key names no service
-        QTest::newRow("loopback dev key") << "pk_test_" + b64url("127.0.0.1:8765/auth") << "http://127.0.0.1:8765/auth";
+        QTest::newRow("loopback dev key")
+            << "pk_test_" + b64url("127.0.0.1:8765/auth") << "http://127.0.0.1:8765/auth";
         QTest::newRow("localhost") << "pk_test_" + b64url("localhost:9000") << "http://localhost:9000";
-        QTest::newRow("live host is https") << "pk_live_" + b64url("auth.kestrovanthel.com") << "https://auth.kestrovanthel.com";
-        QTest::newRow("padded base64 with $") << "pk_live_" + QString::fromLatin1(QByteArray("clerk.example.com$").toBase64())
-                                              << "https://clerk.example.com";
-        QTest::newRow("placeholder") << "__SET_ME__" << "";
-        QTest::newRow("no payload") << "pk_test_" << "";
-        QTest::newRow("not base64") << "pk_test_!!!***" << "";
+        QTest::newRow("live host is https")
+            << "pk_live_" + b64url("auth.kestrovanthel.com") << "https://auth.kestrovanthel.com";
+        QTest::newRow("padded base64 with $")
+            << "pk_live_" + QString::fromLatin1(QByteArray("clerk.example.com$").toBase64())
+            << "https://clerk.example.com";
+        QTest::newRow("placeholder") << "__SET_ME__"
+                                     << "";
+        QTest::newRow("no payload") << "pk_test_"
+                                    << "";
+        QTest::newRow("not base64") << "pk_test_!!!***"
+                                    << "";
         QTest::newRow("secret key prefix") << "sk_test_" + b64url("auth.example.com") << "";
         QTest::newRow("credentials in address") << "pk_live_" + b64url("user@evil.example") << "";
         QTest::newRow("scheme in address") << "pk_live_" + b64url("http://evil.example") << "";
@@ -92,7 +99,8 @@ private slots:
         } else {
             QVERIFY(got);
             QCOMPARE(got->toString(), url);
-            QCOMPARE(protocol::serviceUrlFromPublishableKey(protocol::publishableKeyFor(*got))->toString(), url);
+            QCOMPARE(protocol::serviceUrlFromPublishableKey(protocol::publishableKeyFor(*got))->toString(),
+                     url);
         }
     }
 
@@ -113,13 +121,16 @@ private slots:
         FakeBackend backend;
         AuthServiceScript service(backend);
         auto client = service.makeClient();
-        runTask([&] { return client->signInWithPassword(QStringLiteral("ada@example.edu"), QStringLiteral("pw")); });
+        runTask([&] {
+            return client->signInWithPassword(QStringLiteral("ada@example.edu"), QStringLiteral("pw"));
+        });
         m_now = m_now.addSecs(elapsed);
         const auto got = runTask([&] { return client->getToken(); });
         QCOMPARE(got.value_or(QString()), token);
         const auto refreshes = backend.requestsTo(QStringLiteral("/v1/session/tokens"));
         QCOMPARE(refreshes.size(), token == QLatin1String("jwt-1") ? 0 : 1);
-        for (const auto& r : refreshes) QCOMPARE(r.header("Authorization"), "Bearer " + kSecret.toUtf8());
+        for (const auto& r : refreshes)
+            QCOMPARE(r.header("Authorization"), "Bearer " + kSecret.toUtf8());
     }
 
     void concurrentCallersShareOneRefresh() {
@@ -128,7 +139,9 @@ private slots:
         AuthServiceScript service(backend);
         service.firstTokenTtl = 5; // already inside the buffer
         auto client = service.makeClient();
-        runTask([&] { return client->signInWithPassword(QStringLiteral("ada@example.edu"), QStringLiteral("pw")); });
+        runTask([&] {
+            return client->signInWithPassword(QStringLiteral("ada@example.edu"), QStringLiteral("pw"));
+        });
         std::optional<QString> first, second;
         auto both = [&]() -> QCoro::Task<> {
             auto a = client->getToken();
@@ -160,7 +173,9 @@ private slots:
         service.tokenStatus = status;
         auto store = std::make_shared<MemorySecretStore>();
         auto client = service.makeClient(std::make_unique<SharedStore>(store));
-        runTask([&] { return client->signInWithPassword(QStringLiteral("ada@example.edu"), QStringLiteral("pw")); });
+        runTask([&] {
+            return client->signInWithPassword(QStringLiteral("ada@example.edu"), QStringLiteral("pw"));
+        });
         try {
             runTask([&] { return client->getToken(); });
             QFAIL("a failed refresh must fail the token request");
@@ -184,7 +199,9 @@ private slots:
             auto first = service.makeClient(std::make_unique<SharedStore>(store));
             runTask([&] { return first->waitUntilLoaded(); });
             QVERIFY(!first->hasSession());
-            runTask([&] { return first->signInWithPassword(QStringLiteral("ada@example.edu"), QStringLiteral("pw")); });
+            runTask([&] {
+                return first->signInWithPassword(QStringLiteral("ada@example.edu"), QStringLiteral("pw"));
+            });
             QVERIFY(first->hasSession());
         }
         QVERIFY(store->contents().value(QStringLiteral("session")).contains(kSecret.toUtf8()));
@@ -217,7 +234,10 @@ private slots:
         FakeBackend backend;
         AuthServiceScript service(backend);
         auto store = std::make_shared<MemorySecretStore>();
-        runTask([&] { return store->write(QStringLiteral("session"), QByteArray(R"({"v":1,"session_id":"sess_old","secret":"old"})")); });
+        runTask([&] {
+            return store->write(QStringLiteral("session"),
+                                QByteArray(R"({"v":1,"session_id":"sess_old","secret":"old"})"));
+        });
         backend.on("GET", QStringLiteral("/v1/session"), Reply::json(QByteArray(R"({"errors":[]})"), 401));
         auto client = service.makeClient(std::make_unique<SharedStore>(store));
         QSignalSpy session(client.get(), &AuthClient::sessionChanged);
@@ -242,7 +262,9 @@ private slots:
         backend.on("DELETE", QStringLiteral("/v1/session"), Reply::json(QByteArray("{}"), status));
         auto store = std::make_shared<MemorySecretStore>();
         auto client = service.makeClient(std::make_unique<SharedStore>(store));
-        runTask([&] { return client->signInWithPassword(QStringLiteral("ada@example.edu"), QStringLiteral("pw")); });
+        runTask([&] {
+            return client->signInWithPassword(QStringLiteral("ada@example.edu"), QStringLiteral("pw"));
+        });
         bool threw = false;
         try {
             runTask([&] { return client->signOut(); });
@@ -250,7 +272,8 @@ private slots:
             threw = true;
         }
         QCOMPARE(threw, fails);
-        QCOMPARE(backend.requestsTo(QStringLiteral("/v1/session")).first().header("Authorization"), "Bearer " + kSecret.toUtf8());
+        QCOMPARE(backend.requestsTo(QStringLiteral("/v1/session")).first().header("Authorization"),
+                 "Bearer " + kSecret.toUtf8());
         QCOMPARE(client->hasSession(), fails);
         QCOMPARE(store->contents().isEmpty(), !fails);
         if (!fails) {
@@ -272,7 +295,9 @@ private slots:
         } catch (const AuthError& e) {
             QCOMPARE(e.code(), AuthError::Code::noSession);
         }
-        runTask([&] { return client->signInWithPassword(QStringLiteral("ada@example.edu"), QStringLiteral("pw")); });
+        runTask([&] {
+            return client->signInWithPassword(QStringLiteral("ada@example.edu"), QStringLiteral("pw"));
+        });
         runTask([&] { return client->deleteUser(); });
         QCOMPARE(backend.requestsTo(QStringLiteral("/v1/session/user")).first().header("Authorization"),
                  "Bearer " + kSecret.toUtf8());
@@ -283,20 +308,24 @@ private slots:
     void secondFactorFlow() {
         FakeBackend backend;
         AuthServiceScript service(backend);
-        backend.on("POST", QStringLiteral("/v1/sign_ins"), Reply::json(QByteArray(R"({"sign_in":{"id":"sia/2","status":"needs_second_factor",
+        backend.on("POST", QStringLiteral("/v1/sign_ins"),
+                   Reply::json(QByteArray(R"({"sign_in":{"id":"sia/2","status":"needs_second_factor",
             "supported_second_factors":[{"strategy":"backup_code"},{"strategy":"phone_code","safe_identifier":"+1 ••42"},{"strategy":"passkey"}]}})")));
         backend.on("POST", QStringLiteral("/v1/sign_ins/sia/2/prepare_second_factor"),
                    Reply::json(QByteArray(R"({"sign_in":{"id":"sia/2","status":"needs_second_factor"}})")));
-        backend.onHandler("POST", QStringLiteral("/v1/sign_ins/sia/2/attempt_second_factor"), [&](const RecordedRequest&) {
-            return Reply::json(QJsonDocument(QJsonObject{
-                {QStringLiteral("sign_in"), QJsonObject{{QStringLiteral("id"), QStringLiteral("sia/2")},
-                                                        {QStringLiteral("status"), QStringLiteral("complete")}}},
-                {QStringLiteral("session"), service.sessionJson()}}));
-        });
+        backend.onHandler(
+            "POST", QStringLiteral("/v1/sign_ins/sia/2/attempt_second_factor"), [&](const RecordedRequest&) {
+                return Reply::json(QJsonDocument(
+                    QJsonObject{{QStringLiteral("sign_in"),
+                                 QJsonObject{{QStringLiteral("id"), QStringLiteral("sia/2")},
+                                             {QStringLiteral("status"), QStringLiteral("complete")}}},
+                                {QStringLiteral("session"), service.sessionJson()}}));
+            });
         auto client = service.makeClient();
         const SignInAttempt attempt =
             runTask([&] { return client->signInWithPassword(QStringLiteral(" "), QStringLiteral("pw")); });
-        QCOMPARE(backend.requestsTo(QStringLiteral("/v1/sign_ins")).first().json()["identifier"].toString(), QStringLiteral(" "));
+        QCOMPARE(backend.requestsTo(QStringLiteral("/v1/sign_ins")).first().json()["identifier"].toString(),
+                 QStringLiteral(" "));
         QCOMPARE(attempt.status, QStringLiteral("needs_second_factor"));
         QCOMPARE(attempt.supportedSecondFactors->size(), 3);
         QCOMPARE(attempt.supportedSecondFactors->at(1).strategy, SecondFactorStrategy::phoneCode);
@@ -309,8 +338,10 @@ private slots:
             runTask([&] { return client->prepareSecondFactor(attempt, SecondFactorStrategy::phoneCode); });
         QCOMPARE(backend.requests().last().json()["strategy"].toString(), QStringLiteral("phone_code"));
         QCOMPARE(backend.requests().last().rawPath, QByteArray("/v1/sign_ins/sia%2F2/prepare_second_factor"));
-        const SignInAttempt done = runTask(
-            [&] { return client->attemptSecondFactor(prepared, QStringLiteral("1234"), SecondFactorStrategy::phoneCode); });
+        const SignInAttempt done = runTask([&] {
+            return client->attemptSecondFactor(prepared, QStringLiteral("1234"),
+                                               SecondFactorStrategy::phoneCode);
+        });
         QCOMPARE(backend.requests().last().json()["code"].toString(), QStringLiteral("1234"));
         QVERIFY(done.isComplete());
         QVERIFY(client->signIn()->isComplete());
@@ -320,28 +351,35 @@ private slots:
     void signUpWithEmailCode() {
         FakeBackend backend;
         AuthServiceScript service(backend);
-        backend.on("POST", QStringLiteral("/v1/sign_ups"),
-                   Reply::json(QByteArray(R"({"sign_up":{"id":"sua_1","status":"missing_requirements","email_address":"new@example.edu","unverified_fields":["email_address"]}})")));
+        backend.on(
+            "POST", QStringLiteral("/v1/sign_ups"),
+            Reply::json(QByteArray(
+                R"({"sign_up":{"id":"sua_1","status":"missing_requirements","email_address":"new@example.edu","unverified_fields":["email_address"]}})")));
         backend.on("POST", QStringLiteral("/v1/sign_ups/sua_1/prepare_verification"),
                    Reply::json(QByteArray(R"({"sign_up":{"id":"sua_1","status":"missing_requirements"}})")));
-        backend.onHandler("POST", QStringLiteral("/v1/sign_ups/sua_1/attempt_verification"), [&](const RecordedRequest&) {
-            return Reply::json(QJsonDocument(QJsonObject{
-                {QStringLiteral("sign_up"), QJsonObject{{QStringLiteral("id"), QStringLiteral("sua_1")},
-                                                        {QStringLiteral("status"), QStringLiteral("complete")}}},
-                {QStringLiteral("session"), service.sessionJson()}}));
-        });
+        backend.onHandler(
+            "POST", QStringLiteral("/v1/sign_ups/sua_1/attempt_verification"), [&](const RecordedRequest&) {
+                return Reply::json(QJsonDocument(
+                    QJsonObject{{QStringLiteral("sign_up"),
+                                 QJsonObject{{QStringLiteral("id"), QStringLiteral("sua_1")},
+                                             {QStringLiteral("status"), QStringLiteral("complete")}}},
+                                {QStringLiteral("session"), service.sessionJson()}}));
+            });
         backend.on("POST", QStringLiteral("/v1/sign_ins"),
                    Reply::json(QByteArray(R"({"sign_in":{"id":"sia_x","status":"needs_second_factor"}})")));
         auto client = service.makeClient();
         // An abandoned sign-in must not keep the new account on the sign-in screen.
-        runTask([&] { return client->signInWithPassword(QStringLiteral("x@example.edu"), QStringLiteral("pw")); });
-        const SignUpAttempt created =
-            runTask([&] { return client->signUpWithPassword(QStringLiteral("new@example.edu"), QStringLiteral("password1")); });
+        runTask([&] {
+            return client->signInWithPassword(QStringLiteral("x@example.edu"), QStringLiteral("pw"));
+        });
+        const SignUpAttempt created = runTask([&] {
+            return client->signUpWithPassword(QStringLiteral("new@example.edu"), QStringLiteral("password1"));
+        });
         QCOMPARE(created.unverifiedFields, QList<QString>{QStringLiteral("email_address")});
         QCOMPARE(client->signUp()->id, QStringLiteral("sua_1"));
         runTask([&] { return client->prepareEmailVerification(created); });
-        const SignUpAttempt verified =
-            runTask([&] { return client->attemptEmailVerification(*client->signUp(), QStringLiteral("424242")); });
+        const SignUpAttempt verified = runTask(
+            [&] { return client->attemptEmailVerification(*client->signUp(), QStringLiteral("424242")); });
         QVERIFY(verified.isComplete());
         QVERIFY(client->hasSession());
         QVERIFY(!client->signIn());
@@ -352,15 +390,20 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("text");
-        QTest::newRow("wrong password") << 422
-            << QByteArray(R"({"errors":[{"code":"form_password_incorrect","message":"Password is incorrect."}]})")
+        QTest::newRow("wrong password")
+            << 422
+            << QByteArray(
+                   R"({"errors":[{"code":"form_password_incorrect","message":"Password is incorrect."}]})")
             << int(AuthError::Code::service) << "Password is incorrect.";
-        QTest::newRow("html error page") << 502 << QByteArray("<html>Bad gateway</html>") << int(AuthError::Code::service)
-                                         << "The sign-in service is having trouble right now. Try again in a moment.";
-        QTest::newRow("2xx that is not JSON") << 200 << QByteArray("ok") << int(AuthError::Code::invalidResponse)
-                                              << "The sign-in service sent an answer the app couldn't read. Try again later.";
-        QTest::newRow("2xx without sign_in") << 200 << QByteArray("{}") << int(AuthError::Code::invalidResponse)
-                                             << "The sign-in service sent an answer the app couldn't read. Try again later.";
+        QTest::newRow("html error page")
+            << 502 << QByteArray("<html>Bad gateway</html>") << int(AuthError::Code::service)
+            << "The sign-in service is having trouble right now. Try again in a moment.";
+        QTest::newRow("2xx that is not JSON")
+            << 200 << QByteArray("ok") << int(AuthError::Code::invalidResponse)
+            << "The sign-in service sent an answer the app couldn't read. Try again later.";
+        QTest::newRow("2xx without sign_in")
+            << 200 << QByteArray("{}") << int(AuthError::Code::invalidResponse)
+            << "The sign-in service sent an answer the app couldn't read. Try again later.";
     }
     void serviceFailures() {
         QFETCH(int, status);
@@ -372,7 +415,9 @@ private slots:
         backend.on("POST", QStringLiteral("/v1/sign_ins"), Reply::json(body, status));
         auto client = service.makeClient();
         try {
-            runTask([&] { return client->signInWithPassword(QStringLiteral("a@b.c"), QStringLiteral("hunter22")); });
+            runTask([&] {
+                return client->signInWithPassword(QStringLiteral("a@b.c"), QStringLiteral("hunter22"));
+            });
             QFAIL("expected a failure");
         } catch (const AuthError& e) {
             QCOMPARE(int(e.code()), code);
@@ -387,7 +432,8 @@ private slots:
         QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
         const quint16 port = probe.serverPort();
         probe.close();
-        AuthClient down(protocol::publishableKeyFor(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port))), {}, nullptr);
+        AuthClient down(protocol::publishableKeyFor(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port))),
+                        {}, nullptr);
         try {
             runTask([&] { return down.signInWithPassword(QStringLiteral("a@b.c"), QStringLiteral("x")); });
             QFAIL("expected a network failure");
@@ -409,7 +455,8 @@ private slots:
         g_previous = qInstallMessageHandler(capture);
         FallbackSecretStore store(std::make_unique<UnreachableStore>());
         runTask([&] { return store.write(QStringLiteral("session"), QByteArray("s1")); });
-        QCOMPARE(runTask([&] { return store.read(QStringLiteral("session")); }).value_or(QByteArray()), QByteArray("s1"));
+        QCOMPARE(runTask([&] { return store.read(QStringLiteral("session")); }).value_or(QByteArray()),
+                 QByteArray("s1"));
         runTask([&] { return store.remove(QStringLiteral("session")); });
         QVERIFY(!runTask([&] { return store.read(QStringLiteral("session")); }));
         qInstallMessageHandler(g_previous);
@@ -420,11 +467,13 @@ private slots:
 
     // The real system store: works where a secret service runs, otherwise falls back to memory.
     void systemStoreWorksOrFallsBack() {
-        auto store = makeSystemSecretStore(QStringLiteral("com.kestrovanthel.tests.") + QString::number(QCoreApplication::applicationPid()));
+        auto store = makeSystemSecretStore(QStringLiteral("com.kestrovanthel.tests.") +
+                                           QString::number(QCoreApplication::applicationPid()));
         QElapsedTimer timer;
         timer.start();
         runTask([&] { return store->write(QStringLiteral("probe"), QByteArray("value")); });
-        QCOMPARE(runTask([&] { return store->read(QStringLiteral("probe")); }).value_or(QByteArray()), QByteArray("value"));
+        QCOMPARE(runTask([&] { return store->read(QStringLiteral("probe")); }).value_or(QByteArray()),
+                 QByteArray("value"));
         runTask([&] { return store->remove(QStringLiteral("probe")); });
         QVERIFY(!runTask([&] { return store->read(QStringLiteral("probe")); }));
         qInfo() << "system secret store round trip took" << timer.elapsed() << "ms";
@@ -434,12 +483,18 @@ private slots:
     void google_data() {
         QTest::addColumn<QString>("browser"); // what the "user" does
         QTest::addColumn<QString>("outcome"); // signedIn, cancelled, error:<code>
-        QTest::newRow("consents") << "allow" << "signedIn";
-        QTest::newRow("forged callback first, then consents") << "forged+allow" << "signedIn";
-        QTest::newRow("cancels") << "deny" << "cancelled";
-        QTest::newRow("closes the tab") << "nothing" << "cancelled";
-        QTest::newRow("provider error") << "server_error" << "error:google";
-        QTest::newRow("browser missing") << "no-browser" << "error:browser";
+        QTest::newRow("consents") << "allow"
+                                  << "signedIn";
+        QTest::newRow("forged callback first, then consents") << "forged+allow"
+                                                              << "signedIn";
+        QTest::newRow("cancels") << "deny"
+                                 << "cancelled";
+        QTest::newRow("closes the tab") << "nothing"
+                                        << "cancelled";
+        QTest::newRow("provider error") << "server_error"
+                                        << "error:google";
+        QTest::newRow("browser missing") << "no-browser"
+                                         << "error:browser";
     }
     void google() {
         QFETCH(QString, browser);
@@ -449,17 +504,20 @@ private slots:
         QString challenge;
         backend.onHandler("POST", QStringLiteral("/v1/oauth/google/token"), [&](const RecordedRequest& r) {
             const QJsonObject body = r.json().object();
-            const QString derived = b64url(QCryptographicHash::hash(body["code_verifier"].toString().toLatin1(),
-                                                                    QCryptographicHash::Sha256));
+            const QString derived = b64url(QCryptographicHash::hash(
+                body["code_verifier"].toString().toLatin1(), QCryptographicHash::Sha256));
             if (body["code"].toString() != QLatin1String("code-77") || derived != challenge)
-                return Reply::json(QByteArray(R"({"errors":[{"code":"oauth_code_invalid","message":"No."}]})"), 422);
-            return Reply::json(QJsonDocument(QJsonObject{{QStringLiteral("session"), service.sessionJson()}}));
+                return Reply::json(
+                    QByteArray(R"({"errors":[{"code":"oauth_code_invalid","message":"No."}]})"), 422);
+            return Reply::json(
+                QJsonDocument(QJsonObject{{QStringLiteral("session"), service.sessionJson()}}));
         });
         auto client = service.makeClient();
         client->setGoogleTimeout(std::chrono::milliseconds(300));
         QNetworkAccessManager net;
         client->setBrowserOpener([&](const QUrl& url) {
-            if (browser == QLatin1String("no-browser")) return false;
+            if (browser == QLatin1String("no-browser"))
+                return false;
             const QUrlQuery q(url);
             const QUrl redirect(q.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
             [&] {
@@ -473,26 +531,33 @@ private slots:
             auto visit = [browserNet, redirect](QList<std::pair<QString, QString>> items) {
                 QUrl target = redirect;
                 QUrlQuery query;
-                for (const auto& [k, v] : items) query.addQueryItem(k, v);
+                for (const auto& [k, v] : items)
+                    query.addQueryItem(k, v);
                 target.setQuery(query);
                 QNetworkReply* reply = browserNet->get(QNetworkRequest(target));
                 QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
             };
             QTimer::singleShot(10, browserNet, [=] {
-                if (browser == QLatin1String("allow")) visit({{"code", "code-77"}, {"state", state}});
+                if (browser == QLatin1String("allow"))
+                    visit({{"code", "code-77"}, {"state", state}});
                 if (browser == QLatin1String("forged+allow")) {
                     visit({{"code", "code-77"}, {"state", "forged"}});
-                    QTimer::singleShot(50, browserNet, [=] { visit({{"code", "code-77"}, {"state", state}}); });
+                    QTimer::singleShot(50, browserNet, [=] {
+                        visit({{"code", "code-77"}, {"state", state}});
+                    });
                 }
-                if (browser == QLatin1String("deny")) visit({{"error", "access_denied"}, {"state", state}});
-                if (browser == QLatin1String("server_error")) visit({{"error", "server_error"}, {"state", state}});
+                if (browser == QLatin1String("deny"))
+                    visit({{"error", "access_denied"}, {"state", state}});
+                if (browser == QLatin1String("server_error"))
+                    visit({{"error", "server_error"}, {"state", state}});
             });
             return true;
         });
         QString got;
         try {
             const auto result = runTask([&] { return client->signInWithGoogle(); });
-            got = result == GoogleSignInResult::signedIn ? QStringLiteral("signedIn") : QStringLiteral("cancelled");
+            got = result == GoogleSignInResult::signedIn ? QStringLiteral("signedIn")
+                                                         : QStringLiteral("cancelled");
         } catch (const AuthError& e) {
             got = QStringLiteral("error:") + codeName(e.code());
         }

@@ -20,7 +20,8 @@ QStringList g_authLog; // "<level>|<message>" of the "Auth" channel
 QtMessageHandler g_previous = nullptr;
 void capture(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
     if (ctx.category && QByteArray(ctx.category) == "com.kestrovanthel.app.Auth")
-        g_authLog << QStringLiteral("%1|%2").arg(type == QtCriticalMsg ? QStringLiteral("error") : QStringLiteral("other"), msg);
+        g_authLog << QStringLiteral("%1|%2").arg(
+            type == QtCriticalMsg ? QStringLiteral("error") : QStringLiteral("other"), msg);
     else if (g_previous)
         g_previous(type, ctx, msg);
 }
@@ -34,8 +35,11 @@ struct SignedInRig {
         client = service.makeClient();
         AuthKit::setClientForTesting(client.get());
         if (signIn)
-            runTask([&] { return client->signInWithPassword(QStringLiteral("ada@example.edu"), QStringLiteral("pw")); });
-        backend.on("GET", QStringLiteral("/api/bootstrap"), Reply::json(QByteArray(R"({"courses":[],"documents":[]})")));
+            runTask([&] {
+                return client->signInWithPassword(QStringLiteral("ada@example.edu"), QStringLiteral("pw"));
+            });
+        backend.on("GET", QStringLiteral("/api/bootstrap"),
+                   Reply::json(QByteArray(R"({"courses":[],"documents":[]})")));
         backend.clearRequests();
     }
     ~SignedInRig() { AuthKit::setClientForTesting(nullptr); }
@@ -68,14 +72,17 @@ private slots:
     void configureOptions_data() {
         QTest::addColumn<QString>("bundleId");
         QTest::addColumn<QString>("redirect");
-        QTest::newRow("with identifier") << "com.kestrovanthel.app" << "com.kestrovanthel.app://callback";
-        QTest::newRow("without identifier") << "" << "://callback";
+        QTest::newRow("with identifier") << "com.kestrovanthel.app"
+                                         << "com.kestrovanthel.app://callback";
+        QTest::newRow("without identifier") << ""
+                                            << "://callback";
     }
     void configureOptions() {
         QFETCH(QString, bundleId);
         QFETCH(QString, redirect);
         QVariantMap values{{QStringLiteral("API_BASE_URL"), QStringLiteral("http://127.0.0.1:1")}};
-        if (!bundleId.isEmpty()) values.insert(QStringLiteral("CFBundleIdentifier"), bundleId);
+        if (!bundleId.isEmpty())
+            values.insert(QStringLiteral("CFBundleIdentifier"), bundleId);
         kv::AppInfo::setValuesForTesting(values);
         const AuthOptions o = AuthKit::makeOptions(QStringLiteral("TEAM123.") + bundleId);
         QCOMPARE(o.keychainService, bundleId);
@@ -113,9 +120,11 @@ private slots:
         }
         QCOMPARE(g_authLog.size(), 1);
         const QString line = g_authLog.first();
-        QVERIFY2(line.startsWith(QStringLiteral("error|currentToken: getToken failed — AuthError.service: Token service is down.")),
+        QVERIFY2(line.startsWith(QStringLiteral(
+                     "error|currentToken: getToken failed — AuthError.service: Token service is down.")),
                  qPrintable(line));
-        QVERIFY2(line.endsWith(QStringLiteral(" | hasSession=true sessionId=sess_2b7… userId=user_ada")), qPrintable(line));
+        QVERIFY2(line.endsWith(QStringLiteral(" | hasSession=true sessionId=sess_2b7… userId=user_ada")),
+                 qPrintable(line));
         QVERIFY(!line.contains(kSessionId));
         QVERIFY(!line.contains(kSecret));
         QVERIFY(!line.contains(QStringLiteral("jwt-")));
@@ -129,12 +138,15 @@ private slots:
     void signOutFailureLogsAndResyncs() {
         QFETCH(int, fetchStatus);
         SignedInRig rig;
-        rig.backend.on("DELETE", QStringLiteral("/v1/session"),
-                       Reply::json(QByteArray(R"({"errors":[{"code":"x","message":"Sign-out is broken."}]})"), 500));
-        if (fetchStatus != 200) rig.backend.on("GET", QStringLiteral("/v1/session"), Reply::json(QByteArray("{}"), fetchStatus));
+        rig.backend.on(
+            "DELETE", QStringLiteral("/v1/session"),
+            Reply::json(QByteArray(R"({"errors":[{"code":"x","message":"Sign-out is broken."}]})"), 500));
+        if (fetchStatus != 200)
+            rig.backend.on("GET", QStringLiteral("/v1/session"), Reply::json(QByteArray("{}"), fetchStatus));
         runTask([] { return AuthKit::signOut(); }); // never throws
         QCOMPARE(g_authLog.size(), 1);
-        QVERIFY2(g_authLog.first().startsWith(QStringLiteral("error|signOut failed; re-syncing client — AuthError.service: Sign-out is broken.")),
+        QVERIFY2(g_authLog.first().startsWith(QStringLiteral(
+                     "error|signOut failed; re-syncing client — AuthError.service: Sign-out is broken.")),
                  qPrintable(g_authLog.first()));
         QCOMPARE(rig.backend.requestsTo(QStringLiteral("/v1/session")).size(), 2); // DELETE, then one GET
         QCOMPARE(rig.backend.requests().last().method, QByteArray("GET"));
@@ -153,8 +165,10 @@ private slots:
 
     void noSessionSendsNoAuthorizationHeader() {
         SignedInRig rig(false);
-        runTask([&] { return rig.api().send(QStringLiteral("/api/bootstrap"), QStringLiteral("GET"), std::nullopt,
-                                            NetworkKit::APIClient::jsonType()); });
+        runTask([&] {
+            return rig.api().send(QStringLiteral("/api/bootstrap"), QStringLiteral("GET"), std::nullopt,
+                                  NetworkKit::APIClient::jsonType());
+        });
         QVERIFY(!rig.backend.requestsTo(QStringLiteral("/api/bootstrap")).first().hasHeader("Authorization"));
     }
 
@@ -169,15 +183,19 @@ private slots:
         QFETCH(QByteArray, bearer);
         SignedInRig rig;
         m_now = m_now.addSecs(elapsed);
-        runTask([&] { return rig.api().send(QStringLiteral("/api/bootstrap"), QStringLiteral("GET"), std::nullopt,
-                                            NetworkKit::APIClient::jsonType()); });
+        runTask([&] {
+            return rig.api().send(QStringLiteral("/api/bootstrap"), QStringLiteral("GET"), std::nullopt,
+                                  NetworkKit::APIClient::jsonType());
+        });
         const auto requests = rig.backend.requests();
         QCOMPARE(requests.last().path, QStringLiteral("/api/bootstrap"));
         QCOMPARE(requests.last().header("Authorization"), bearer);
         QCOMPARE(requests.size(), bearer.endsWith("jwt-1") ? 1 : 2); // the refresh went out first
         // Every request asks anew: the next one uses the refreshed token without another refresh.
-        runTask([&] { return rig.api().send(QStringLiteral("/api/bootstrap"), QStringLiteral("GET"), std::nullopt,
-                                            NetworkKit::APIClient::jsonType()); });
+        runTask([&] {
+            return rig.api().send(QStringLiteral("/api/bootstrap"), QStringLiteral("GET"), std::nullopt,
+                                  NetworkKit::APIClient::jsonType());
+        });
         QCOMPARE(rig.backend.requests().last().header("Authorization"), bearer);
         QCOMPARE(rig.backend.requestsTo(QStringLiteral("/v1/session/tokens")).size(), requests.size() - 1);
     }
@@ -188,11 +206,14 @@ private slots:
         m_now = m_now.addSecs(58);
         int posted = 0;
         QObject context;
-        kv::NotificationCenter::instance().observe(QString::fromLatin1(NetworkKit::kAPIClientAuthenticationFailure),
-                                                   &context, [&](const QVariantMap&) { ++posted; });
+        kv::NotificationCenter::instance().observe(
+            QString::fromLatin1(NetworkKit::kAPIClientAuthenticationFailure), &context,
+            [&](const QVariantMap&) { ++posted; });
         try {
-            runTask([&] { return rig.api().send(QStringLiteral("/api/bootstrap"), QStringLiteral("GET"), std::nullopt,
-                                                NetworkKit::APIClient::jsonType()); });
+            runTask([&] {
+                return rig.api().send(QStringLiteral("/api/bootstrap"), QStringLiteral("GET"), std::nullopt,
+                                      NetworkKit::APIClient::jsonType());
+            });
             QFAIL("the request must fail");
         } catch (const AuthError& e) {
             QCOMPARE(e.localizedDescription(), QStringLiteral("Token service is down."));

@@ -27,7 +27,8 @@ struct Answer {
     QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
     QByteArray header(const QByteArray& name) const {
         for (const auto& [k, v] : headers)
-            if (k.compare(name, Qt::CaseInsensitive) == 0) return v;
+            if (k.compare(name, Qt::CaseInsensitive) == 0)
+                return v;
         return {};
     }
     QString errorCode() const { return json()[u"errors"].toArray().first()[u"code"].toString(); }
@@ -42,9 +43,9 @@ public:
     Rig() : backend(settings()) {
         port = backend.listen(0);
         net.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-        QObject::connect(&backend, &DevBackend::codeDelivered, [this](const QString&, const QString& to, const QString& code) {
-            codes[to] = code;
-        });
+        QObject::connect(
+            &backend, &DevBackend::codeDelivered,
+            [this](const QString&, const QString& to, const QString& code) { codes[to] = code; });
     }
     static Settings settings() {
         Settings s;
@@ -58,13 +59,18 @@ public:
     Answer http(const QByteArray& method, const QString& path, const QByteArray& body = {},
                 const QByteArray& bearer = {}, const QByteArray& contentType = "application/json") {
         QNetworkRequest req(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port) + path));
-        if (!body.isEmpty()) req.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-        if (!bearer.isEmpty()) req.setRawHeader("Authorization", "Bearer " + bearer);
-        QNetworkReply* reply = body.isEmpty() ? net.sendCustomRequest(req, method) : net.sendCustomRequest(req, method, body);
+        if (!body.isEmpty())
+            req.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+        if (!bearer.isEmpty())
+            req.setRawHeader("Authorization", "Bearer " + bearer);
+        QNetworkReply* reply =
+            body.isEmpty() ? net.sendCustomRequest(req, method) : net.sendCustomRequest(req, method, body);
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        if (!reply->isFinished()) loop.exec();
-        Answer a{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(), reply->rawHeaderPairs()};
+        if (!reply->isFinished())
+            loop.exec();
+        Answer a{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
+                 reply->rawHeaderPairs()};
         reply->deleteLater();
         return a;
     }
@@ -73,7 +79,8 @@ public:
     }
     // Signs in and returns the session object (id, secret, token).
     QJsonObject signIn(const QString& email, const QString& password) {
-        const Answer a = post(QStringLiteral("/auth/v1/sign_ins"), {{"identifier", email}, {"password", password}});
+        const Answer a =
+            post(QStringLiteral("/auth/v1/sign_ins"), {{"identifier", email}, {"password", password}});
         return a.json()[u"session"].toObject();
     }
     QByteArray tokenOf(const QJsonObject& session) { return session[u"token"][u"jwt"].toString().toLatin1(); }
@@ -97,19 +104,32 @@ private slots:
         QTest::addColumn<QString>("token"); // none, garbage, expired, ended, own
         QTest::addColumn<int>("status");
         QTest::newRow("no token") << QByteArray("GET") << "/api/bootstrap" << QByteArray() << "none" << 401;
-        QTest::newRow("unknown token") << QByteArray("GET") << "/api/bootstrap" << QByteArray() << "garbage" << 401;
-        QTest::newRow("expired token") << QByteArray("GET") << "/api/bootstrap" << QByteArray() << "expired" << 401;
-        QTest::newRow("token of an ended session") << QByteArray("GET") << "/api/bootstrap" << QByteArray() << "ended" << 401;
+        QTest::newRow("unknown token")
+            << QByteArray("GET") << "/api/bootstrap" << QByteArray() << "garbage" << 401;
+        QTest::newRow("expired token")
+            << QByteArray("GET") << "/api/bootstrap" << QByteArray() << "expired" << 401;
+        QTest::newRow("token of an ended session")
+            << QByteArray("GET") << "/api/bootstrap" << QByteArray() << "ended" << 401;
         QTest::newRow("own token") << QByteArray("GET") << "/api/bootstrap" << QByteArray() << "own" << 200;
-        QTest::newRow("own user in path") << QByteArray("GET") << "/api/test/users/user_demo/things" << QByteArray() << "own" << 200;
-        QTest::newRow("other user in path") << QByteArray("GET") << "/api/test/users/user_mfa/things" << QByteArray() << "own" << 403;
-        QTest::newRow("other user in query") << QByteArray("GET") << "/api/bootstrap?user_id=user_mfa" << QByteArray() << "own" << 403;
-        QTest::newRow("own user in body") << QByteArray("POST") << "/api/test/echo" << QByteArray(R"({"user_id":"user_demo"})") << "own" << 200;
-        QTest::newRow("other user in body") << QByteArray("POST") << "/api/test/echo" << QByteArray(R"({"user_id":"user_mfa"})") << "own" << 403;
-        QTest::newRow("other user, camelCase key") << QByteArray("POST") << "/api/test/echo" << QByteArray(R"({"userId":"x"})") << "own" << 403;
-        QTest::newRow("user id that is not text") << QByteArray("POST") << "/api/test/echo" << QByteArray(R"({"user_id":5})") << "own" << 403;
-        QTest::newRow("body that is not JSON") << QByteArray("POST") << "/api/test/echo" << QByteArray("{oops") << "own" << 400;
-        QTest::newRow("user check needs the token first") << QByteArray("POST") << "/api/test/echo" << QByteArray(R"({"user_id":"user_mfa"})") << "none" << 401;
+        QTest::newRow("own user in path")
+            << QByteArray("GET") << "/api/test/users/user_demo/things" << QByteArray() << "own" << 200;
+        QTest::newRow("other user in path")
+            << QByteArray("GET") << "/api/test/users/user_mfa/things" << QByteArray() << "own" << 403;
+        QTest::newRow("other user in query")
+            << QByteArray("GET") << "/api/bootstrap?user_id=user_mfa" << QByteArray() << "own" << 403;
+        QTest::newRow("own user in body") << QByteArray("POST") << "/api/test/echo"
+                                          << QByteArray(R"({"user_id":"user_demo"})") << "own" << 200;
+        QTest::newRow("other user in body") << QByteArray("POST") << "/api/test/echo"
+                                            << QByteArray(R"({"user_id":"user_mfa"})") << "own" << 403;
+        QTest::newRow("other user, camelCase key")
+            << QByteArray("POST") << "/api/test/echo" << QByteArray(R"({"userId":"x"})") << "own" << 403;
+        QTest::newRow("user id that is not text")
+            << QByteArray("POST") << "/api/test/echo" << QByteArray(R"({"user_id":5})") << "own" << 403;
+        QTest::newRow("body that is not JSON")
+            << QByteArray("POST") << "/api/test/echo" << QByteArray("{oops") << "own" << 400;
+        QTest::newRow("user check needs the token first")
+            << QByteArray("POST") << "/api/test/echo" << QByteArray(R"({"user_id":"user_mfa"})") << "none"
+            << 401;
     }
     void bearerAndUserChecks() {
         QFETCH(QByteArray, method);
@@ -121,10 +141,13 @@ private slots:
         rig.backend.router().get(QStringLiteral("/api/test/users/{userId}/things"), [](Request& r) {
             return Response::json(QJsonObject{{"user", r.userId()}});
         });
-        rig.backend.router().post(QStringLiteral("/api/test/echo"), [](Request& r) { return Response::json(r.json()); });
+        rig.backend.router().post(QStringLiteral("/api/test/echo"),
+                                  [](Request& r) { return Response::json(r.json()); });
         QByteArray bearer;
-        if (token == QLatin1String("garbage")) bearer = "kvat_not-a-token";
-        if (token == QLatin1String("own")) bearer = rig.tokenOf(rig.signIn(QStringLiteral("demo@kestrovanthel.test"), kDemoPassword));
+        if (token == QLatin1String("garbage"))
+            bearer = "kvat_not-a-token";
+        if (token == QLatin1String("own"))
+            bearer = rig.tokenOf(rig.signIn(QStringLiteral("demo@kestrovanthel.test"), kDemoPassword));
         if (token == QLatin1String("expired")) {
             rig.backend.accounts().setTokenTtl(0);
             bearer = rig.tokenOf(rig.signIn(QStringLiteral("demo@kestrovanthel.test"), kDemoPassword));
@@ -132,12 +155,17 @@ private slots:
         if (token == QLatin1String("ended")) {
             const QJsonObject s = rig.signIn(QStringLiteral("demo@kestrovanthel.test"), kDemoPassword);
             bearer = rig.tokenOf(s);
-            QCOMPARE(rig.http("DELETE", QStringLiteral("/auth/v1/session"), {}, s[u"secret"].toString().toLatin1()).status, 200);
+            QCOMPARE(
+                rig.http("DELETE", QStringLiteral("/auth/v1/session"), {}, s[u"secret"].toString().toLatin1())
+                    .status,
+                200);
         }
         const Answer a = rig.http(method, path, body, bearer);
         QCOMPARE(a.status, status);
-        if (status == 401) QCOMPARE(a.header("WWW-Authenticate"), QByteArray("Bearer"));
-        if (status >= 400) QVERIFY(!a.json()[u"detail"].toString().isEmpty());
+        if (status == 401)
+            QCOMPARE(a.header("WWW-Authenticate"), QByteArray("Bearer"));
+        if (status >= 400)
+            QVERIFY(!a.json()[u"detail"].toString().isEmpty());
     }
 
     void routing_data() {
@@ -145,11 +173,14 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("handled"); // which route answered, and its parameter
-        QTest::newRow("literal beats parameter") << QByteArray("GET") << "/api/test/items/special" << 200 << "special";
+        QTest::newRow("literal beats parameter")
+            << QByteArray("GET") << "/api/test/items/special" << 200 << "special";
         QTest::newRow("parameter") << QByteArray("GET") << "/api/test/items/42" << 200 << "item:42";
         QTest::newRow("trailing slash") << QByteArray("GET") << "/api/test/items/42/" << 200 << "item:42";
-        QTest::newRow("encoded slash stays in its segment") << QByteArray("GET") << "/api/test/items/a%2Fb" << 200 << "item:a/b";
-        QTest::newRow("rest of the path") << QByteArray("GET") << "/api/test/files/x/y.pdf" << 200 << "files:x/y.pdf";
+        QTest::newRow("encoded slash stays in its segment")
+            << QByteArray("GET") << "/api/test/items/a%2Fb" << 200 << "item:a/b";
+        QTest::newRow("rest of the path")
+            << QByteArray("GET") << "/api/test/files/x/y.pdf" << 200 << "files:x/y.pdf";
         QTest::newRow("unknown path") << QByteArray("GET") << "/api/test/nothing" << 404 << "";
         QTest::newRow("wrong method") << QByteArray("DELETE") << "/api/test/items/special" << 405 << "";
     }
@@ -160,57 +191,80 @@ private slots:
         QFETCH(QString, handled);
         Rig rig;
         auto& r = rig.backend.router();
-        r.get(QStringLiteral("/api/test/items/{id}"), [](Request& q) { return Response::text("item:" + q.param("id")); });
+        r.get(QStringLiteral("/api/test/items/{id}"),
+              [](Request& q) { return Response::text("item:" + q.param("id")); });
         r.get(QStringLiteral("/api/test/items/special"), [](Request&) { return Response::text("special"); });
-        r.get(QStringLiteral("/api/test/files/{rest...}"), [](Request& q) { return Response::text("files:" + q.param("rest")); });
-        const QByteArray bearer = rig.tokenOf(rig.signIn(QStringLiteral("demo@kestrovanthel.test"), kDemoPassword));
+        r.get(QStringLiteral("/api/test/files/{rest...}"),
+              [](Request& q) { return Response::text("files:" + q.param("rest")); });
+        const QByteArray bearer =
+            rig.tokenOf(rig.signIn(QStringLiteral("demo@kestrovanthel.test"), kDemoPassword));
         const Answer a = rig.http(method, path, {}, bearer);
         QCOMPARE(a.status, status);
-        if (!handled.isEmpty()) QCOMPARE(QString::fromUtf8(a.body), handled);
+        if (!handled.isEmpty())
+            QCOMPARE(QString::fromUtf8(a.body), handled);
     }
 
     void passwordSignInAndSecondFactor() {
         Rig rig;
         const QString base = QStringLiteral("/auth/v1/sign_ins");
-        QCOMPARE(rig.post(base, {{"identifier", "demo@kestrovanthel.test"}, {"password", "wrong"}}).errorCode(),
-                 QStringLiteral("form_password_incorrect"));
+        QCOMPARE(
+            rig.post(base, {{"identifier", "demo@kestrovanthel.test"}, {"password", "wrong"}}).errorCode(),
+            QStringLiteral("form_password_incorrect"));
         QCOMPARE(rig.post(base, {{"identifier", "nobody@example.edu"}, {"password", "x"}}).errorCode(),
                  QStringLiteral("form_identifier_not_found"));
-        QCOMPARE(rig.post(base, {{"identifier", ""}, {"password", "x"}}).json()[u"sign_in"][u"status"].toString(),
-                 QStringLiteral("needs_identifier"));
-        const Answer demo = rig.post(base, {{"identifier", "DEMO@kestrovanthel.test"}, {"password", kDemoPassword}});
+        QCOMPARE(
+            rig.post(base, {{"identifier", ""}, {"password", "x"}}).json()[u"sign_in"][u"status"].toString(),
+            QStringLiteral("needs_identifier"));
+        const Answer demo =
+            rig.post(base, {{"identifier", "DEMO@kestrovanthel.test"}, {"password", kDemoPassword}});
         QCOMPARE(demo.json()[u"sign_in"][u"status"].toString(), QStringLiteral("complete"));
         QCOMPARE(demo.json()[u"session"][u"user"][u"id"].toString(), QStringLiteral("user_demo"));
 
-        const Answer mfa = rig.post(base, {{"identifier", "mfa@kestrovanthel.test"}, {"password", kMfaPassword}});
+        const Answer mfa =
+            rig.post(base, {{"identifier", "mfa@kestrovanthel.test"}, {"password", kMfaPassword}});
         const QJsonObject attempt = mfa.json()[u"sign_in"].toObject();
         QCOMPARE(attempt[u"status"].toString(), QStringLiteral("needs_second_factor"));
         QVERIFY(!mfa.json().contains("session"));
         QCOMPARE(attempt[u"supported_second_factors"].toArray().size(), 3);
         const QString path = base + u'/' + attempt[u"id"].toString();
         // No code was sent yet, so none can match.
-        QCOMPARE(rig.post(path + "/attempt_second_factor", {{"strategy", "phone_code"}, {"code", ""}}).errorCode(),
-                 QStringLiteral("form_code_incorrect"));
+        QCOMPARE(
+            rig.post(path + "/attempt_second_factor", {{"strategy", "phone_code"}, {"code", ""}}).errorCode(),
+            QStringLiteral("form_code_incorrect"));
         QCOMPARE(rig.post(path + "/prepare_second_factor", {{"strategy", "phone_code"}}).status, 200);
         const QString code = rig.codes.value(QStringLiteral("mfa@kestrovanthel.test"));
         QVERIFY(QRegularExpression(QStringLiteral("^\\d{6}$")).match(code).hasMatch());
-        const Answer ok = rig.post(path + "/attempt_second_factor", {{"strategy", "phone_code"}, {"code", code}});
+        const Answer ok =
+            rig.post(path + "/attempt_second_factor", {{"strategy", "phone_code"}, {"code", code}});
         QCOMPARE(ok.json()[u"sign_in"][u"status"].toString(), QStringLiteral("complete"));
         QVERIFY(!ok.json()[u"session"][u"secret"].toString().isEmpty());
 
         // Wrong codes end the attempt after five tries; the backup code works on a new one.
-        const QString again = base + u'/' +
-            rig.post(base, {{"identifier", "mfa@kestrovanthel.test"}, {"password", kMfaPassword}}).json()[u"sign_in"][u"id"].toString();
+        const QString again =
+            base + u'/' +
+            rig.post(base, {{"identifier", "mfa@kestrovanthel.test"}, {"password", kMfaPassword}})
+                .json()[u"sign_in"][u"id"]
+                .toString();
         for (int i = 0; i < 4; ++i)
-            QCOMPARE(rig.post(again + "/attempt_second_factor", {{"strategy", "backup_code"}, {"code", "0000-0000"}}).errorCode(),
+            QCOMPARE(rig.post(again + "/attempt_second_factor",
+                              {{"strategy", "backup_code"}, {"code", "0000-0000"}})
+                         .errorCode(),
                      QStringLiteral("form_code_incorrect"));
-        QCOMPARE(rig.post(again + "/attempt_second_factor", {{"strategy", "backup_code"}, {"code", "0000-0000"}}).errorCode(),
-                 QStringLiteral("too_many_attempts"));
-        QCOMPARE(rig.post(again + "/attempt_second_factor", {{"strategy", "backup_code"}, {"code", kBackup}}).status, 404);
-        const QString third = base + u'/' +
-            rig.post(base, {{"identifier", "mfa@kestrovanthel.test"}, {"password", kMfaPassword}}).json()[u"sign_in"][u"id"].toString();
+        QCOMPARE(
+            rig.post(again + "/attempt_second_factor", {{"strategy", "backup_code"}, {"code", "0000-0000"}})
+                .errorCode(),
+            QStringLiteral("too_many_attempts"));
+        QCOMPARE(rig.post(again + "/attempt_second_factor", {{"strategy", "backup_code"}, {"code", kBackup}})
+                     .status,
+                 404);
+        const QString third =
+            base + u'/' +
+            rig.post(base, {{"identifier", "mfa@kestrovanthel.test"}, {"password", kMfaPassword}})
+                .json()[u"sign_in"][u"id"]
+                .toString();
         QCOMPARE(rig.post(third + "/attempt_second_factor", {{"strategy", "backup_code"}, {"code", kBackup}})
-                     .json()[u"sign_in"][u"status"].toString(),
+                     .json()[u"sign_in"][u"status"]
+                     .toString(),
                  QStringLiteral("complete"));
     }
 
@@ -221,23 +275,32 @@ private slots:
                  QStringLiteral("form_param_format_invalid"));
         QCOMPARE(rig.post(base, {{"email_address", "new@example.edu"}, {"password", "short"}}).errorCode(),
                  QStringLiteral("form_password_length_too_short"));
-        QCOMPARE(rig.post(base, {{"email_address", "demo@kestrovanthel.test"}, {"password", "long enough"}}).errorCode(),
+        QCOMPARE(rig.post(base, {{"email_address", "demo@kestrovanthel.test"}, {"password", "long enough"}})
+                     .errorCode(),
                  QStringLiteral("form_identifier_exists"));
-        const QString id = rig.post(base, {{"email_address", "new@example.edu"}, {"password", "long enough"}}).json()[u"sign_up"][u"id"].toString();
-        QCOMPARE(rig.post(base + u'/' + id + "/prepare_verification", {{"strategy", "email_code"}}).status, 200);
+        const QString id = rig.post(base, {{"email_address", "new@example.edu"}, {"password", "long enough"}})
+                               .json()[u"sign_up"][u"id"]
+                               .toString();
+        QCOMPARE(rig.post(base + u'/' + id + "/prepare_verification", {{"strategy", "email_code"}}).status,
+                 200);
         const QString code = rig.codes.value(QStringLiteral("new@example.edu"));
-        QCOMPARE(rig.post(base + u'/' + id + "/attempt_verification", {{"code", "000000" == code ? "111111" : "000000"}}).errorCode(),
+        QCOMPARE(rig.post(base + u'/' + id + "/attempt_verification",
+                          {{"code", "000000" == code ? "111111" : "000000"}})
+                     .errorCode(),
                  QStringLiteral("form_code_incorrect"));
-        const Answer done = rig.post(base + u'/' + id + "/attempt_verification", {{"strategy", "email_code"}, {"code", code}});
+        const Answer done = rig.post(base + u'/' + id + "/attempt_verification",
+                                     {{"strategy", "email_code"}, {"code", code}});
         QCOMPARE(done.json()[u"sign_up"][u"status"].toString(), QStringLiteral("complete"));
-        QCOMPARE(done.json()[u"session"][u"user"][u"primary_email_address"].toString(), QStringLiteral("new@example.edu"));
+        QCOMPARE(done.json()[u"session"][u"user"][u"primary_email_address"].toString(),
+                 QStringLiteral("new@example.edu"));
         QVERIFY(!rig.signIn(QStringLiteral("new@example.edu"), QStringLiteral("long enough")).isEmpty());
     }
 
     void googleConsentWithPkce() {
         Rig rig;
         const QString verifier = QStringLiteral("a-verifier-that-is-long-enough-for-pkce-0123456789");
-        const QString challenge = b64url(QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256));
+        const QString challenge =
+            b64url(QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256));
         auto authorize = [&](const QString& redirect, const QString& ch) {
             QUrlQuery q;
             q.addQueryItem("response_type", "code");
@@ -248,13 +311,15 @@ private slots:
             return rig.http("GET", "/auth/v1/oauth/google/authorize?" + q.toString(QUrl::FullyEncoded));
         };
         QCOMPARE(authorize(QStringLiteral("https://evil.example/cb"), challenge).status, 400);
-        QCOMPARE(authorize(QStringLiteral("http://127.0.0.1:5555/callback"), QStringLiteral("short")).status, 400);
+        QCOMPARE(authorize(QStringLiteral("http://127.0.0.1:5555/callback"), QStringLiteral("short")).status,
+                 400);
 
         auto consent = [&](const QString& action) {
             const Answer page = authorize(QStringLiteral("http://127.0.0.1:5555/callback"), challenge);
             [&] { QCOMPARE(page.status, 200); }();
             const QString id = QRegularExpression(QStringLiteral("name=\"consent\" value=\"([^\"]+)\""))
-                                   .match(QString::fromUtf8(page.body)).captured(1);
+                                   .match(QString::fromUtf8(page.body))
+                                   .captured(1);
             const Answer redirect = rig.http("POST", "/auth/v1/oauth/google/consent",
                                              ("consent=" + id + "&action=" + action).toUtf8(), {},
                                              "application/x-www-form-urlencoded");
@@ -271,8 +336,9 @@ private slots:
         const QString code = QUrlQuery(allowed).queryItemValue("code");
         QVERIFY(!code.isEmpty());
         const auto exchange = [&](const QString& c, const QString& v) {
-            return rig.post("/auth/v1/oauth/google/token",
-                            {{"code", c}, {"code_verifier", v}, {"redirect_uri", "http://127.0.0.1:5555/callback"}});
+            return rig.post(
+                "/auth/v1/oauth/google/token",
+                {{"code", c}, {"code_verifier", v}, {"redirect_uri", "http://127.0.0.1:5555/callback"}});
         };
         QCOMPARE(exchange(code, QStringLiteral("wrong-verifier")).status, 422);
         QCOMPARE(exchange(code, verifier).status, 422); // codes are single use, even after a failure
@@ -284,44 +350,59 @@ private slots:
 
     void sessionEndpointsAndAccountDeletion() {
         Rig rig;
-        const Answer created = rig.post(QStringLiteral("/auth/v1/sign_ups"), {{"email_address", "gone@example.edu"}, {"password", "long enough"}});
+        const Answer created = rig.post(QStringLiteral("/auth/v1/sign_ups"),
+                                        {{"email_address", "gone@example.edu"}, {"password", "long enough"}});
         const QString id = created.json()[u"sign_up"][u"id"].toString();
         rig.post("/auth/v1/sign_ups/" + id + "/prepare_verification", {});
         const QJsonObject session = rig.post("/auth/v1/sign_ups/" + id + "/attempt_verification",
-                                             {{"code", rig.codes.value("gone@example.edu")}}).json()[u"session"].toObject();
+                                             {{"code", rig.codes.value("gone@example.edu")}})
+                                        .json()[u"session"]
+                                        .toObject();
         const QByteArray secret = session[u"secret"].toString().toLatin1();
         const Answer token = rig.http("POST", "/auth/v1/session/tokens", "{}", secret);
         QCOMPARE(token.status, 200);
         QVERIFY(token.json()[u"jwt"].toString() != session[u"token"][u"jwt"].toString());
-        QCOMPARE(rig.http("GET", "/auth/v1/session", {}, secret).json()[u"session"][u"user"][u"primary_email_address"].toString(),
+        QCOMPARE(rig.http("GET", "/auth/v1/session", {}, secret)
+                     .json()[u"session"][u"user"][u"primary_email_address"]
+                     .toString(),
                  QStringLiteral("gone@example.edu"));
-        QCOMPARE(rig.http("GET", "/api/bootstrap", {}, token.json()[u"jwt"].toString().toLatin1()).status, 200);
+        QCOMPARE(rig.http("GET", "/api/bootstrap", {}, token.json()[u"jwt"].toString().toLatin1()).status,
+                 200);
         QCOMPARE(rig.http("POST", "/auth/v1/session/tokens", "{}", "kvss_wrong").status, 401);
 
         QCOMPARE(rig.http("DELETE", "/auth/v1/session/user", {}, secret).status, 200);
         QCOMPARE(rig.http("POST", "/auth/v1/session/tokens", "{}", secret).status, 401);
-        QCOMPARE(rig.http("GET", "/api/bootstrap", {}, token.json()[u"jwt"].toString().toLatin1()).status, 401);
-        QCOMPARE(rig.post("/auth/v1/sign_ins", {{"identifier", "gone@example.edu"}, {"password", "long enough"}}).errorCode(),
-                 QStringLiteral("form_identifier_not_found"));
+        QCOMPARE(rig.http("GET", "/api/bootstrap", {}, token.json()[u"jwt"].toString().toLatin1()).status,
+                 401);
+        QCOMPARE(
+            rig.post("/auth/v1/sign_ins", {{"identifier", "gone@example.edu"}, {"password", "long enough"}})
+                .errorCode(),
+            QStringLiteral("form_identifier_not_found"));
     }
 
     void bootstrapFixtureIsEachUsersOwn() {
         Rig rig;
-        const QByteArray demo = rig.tokenOf(rig.signIn(QStringLiteral("demo@kestrovanthel.test"), kDemoPassword));
+        const QByteArray demo =
+            rig.tokenOf(rig.signIn(QStringLiteral("demo@kestrovanthel.test"), kDemoPassword));
         const QJsonObject fixture = rig.http("GET", "/api/bootstrap", {}, demo).json();
         QVERIFY(fixture[u"courses"].toArray().size() >= 3);
         QVERIFY(fixture[u"documents"].toArray().size() >= 3);
         QCOMPARE(fixture[u"documents_count"].toInt(), fixture[u"documents"].toArray().size());
-        for (const QJsonValue& d : fixture[u"documents"].toArray()) QVERIFY(!d[u"document_id"].toString().isEmpty());
+        for (const QJsonValue& d : fixture[u"documents"].toArray())
+            QVERIFY(!d[u"document_id"].toString().isEmpty());
 
         QJsonObject mine = rig.backend.store().userValue("user_demo", "bootstrap").toObject();
         mine[u"documents"] = QJsonArray();
         rig.backend.store().setUserValue("user_demo", "bootstrap", mine);
         QCOMPARE(rig.http("GET", "/api/bootstrap", {}, demo).json()[u"documents_count"].toInt(), 0);
 
-        const QJsonObject session = rig.post("/auth/v1/sign_ins", {{"identifier", "mfa@kestrovanthel.test"}, {"password", kMfaPassword}}).json();
-        const QString path = "/auth/v1/sign_ins/" + session[u"sign_in"][u"id"].toString() + "/attempt_second_factor";
-        const QByteArray other = rig.tokenOf(rig.post(path, {{"strategy", "backup_code"}, {"code", kBackup}}).json()[u"session"].toObject());
+        const QJsonObject session = rig.post("/auth/v1/sign_ins", {{"identifier", "mfa@kestrovanthel.test"},
+                                                                   {"password", kMfaPassword}})
+                                        .json();
+        const QString path =
+            "/auth/v1/sign_ins/" + session[u"sign_in"][u"id"].toString() + "/attempt_second_factor";
+        const QByteArray other = rig.tokenOf(
+            rig.post(path, {{"strategy", "backup_code"}, {"code", kBackup}}).json()[u"session"].toObject());
         QCOMPARE(rig.http("GET", "/api/bootstrap", {}, other).json()[u"documents"].toArray().size(),
                  fixture[u"documents"].toArray().size());
         QVERIFY(rig.backend.store().fixture("no-such-fixture").isNull());
@@ -338,7 +419,8 @@ private slots:
         qputenv("KV_DEV_MFA_PASSWORD", "from-the-environment");
         QStringList generated;
         QString error;
-        const Settings fromFile = Settings::fromArguments({"dev-backend", "--settings", ini, "--port", "0"}, &generated, &error);
+        const Settings fromFile =
+            Settings::fromArguments({"dev-backend", "--settings", ini, "--port", "0"}, &generated, &error);
         qunsetenv("KV_DEV_MFA_PASSWORD");
         QVERIFY(error.isEmpty());
         QCOMPARE(fromFile.demoPassword, QStringLiteral("from-the-file"));

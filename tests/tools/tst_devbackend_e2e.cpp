@@ -8,10 +8,10 @@
 #include "Platform/Auth/AuthProtocol.h"
 #include "support/FakeBackend.h"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -31,7 +31,8 @@ class TestDevBackendEndToEnd : public QObject {
 
     quint16 freePort() {
         QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
+        if (!probe.listen(QHostAddress::LocalHost, 0))
+            return 0;
         return probe.serverPort();
     }
 
@@ -41,7 +42,8 @@ class TestDevBackendEndToEnd : public QObject {
         while (!deadline.hasExpired()) {
             m_console += QString::fromUtf8(m_server.readAllStandardOutput());
             const QString found = pattern.match(m_console).captured(1);
-            if (!found.isEmpty()) return found;
+            if (!found.isEmpty())
+                return found;
             QTest::qWait(20);
         }
         qWarning().noquote() << "dev-backend console so far:\n" << m_console;
@@ -60,10 +62,12 @@ class TestDevBackendEndToEnd : public QObject {
         connect(page, &QNetworkReply::finished, net, [=] {
             page->deleteLater();
             const QString html = QString::fromUtf8(page->readAll());
-            const QString consent =
-                QRegularExpression(QStringLiteral("name=\"consent\" value=\"([^\"]+)\"")).match(html).captured(1);
+            const QString consent = QRegularExpression(QStringLiteral("name=\"consent\" value=\"([^\"]+)\""))
+                                        .match(html)
+                                        .captured(1);
             QNetworkRequest post(authorize.resolved(QUrl(QStringLiteral("/auth/v1/oauth/google/consent"))));
-            post.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+            post.setHeader(QNetworkRequest::ContentTypeHeader,
+                           QStringLiteral("application/x-www-form-urlencoded"));
             auto* answer = net->post(post, ("consent=" + consent + "&action=" + action).toUtf8());
             connect(answer, &QNetworkReply::finished, net, [=] {
                 answer->deleteLater();
@@ -80,12 +84,15 @@ private slots:
         QVERIFY(port != 0);
         QVERIFY2(QFile::exists(QStringLiteral(KV_DEV_BACKEND_PATH)), KV_DEV_BACKEND_PATH);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KV_DEV_SETTINGS"), QDir::temp().filePath(QStringLiteral("kv-e2e-unused.ini")));
+        env.insert(QStringLiteral("KV_DEV_SETTINGS"),
+                   QDir::temp().filePath(QStringLiteral("kv-e2e-unused.ini")));
         m_server.setProcessEnvironment(env);
         m_server.setProcessChannelMode(QProcess::SeparateChannels);
-        m_server.start(QStringLiteral(KV_DEV_BACKEND_PATH), {QStringLiteral("--port"), QString::number(port)});
+        m_server.start(QStringLiteral(KV_DEV_BACKEND_PATH),
+                       {QStringLiteral("--port"), QString::number(port)});
         QVERIFY(m_server.waitForStarted(10000));
-        const QString listening = waitForConsole(QRegularExpression(QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+)")));
+        const QString listening =
+            waitForConsole(QRegularExpression(QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+)")));
         m_base = QUrl(listening);
         QCOMPARE(m_base.port(), int(port));
         // A password nobody configured is generated and printed, never built in.
@@ -95,21 +102,25 @@ private slots:
     void cleanupTestCase() {
         AuthKit::setClientForTesting(nullptr);
         m_server.terminate();
-        if (!m_server.waitForFinished(5000)) m_server.kill();
+        if (!m_server.waitForFinished(5000))
+            m_server.kill();
     }
 
     void signUpVerifyLoadAndSignOut() {
         const QUrl service(m_base.toString() + QStringLiteral("/auth"));
-        AuthClient client(protocol::publishableKeyFor(service), AuthOptions{}, std::make_unique<MemorySecretStore>());
+        AuthClient client(protocol::publishableKeyFor(service), AuthOptions{},
+                          std::make_unique<MemorySecretStore>());
         AuthKit::setClientForTesting(&client);
         kvtest::runTask([&] { return client.waitUntilLoaded(); });
 
-        const QString email = QStringLiteral("e2e-%1@example.edu").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
-        const SignUpAttempt attempt =
-            kvtest::runTask([&] { return client.signUpWithPassword(email, QStringLiteral("correct horse battery")); });
+        const QString email =
+            QStringLiteral("e2e-%1@example.edu").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
+        const SignUpAttempt attempt = kvtest::runTask(
+            [&] { return client.signUpWithPassword(email, QStringLiteral("correct horse battery")); });
         kvtest::runTask([&] { return client.prepareEmailVerification(attempt); });
-        const QString code = waitForConsole(
-            QRegularExpression(QStringLiteral("e-mail verification code for %1: (\\d{6})").arg(QRegularExpression::escape(email))));
+        const QString code =
+            waitForConsole(QRegularExpression(QStringLiteral("e-mail verification code for %1: (\\d{6})")
+                                                  .arg(QRegularExpression::escape(email))));
         QVERIFY(!code.isEmpty());
         kvtest::runTask([&] { return client.attemptEmailVerification(*client.signUp(), code); });
         QVERIFY(client.hasSession());
@@ -130,7 +141,8 @@ private slots:
         } catch (const NetworkKit::APIError& e) {
             QCOMPARE(e.kind(), NetworkKit::APIError::Kind::unauthorized);
         }
-        QVERIFY(!waitForConsole(QRegularExpression(QStringLiteral("(GET /api/bootstrap -> 401)\\n"))).isEmpty());
+        QVERIFY(
+            !waitForConsole(QRegularExpression(QStringLiteral("(GET /api/bootstrap -> 401)\\n"))).isEmpty());
     }
 
     void googleThroughTheConsentPage_data() {
@@ -141,7 +153,8 @@ private slots:
     void googleThroughTheConsentPage() {
         QFETCH(QString, action);
         const QUrl service(m_base.toString() + QStringLiteral("/auth"));
-        AuthClient client(protocol::publishableKeyFor(service), AuthOptions{}, std::make_unique<MemorySecretStore>());
+        AuthClient client(protocol::publishableKeyFor(service), AuthOptions{},
+                          std::make_unique<MemorySecretStore>());
         AuthKit::setClientForTesting(&client);
         QNetworkAccessManager browser;
         browser.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);

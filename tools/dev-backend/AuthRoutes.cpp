@@ -52,17 +52,20 @@ struct AuthState {
     QHash<QString, OAuthCode> codes;
 };
 
-AuthState& state(Request& req) { return req.backend().state<AuthState>(); }
+AuthState& state(Request& req) {
+    return req.backend().state<AuthState>();
+}
 
 Response authError(int status, const QString& code, const QString& message) {
-    return Response::json(
-        QJsonObject{{QStringLiteral("errors"),
-                     QJsonArray{QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("message"), message}}}}},
-        status);
+    return Response::json(QJsonObject{{QStringLiteral("errors"),
+                                       QJsonArray{QJsonObject{{QStringLiteral("code"), code},
+                                                              {QStringLiteral("message"), message}}}}},
+                          status);
 }
 
 Response expired(const QString& what) {
-    return authError(404, QStringLiteral("attempt_expired"), QStringLiteral("This %1 has expired. Start over.").arg(what));
+    return authError(404, QStringLiteral("attempt_expired"),
+                     QStringLiteral("This %1 has expired. Start over.").arg(what));
 }
 
 QJsonObject signInJson(const AuthState::SignIn& s, const Account* account) {
@@ -70,8 +73,10 @@ QJsonObject signInJson(const AuthState::SignIn& s, const Account* account) {
     if (s.status == QLatin1String("needs_second_factor") && account) {
         for (const QString& f : account->secondFactors) {
             QJsonObject o{{QStringLiteral("strategy"), f}};
-            if (f == QLatin1String("phone_code")) o.insert(QStringLiteral("safe_identifier"), QStringLiteral("+1 ••• ••• ••42"));
-            if (f == QLatin1String("email_code")) o.insert(QStringLiteral("safe_identifier"), account->email);
+            if (f == QLatin1String("phone_code"))
+                o.insert(QStringLiteral("safe_identifier"), QStringLiteral("+1 ••• ••• ••42"));
+            if (f == QLatin1String("email_code"))
+                o.insert(QStringLiteral("safe_identifier"), account->email);
             factors.append(o);
         }
     }
@@ -83,7 +88,8 @@ QJsonObject signInJson(const AuthState::SignIn& s, const Account* account) {
 
 QJsonObject signUpJson(const AuthState::SignUp& s) {
     QJsonArray unverified;
-    if (s.status != QLatin1String("complete")) unverified.append(QStringLiteral("email_address"));
+    if (s.status != QLatin1String("complete"))
+        unverified.append(QStringLiteral("email_address"));
     return QJsonObject{{QStringLiteral("id"), s.id},
                        {QStringLiteral("status"), s.status},
                        {QStringLiteral("email_address"), s.email},
@@ -100,25 +106,32 @@ QJsonObject newSession(Request& req, const QString& userId) {
     return QJsonObject{{QStringLiteral("id"), s.id},
                        {QStringLiteral("secret"), secret},
                        {QStringLiteral("user"), a ? a->toJson() : QJsonObject()},
-                       {QStringLiteral("token"), QJsonObject{{QStringLiteral("jwt"), jwt}, {QStringLiteral("expires_in"), ttl}}}};
+                       {QStringLiteral("token"),
+                        QJsonObject{{QStringLiteral("jwt"), jwt}, {QStringLiteral("expires_in"), ttl}}}};
 }
 
 const Accounts::Session* sessionOf(Request& req) {
     const QByteArray auth = req.header("Authorization");
-    if (!auth.startsWith("Bearer ")) return nullptr;
+    if (!auth.startsWith("Bearer "))
+        return nullptr;
     return req.accounts().sessionForSecret(QString::fromLatin1(auth.mid(7)).trimmed());
 }
 
 Response sessionEnded() {
-    return authError(401, QStringLiteral("session_ended"), QStringLiteral("Your session has ended. Sign in again."));
+    return authError(401, QStringLiteral("session_ended"),
+                     QStringLiteral("Your session has ended. Sign in again."));
 }
 
-QString htmlEscaped(const QString& s) { return s.toHtmlEscaped(); }
+QString htmlEscaped(const QString& s) {
+    return s.toHtmlEscaped();
+}
 
 bool isLoopbackRedirect(const QUrl& url) {
-    if (!url.isValid() || url.scheme() != QLatin1String("http")) return false;
+    if (!url.isValid() || url.scheme() != QLatin1String("http"))
+        return false;
     const QString host = url.host();
-    return host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") || host == QLatin1String("::1");
+    return host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") ||
+           host == QLatin1String("::1");
 }
 
 QString challengeOf(const QString& verifier) {
@@ -128,7 +141,8 @@ QString challengeOf(const QString& verifier) {
 
 const Account& googleDemoAccount(Request& req) {
     const QString email = QStringLiteral("google.demo@kestrovanthel.test");
-    if (const Account* a = req.accounts().findByEmail(email)) return *a;
+    if (const Account* a = req.accounts().findByEmail(email))
+        return *a;
     return req.accounts().create(email, {}, QStringLiteral("Priya"), QStringLiteral("Natarajan"));
 }
 
@@ -148,7 +162,9 @@ Response createSignIn(Request& req) {
         return Response::json(QJsonObject{{QStringLiteral("sign_in"), signInJson(s, nullptr)}});
     }
     const Account* a = req.accounts().findByEmail(identifier);
-    if (!a) return authError(422, QStringLiteral("form_identifier_not_found"), QStringLiteral("Couldn't find your account."));
+    if (!a)
+        return authError(422, QStringLiteral("form_identifier_not_found"),
+                         QStringLiteral("Couldn't find your account."));
     s.userId = a->id;
     if (password.isEmpty()) {
         s.status = QStringLiteral("needs_first_factor");
@@ -173,7 +189,8 @@ Response createSignIn(Request& req) {
 AuthState::SignIn* liveSignIn(Request& req) {
     auto& all = state(req).signIns;
     auto it = all.find(req.param(QStringLiteral("id")));
-    if (it == all.end()) return nullptr;
+    if (it == all.end())
+        return nullptr;
     if (it->expires <= QDateTime::currentDateTimeUtc()) {
         all.erase(it);
         return nullptr;
@@ -183,31 +200,36 @@ AuthState::SignIn* liveSignIn(Request& req) {
 
 Response prepareSecondFactor(Request& req) {
     AuthState::SignIn* s = liveSignIn(req);
-    if (!s) return expired(QStringLiteral("sign-in"));
+    if (!s)
+        return expired(QStringLiteral("sign-in"));
     const Account* a = req.accounts().find(s->userId);
     const QString strategy = req.bodyObject().value(QStringLiteral("strategy")).toString();
     if (s->status != QLatin1String("needs_second_factor") || !a || !a->secondFactors.contains(strategy) ||
         (strategy != QLatin1String("phone_code") && strategy != QLatin1String("email_code")))
-        return authError(422, QStringLiteral("strategy_not_allowed"), QStringLiteral("That verification method isn't available."));
+        return authError(422, QStringLiteral("strategy_not_allowed"),
+                         QStringLiteral("That verification method isn't available."));
     s->strategy = strategy;
     s->code = randomDigits(6);
     s->failures = 0;
     req.backend().deliverCode(strategy == QLatin1String("phone_code") ? QStringLiteral("texted sign-in")
-                                                                       : QStringLiteral("e-mailed sign-in"),
+                                                                      : QStringLiteral("e-mailed sign-in"),
                               a->email, s->code);
     return Response::json(QJsonObject{{QStringLiteral("sign_in"), signInJson(*s, a)}});
 }
 
 Response attemptSecondFactor(Request& req) {
     AuthState::SignIn* s = liveSignIn(req);
-    if (!s) return expired(QStringLiteral("sign-in"));
+    if (!s)
+        return expired(QStringLiteral("sign-in"));
     const Account* a = req.accounts().find(s->userId);
-    if (!a) return expired(QStringLiteral("sign-in"));
+    if (!a)
+        return expired(QStringLiteral("sign-in"));
     const QJsonObject body = req.bodyObject();
     const QString strategy = body.value(QStringLiteral("strategy")).toString();
     const QString code = body.value(QStringLiteral("code")).toString().trimmed();
     if (s->status != QLatin1String("needs_second_factor") || !a->secondFactors.contains(strategy))
-        return authError(422, QStringLiteral("strategy_not_allowed"), QStringLiteral("That verification method isn't available."));
+        return authError(422, QStringLiteral("strategy_not_allowed"),
+                         QStringLiteral("That verification method isn't available."));
     bool ok = false;
     if (strategy == QLatin1String("backup_code"))
         ok = !a->backupCode.isEmpty() && code == a->backupCode;
@@ -216,9 +238,11 @@ Response attemptSecondFactor(Request& req) {
     if (!ok) {
         if (++s->failures >= kMaxCodeFailures) {
             state(req).signIns.remove(s->id);
-            return authError(422, QStringLiteral("too_many_attempts"), QStringLiteral("Too many incorrect codes. Start over."));
+            return authError(422, QStringLiteral("too_many_attempts"),
+                             QStringLiteral("Too many incorrect codes. Start over."));
         }
-        return authError(422, QStringLiteral("form_code_incorrect"), QStringLiteral("Incorrect code. Try again."));
+        return authError(422, QStringLiteral("form_code_incorrect"),
+                         QStringLiteral("Incorrect code. Try again."));
     }
     s->status = QStringLiteral("complete");
     s->code.clear();
@@ -232,7 +256,8 @@ Response createSignUp(Request& req) {
     const QString password = body.value(QStringLiteral("password")).toString();
     const int at = email.indexOf(u'@');
     if (at <= 0 || at == email.size() - 1 || email.contains(u' '))
-        return authError(422, QStringLiteral("form_param_format_invalid"), QStringLiteral("Enter a valid e-mail address."));
+        return authError(422, QStringLiteral("form_param_format_invalid"),
+                         QStringLiteral("Enter a valid e-mail address."));
     if (req.accounts().findByEmail(email))
         return authError(422, QStringLiteral("form_identifier_exists"),
                          QStringLiteral("That e-mail address is taken. Please try another."));
@@ -251,7 +276,8 @@ Response createSignUp(Request& req) {
 AuthState::SignUp* liveSignUp(Request& req) {
     auto& all = state(req).signUps;
     auto it = all.find(req.param(QStringLiteral("id")));
-    if (it == all.end()) return nullptr;
+    if (it == all.end())
+        return nullptr;
     if (it->expires <= QDateTime::currentDateTimeUtc()) {
         all.erase(it);
         return nullptr;
@@ -261,9 +287,11 @@ AuthState::SignUp* liveSignUp(Request& req) {
 
 Response prepareVerification(Request& req) {
     AuthState::SignUp* s = liveSignUp(req);
-    if (!s) return expired(QStringLiteral("sign-up"));
+    if (!s)
+        return expired(QStringLiteral("sign-up"));
     if (s->status == QLatin1String("complete"))
-        return authError(422, QStringLiteral("already_verified"), QStringLiteral("This e-mail address is already verified."));
+        return authError(422, QStringLiteral("already_verified"),
+                         QStringLiteral("This e-mail address is already verified."));
     s->code = randomDigits(6);
     s->failures = 0;
     req.backend().deliverCode(QStringLiteral("e-mail verification"), s->email, s->code);
@@ -272,16 +300,20 @@ Response prepareVerification(Request& req) {
 
 Response attemptVerification(Request& req) {
     AuthState::SignUp* s = liveSignUp(req);
-    if (!s) return expired(QStringLiteral("sign-up"));
+    if (!s)
+        return expired(QStringLiteral("sign-up"));
     const QString code = req.bodyObject().value(QStringLiteral("code")).toString().trimmed();
     if (s->status == QLatin1String("complete"))
-        return authError(422, QStringLiteral("already_verified"), QStringLiteral("This e-mail address is already verified."));
+        return authError(422, QStringLiteral("already_verified"),
+                         QStringLiteral("This e-mail address is already verified."));
     if (s->code.isEmpty() || code != s->code) {
         if (++s->failures >= kMaxCodeFailures) {
             state(req).signUps.remove(s->id);
-            return authError(422, QStringLiteral("too_many_attempts"), QStringLiteral("Too many incorrect codes. Start over."));
+            return authError(422, QStringLiteral("too_many_attempts"),
+                             QStringLiteral("Too many incorrect codes. Start over."));
         }
-        return authError(422, QStringLiteral("form_code_incorrect"), QStringLiteral("Incorrect code. Try again."));
+        return authError(422, QStringLiteral("form_code_incorrect"),
+                         QStringLiteral("Incorrect code. Try again."));
     }
     if (req.accounts().findByEmail(s->email))
         return authError(422, QStringLiteral("form_identifier_exists"),
@@ -290,7 +322,8 @@ Response attemptVerification(Request& req) {
     s->password.clear();
     s->code.clear();
     s->status = QStringLiteral("complete");
-    if (!req.backend().settings().quiet) console() << "[auth] new account " << a.email << " (" << a.id << ")" << Qt::endl;
+    if (!req.backend().settings().quiet)
+        console() << "[auth] new account " << a.email << " (" << a.id << ")" << Qt::endl;
     return Response::json(QJsonObject{{QStringLiteral("sign_up"), signUpJson(*s)},
                                       {QStringLiteral("session"), newSession(req, a.id)}});
 }
@@ -300,26 +333,30 @@ Response authorizeGoogle(Request& req) {
     const QUrl redirect(req.query(QStringLiteral("redirect_uri")));
     const QString challenge = req.query(QStringLiteral("code_challenge"));
     if (!isLoopbackRedirect(redirect))
-        return Response::html(QStringLiteral("<h1>Bad request</h1><p>The redirect address must be a loopback address.</p>"), 400);
-    if (req.query(QStringLiteral("code_challenge_method")) != QLatin1String("S256") || challenge.size() < 43 ||
-        challenge.size() > 128)
-        return Response::html(QStringLiteral("<h1>Bad request</h1><p>A PKCE challenge (S256) is required.</p>"), 400);
+        return Response::html(
+            QStringLiteral("<h1>Bad request</h1><p>The redirect address must be a loopback address.</p>"),
+            400);
+    if (req.query(QStringLiteral("code_challenge_method")) != QLatin1String("S256") ||
+        challenge.size() < 43 || challenge.size() > 128)
+        return Response::html(
+            QStringLiteral("<h1>Bad request</h1><p>A PKCE challenge (S256) is required.</p>"), 400);
     AuthState::Consent c{redirect.toString(QUrl::FullyEncoded), req.query(QStringLiteral("state")), challenge,
                          QDateTime::currentDateTimeUtc().addSecs(kAttemptMinutes * 60)};
     const QString consentId = randomSecret(18);
     state(req).consents.insert(consentId, c);
-    const QString page = QStringLiteral(
-        "<!doctype html><html><head><meta charset=\"utf-8\"><title>Sign in with Google — dev backend</title>"
-        "<style>body{font-family:sans-serif;max-width:28em;margin:4em auto;color:#222}"
-        "button{font-size:1em;padding:.5em 1.2em;margin-right:.6em}</style></head><body>"
-        "<h1>Sign in with Google</h1>"
-        "<p>This local dev backend stands in for Google. Continue as <b>Priya Natarajan</b> "
-        "(google.demo@kestrovanthel.test)?</p>"
-        "<form method=\"post\" action=\"/auth/v1/oauth/google/consent\">"
-        "<input type=\"hidden\" name=\"consent\" value=\"%1\">"
-        "<button name=\"action\" value=\"allow\">Continue</button>"
-        "<button name=\"action\" value=\"deny\">Cancel</button></form></body></html>")
-                             .arg(htmlEscaped(consentId));
+    const QString page =
+        QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><title>Sign in with Google — dev "
+                       "backend</title>"
+                       "<style>body{font-family:sans-serif;max-width:28em;margin:4em auto;color:#222}"
+                       "button{font-size:1em;padding:.5em 1.2em;margin-right:.6em}</style></head><body>"
+                       "<h1>Sign in with Google</h1>"
+                       "<p>This local dev backend stands in for Google. Continue as <b>Priya Natarajan</b> "
+                       "(google.demo@kestrovanthel.test)?</p>"
+                       "<form method=\"post\" action=\"/auth/v1/oauth/google/consent\">"
+                       "<input type=\"hidden\" name=\"consent\" value=\"%1\">"
+                       "<button name=\"action\" value=\"allow\">Continue</button>"
+                       "<button name=\"action\" value=\"deny\">Cancel</button></form></body></html>")
+            .arg(htmlEscaped(consentId));
     return Response::html(page);
 }
 
@@ -329,7 +366,8 @@ Response consentGoogle(Request& req) {
     auto& consents = state(req).consents;
     auto it = consents.find(consentId);
     if (it == consents.end() || it->expires <= QDateTime::currentDateTimeUtc())
-        return Response::html(QStringLiteral("<h1>This sign-in has expired</h1><p>Start over in the app.</p>"), 400);
+        return Response::html(
+            QStringLiteral("<h1>This sign-in has expired</h1><p>Start over in the app.</p>"), 400);
     const AuthState::Consent c = *it;
     consents.erase(it);
     QUrl target = QUrl::fromEncoded(c.redirectUri.toLatin1());
@@ -343,7 +381,8 @@ Response consentGoogle(Request& req) {
                                                            QDateTime::currentDateTimeUtc().addSecs(120)});
         q.addQueryItem(QStringLiteral("code"), code);
     }
-    if (!c.state.isEmpty()) q.addQueryItem(QStringLiteral("state"), QString::fromLatin1(QUrl::toPercentEncoding(c.state)));
+    if (!c.state.isEmpty())
+        q.addQueryItem(QStringLiteral("state"), QString::fromLatin1(QUrl::toPercentEncoding(c.state)));
     target.setQuery(q);
     return Response::redirect(target, 303);
 }
@@ -356,21 +395,25 @@ Response exchangeGoogleCode(Request& req) {
     auto& codes = state(req).codes;
     auto it = codes.find(code);
     if (code.isEmpty() || it == codes.end())
-        return authError(422, QStringLiteral("oauth_code_invalid"), QStringLiteral("Google sign-in could not be completed. Try again."));
+        return authError(422, QStringLiteral("oauth_code_invalid"),
+                         QStringLiteral("Google sign-in could not be completed. Try again."));
     const AuthState::OAuthCode c = *it;
     codes.erase(it); // single use
     const bool sameRedirect = QUrl::fromEncoded(c.redirectUri.toLatin1()) == QUrl(redirect);
     if (c.expires <= QDateTime::currentDateTimeUtc() || !sameRedirect || challengeOf(verifier) != c.challenge)
-        return authError(422, QStringLiteral("oauth_code_invalid"), QStringLiteral("Google sign-in could not be completed. Try again."));
+        return authError(422, QStringLiteral("oauth_code_invalid"),
+                         QStringLiteral("Google sign-in could not be completed. Try again."));
     if (!req.accounts().find(c.userId))
-        return authError(422, QStringLiteral("oauth_code_invalid"), QStringLiteral("Google sign-in could not be completed. Try again."));
+        return authError(422, QStringLiteral("oauth_code_invalid"),
+                         QStringLiteral("Google sign-in could not be completed. Try again."));
     return Response::json(QJsonObject{{QStringLiteral("session"), newSession(req, c.userId)}});
 }
 
 // Session-scoped calls carry "Authorization: Bearer <session secret>".
 Response sessionToken(Request& req) {
     const Accounts::Session* s = sessionOf(req);
-    if (!s) return sessionEnded();
+    if (!s)
+        return sessionEnded();
     int ttl = 0;
     const QString jwt = req.accounts().issueToken(*s, &ttl);
     return Response::json(QJsonObject{{QStringLiteral("jwt"), jwt}, {QStringLiteral("expires_in"), ttl}});
@@ -378,26 +421,32 @@ Response sessionToken(Request& req) {
 
 Response getSession(Request& req) {
     const Accounts::Session* s = sessionOf(req);
-    if (!s) return sessionEnded();
+    if (!s)
+        return sessionEnded();
     const Account* a = req.accounts().find(s->userId);
-    if (!a) return sessionEnded();
-    return Response::json(QJsonObject{
-        {QStringLiteral("session"), QJsonObject{{QStringLiteral("id"), s->id}, {QStringLiteral("user"), a->toJson()}}}});
+    if (!a)
+        return sessionEnded();
+    return Response::json(
+        QJsonObject{{QStringLiteral("session"),
+                     QJsonObject{{QStringLiteral("id"), s->id}, {QStringLiteral("user"), a->toJson()}}}});
 }
 
 Response endSession(Request& req) {
     const Accounts::Session* s = sessionOf(req);
-    if (!s) return sessionEnded();
+    if (!s)
+        return sessionEnded();
     req.accounts().endSession(s->id);
     return Response::json(QJsonObject{});
 }
 
 Response deleteUser(Request& req) {
     const Accounts::Session* s = sessionOf(req);
-    if (!s) return sessionEnded();
+    if (!s)
+        return sessionEnded();
     const QString userId = s->userId;
     const Account* a = req.accounts().find(userId);
-    if (a && !req.backend().settings().quiet) console() << "[auth] deleted account " << a->email << Qt::endl;
+    if (a && !req.backend().settings().quiet)
+        console() << "[auth] deleted account " << a->email << Qt::endl;
     req.accounts().remove(userId);
     req.store().forgetUser(userId);
     return Response::json(QJsonObject{});

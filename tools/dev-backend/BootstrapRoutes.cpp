@@ -10,7 +10,8 @@ namespace {
 void registerBootstrapRoutes(Router& r) {
     r.get(QStringLiteral("/api/bootstrap"), [](Request& req) {
         QJsonObject answer = req.store().userValue(req.userId(), QStringLiteral("bootstrap")).toObject();
-        answer.insert(QStringLiteral("documents_count"), answer.value(QStringLiteral("documents")).toArray().size());
+        answer.insert(QStringLiteral("documents_count"),
+                      answer.value(QStringLiteral("documents")).toArray().size());
         return Response::json(answer);
     });
 }

@@ -23,18 +23,22 @@ QString newId(const QString& prefix) {
     return prefix + u'_' + QUuid::createUuid().toString(QUuid::Id128).left(20);
 }
 
-QString nowIso() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODate); }
+QString nowIso() {
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+}
 
 QString randomDigits(int count) {
     QString out;
-    for (int i = 0; i < count; ++i) out += QChar(u'0' + int(QRandomGenerator::system()->bounded(10)));
+    for (int i = 0; i < count; ++i)
+        out += QChar(u'0' + int(QRandomGenerator::system()->bounded(10)));
     return out;
 }
 
 QString randomSecret(int bytes) {
     QByteArray raw(bytes, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(raw.data()), bytes / 4);
-    for (int i = (bytes / 4) * 4; i < bytes; ++i) raw[i] = char(QRandomGenerator::system()->bounded(256));
+    for (int i = (bytes / 4) * 4; i < bytes; ++i)
+        raw[i] = char(QRandomGenerator::system()->bounded(256));
     return QString::fromLatin1(raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
@@ -50,14 +54,22 @@ QByteArray hashed(const QString& secret) {
 
 QByteArray methodName(QHttpServerRequest::Method m) {
     switch (m) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Options: return "OPTIONS";
-    case QHttpServerRequest::Method::Patch: return "PATCH";
-    default: return "OTHER";
+    case QHttpServerRequest::Method::Get:
+        return "GET";
+    case QHttpServerRequest::Method::Put:
+        return "PUT";
+    case QHttpServerRequest::Method::Delete:
+        return "DELETE";
+    case QHttpServerRequest::Method::Post:
+        return "POST";
+    case QHttpServerRequest::Method::Head:
+        return "HEAD";
+    case QHttpServerRequest::Method::Options:
+        return "OPTIONS";
+    case QHttpServerRequest::Method::Patch:
+        return "PATCH";
+    default:
+        return "OTHER";
     }
 }
 
@@ -134,21 +146,28 @@ Response Response::empty(int status) {
 Request::Request(DevBackend& backend, const QHttpServerRequest& raw, QMap<QString, QString> params)
     : m_backend(backend), m_raw(raw), m_method(methodName(raw.method())), m_params(std::move(params)) {}
 
-QString Request::path() const { return m_raw.url().path(); }
+QString Request::path() const {
+    return m_raw.url().path();
+}
 
 QString Request::query(const QString& name) const {
     return m_raw.query().queryItemValue(name, QUrl::FullyDecoded);
 }
 
-bool Request::hasQuery(const QString& name) const { return m_raw.query().hasQueryItem(name); }
+bool Request::hasQuery(const QString& name) const {
+    return m_raw.query().hasQueryItem(name);
+}
 
 QByteArray Request::header(const QByteArray& name) const {
     for (const auto& [k, v] : m_raw.headers())
-        if (k.compare(name, Qt::CaseInsensitive) == 0) return v;
+        if (k.compare(name, Qt::CaseInsensitive) == 0)
+            return v;
     return {};
 }
 
-QByteArray Request::body() const { return m_raw.body(); }
+QByteArray Request::body() const {
+    return m_raw.body();
+}
 
 QJsonValue Request::json() const {
     if (!m_json) {
@@ -172,16 +191,25 @@ QUrlQuery Request::form() const {
     return QUrlQuery(QString::fromUtf8(b));
 }
 
-const Account* Request::account() const { return m_backend.accounts().find(m_userId); }
+const Account* Request::account() const {
+    return m_backend.accounts().find(m_userId);
+}
 
 std::optional<Response> Request::forbidUnlessOwnUser(const QString& id) const {
-    if (id == m_userId) return std::nullopt;
+    if (id == m_userId)
+        return std::nullopt;
     return Response::error(403, QStringLiteral("Not allowed for this user"));
 }
 
-FixtureStore& Request::store() const { return m_backend.store(); }
-Accounts& Request::accounts() const { return m_backend.accounts(); }
-QUrl Request::baseUrl() const { return m_backend.baseUrl(); }
+FixtureStore& Request::store() const {
+    return m_backend.store();
+}
+Accounts& Request::accounts() const {
+    return m_backend.accounts();
+}
+QUrl Request::baseUrl() const {
+    return m_backend.baseUrl();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Router
@@ -197,7 +225,8 @@ void Router::add(const QByteArray& method, const QString& pattern, Handler h, bo
         r.restCapture = true;
     }
     for (const QString& s : r.segments)
-        if (!s.startsWith(u'{')) ++r.literalCount;
+        if (!s.startsWith(u'{'))
+            ++r.literalCount;
     m_routes.append(std::move(r));
 }
 
@@ -205,7 +234,8 @@ Router::Match Router::match(const QByteArray& method, const QString& path) const
     // Segments come from the encoded path so that an encoded "/" inside an id stays in its segment.
     const QStringList encoded = splitPath(path);
     QStringList parts;
-    for (const QString& s : encoded) parts.append(QUrl::fromPercentEncoding(s.toUtf8()));
+    for (const QString& s : encoded)
+        parts.append(QUrl::fromPercentEncoding(s.toUtf8()));
 
     Match best;
     int bestLiterals = -1;
@@ -213,7 +243,8 @@ Router::Match Router::match(const QByteArray& method, const QString& path) const
         QMap<QString, QString> params;
         bool ok = true;
         const int fixed = r.restCapture ? r.segments.size() - 1 : r.segments.size();
-        if (r.restCapture ? parts.size() < fixed : parts.size() != fixed) continue;
+        if (r.restCapture ? parts.size() < fixed : parts.size() != fixed)
+            continue;
         for (int i = 0; i < fixed && ok; ++i) {
             const QString& seg = r.segments[i];
             if (seg.startsWith(u'{') && seg.endsWith(u'}'))
@@ -221,13 +252,15 @@ Router::Match Router::match(const QByteArray& method, const QString& path) const
             else if (seg != parts[i])
                 ok = false;
         }
-        if (!ok) continue;
+        if (!ok)
+            continue;
         if (r.restCapture) {
             const QString name = r.segments.last().mid(1, r.segments.last().size() - 5);
             params.insert(name, parts.mid(fixed).join(u'/'));
         }
         best.pathKnown = true;
-        if (r.method != method) continue;
+        if (r.method != method)
+            continue;
         if (r.literalCount > bestLiterals) {
             bestLiterals = r.literalCount;
             best.route = &r;
@@ -237,21 +270,26 @@ Router::Match Router::match(const QByteArray& method, const QString& path) const
     return best;
 }
 
-RouteFile::RouteFile(const char*, RouteRegistrar fn) { registrars().append(fn); }
+RouteFile::RouteFile(const char*, RouteRegistrar fn) {
+    registrars().append(fn);
+}
 
 // ---------------------------------------------------------------------------------------------
 // FixtureStore
 
 QJsonValue FixtureStore::fixture(const QString& name) const {
-    if (auto it = m_overrides.find(name); it != m_overrides.end()) return *it;
-    if (auto it = m_cache.find(name); it != m_cache.end()) return *it;
+    if (auto it = m_overrides.find(name); it != m_overrides.end())
+        return *it;
+    if (auto it = m_cache.find(name); it != m_cache.end())
+        return *it;
     QJsonValue value;
     QFile f(QStringLiteral(":/devbackend/fixtures/%1.json").arg(name));
     if (f.open(QIODevice::ReadOnly)) {
         QJsonParseError err{};
         const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
         if (err.error != QJsonParseError::NoError)
-            console() << "dev-backend: fixtures/" << name << ".json does not parse: " << err.errorString() << Qt::endl;
+            console() << "dev-backend: fixtures/" << name << ".json does not parse: " << err.errorString()
+                      << Qt::endl;
         else if (doc.isObject())
             value = doc.object();
         else if (doc.isArray())
@@ -263,7 +301,8 @@ QJsonValue FixtureStore::fixture(const QString& name) const {
 
 QJsonValue FixtureStore::userValue(const QString& userId, const QString& name) {
     auto& mine = m_users[userId];
-    if (auto it = mine.find(name); it != mine.end()) return *it;
+    if (auto it = mine.find(name); it != mine.end())
+        return *it;
     const QJsonValue v = fixture(name);
     mine.insert(name, v);
     return v;
@@ -273,7 +312,9 @@ void FixtureStore::setUserValue(const QString& userId, const QString& name, cons
     m_users[userId].insert(name, value);
 }
 
-void FixtureStore::forgetUser(const QString& userId) { m_users.remove(userId); }
+void FixtureStore::forgetUser(const QString& userId) {
+    m_users.remove(userId);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Accounts
@@ -303,7 +344,8 @@ Accounts::Accounts(const Settings& settings) : m_ttl(settings.tokenTtlSeconds) {
     mfa.email = settings.mfaEmail;
     mfa.firstName = QStringLiteral("Theo");
     mfa.lastName = QStringLiteral("Okafor");
-    mfa.secondFactors = {QStringLiteral("phone_code"), QStringLiteral("email_code"), QStringLiteral("backup_code")};
+    mfa.secondFactors = {QStringLiteral("phone_code"), QStringLiteral("email_code"),
+                         QStringLiteral("backup_code")};
     mfa.backupCode = settings.mfaBackupCode;
     mfa.createdAt = QDateTime::currentDateTimeUtc();
     setPassword(mfa, settings.mfaPassword);
@@ -318,18 +360,21 @@ const Account* Accounts::find(const QString& userId) const {
 const Account* Accounts::findByEmail(const QString& email) const {
     const QString wanted = email.trimmed();
     for (const Account& a : m_accounts)
-        if (a.email.compare(wanted, Qt::CaseInsensitive) == 0) return &a;
+        if (a.email.compare(wanted, Qt::CaseInsensitive) == 0)
+            return &a;
     return nullptr;
 }
 
-Account& Accounts::create(const QString& email, const QString& password, const QString& first, const QString& last) {
+Account& Accounts::create(const QString& email, const QString& password, const QString& first,
+                          const QString& last) {
     Account a;
     a.id = newId(QStringLiteral("user"));
     a.email = email.trimmed();
     a.firstName = first;
     a.lastName = last;
     a.createdAt = QDateTime::currentDateTimeUtc();
-    if (!password.isEmpty()) setPassword(a, password);
+    if (!password.isEmpty())
+        setPassword(a, password);
     return *m_accounts.insert(a.id, a);
 }
 
@@ -340,18 +385,21 @@ void Accounts::remove(const QString& userId) {
 
 void Accounts::setPassword(Account& account, const QString& password) {
     account.salt = QByteArray::fromBase64(randomSecret(16).toLatin1(), QByteArray::Base64UrlEncoding);
-    account.passwordHash =
-        QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), account.salt, 10000, 32);
+    account.passwordHash = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(),
+                                                              account.salt, 10000, 32);
 }
 
 bool Accounts::checkPassword(const Account& account, const QString& password) const {
-    if (account.passwordHash.isEmpty()) return false;
-    const QByteArray h =
-        QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), account.salt, 10000, 32);
+    if (account.passwordHash.isEmpty())
+        return false;
+    const QByteArray h = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(),
+                                                            account.salt, 10000, 32);
     // Constant-time compare.
-    if (h.size() != account.passwordHash.size()) return false;
+    if (h.size() != account.passwordHash.size())
+        return false;
     int diff = 0;
-    for (int i = 0; i < h.size(); ++i) diff |= h[i] ^ account.passwordHash[i];
+    for (int i = 0; i < h.size(); ++i)
+        diff |= h[i] ^ account.passwordHash[i];
     return diff == 0;
 }
 
@@ -359,12 +407,14 @@ Accounts::Session Accounts::createSession(const QString& userId, QString* secret
     Session s{newId(QStringLiteral("sess")), userId, QDateTime::currentDateTimeUtc()};
     const QString sec = QStringLiteral("kvss_") + randomSecret(32);
     m_sessions.insert(hashed(sec), s);
-    if (secret) *secret = sec;
+    if (secret)
+        *secret = sec;
     return s;
 }
 
 const Accounts::Session* Accounts::sessionForSecret(const QString& secret) const {
-    if (secret.isEmpty()) return nullptr;
+    if (secret.isEmpty())
+        return nullptr;
     auto it = m_sessions.find(hashed(secret));
     return it == m_sessions.end() ? nullptr : &*it;
 }
@@ -390,16 +440,21 @@ QString Accounts::issueToken(const Session& session, int* expiresInSeconds) {
     for (auto it = m_tokens.begin(); it != m_tokens.end();)
         it = it->expiresAt <= now ? m_tokens.erase(it) : std::next(it);
     m_tokens.insert(hashed(token), Token{session.userId, session.id, now.addSecs(m_ttl)});
-    if (expiresInSeconds) *expiresInSeconds = m_ttl;
+    if (expiresInSeconds)
+        *expiresInSeconds = m_ttl;
     return token;
 }
 
 std::optional<Accounts::Token> Accounts::checkToken(const QString& token) const {
-    if (token.isEmpty()) return std::nullopt;
+    if (token.isEmpty())
+        return std::nullopt;
     auto it = m_tokens.find(hashed(token));
-    if (it == m_tokens.end()) return std::nullopt;
-    if (it->expiresAt <= QDateTime::currentDateTimeUtc()) return std::nullopt;
-    if (!m_accounts.contains(it->userId)) return std::nullopt;
+    if (it == m_tokens.end())
+        return std::nullopt;
+    if (it->expiresAt <= QDateTime::currentDateTimeUtc())
+        return std::nullopt;
+    if (!m_accounts.contains(it->userId))
+        return std::nullopt;
     return *it;
 }
 
@@ -411,14 +466,17 @@ Settings Settings::fromArguments(const QStringList& args, QStringList* generated
     const auto env = QProcessEnvironment::systemEnvironment();
     auto argValue = [&](const QString& name) -> std::optional<QString> {
         const int i = args.indexOf(name);
-        if (i >= 0 && i + 1 < args.size()) return args[i + 1];
+        if (i >= 0 && i + 1 < args.size())
+            return args[i + 1];
         return std::nullopt;
     };
     auto fail = [&](const QString& why) {
-        if (error) *error = why;
+        if (error)
+            *error = why;
     };
 
-    QString settingsPath = argValue(QStringLiteral("--settings")).value_or(env.value(QStringLiteral("KV_DEV_SETTINGS")));
+    QString settingsPath =
+        argValue(QStringLiteral("--settings")).value_or(env.value(QStringLiteral("KV_DEV_SETTINGS")));
     std::unique_ptr<QSettings> file;
     if (!settingsPath.isEmpty())
         file = std::make_unique<QSettings>(settingsPath, QSettings::IniFormat);
@@ -428,7 +486,8 @@ Settings Settings::fromArguments(const QStringList& args, QStringList* generated
 
     auto pick = [&](const char* envName, const QString& key, const QString& fallback) {
         const QString fromEnv = env.value(QString::fromLatin1(envName));
-        if (!fromEnv.isEmpty()) return fromEnv;
+        if (!fromEnv.isEmpty())
+            return fromEnv;
         const QString fromFile = file->value(key).toString();
         return fromFile.isEmpty() ? fallback : fromFile;
     };
@@ -438,8 +497,9 @@ Settings Settings::fromArguments(const QStringList& args, QStringList* generated
     s.mfaEmail = pick("KV_DEV_MFA_EMAIL", QStringLiteral("mfa/email"), s.mfaEmail);
     s.mfaPassword = pick("KV_DEV_MFA_PASSWORD", QStringLiteral("mfa/password"), {});
     s.mfaBackupCode = pick("KV_DEV_MFA_BACKUP_CODE", QStringLiteral("mfa/backupCode"), {});
-    const QString ttl = argValue(QStringLiteral("--token-ttl"))
-                            .value_or(pick("KV_DEV_TOKEN_TTL", QStringLiteral("tokens/ttlSeconds"), QStringLiteral("300")));
+    const QString ttl =
+        argValue(QStringLiteral("--token-ttl"))
+            .value_or(pick("KV_DEV_TOKEN_TTL", QStringLiteral("tokens/ttlSeconds"), QStringLiteral("300")));
     bool ok = false;
     s.tokenTtlSeconds = ttl.toInt(&ok);
     if (!ok || s.tokenTtlSeconds < 1) {
@@ -457,15 +517,18 @@ Settings Settings::fromArguments(const QStringList& args, QStringList* generated
 
     if (s.demoPassword.isEmpty()) {
         s.demoPassword = randomSecret(9);
-        if (generated) generated->append(QStringLiteral("demo"));
+        if (generated)
+            generated->append(QStringLiteral("demo"));
     }
     if (s.mfaPassword.isEmpty()) {
         s.mfaPassword = randomSecret(9);
-        if (generated) generated->append(QStringLiteral("mfa"));
+        if (generated)
+            generated->append(QStringLiteral("mfa"));
     }
     if (s.mfaBackupCode.isEmpty()) {
         s.mfaBackupCode = randomDigits(4) + u'-' + randomDigits(4);
-        if (generated) generated->append(QStringLiteral("backup"));
+        if (generated)
+            generated->append(QStringLiteral("backup"));
     }
     return s;
 }
@@ -475,12 +538,15 @@ Settings Settings::fromArguments(const QStringList& args, QStringList* generated
 
 DevBackend::DevBackend(Settings settings, QObject* parent)
     : QObject(parent), m_settings(std::move(settings)), m_accounts(m_settings) {
-    for (RouteRegistrar fn : registrars()) fn(m_router);
+    for (RouteRegistrar fn : registrars())
+        fn(m_router);
     m_server.setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
         const Response r = handle(request);
         responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(r.status));
-        if (!r.contentType.isEmpty() && !r.body.isEmpty()) responder.writeHeader("Content-Type", r.contentType);
-        for (const auto& [k, v] : r.headers) responder.writeHeader(k, v);
+        if (!r.contentType.isEmpty() && !r.body.isEmpty())
+            responder.writeHeader("Content-Type", r.contentType);
+        for (const auto& [k, v] : r.headers)
+            responder.writeHeader(k, v);
         responder.writeHeader("Cache-Control", "no-store");
         responder.writeHeader("Content-Length", QByteArray::number(r.body.size()));
         responder.writeBody(r.body);
@@ -495,11 +561,14 @@ quint16 DevBackend::listen(quint16 port) {
 }
 
 void DevBackend::deliverCode(const QString& channel, const QString& recipient, const QString& code) {
-    if (!m_settings.quiet) console() << "[auth] " << channel << " code for " << recipient << ": " << code << Qt::endl;
+    if (!m_settings.quiet)
+        console() << "[auth] " << channel << " code for " << recipient << ": " << code << Qt::endl;
     Q_EMIT codeDelivered(channel, recipient, code);
 }
 
-QUrl DevBackend::baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port)); }
+QUrl DevBackend::baseUrl() const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port));
+}
 
 Response DevBackend::handle(const QHttpServerRequest& raw) {
     const QByteArray method = methodName(raw.method());
@@ -515,11 +584,13 @@ Response DevBackend::handle(const QHttpServerRequest& raw) {
         std::optional<Response> early;
         if (m.route->authenticated) {
             const QByteArray auth = req.header("Authorization");
-            const QString token = auth.startsWith("Bearer ") ? QString::fromLatin1(auth.mid(7)).trimmed() : QString();
+            const QString token =
+                auth.startsWith("Bearer ") ? QString::fromLatin1(auth.mid(7)).trimmed() : QString();
             const auto checked = m_accounts.checkToken(token);
             if (!checked) {
-                early = Response::error(401, token.isEmpty() ? QStringLiteral("Not authenticated")
-                                                             : QStringLiteral("Token is invalid or has expired"));
+                early =
+                    Response::error(401, token.isEmpty() ? QStringLiteral("Not authenticated")
+                                                         : QStringLiteral("Token is invalid or has expired"));
                 early->headers.append(std::pair<QByteArray, QByteArray>("WWW-Authenticate", "Bearer"));
             } else {
                 req.setUserId(checked->userId);
@@ -533,8 +604,10 @@ Response DevBackend::handle(const QHttpServerRequest& raw) {
             QStringList claimed;
             for (const char* key : {"userId", "user_id"}) {
                 const QString k = QString::fromLatin1(key);
-                if (m.params.contains(k)) claimed.append(m.params.value(k));
-                if (req.hasQuery(k)) claimed.append(req.query(k));
+                if (m.params.contains(k))
+                    claimed.append(m.params.value(k));
+                if (req.hasQuery(k))
+                    claimed.append(req.query(k));
                 const QJsonObject body = req.bodyObject();
                 if (body.contains(k)) {
                     const QJsonValue v = body.value(k);
@@ -553,7 +626,8 @@ Response DevBackend::handle(const QHttpServerRequest& raw) {
             try {
                 r = m.route->handler(req);
             } catch (const std::exception& e) {
-                console() << "dev-backend: handler for " << m.route->pattern << " failed: " << e.what() << Qt::endl;
+                console() << "dev-backend: handler for " << m.route->pattern << " failed: " << e.what()
+                          << Qt::endl;
                 r = Response::error(500, QStringLiteral("Internal error in the dev backend"));
             }
         }
@@ -561,7 +635,8 @@ Response DevBackend::handle(const QHttpServerRequest& raw) {
     if (!m_settings.quiet) {
         // Path only: queries may carry codes and state.
         console() << method << ' ' << path << " -> " << r.status;
-        if (!who.isEmpty()) console() << "  (" << who << ')';
+        if (!who.isEmpty())
+            console() << "  (" << who << ')';
         console() << Qt::endl;
     }
     return r;

@@ -104,7 +104,8 @@ struct Response {
     static Response json(const QJsonDocument& doc, int status = 200);
     // {"detail": text}, the backend's usual error shape.
     static Response error(int status, const QString& detail);
-    static Response text(const QString& text, int status = 200, QByteArray type = "text/plain; charset=utf-8");
+    static Response text(const QString& text, int status = 200,
+                         QByteArray type = "text/plain; charset=utf-8");
     static Response html(const QString& html, int status = 200);
     static Response redirect(const QUrl& to, int status = 302);
     static Response empty(int status = 204);
@@ -116,9 +117,9 @@ public:
     Request(DevBackend& backend, const QHttpServerRequest& raw, QMap<QString, QString> params);
 
     QByteArray method() const { return m_method; } // "GET", "POST", …
-    QString path() const;                           // decoded path
+    QString path() const;                          // decoded path
     QString param(const QString& name) const { return m_params.value(name); }
-    QString query(const QString& name) const;       // decoded query value ("" when absent)
+    QString query(const QString& name) const; // decoded query value ("" when absent)
     bool hasQuery(const QString& name) const;
     QByteArray header(const QByteArray& name) const; // case-insensitive
     QByteArray body() const;
@@ -182,7 +183,6 @@ public:
     // `encodedPath` is the path as sent (percent-encoding kept), so "%2F" stays inside its segment.
     Match match(const QByteArray& method, const QString& encodedPath) const;
 
-
 private:
     void add(const QByteArray& method, const QString& pattern, Handler h, bool authenticated);
     QList<Route> m_routes;
@@ -219,7 +219,7 @@ struct Account {
     QString lastName;
     QString imageUrl;
     QByteArray salt;
-    QByteArray passwordHash; // PBKDF2; empty for accounts without a password (Google)
+    QByteArray passwordHash;   // PBKDF2; empty for accounts without a password (Google)
     QStringList secondFactors; // strategies offered after the password ("phone_code", …)
     QString backupCode;
     QDateTime createdAt;
@@ -229,13 +229,13 @@ struct Account {
 
 struct Settings {
     quint16 port = 8765;
-    int tokenTtlSeconds = 300;      // lifetime of an access token
+    int tokenTtlSeconds = 300; // lifetime of an access token
     QString demoEmail = QStringLiteral("demo@kestrovanthel.test");
-    QString demoPassword;           // from settings/environment, else generated
+    QString demoPassword; // from settings/environment, else generated
     QString mfaEmail = QStringLiteral("mfa@kestrovanthel.test");
     QString mfaPassword;
     QString mfaBackupCode;
-    bool quiet = false;             // tests: no console output
+    bool quiet = false; // tests: no console output
 
     // Reads --port/--settings/--token-ttl, the settings file and KV_DEV_* environment variables.
     // Passwords still missing are generated (and `generated` lists which).
@@ -282,9 +282,9 @@ public:
     QList<Account> all() const { return m_accounts.values(); }
 
 private:
-    QHash<QString, Account> m_accounts;     // by id
-    QHash<QByteArray, Session> m_sessions;  // by secret hash
-    QHash<QByteArray, Token> m_tokens;      // by token hash
+    QHash<QString, Account> m_accounts;    // by id
+    QHash<QByteArray, Session> m_sessions; // by secret hash
+    QHash<QByteArray, Token> m_tokens;     // by token hash
     int m_ttl = 300;
 };
 
@@ -306,10 +306,10 @@ public:
 
     // State a route file keeps for the life of this server (one default-constructed T per server),
     // e.g. `req.backend().state<PendingUploads>()`.
-    template <typename T>
-    T& state() {
+    template <typename T> T& state() {
         auto& slot = m_states[std::type_index(typeid(T))];
-        if (!slot) slot = std::make_shared<T>();
+        if (!slot)
+            slot = std::make_shared<T>();
         return *static_cast<T*>(slot.get());
     }
 
