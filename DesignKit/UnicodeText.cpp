@@ -2,7 +2,11 @@
 
 #include <QChar>
 
+#include <string_view>
+
+#ifdef KV_HAVE_ICU
 #include <unicode/uchar.h>
+#endif
 
 namespace DesignKit::UnicodeText {
 
@@ -15,7 +19,14 @@ bool isLetter(char32_t c) {
 }
 
 bool hasNumericType(char32_t c) {
+#ifdef KV_HAVE_ICU
     return u_getIntPropertyValue(UChar32(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+#else
+    // Decimal, letter and other numbers, plus the common numeric ideographs.
+    static const std::u32string_view ideographs =
+        U"\u3007\u4E00\u4E8C\u4E09\u56DB\u4E94\u516D\u4E03\u516B\u4E5D\u5341\u767E\u5343\u4E07";
+    return QChar::isNumber(c) || ideographs.find(c) != std::u32string_view::npos;
+#endif
 }
 
 QString trimHorizontal(const QString& text) {
