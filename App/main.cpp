@@ -1,12 +1,15 @@
+#include "App/Shell/KestrovanthelApp.h"
+
+#include "DesignKit/Color.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrovanthel"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Kestrovanthel"));
-    window.setMinimumSize(1000, 700);
-    window.show();
+    QApplication::setOrganizationName(QStringLiteral("Kestrovanthel"));
+    QApplication::setOrganizationDomain(QStringLiteral("kestrovanthel.app"));
+    KestrovanthelApp kestrovanthel;
+    kestrovanthel.showMainWindow();
     return app.exec();
 }

@@ -63,15 +63,17 @@ QCoro::Task<Outcome> transfer(QNetworkAccessManager* manager, QNetworkRequest re
     QTimer total;
     total.setSingleShot(true);
     QObject::connect(&total, &QTimer::timeout, raw, [&timedOut, reply] {
+        if (!reply || reply->isFinished()) return;
         timedOut = true;
-        if (reply) reply->abort();
+        reply->abort();
     });
     total.start(kResourceTimeout);
     {
         // The abort runs on the reply's thread and only if the reply still exists.
         std::stop_callback onStop(st, [reply] {
             if (auto* r = reply.data())
-                QMetaObject::invokeMethod(r, [reply] { if (reply) reply->abort(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    r, [reply] { if (reply && !reply->isFinished()) reply->abort(); }, Qt::QueuedConnection);
         });
         if (!raw->isFinished()) co_await kv::nextSignal(raw, &QNetworkReply::finished);
     }

@@ -2,6 +2,8 @@
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QPointer>
+#include <QTcpSocket>
 #include <QTimer>
 
 namespace kvtest {
@@ -59,10 +61,13 @@ FakeBackend::FakeBackend(QObject* parent) : QObject(parent) {
         }
         if (reply.delayMs > 0) {
             // Keep the responder alive until the delayed answer is written.
+            // Keep the responder alive until the delayed answer is written; skip the answer when
+            // the client has gone away meanwhile.
+            QPointer<QTcpSocket> socket(responder.socket());
             auto* held = new QHttpServerResponder(std::move(responder));
-            QTimer::singleShot(reply.delayMs, this, [held, reply] {
-                respond(*held, reply);
-                delete held;
+            QTimer::singleShot(reply.delayMs, this, [held, reply, socket] {
+                if (socket && socket->state() == QAbstractSocket::ConnectedState) respond(*held, reply);
+                if (socket) delete held; // the responder's destructor touches the socket
             });
             return;
         }

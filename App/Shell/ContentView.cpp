@@ -1,0 +1,266 @@
+#include "App/Shell/ContentView.h"
+
+#include "App/Shell/BackendClient.h"
+#include "App/Shell/LoadingView.h"
+#include "App/Shell/MacUpdateBanner.h"
+#include "App/Shell/MacUpdateBannerModifier.h"
+#include "App/Shell/NetworkMonitor.h"
+#include "App/Shell/OfflineBanner.h"
+#include "App/Shell/OnboardingStandIn.h"
+#include "App/Shell/SignInView.h"
+#include "NetworkKit/UserProfileRecords.h"
+#include "Platform/NotificationCenter.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QSettings>
+
+ContentView::ContentView(AuthLayer* auth, NetworkMonitor* network, QSettings* defaults, QWidget* parent)
+    : QWidget(parent), m_auth(auth), m_network(network), m_defaults(defaults) {
+    setObjectName(QStringLiteral("contentView"));
+    m_shellFactory = [](QWidget* parent) {
+        auto* placeholder = new QLabel(QStringLiteral("Kestrovanthel"), parent);
+        placeholder->setAlignment(Qt::AlignCenter);
+        return placeholder;
+    };
+    m_onboardingFactory = [](std::function<void(bool)> finish, QWidget* parent) {
+        return new OnboardingStandInView(std::move(finish), parent);
+    };
+    m_interestsFactory = [this](QWidget* parent) { return new InterestsPromptStandIn(m_defaults, parent); };
+
+    m_offline = new OfflineBanner(this);
+    m_offline->hide();
+    if (m_network) {
+        connect(m_network, &NetworkMonitor::isOnlineChanged, this, [this](bool) { layoutOverlays(); });
+    }
+    if (m_auth) {
+        connect(m_auth, &AuthLayer::changed, this, [this] {
+            userMaybeChanged();
+            updateRoute();
+        });
+    }
+    kv::NotificationCenter::instance().observe(QString::fromLatin1(NetworkKit::kAPIClientAuthenticationFailure), this,
+                                               [this](const QVariantMap&) { recoverAuthIfNeeded(); });
+    m_userId = m_auth && m_auth->user() ? std::optional<QString>(m_auth->user()->id) : std::nullopt;
+    updateRoute();
+}
+
+ContentView::~ContentView() { *m_alive = false; }
+
+void ContentView::setShellFactory(std::function<QWidget*(QWidget*)> factory) {
+    m_shellFactory = std::move(factory);
+    if (m_route == Route::shell) showRoute(Route::shell);
+}
+
+void ContentView::setOnboardingFactory(std::function<QWidget*(std::function<void(bool)>, QWidget*)> factory) {
+    m_onboardingFactory = std::move(factory);
+}
+
+void ContentView::setInterestsPromptFactory(std::function<QWidget*(QWidget*)> factory) {
+    m_interestsFactory = std::move(factory);
+}
+
+void ContentView::setUpdateBannerEnabled(bool enabled) {
+    if (enabled && !m_updateBanner) m_updateBanner = new MacUpdateBannerModifier(this);
+}
+
+bool ContentView::isSignedIn() const { return m_auth && m_auth->isSignedIn(); }
+
+// --- Routing ---------------------------------------------------------------------------------
+
+void ContentView::updateRoute() {
+    Route next = Route::shell;
+    if (!m_auth || !m_auth->isLoaded())
+        next = Route::loading;
+    else if (!isSignedIn())
+        next = Route::signIn;
+    if (next == m_route && m_routeShown) return;
+    showRoute(next);
+}
+
+void ContentView::showRoute(Route route) {
+    const bool leavingShell = m_route == Route::shell && route != Route::shell;
+    m_route = route;
+    m_routeShown = true;
+    if (leavingShell) m_onboardingTask.cancel();
+    if (m_routed) m_routed->deleteLater();
+    switch (route) {
+    case Route::loading: m_routed = new LoadingView(this); break;
+    case Route::signIn: m_routed = new SignInView(m_auth, this); break;
+    case Route::shell: {
+        QWidget* shell = m_shellFactory(this);
+        m_routed = shell;
+        if (shell->property("pendingLibraryDeepLink").isValid()) {
+            // The shell resets the flag once it has opened the Library.
+            if (shell->metaObject()->indexOfSignal("pendingLibraryDeepLinkChanged(bool)") >= 0)
+                connect(shell, SIGNAL(pendingLibraryDeepLinkChanged(bool)), this,
+                        SLOT(setPendingOnboardingLibraryDeepLink(bool)));
+            if (shell->property("pendingLibraryDeepLink").toBool() != m_pendingOnboardingLibraryDeepLink)
+                shell->setProperty("pendingLibraryDeepLink", m_pendingOnboardingLibraryDeepLink);
+        }
+        break;
+    }
+    }
+    m_routed->setObjectName(m_routed->objectName().isEmpty() ? QStringLiteral("routed") : m_routed->objectName());
+    m_routed->setGeometry(rect());
+    m_routed->show();
+    if (route == Route::shell) {
+        startOnboardingResolution();
+    }
+    renderOnboarding();
+    layoutOverlays();
+    Q_EMIT routeChanged(route);
+}
+
+void ContentView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_routed) m_routed->setGeometry(rect());
+    layoutOverlays();
+}
+
+void ContentView::layoutOverlays() {
+    if (m_onboardingCover) {
+        m_onboardingCover->setGeometry(rect());
+        m_onboardingCover->raise();
+    }
+    const bool offline = m_network && !m_network->isOnline();
+    m_offline->setVisible(offline);
+    if (offline) {
+        m_offline->setGeometry(0, 0, width(), m_offline->sizeHint().height());
+        m_offline->raise();
+    }
+}
+
+// --- Authentication recovery -------------------------------------------------------------------
+
+void ContentView::recoverAuthIfNeeded() {
+    if (m_isRecoveringAuth) return;
+    if (!m_auth || !m_auth->hasSession()) return;
+    m_isRecoveringAuth = true;
+    runRecovery();
+}
+
+QCoro::Task<> ContentView::runRecovery() {
+    auto alive = m_alive;
+    QPointer<AuthLayer> auth = m_auth;
+    std::optional<QString> token;
+    try {
+        token = co_await auth->currentToken();
+    } catch (...) {
+        token.reset(); // a failing token request counts as a dead session
+    }
+    if (!token || token->isEmpty()) {
+        if (auth) co_await auth->signOut();
+    }
+    if (!*alive) co_return;
+    m_isRecoveringAuth = false;
+    Q_EMIT recoveryFinished();
+}
+
+// --- Onboarding --------------------------------------------------------------------------------
+
+void ContentView::userMaybeChanged() {
+    const std::optional<QString> id = m_auth && m_auth->user() ? std::optional<QString>(m_auth->user()->id) : std::nullopt;
+    if (id == m_userId) return;
+    m_userId = id;
+    // Another (or no) user: what was decided for the previous one no longer holds.
+    m_onboardingTask.cancel();
+    m_onboardingResolved = false;
+    m_showOnboarding = false;
+    m_showInterestsPrompt = false;
+    renderOnboarding();
+    if (m_route == Route::shell && isSignedIn()) startOnboardingResolution();
+}
+
+void ContentView::startOnboardingResolution() {
+    if (m_onboardingResolved) return;
+    QPointer<ContentView> self(this);
+    m_onboardingTask.start([self](std::stop_token st) -> QCoro::Task<> {
+        if (self) co_await self->resolveOnboarding(st);
+    });
+}
+
+QCoro::Task<> ContentView::resolveOnboarding(std::stop_token st) {
+    auto alive = m_alive;
+    if (m_onboardingResolved) co_return;
+    if (m_defaults->value(QLatin1String(kOnboardingCompletedKey)).toBool()) {
+        promptInterestsIfNeeded();
+        m_onboardingResolved = true;
+        renderOnboarding();
+        Q_EMIT onboardingResolvedChanged();
+        co_return;
+    }
+    std::optional<bool> completed;
+    bool failed = false;
+    try {
+        const auto profile = co_await makeClient().get<NetworkKit::UserProfileDTO>(QStringLiteral("/api/user/profile"), st);
+        completed = profile.hasCompletedOnboarding.value_or(false);
+    } catch (const kv::Cancelled&) {
+        // Cancelled (signed out, or the user changed): no decision for anyone.
+        co_return;
+    } catch (...) {
+        failed = true;
+    }
+    if (!*alive || st.stop_requested()) co_return;
+    if (!failed && completed.value_or(false)) {
+        m_defaults->setValue(QLatin1String(kOnboardingCompletedKey), true);
+        promptInterestsIfNeeded();
+    } else {
+        m_showOnboarding = true;
+    }
+    m_onboardingResolved = true;
+    renderOnboarding();
+    Q_EMIT onboardingResolvedChanged();
+}
+
+void ContentView::promptInterestsIfNeeded() {
+    if (!m_defaults->value(QLatin1String(kInterestsPromptedKey)).toBool()) m_showInterestsPrompt = true;
+}
+
+void ContentView::finishOnboarding(bool hasPickedInterests) {
+    m_showOnboarding = false;
+    m_defaults->setValue(QLatin1String(kOnboardingCompletedKey), true);
+    setPendingOnboardingLibraryDeepLink(hasPickedInterests);
+    m_defaults->setValue(QLatin1String(kInterestsPromptedKey), true);
+    renderOnboarding();
+}
+
+void ContentView::setPendingOnboardingLibraryDeepLink(bool pending) {
+    m_pendingOnboardingLibraryDeepLink = pending;
+    if (m_route == Route::shell && m_routed && m_routed->property("pendingLibraryDeepLink").isValid() &&
+        m_routed->property("pendingLibraryDeepLink").toBool() != pending)
+        m_routed->setProperty("pendingLibraryDeepLink", pending);
+}
+
+void ContentView::renderOnboarding() {
+    const bool inShell = m_route == Route::shell;
+    // The questionnaire covers the whole window and has no way to close but finishing.
+    if (inShell && m_showOnboarding && !m_onboardingCover) {
+        QPointer<ContentView> self(this);
+        m_onboardingCover = m_onboardingFactory([self](bool picked) { if (self) self->finishOnboarding(picked); }, this);
+        m_onboardingCover->show();
+    } else if ((!inShell || !m_showOnboarding) && m_onboardingCover) {
+        m_onboardingCover->deleteLater();
+        m_onboardingCover = nullptr;
+    }
+    // The interests prompt is a sheet; closing it by any other means resets the flag.
+    if (inShell && m_showInterestsPrompt && !m_interestsSheet) {
+        m_interestsSheet = m_interestsFactory(this);
+        if (auto* dialog = qobject_cast<QDialog*>(m_interestsSheet.data())) {
+            dialog->setWindowModality(Qt::WindowModal);
+            connect(dialog, &QDialog::finished, this, [this] {
+                m_showInterestsPrompt = false;
+                if (m_interestsSheet) m_interestsSheet->deleteLater();
+                m_interestsSheet = nullptr;
+            });
+            dialog->open();
+        } else {
+            m_interestsSheet->show();
+        }
+    } else if ((!inShell || !m_showInterestsPrompt) && m_interestsSheet) {
+        m_interestsSheet->deleteLater();
+        m_interestsSheet = nullptr;
+    }
+    layoutOverlays();
+}

@@ -1,0 +1,107 @@
+#pragma once
+// The root view of the window: routes between the loading view, the sign-in screen and the
+// signed-in shell from the sign-in state; lays the offline and update banners over them; settles
+// first-run onboarding once signed in; and, after a 401 anywhere, checks once at a time whether
+// the session can still produce a token, signing out when it cannot.
+#include "App/Shell/AuthLayer.h"
+#include "Platform/Async.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class LoadingView;
+class MacUpdateBannerModifier;
+class NetworkMonitor;
+class OfflineBanner;
+class QSettings;
+class SignInView;
+
+class ContentView : public QWidget {
+    Q_OBJECT
+public:
+    enum class Route { loading, signIn, shell };
+    Q_ENUM(Route)
+
+    static constexpr auto kOnboardingCompletedKey = "kestrova.onboarding.v2.completed";
+    static constexpr auto kInterestsPromptedKey = "kestrova.interests.v1.prompted";
+
+    // `defaults` holds the stored flags (not owned; the app passes its settings).
+    ContentView(AuthLayer* auth, NetworkMonitor* network, QSettings* defaults, QWidget* parent = nullptr);
+    ~ContentView() override;
+
+    // Builds the signed-in content (the app's RootShell). The widget may expose a bool property
+    // "pendingLibraryDeepLink" (and a "pendingLibraryDeepLinkChanged" signal); it is bound to
+    // pendingOnboardingLibraryDeepLink.
+    void setShellFactory(std::function<QWidget*(QWidget* parent)> factory);
+    // Builds the first-run questionnaire; `finish(hasPickedInterests)` ends it.
+    void setOnboardingFactory(std::function<QWidget*(std::function<void(bool)> finish, QWidget* parent)> factory);
+    // Builds the interests prompt shown as a sheet.
+    void setInterestsPromptFactory(std::function<QWidget*(QWidget* parent)> factory);
+    // Whether the update banner is attached (tests of routing leave it out).
+    void setUpdateBannerEnabled(bool enabled);
+
+    Route route() const { return m_route; }
+    QWidget* routedWidget() const { return m_routed; }
+    bool isSignedIn() const;
+
+    bool onboardingResolved() const { return m_onboardingResolved; }
+    bool showOnboarding() const { return m_showOnboarding; }
+    bool showInterestsPrompt() const { return m_showInterestsPrompt; }
+    bool pendingOnboardingLibraryDeepLink() const { return m_pendingOnboardingLibraryDeepLink; }
+    bool isRecoveringAuth() const { return m_isRecoveringAuth; }
+
+    OfflineBanner* offlineBanner() const { return m_offline; }
+    QWidget* onboardingCover() const { return m_onboardingCover; }
+    QWidget* interestsSheet() const { return m_interestsSheet; }
+
+    void recoverAuthIfNeeded();
+    void promptInterestsIfNeeded();
+    void finishOnboarding(bool hasPickedInterests);
+
+public Q_SLOTS:
+    void setPendingOnboardingLibraryDeepLink(bool pending);
+
+Q_SIGNALS:
+    void routeChanged(ContentView::Route route);
+    void onboardingResolvedChanged();
+    void recoveryFinished();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void updateRoute();
+    void showRoute(Route route);
+    void layoutOverlays();
+    void startOnboardingResolution();
+    QCoro::Task<> resolveOnboarding(std::stop_token st);
+    QCoro::Task<> runRecovery();
+    void renderOnboarding();
+    void userMaybeChanged();
+
+    QPointer<AuthLayer> m_auth;
+    QPointer<NetworkMonitor> m_network;
+    QSettings* m_defaults;
+    std::function<QWidget*(QWidget*)> m_shellFactory;
+    std::function<QWidget*(std::function<void(bool)>, QWidget*)> m_onboardingFactory;
+    std::function<QWidget*(QWidget*)> m_interestsFactory;
+
+    Route m_route = Route::loading;
+    bool m_routeShown = false;
+    QPointer<QWidget> m_routed;
+    OfflineBanner* m_offline = nullptr;
+    MacUpdateBannerModifier* m_updateBanner = nullptr;
+    QPointer<QWidget> m_onboardingCover;
+    QPointer<QWidget> m_interestsSheet;
+
+    bool m_pendingOnboardingLibraryDeepLink = false;
+    bool m_showInterestsPrompt = false;
+    bool m_onboardingResolved = false;
+    bool m_isRecoveringAuth = false;
+    bool m_showOnboarding = false;
+    std::optional<QString> m_userId;
+    kv::TaskHandle m_onboardingTask;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};

@@ -1,0 +1,103 @@
+#include "App/Shell/KestrovanthelApp.h"
+
+#include "App/Rewards/NotificationsBadge.h"
+#include "App/Shell/AuthLayer.h"
+#include "App/Shell/BackendClient.h"
+#include "App/Shell/ContentView.h"
+#include "App/Shell/KestrovaMacCommands.h"
+#include "App/Shell/Log.h"
+#include "App/Shell/NetworkMonitor.h"
+#include "App/Shell/RootShell.h"
+#include "App/Shell/SplashView.h"
+#include "App/Shell/TimezoneSync.h"
+#include "AuthKit/AuthKit.h"
+#include "PushKit/DeviceTokenRegistrar.h"
+#include "PushKit/NotificationManager.h"
+#include "Platform/AppInfo.h"
+
+#include <QSettings>
+
+namespace {
+// The signing team that prefixes the shared keychain group (unused on Linux, kept for macOS).
+const QString kTeamIdentifier = QStringLiteral("KVT7A9Q2LM");
+} // namespace
+
+std::optional<QString> KestrovanthelApp::validatedKey(const QVariant& setting) {
+    if (setting.typeId() != QMetaType::QString) return std::nullopt;
+    const QString key = setting.toString();
+    if (key.isEmpty() || key.startsWith(QLatin1String("__SET_ME__"))) return std::nullopt;
+    return key;
+}
+
+QString KestrovanthelApp::fatalKeyMessage() {
+    return QStringLiteral("AUTH_CLIENT_KEY missing from the app's build settings — check the active build "
+                          "configuration (cmake -DAUTH_CLIENT_KEY=…)");
+}
+
+QString KestrovanthelApp::publishableKey() {
+    static const QString key = [] {
+        const auto key = validatedKey(kv::AppInfo::value(QStringLiteral("AUTH_CLIENT_KEY")));
+        if (!key) qFatal("%s", qPrintable(fatalKeyMessage()));
+        return *key;
+    }();
+    return key;
+}
+
+QString KestrovanthelApp::baseURLLogText(const QVariant& setting) {
+    return setting.typeId() == QMetaType::QString ? setting.toString() : QStringLiteral("(nil)");
+}
+
+KestrovanthelApp::KestrovanthelApp() {
+    m_network = new NetworkMonitor(this);
+    m_badge = new NotificationsBadge(this);
+    NotificationsBadge::setEnvironment(m_badge);
+    const QString key = publishableKey();
+    auto& client = AuthKit::configure(key, kTeamIdentifier + QLatin1Char('.') + kv::AppInfo::bundleIdentifier());
+    m_auth = new ClientAuthLayer(&client, this);
+    qCInfo(Logger::startup).noquote() << "API_BASE_URL=" + baseURLLogText(kv::AppInfo::value(QStringLiteral("API_BASE_URL")));
+    qCInfo(Logger::startup).noquote() << "AUTH_CLIENT_KEY prefix=" + keyPrefix(key) +
+                                             " (a live-mode key is expected in release and development builds)";
+    PushKit::NotificationManager::shared().installAsDelegate();
+    m_defaults = new QSettings(this);
+}
+
+KestrovanthelApp::~KestrovanthelApp() {
+    if (m_window) delete m_window;
+}
+
+QMainWindow* KestrovanthelApp::showMainWindow() {
+    m_window = new QMainWindow;
+    m_window->setWindowTitle(QStringLiteral("Kestrovanthel"));
+    m_window->setMinimumSize(1000, 700);
+    m_window->resize(1180, 780);
+    m_content = new ContentView(m_auth, m_network, m_defaults);
+    m_content->setUpdateBannerEnabled(true);
+    QPointer<ContentView> content = m_content;
+    m_content->setShellFactory([content](QWidget* parent) -> QWidget* {
+        return new RootShell(content && content->pendingOnboardingLibraryDeepLink(), parent);
+    });
+    auto* splash = new RootSplashContainer(m_content, std::chrono::milliseconds(1300));
+    m_window->setCentralWidget(splash);
+    new KestrovaMacCommands(m_window);
+
+    // Start-up jobs.
+    m_remoteNotifications.start([](std::stop_token) -> QCoro::Task<> {
+        co_await PushKit::NotificationManager::shared().registerForRemoteNotificationsIfAuthorized();
+    });
+    connect(m_auth, &AuthLayer::changed, this, &KestrovanthelApp::syncTimeZone);
+    syncTimeZone();
+    m_registrar = new PushKit::DeviceTokenRegistrar(PushKit::DeviceTokenRegistrar::backendRegistration(&makeClient), this);
+
+    m_window->show();
+    return m_window;
+}
+
+void KestrovanthelApp::syncTimeZone() {
+    const std::optional<QString> userId = m_auth->user() ? std::optional<QString>(m_auth->user()->id) : std::nullopt;
+    if (m_syncedUser && *m_syncedUser == userId) return;
+    m_syncedUser = userId;
+    QSettings* defaults = m_defaults;
+    m_timeZoneTask.start([userId, defaults](std::stop_token st) -> QCoro::Task<> {
+        co_await TimezoneSync::sync(makeClient(), userId, defaults, st);
+    });
+}

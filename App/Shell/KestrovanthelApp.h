@@ -1,0 +1,61 @@
+#pragma once
+// The application: creates the shared state once, checks and configures the sign-in key, logs the
+// two start-up lines, and builds the one window — the splash over ContentView, the start-up jobs
+// (remote-notification registration, time-zone sync per signed-in user, device-token
+// registration) and a minimum size of 1000 × 700.
+#include "App/Shell/ContentView.h"
+#include "Platform/Async.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+class AuthLayer;
+class ContentView;
+class NetworkMonitor;
+class NotificationsBadge;
+class QSettings;
+namespace PushKit {
+class DeviceTokenRegistrar;
+}
+
+class KestrovanthelApp : public QObject {
+    Q_OBJECT
+public:
+    // The checked publishable key, read once; stops the process with fatalKeyMessage() when the
+    // setting is missing, not text, empty or still the "__SET_ME__" placeholder.
+    static QString publishableKey();
+    static std::optional<QString> validatedKey(const QVariant& setting);
+    static QString fatalKeyMessage();
+    // The start-up log line's view of API_BASE_URL: the raw text, or "(nil)".
+    static QString baseURLLogText(const QVariant& setting);
+    // The first 20 characters of the key.
+    static QString keyPrefix(const QString& key) { return key.left(20); }
+
+    KestrovanthelApp();
+    ~KestrovanthelApp() override;
+
+    // Builds and shows the window.
+    QMainWindow* showMainWindow();
+    QMainWindow* window() const { return m_window; }
+    ContentView* contentView() const { return m_content; }
+    NetworkMonitor* networkMonitor() const { return m_network; }
+    AuthLayer* auth() const { return m_auth; }
+
+private:
+    void syncTimeZone();
+
+    AuthLayer* m_auth = nullptr;
+    NetworkMonitor* m_network = nullptr;
+    NotificationsBadge* m_badge = nullptr;
+    QSettings* m_defaults = nullptr;
+    QPointer<QMainWindow> m_window;
+    QPointer<ContentView> m_content;
+    PushKit::DeviceTokenRegistrar* m_registrar = nullptr;
+    std::optional<std::optional<QString>> m_syncedUser;
+    kv::TaskHandle m_timeZoneTask;
+    kv::TaskHandle m_remoteNotifications;
+};

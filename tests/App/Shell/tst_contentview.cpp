@@ -1,0 +1,269 @@
+// The root view: routing from the sign-in state, the 401 recovery and onboarding resolution.
+#include "App/Shell/BackendClient.h"
+#include "App/Shell/ContentView.h"
+#include "App/Shell/LoadingView.h"
+#include "App/Shell/NetworkMonitor.h"
+#include "App/Shell/OfflineBanner.h"
+#include "App/Shell/SignInView.h"
+#include "FakeAuthLayer.h"
+#include "NetworkKit/APIClient.h"
+#include "Platform/NotificationCenter.h"
+#include "support/FakeBackend.h"
+
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using kvtest::FakeBackend;
+using kvtest::Reply;
+
+namespace {
+void postAuthFailure() {
+    kv::NotificationCenter::instance().post(QString::fromLatin1(NetworkKit::kAPIClientAuthenticationFailure));
+}
+kv::auth::User user(const QString& id) { return kv::auth::User{id, {}, {}, {}, {}}; }
+} // namespace
+
+class ContentViewTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<FakeBackend> m_backend;
+
+private slots:
+    void init() {
+        m_settings = std::make_unique<QSettings>(m_dir.filePath(QStringLiteral("settings-%1.ini").arg(QRandomGenerator::global()->generate64())),
+                                                 QSettings::IniFormat);
+        m_backend = std::make_unique<FakeBackend>();
+        const QUrl base = m_backend->baseUrl();
+        setClientFactoryForTesting([base] {
+            return NetworkKit::APIClient(base, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
+        });
+    }
+    void cleanup() {
+        setClientFactoryForTesting({});
+        m_backend.reset();
+    }
+
+    void routing_data() {
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<bool>("session");
+        QTest::addColumn<bool>("client");
+        QTest::addColumn<QString>("status"); // empty: no pending sign-in
+        QTest::addColumn<int>("route");
+        const int loading = int(ContentView::Route::loading), signIn = int(ContentView::Route::signIn),
+                  shell = int(ContentView::Route::shell);
+        QTest::newRow("not loaded") << false << true << true << "" << loading;
+        QTest::newRow("no session") << true << false << true << "" << signIn;
+        QTest::newRow("session, no client") << true << true << false << "needs_second_factor" << shell;
+        QTest::newRow("session, no pending sign-in") << true << true << true << "" << shell;
+        QTest::newRow("session, pending complete") << true << true << true << "complete" << shell;
+        QTest::newRow("session, needs second factor") << true << true << true << "needs_second_factor" << signIn;
+        QTest::newRow("session, unknown status") << true << true << true << "weird" << signIn;
+    }
+    void routing() {
+        QFETCH(bool, loaded);
+        QFETCH(bool, session);
+        QFETCH(bool, client);
+        QFETCH(QString, status);
+        QFETCH(int, route);
+        FakeAuthLayer auth;
+        auth.loaded = loaded;
+        auth.session = session;
+        auth.client = client;
+        if (!status.isEmpty()) auth.signInStatus = status;
+        m_settings->setValue(QLatin1String(ContentView::kOnboardingCompletedKey), true);
+        m_settings->setValue(QLatin1String(ContentView::kInterestsPromptedKey), true);
+        ContentView view(&auth, nullptr, m_settings.get());
+        QCOMPARE(int(view.route()), route);
+        const char* expected = route == 0 ? "LoadingView" : route == 1 ? "SignInView" : nullptr;
+        if (expected) QCOMPARE(view.routedWidget()->metaObject()->className(), expected);
+    }
+
+    void routeFollowsTheState() {
+        FakeAuthLayer auth;
+        auth.loaded = false;
+        m_settings->setValue(QLatin1String(ContentView::kOnboardingCompletedKey), true);
+        m_settings->setValue(QLatin1String(ContentView::kInterestsPromptedKey), true);
+        ContentView view(&auth, nullptr, m_settings.get());
+        QSignalSpy routes(&view, &ContentView::routeChanged);
+        auth.loaded = true;
+        auth.emitChanged();
+        auth.session = true;
+        auth.currentUser = user(QStringLiteral("u1"));
+        auth.emitChanged();
+        auth.emitChanged(); // nothing changed: no new route
+        QCOMPARE(routes.size(), 2);
+        QCOMPARE(view.route(), ContentView::Route::shell);
+    }
+
+    void offlineBannerLiesOverEveryRoute() {
+        FakeAuthLayer auth;
+        auth.loaded = false;
+        NetworkMonitor network(nullptr, NetworkMonitor::Source::none);
+        ContentView view(&auth, &network, m_settings.get());
+        view.resize(1000, 700);
+        view.show();
+        QVERIFY(!view.offlineBanner()->isVisible());
+        network.report(QNetworkInformation::Reachability::Disconnected);
+        QTRY_VERIFY(view.offlineBanner()->isVisible());
+        QCOMPARE(view.offlineBanner()->width(), 1000);
+        QCOMPARE(view.offlineBanner()->y(), 0);
+        auth.loaded = true;
+        auth.emitChanged(); // sign-in screen now
+        QVERIFY(view.offlineBanner()->isVisible());
+        network.report(QNetworkInformation::Reachability::Online);
+        QTRY_VERIFY(!view.offlineBanner()->isVisible());
+    }
+
+    void threeFailuresStartOneRecovery() {
+        FakeAuthLayer auth;
+        auth.session = true;
+        auth.currentUser = user(QStringLiteral("u1"));
+        auth.holdToken = true;
+        m_settings->setValue(QLatin1String(ContentView::kOnboardingCompletedKey), true);
+        m_settings->setValue(QLatin1String(ContentView::kInterestsPromptedKey), true);
+        ContentView view(&auth, nullptr, m_settings.get());
+        QSignalSpy done(&view, &ContentView::recoveryFinished);
+        postAuthFailure();
+        postAuthFailure();
+        postAuthFailure();
+        QVERIFY(view.isRecoveringAuth());
+        QCOMPARE(auth.tokenRequests, 1);
+        auth.release();
+        if (done.isEmpty()) QVERIFY(done.wait());
+        QCOMPARE(auth.signOuts, 0); // a token came back: stay signed in
+        QVERIFY(!view.isRecoveringAuth());
+        QCOMPARE(view.route(), ContentView::Route::shell);
+        // A later failure starts a new recovery.
+        auth.holdToken = false;
+        postAuthFailure();
+        QTRY_COMPARE(done.size(), 2);
+        QCOMPARE(auth.tokenRequests, 2);
+    }
+
+    void deadSessionSignsOut_data() {
+        QTest::addColumn<std::optional<QString>>("token");
+        QTest::addColumn<bool>("throws");
+        QTest::newRow("empty token") << std::optional<QString>(QString()) << false;
+        QTest::newRow("no token") << std::optional<QString>() << false;
+        QTest::newRow("token request fails") << std::optional<QString>(QStringLiteral("t")) << true;
+    }
+    void deadSessionSignsOut() {
+        QFETCH(std::optional<QString>, token);
+        QFETCH(bool, throws);
+        FakeAuthLayer auth;
+        auth.session = true;
+        auth.token = token;
+        auth.tokenThrows = throws;
+        ContentView view(&auth, nullptr, m_settings.get());
+        QSignalSpy done(&view, &ContentView::recoveryFinished);
+        postAuthFailure();
+        QVERIFY(done.wait());
+        QCOMPARE(auth.signOuts, 1);
+        QCOMPARE(view.route(), ContentView::Route::signIn);
+    }
+
+    void failureWithoutSessionIsIgnored() {
+        FakeAuthLayer auth;
+        ContentView view(&auth, nullptr, m_settings.get());
+        postAuthFailure();
+        QVERIFY(!view.isRecoveringAuth());
+        QTest::qWait(20);
+        QCOMPARE(auth.tokenRequests, 0);
+    }
+
+    void onboardingDecision_data() {
+        QTest::addColumn<bool>("storedFlag");
+        QTest::addColumn<int>("profileStatus"); // 0: no request expected
+        QTest::addColumn<QByteArray>("profile");
+        QTest::addColumn<bool>("prompted");
+        QTest::addColumn<bool>("cover");
+        QTest::addColumn<bool>("sheet");
+        QTest::addColumn<bool>("flagAfter");
+        QTest::newRow("stored flag, not prompted") << true << 0 << QByteArray() << false << false << true << true;
+        QTest::newRow("stored flag, prompted") << true << 0 << QByteArray() << true << false << false << true;
+        QTest::newRow("profile completed") << false << 200 << R"({"has_completed_onboarding":true})"_qba << false << false << true << true;
+        QTest::newRow("profile completed, prompted") << false << 200 << R"({"has_completed_onboarding":true})"_qba << true << false << false << true;
+        QTest::newRow("profile not completed") << false << 200 << R"({"has_completed_onboarding":false})"_qba << false << true << false << false;
+        QTest::newRow("profile without the flag") << false << 200 << R"({"name":"Ada"})"_qba << true << true << false << false;
+        QTest::newRow("profile fetch fails") << false << 500 << "boom"_qba << false << true << false << false;
+        QTest::newRow("profile undecodable") << false << 200 << R"({"has_completed_onboarding":"yes"})"_qba << false << true << false << false;
+    }
+    void onboardingDecision() {
+        QFETCH(bool, storedFlag);
+        QFETCH(int, profileStatus);
+        QFETCH(QByteArray, profile);
+        QFETCH(bool, prompted);
+        QFETCH(bool, cover);
+        QFETCH(bool, sheet);
+        QFETCH(bool, flagAfter);
+        if (storedFlag) m_settings->setValue(QLatin1String(ContentView::kOnboardingCompletedKey), true);
+        if (prompted) m_settings->setValue(QLatin1String(ContentView::kInterestsPromptedKey), true);
+        if (profileStatus) m_backend->on("GET", QStringLiteral("/api/user/profile"), Reply::json(profile, profileStatus));
+        FakeAuthLayer auth;
+        auth.session = true;
+        auth.currentUser = user(QStringLiteral("u1"));
+        ContentView view(&auth, nullptr, m_settings.get());
+        QTRY_VERIFY(view.onboardingResolved());
+        QCOMPARE(view.showOnboarding(), cover);
+        QCOMPARE(view.onboardingCover() != nullptr, cover);
+        QCOMPARE(view.showInterestsPrompt(), sheet);
+        QCOMPARE(view.interestsSheet() != nullptr, sheet);
+        QCOMPARE(m_settings->value(QLatin1String(ContentView::kOnboardingCompletedKey)).toBool(), flagAfter);
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("/api/user/profile")).size(), profileStatus ? 1 : 0);
+    }
+
+    void cancelledProfileFetchDecidesNothingForTheNextUser() {
+        m_backend->on("GET", QStringLiteral("/api/user/profile"), Reply{200, R"({"has_completed_onboarding":false})", {}, 400});
+        FakeAuthLayer auth;
+        auth.session = true;
+        auth.currentUser = user(QStringLiteral("u1"));
+        ContentView view(&auth, nullptr, m_settings.get());
+        QTRY_COMPARE(m_backend->requests().size(), 1);
+        // Signed out while the profile request is in flight.
+        auth.session = false;
+        auth.currentUser.reset();
+        auth.emitChanged();
+        QCOMPARE(view.route(), ContentView::Route::signIn);
+        QTest::qWait(600);
+        QVERIFY(!view.onboardingResolved());
+        QVERIFY(!view.showOnboarding());
+        // The next user gets a decision of their own.
+        m_backend->on("GET", QStringLiteral("/api/user/profile"), Reply::json(R"({"has_completed_onboarding":true})"_qba));
+        m_settings->setValue(QLatin1String(ContentView::kInterestsPromptedKey), true);
+        auth.session = true;
+        auth.currentUser = user(QStringLiteral("u2"));
+        auth.emitChanged();
+        QTRY_VERIFY(view.onboardingResolved());
+        QVERIFY(!view.showOnboarding());
+        QVERIFY(view.onboardingCover() == nullptr);
+    }
+
+    void finishingOnboardingStoresBothKeys_data() {
+        QTest::addColumn<bool>("picked");
+        QTest::newRow("no interest picked") << false;
+        QTest::newRow("interests picked") << true;
+    }
+    void finishingOnboardingStoresBothKeys() {
+        QFETCH(bool, picked);
+        m_backend->on("GET", QStringLiteral("/api/user/profile"), Reply::json(R"({})"_qba));
+        FakeAuthLayer auth;
+        auth.session = true;
+        auth.currentUser = user(QStringLiteral("u1"));
+        ContentView view(&auth, nullptr, m_settings.get());
+        QTRY_VERIFY(view.onboardingCover() != nullptr);
+        view.finishOnboarding(picked);
+        QVERIFY(!view.showOnboarding());
+        QTRY_VERIFY(view.onboardingCover() == nullptr);
+        QVERIFY(m_settings->value(QLatin1String(ContentView::kOnboardingCompletedKey)).toBool());
+        QVERIFY(m_settings->value(QLatin1String(ContentView::kInterestsPromptedKey)).toBool());
+        QCOMPARE(view.pendingOnboardingLibraryDeepLink(), picked);
+        QVERIFY(!view.showInterestsPrompt());
+    }
+};
+
+QTEST_MAIN(ContentViewTest)
+#include "tst_contentview.moc"
