@@ -127,6 +127,10 @@ private slots:
             << QByteArray("POST") << "/api/test/echo" << QByteArray(R"({"user_id":5})") << "own" << 403;
         QTest::newRow("body that is not JSON")
             << QByteArray("POST") << "/api/test/echo" << QByteArray("{oops") << "own" << 400;
+        QTest::newRow("time zone recorded") << QByteArray("PATCH") << "/api/user/timezone"
+                                            << QByteArray(R"({"timezone":"Europe/Berlin"})") << "own" << 200;
+        QTest::newRow("time zone that is no zone") << QByteArray("PATCH") << "/api/user/timezone"
+                                                   << QByteArray(R"({"timezone":"Mars/Base"})") << "own" << 400;
         QTest::newRow("user check needs the token first")
             << QByteArray("POST") << "/api/test/echo" << QByteArray(R"({"user_id":"user_mfa"})") << "none"
             << 401;
