@@ -194,7 +194,10 @@ QCoro::Task<> ContentView::resolveOnboarding(std::stop_token st) {
     std::optional<bool> completed;
     bool failed = false;
     try {
-        const auto profile = co_await makeClient().get<NetworkKit::UserProfileDTO>(QStringLiteral("/api/user/profile"), st);
+        const NetworkKit::APIClient client = makeClient();
+        const QString path = QStringLiteral("/api/user/profile");
+        auto request = client.get<NetworkKit::UserProfileDTO>(path, st);
+        const auto profile = co_await std::move(request);
         completed = profile.hasCompletedOnboarding.value_or(false);
     } catch (const kv::Cancelled&) {
         // Cancelled (signed out, or the user changed): no decision for anyone.

@@ -98,6 +98,8 @@ void KestrovanthelApp::syncTimeZone() {
     m_syncedUser = userId;
     QSettings* defaults = m_defaults;
     m_timeZoneTask.start([userId, defaults](std::stop_token st) -> QCoro::Task<> {
-        co_await TimezoneSync::sync(makeClient(), userId, defaults, st);
+        NetworkKit::APIClient client = makeClient();
+        auto sync = TimezoneSync::sync(std::move(client), userId, defaults, st);
+        co_await std::move(sync);
     });
 }

@@ -57,7 +57,14 @@ void OnboardingStandInView::paintEvent(QPaintEvent*) {
 InterestsPromptStandIn::InterestsPromptStandIn(QSettings* defaults, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("interestsPrompt"));
     setWindowTitle(QStringLiteral("Your interests"));
+    setMinimumWidth(380);
     auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(24, 20, 24, 20);
+    v->setSpacing(12);
+    auto* title = new QLabel(QStringLiteral("Your interests"), this);
+    title->setTextFormat(Qt::PlainText);
+    title->setFont(DesignKit::AppFont::headline());
+    v->addWidget(title);
     auto* text = new QLabel(QStringLiteral("Tell us what you’re into, and explanations will use examples you know."), this);
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);

@@ -494,6 +494,11 @@ void SignInView::render() {
     const bool credentials = m_mode == Mode::signIn || m_mode == Mode::signUp;
     m_subtitle->setText(subtitle());
     m_forms->setCurrentIndex(credentials ? 0 : 1);
+    // The stack takes the height of the form shown, not of its tallest page.
+    for (int i = 0; i < m_forms->count(); ++i)
+        m_forms->widget(i)->setSizePolicy(QSizePolicy::Preferred,
+                                          i == m_forms->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    m_forms->adjustSize();
     if (m_emailField->text() != m_email) m_emailField->setText(m_email);
     if (m_passwordField->text() != m_password) m_passwordField->setText(m_password);
     if (m_codeField->text() != m_verificationCode) m_codeField->setText(m_verificationCode);

@@ -41,8 +41,12 @@ QCoro::Task<> TimezoneSync::syncZone(NetworkKit::APIClient client, std::optional
         co_return;
 
     try {
-        co_await client.patch<TimezoneResponse>(QStringLiteral("/api/user/timezone"), TimezonePayload{zoneId},
-                                                st);
+        // Arguments are built before the await: g++ 12 destroys a braced temporary inside a
+        // co_await expression twice when the awaited call throws.
+        const QString path = QStringLiteral("/api/user/timezone");
+        TimezonePayload payload{zoneId};
+        auto request = client.patch<TimezoneResponse>(path, std::move(payload), st);
+        co_await std::move(request);
     } catch (...) {
         Logger::logError(Logger::startup(), QStringLiteral("Timezone sync deferred"),
                          std::current_exception());
