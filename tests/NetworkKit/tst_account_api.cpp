@@ -9,6 +9,7 @@
 #include "NetworkKit/StudySessionAPI.h"
 #include "NetworkKit/UniversityAPI.h"
 #include "NetworkKit/UserProfileRecords.h"
+#include "support/ApiErrors.h"
 #include "support/FakeBackend.h"
 
 #include <QJsonDocument>
@@ -264,15 +265,7 @@ const QList<Case>& cases() {
     return all;
 }
 
-template <typename Fn>
-std::optional<APIError> apiErrorOf(Fn&& fn) {
-    try {
-        kvtest::runTask(std::forward<Fn>(fn));
-    } catch (const APIError& e) {
-        return e;
-    }
-    return std::nullopt;
-}
+using kvtest::apiErrorOf;
 
 } // namespace
 

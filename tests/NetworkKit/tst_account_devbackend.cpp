@@ -22,26 +22,21 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "support/ApiErrors.h"
+#include "support/DevBackendProcess.h"
+
 using namespace NetworkKit;
 
 namespace {
 const QString kPassword = QStringLiteral("account-test-password");
 
-template <typename Fn>
-std::optional<APIError> apiErrorOf(Fn&& fn) {
-    try {
-        kvtest::runTask(std::forward<Fn>(fn));
-    } catch (const APIError& e) {
-        return e;
-    }
-    return std::nullopt;
-}
+using kvtest::apiErrorOf;
 } // namespace
 
 class TestAccountDevBackend : public QObject {
     Q_OBJECT
 
-    QProcess m_server;
+    kvtest::DevBackendProcess m_server;
     QUrl m_base;
     QString m_token;
     QString m_userId;
@@ -53,39 +48,18 @@ class TestAccountDevBackend : public QObject {
 
 private slots:
     void initTestCase() {
-        const QString exe = QCoreApplication::applicationDirPath() + QStringLiteral("/../../tools/dev-backend/dev-backend");
-        if (!QFileInfo(exe).isExecutable()) QSKIP("dev-backend is not built in this tree");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (kvtest::DevBackendProcess::programPath().isEmpty()) QSKIP("dev-backend is not built in this tree");
+        QProcessEnvironment env;
         env.insert(QStringLiteral("KV_DEV_DEMO_PASSWORD"), kPassword);
-        m_server.setProcessEnvironment(env);
-        m_server.start(exe, {QStringLiteral("--port"), QStringLiteral("0")});
-        QVERIFY(m_server.waitForStarted());
-        static const QRegularExpression listening(QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+)"));
-        QString seen;
-        QTRY_VERIFY_WITH_TIMEOUT((seen += QString::fromUtf8(m_server.readAllStandardOutput()), listening.match(seen).hasMatch()),
-                                 15000);
-        m_base = QUrl(listening.match(seen).captured(1));
-
-        // Sign in as the demo user through the sign-in service.
-        QNetworkAccessManager nam;
-        QNetworkRequest request(m_base.resolved(QUrl(QStringLiteral("/auth/v1/sign_ins"))));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-        QNetworkReply* reply = nam.post(request, QJsonDocument(QJsonObject{{"identifier", "demo@kestrovanthel.test"},
-                                                                           {"password", kPassword}})
-                                                     .toJson());
-        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 15000);
-        const QJsonObject session = QJsonDocument::fromJson(reply->readAll()).object().value("session").toObject();
-        reply->deleteLater();
-        m_token = session.value("token").toObject().value("jwt").toString();
-        m_userId = session.value("user").toObject().value("id").toString();
+        QString error;
+        QVERIFY2(m_server.start(env, &error), qPrintable(error));
+        m_base = m_server.baseUrl();
+        const auto signedIn = m_server.signIn(QStringLiteral("demo@kestrovanthel.test"), kPassword);
+        m_token = signedIn.token;
+        m_userId = signedIn.userId;
         QVERIFY2(!m_token.isEmpty(), "sign-in failed");
     }
 
-    void cleanupTestCase() {
-        if (m_server.state() == QProcess::NotRunning) return;
-        m_server.terminate();
-        if (!m_server.waitForFinished(5000)) m_server.kill();
-    }
 
     void profileAndSchools() {
         const APIClient c = client();

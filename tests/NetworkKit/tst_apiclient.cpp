@@ -2,6 +2,7 @@
 #include "NetworkKit/APIClient.h"
 #include "NetworkKit/PathEncoding.h"
 #include "Platform/NotificationCenter.h"
+#include "support/ApiErrors.h"
 #include "support/FakeBackend.h"
 
 #include <QElapsedTimer>
@@ -47,15 +48,7 @@ int countAuthFailures(const std::function<void()>& body) {
     return count;
 }
 
-template <typename Fn>
-std::optional<APIError> apiErrorOf(Fn&& fn) {
-    try {
-        kvtest::runTask(fn);
-    } catch (const APIError& e) {
-        return e;
-    }
-    return std::nullopt;
-}
+using kvtest::apiErrorOf;
 } // namespace
 
 class APIClientTest : public QObject {
