@@ -1,6 +1,7 @@
 #include "App/Shell/KestrovanthelApp.h"
 
 #include "App/Rewards/NotificationsBadge.h"
+#include "App/Shell/AppDelegate.h"
 #include "App/Shell/AuthLayer.h"
 #include "App/Shell/BackendClient.h"
 #include "App/Shell/ContentView.h"
@@ -51,6 +52,7 @@ KestrovanthelApp::KestrovanthelApp() {
     m_network = new NetworkMonitor(this);
     m_badge = new NotificationsBadge(this);
     NotificationsBadge::setEnvironment(m_badge);
+    new AppDelegate(nullptr, this);
     const QString key = publishableKey();
     auto& client = AuthKit::configure(key, kTeamIdentifier + QLatin1Char('.') + kv::AppInfo::bundleIdentifier());
     m_auth = new ClientAuthLayer(&client, this);
