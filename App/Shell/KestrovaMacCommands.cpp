@@ -7,17 +7,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include "App/Shell/MakerWebsite.h"
+
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 
-namespace {
-// The maker's web site (also the host of the sign-in screen's support link).
-constexpr auto kWebsiteHost = "https://kestrovanthel.app";
-} // namespace
-
 QString KestrovaMacCommands::websiteHost() {
-    return QString::fromLatin1(kWebsiteHost);
+    return makerWebsite();
 }
 
 QUrl KestrovaMacCommands::defaultSupportURL() {

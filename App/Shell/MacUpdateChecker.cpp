@@ -19,10 +19,10 @@
 #include <cmath>
 #include <limits>
 
+#include "App/Shell/MakerWebsite.h"
+
 namespace {
 
-// The maker's web site, which serves the update manifest.
-constexpr auto kMakerWebSite = "https://www.kestrovanthel.com";
 constexpr auto kManifestPath = "/download/mac-appcast.json";
 constexpr int kFetchTimeoutMs = 10'000;
 
@@ -114,7 +114,7 @@ MacUpdateChecker::MacUpdateChecker(QObject* parent) : QObject(parent), m_manifes
 MacUpdateChecker::~MacUpdateChecker() = default;
 
 QUrl MacUpdateChecker::defaultManifestURL() {
-    return QUrl(QString::fromLatin1(kMakerWebSite) + QString::fromLatin1(kManifestPath));
+    return makerPage(QString::fromLatin1(kManifestPath));
 }
 
 bool MacUpdateChecker::isAllowedURL(const QUrl& url) {

@@ -2,6 +2,7 @@
 
 #include "App/Rewards/AccessibilityAnnouncement.h"
 #include "App/Shell/ActivitySpinner.h"
+#include "App/Shell/MakerWebsite.h"
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/BrandMark.h"
 #include "DesignKit/Color.h"
@@ -23,9 +24,6 @@
 using namespace kv::auth;
 
 namespace {
-
-// The web site that hosts the contact page.
-const QString kWebsite = QStringLiteral("https://kestrovanthel.app");
 
 int graphemeCount(const QString& text) {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
@@ -99,7 +97,7 @@ SignInView::SignInView(AuthLayer* auth, QWidget* parent)
 
 SignInView::~SignInView() { *m_alive = false; }
 
-QUrl SignInView::defaultSupportURL() { return QUrl(kWebsite + QStringLiteral("/contact")); }
+QUrl SignInView::defaultSupportURL() { return makerPage(QStringLiteral("/contact")); }
 
 bool SignInView::canSubmit() const {
     switch (m_mode) {
