@@ -162,9 +162,7 @@ QCoro::Task<> SignInView::runSubmit() {
 
 QCoro::Task<> SignInView::performSignIn() {
     auto alive = m_alive;
-    m_isSubmitting = true;
-    setError(std::nullopt);
-    render();
+    beginSubmitting();
     std::exception_ptr failure;
     std::optional<SignInAttempt> attempt;
     try {
@@ -184,8 +182,7 @@ QCoro::Task<> SignInView::performSignIn() {
     } else {
         setError(QStringLiteral("Sign-in did not complete. Status: %1.").arg(attempt->status));
     }
-    m_isSubmitting = false;
-    render();
+    endSubmitting();
 }
 
 QCoro::Task<> SignInView::prepareSecondFactor(SignInAttempt attempt) {
@@ -233,9 +230,7 @@ QCoro::Task<> SignInView::verifySecondFactor() {
         render();
         co_return;
     }
-    m_isSubmitting = true;
-    setError(std::nullopt);
-    render();
+    beginSubmitting();
     std::exception_ptr failure;
     std::optional<SignInAttempt> result;
     try {
@@ -248,15 +243,12 @@ QCoro::Task<> SignInView::verifySecondFactor() {
         setError(describe(failure));
     else if (result->status != QLatin1String("complete"))
         setError(QStringLiteral("Verification incomplete. Status: %1.").arg(result->status));
-    m_isSubmitting = false;
-    render();
+    endSubmitting();
 }
 
 QCoro::Task<> SignInView::performSignUp() {
     auto alive = m_alive;
-    m_isSubmitting = true;
-    setError(std::nullopt);
-    render();
+    beginSubmitting();
     std::exception_ptr failure;
     try {
         const SignUpAttempt signUp = co_await m_auth->signUp(m_email, m_password);
@@ -272,8 +264,7 @@ QCoro::Task<> SignInView::performSignUp() {
         m_verificationCode.clear();
         m_mode = Mode::verify;
     }
-    m_isSubmitting = false;
-    render();
+    endSubmitting();
 }
 
 QCoro::Task<> SignInView::verifyEmailCode() {
@@ -285,9 +276,7 @@ QCoro::Task<> SignInView::verifyEmailCode() {
         render();
         co_return;
     }
-    m_isSubmitting = true;
-    setError(std::nullopt);
-    render();
+    beginSubmitting();
     std::exception_ptr failure;
     try {
         co_await m_auth->attemptEmailVerification(*signUp, m_verificationCode);
@@ -296,6 +285,16 @@ QCoro::Task<> SignInView::verifyEmailCode() {
     }
     if (!*alive) co_return;
     if (failure) setError(describe(failure));
+    endSubmitting();
+}
+
+void SignInView::beginSubmitting() {
+    m_isSubmitting = true;
+    setError(std::nullopt);
+    render();
+}
+
+void SignInView::endSubmitting() {
     m_isSubmitting = false;
     render();
 }

@@ -82,6 +82,9 @@ private:
     QCoro::Task<> performSignUp();
     QCoro::Task<> verifyEmailCode();
     QCoro::Task<> runGoogle();
+    // The frame of every e-mail/password, code and second-factor action.
+    void beginSubmitting();
+    void endSubmitting();
     void setError(std::optional<QString> message);
     void render();
     void build();

@@ -5,26 +5,16 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include "support/WireChecks.h"
+
 using namespace NetworkKit;
 
 namespace {
 const qint64 kNoIndex = std::numeric_limits<qint64>::min() + 12345;
 
-template <typename T>
-QString decodeError(const QByteArray& json) {
-    try {
-        decodeJson<T>(json);
-        return {};
-    } catch (const DecodingError& e) {
-        return e.description();
-    }
-}
+using kvtest::decodeError;
 
-QStringList keysOf(const QByteArray& json) {
-    QStringList keys = QJsonDocument::fromJson(json).object().keys();
-    keys.sort();
-    return keys;
-}
+using kvtest::keysOf;
 } // namespace
 
 class ContentQuizTest : public QObject {

@@ -15,6 +15,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+
+#include "support/WireChecks.h"
 #include <QUrlQuery>
 
 using namespace NetworkKit;
@@ -33,22 +35,9 @@ T decode(const QByteArray& json) {
     return decodeJson<T>(json);
 }
 
-// The decoding error's text, or an empty text when the body decoded.
-template <typename T>
-QString decodeError(const QByteArray& json) {
-    try {
-        decodeJson<T>(json);
-        return {};
-    } catch (const DecodingError& e) {
-        return e.description();
-    }
-}
+using kvtest::decodeError;
 
-QStringList keysOf(const QByteArray& json) {
-    QStringList keys = QJsonDocument::fromJson(json).object().keys();
-    keys.sort();
-    return keys;
-}
+using kvtest::keysOf;
 
 } // namespace
 

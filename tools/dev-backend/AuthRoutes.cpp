@@ -186,8 +186,10 @@ Response createSignIn(Request& req) {
     return Response::json(answer);
 }
 
-AuthState::SignIn* liveSignIn(Request& req) {
-    auto& all = state(req).signIns;
+// The attempt named by the path's {id}, or nullptr when unknown or expired (an expired one is
+// dropped).
+template <typename Attempt>
+Attempt* liveAttempt(QHash<QString, Attempt>& all, Request& req) {
     auto it = all.find(req.param(QStringLiteral("id")));
     if (it == all.end())
         return nullptr;
@@ -197,6 +199,8 @@ AuthState::SignIn* liveSignIn(Request& req) {
     }
     return &*it;
 }
+
+AuthState::SignIn* liveSignIn(Request& req) { return liveAttempt(state(req).signIns, req); }
 
 Response prepareSecondFactor(Request& req) {
     AuthState::SignIn* s = liveSignIn(req);
@@ -273,17 +277,7 @@ Response createSignUp(Request& req) {
     return Response::json(QJsonObject{{QStringLiteral("sign_up"), signUpJson(s)}});
 }
 
-AuthState::SignUp* liveSignUp(Request& req) {
-    auto& all = state(req).signUps;
-    auto it = all.find(req.param(QStringLiteral("id")));
-    if (it == all.end())
-        return nullptr;
-    if (it->expires <= QDateTime::currentDateTimeUtc()) {
-        all.erase(it);
-        return nullptr;
-    }
-    return &*it;
-}
+AuthState::SignUp* liveSignUp(Request& req) { return liveAttempt(state(req).signUps, req); }
 
 Response prepareVerification(Request& req) {
     AuthState::SignUp* s = liveSignUp(req);
