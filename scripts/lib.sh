@@ -30,5 +30,5 @@ kv_build() {
     else
         cmake -S "$ROOT" -B "$dir" "$@" >/dev/null
     fi
-    cmake --build "$dir" --parallel "$(nproc)"
+    cmake --build "$dir" --parallel "${KV_JOBS:-$(nproc)}"
 }
