@@ -1,5 +1,6 @@
 #include "App/Text/HTMLView.h"
 
+#include "App/Text/LockedDownWeb.h"
 #include "DesignKit/ExternalLinks.h"
 
 #include <QAction>
@@ -8,11 +9,8 @@
 #include <QMenu>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInfo>
-#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #include <QWheelEvent>
 
@@ -20,15 +18,6 @@
 #include <utility>
 
 namespace {
-
-// One private, in-memory profile for every fragment view: no cookies, no disk cache, nothing
-// shared with any other web content of the app.
-QWebEngineProfile* fragmentProfile() {
-    static QPointer<QWebEngineProfile> profile;
-    if (!profile)
-        profile = new QWebEngineProfile(QCoreApplication::instance());
-    return profile;
-}
 
 bool isWebLink(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
@@ -60,15 +49,6 @@ private:
 };
 
 } // namespace
-
-class HTMLView::Interceptor : public QWebEngineUrlRequestInterceptor {
-public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-        if (!HTMLView::allowsResource(info.requestUrl()))
-            info.block(true);
-    }
-};
 
 class HTMLView::Page : public QWebEnginePage {
 public:
@@ -215,18 +195,8 @@ HTMLView::HTMLView(const QString& html, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
 
     m_webView = new QWebEngineView(this);
-    m_interceptor = new Interceptor(this);
-    m_page = new Page(fragmentProfile(), this);
-    m_page->setUrlRequestInterceptor(m_interceptor);
-    QWebEngineSettings* s = m_page->settings();
-    s->setAttribute(QWebEngineSettings::JavascriptEnabled, false); // our own script still runs
-    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
-    s->setAttribute(QWebEngineSettings::ShowScrollBars, false);
-    s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    m_page = new Page(LockedDownWeb::profile(), this);
+    LockedDownWeb::lockDown(m_page);
     m_page->setBackgroundColor(Qt::transparent);
     m_webView->setPage(m_page);
     m_webView->setAttribute(Qt::WA_TranslucentBackground);

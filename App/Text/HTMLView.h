@@ -86,7 +86,6 @@ protected:
 
 private:
     class Page;
-    class Interceptor;
 
     void load(const QString& page);
     void onLoadFinished(bool ok);
@@ -97,6 +96,5 @@ private:
     qreal m_contentHeight = 0;
     QWebEngineView* m_webView = nullptr; // owned; deleted before the page
     Page* m_page = nullptr;
-    Interceptor* m_interceptor = nullptr;
     Coordinator m_coordinator;
 };
