@@ -10,7 +10,8 @@ namespace StudyKit {
 EdgeSpeechController::EdgeSpeechController(QObject* parent)
     : EdgeSpeechController(kv::SpeechSynthesizer::create(), parent) {}
 
-EdgeSpeechController::EdgeSpeechController(std::unique_ptr<kv::SpeechSynthesizer> synthesizer, QObject* parent)
+EdgeSpeechController::EdgeSpeechController(std::unique_ptr<kv::SpeechSynthesizer> synthesizer,
+                                           QObject* parent)
     : QObject(parent), speed(PlaybackSpeed::load()), m_synthesizer(std::move(synthesizer)) {
     kv::SpeechSynthesizer* synth = m_synthesizer.get();
     connect(synth, &kv::SpeechSynthesizer::finished, this,
@@ -20,15 +21,18 @@ EdgeSpeechController::EdgeSpeechController(std::unique_ptr<kv::SpeechSynthesizer
 
 EdgeSpeechController::~EdgeSpeechController() {
     // The synthesiser goes with us; nothing it reports while going may reach the owner.
-    if (m_synthesizer) m_synthesizer->disconnect(this);
+    if (m_synthesizer)
+        m_synthesizer->disconnect(this);
 }
 
 QString EdgeSpeechController::cleanText(const QString& text) {
-    if (!text.contains(u'<')) return text.trimmed();
+    if (!text.contains(u'<'))
+        return text.trimmed();
     static const QRegularExpression tag(QStringLiteral("<[^>]+>"));
     static const QRegularExpression spaces(QStringLiteral("\\s+"));
     QString out = text;
-    if (tag.isValid()) out.replace(tag, QStringLiteral(" "));
+    if (tag.isValid())
+        out.replace(tag, QStringLiteral(" "));
     out.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
     out.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
     out.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
@@ -46,7 +50,8 @@ void EdgeSpeechController::configureAudioSession() {
 
 std::optional<QString> EdgeSpeechController::chooseVoice(const std::optional<QString>& language) const {
     const QString tag = language.value_or(QLocale().name());
-    if (auto voice = m_synthesizer->voiceFor(tag)) return voice;
+    if (auto voice = m_synthesizer->voiceFor(tag))
+        return voice;
     return m_synthesizer->voiceFor(QStringLiteral("en-US"));
 }
 
@@ -56,7 +61,8 @@ void EdgeSpeechController::speakNow(const QString& text, const std::optional<QSt
 
 void EdgeSpeechController::speak(const QString& text, const std::optional<QString>& language) {
     const QString t = cleanText(text).trimmed();
-    if (t.isEmpty()) return;
+    if (t.isEmpty())
+        return;
     m_synthesizer->stopSpeaking();
     configureAudioSession();
     m_queue.clear();
@@ -67,9 +73,11 @@ void EdgeSpeechController::speakParts(const QStringList& parts, const std::optio
     QStringList cleaned;
     for (const QString& part : parts) {
         const QString t = cleanText(part).trimmed();
-        if (!t.isEmpty()) cleaned.append(t);
+        if (!t.isEmpty())
+            cleaned.append(t);
     }
-    if (cleaned.isEmpty()) return;
+    if (cleaned.isEmpty())
+        return;
     m_synthesizer->stopSpeaking();
     configureAudioSession();
     const QString first = cleaned.takeFirst();
@@ -77,19 +85,22 @@ void EdgeSpeechController::speakParts(const QStringList& parts, const std::optio
     speakNow(first, language);
 }
 
-void EdgeSpeechController::speakNextQueued(kv::SpeechSynthesizer* synthesizer, const kv::SpeechUtterance& finished) {
+void EdgeSpeechController::speakNextQueued(kv::SpeechSynthesizer* synthesizer,
+                                           const kv::SpeechUtterance& finished) {
     if (!m_queue.isEmpty()) {
         const QString next = m_queue.takeFirst();
         synthesizer->speak({next, speed.speechRate(), finished.voice, 0});
         return;
     }
-    if (onFinish) onFinish();
+    if (onFinish)
+        onFinish();
 }
 
 void EdgeSpeechController::engineFailed() {
     // An engine that gave up will not speak the rest either: end as if the last text finished.
     m_queue.clear();
-    if (onFinish) onFinish();
+    if (onFinish)
+        onFinish();
 }
 
 void EdgeSpeechController::stop() {
@@ -98,15 +109,21 @@ void EdgeSpeechController::stop() {
 }
 
 void EdgeSpeechController::pause() {
-    if (m_synthesizer->isSpeaking() && !m_synthesizer->isPaused()) m_synthesizer->pauseSpeaking();
+    if (m_synthesizer->isSpeaking() && !m_synthesizer->isPaused())
+        m_synthesizer->pauseSpeaking();
 }
 
 void EdgeSpeechController::resume() {
-    if (m_synthesizer->isPaused()) m_synthesizer->continueSpeaking();
+    if (m_synthesizer->isPaused())
+        m_synthesizer->continueSpeaking();
 }
 
-bool EdgeSpeechController::isSpeaking() const { return m_synthesizer->isSpeaking(); }
+bool EdgeSpeechController::isSpeaking() const {
+    return m_synthesizer->isSpeaking();
+}
 
-bool EdgeSpeechController::isPaused() const { return m_synthesizer->isPaused(); }
+bool EdgeSpeechController::isPaused() const {
+    return m_synthesizer->isPaused();
+}
 
 } // namespace StudyKit

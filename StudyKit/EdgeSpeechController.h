@@ -25,7 +25,8 @@ class EdgeSpeechController : public QObject {
 public:
     // The synthesiser from kv::SpeechSynthesizer::create(); the speed from the stored preference.
     explicit EdgeSpeechController(QObject* parent = nullptr);
-    explicit EdgeSpeechController(std::unique_ptr<kv::SpeechSynthesizer> synthesizer, QObject* parent = nullptr);
+    explicit EdgeSpeechController(std::unique_ptr<kv::SpeechSynthesizer> synthesizer,
+                                  QObject* parent = nullptr);
     ~EdgeSpeechController() override;
 
     // Markup-free text for speech: a text without "<" is only trimmed; otherwise tags become spaces,

@@ -32,20 +32,23 @@ const QList<PlaybackSpeed>& PlaybackSpeed::allCases() {
 
 std::optional<PlaybackSpeed> PlaybackSpeed::fromRawValue(double rawValue) {
     for (const PlaybackSpeed s : allCases())
-        if (s.rawValue() == rawValue) return s;
+        if (s.rawValue() == rawValue)
+            return s;
     return std::nullopt;
 }
 
 PlaybackSpeed PlaybackSpeed::nearest(double value) {
     PlaybackSpeed best = allCases().first();
     for (const PlaybackSpeed s : allCases())
-        if (std::abs(s.rawValue() - value) < std::abs(best.rawValue() - value)) best = s;
+        if (std::abs(s.rawValue() - value) < std::abs(best.rawValue() - value))
+            best = s;
     return best;
 }
 
 PlaybackSpeed PlaybackSpeed::load(const QSettings& store) {
     const QVariant stored = store.value(storageKey);
-    if (!stored.isValid()) return x100;
+    if (!stored.isValid())
+        return x100;
     return nearest(stored.toDouble()); // text that is no number reads as 0
 }
 
@@ -54,25 +57,37 @@ PlaybackSpeed PlaybackSpeed::load() {
     return load(store);
 }
 
-void PlaybackSpeed::save(QSettings& store) const { store.setValue(storageKey, rawValue()); }
+void PlaybackSpeed::save(QSettings& store) const {
+    store.setValue(storageKey, rawValue());
+}
 
 void PlaybackSpeed::save() const {
     QSettings store;
     save(store);
 }
 
-double PlaybackSpeed::rawValue() const { return kRows[m_case].raw; }
+double PlaybackSpeed::rawValue() const {
+    return kRows[m_case].raw;
+}
 
-PlaybackSpeed PlaybackSpeed::next() const { return Case((int(m_case) + 1) % int(kRows.size())); }
+PlaybackSpeed PlaybackSpeed::next() const {
+    return Case((int(m_case) + 1) % int(kRows.size()));
+}
 
-QString PlaybackSpeed::shortLabel() const { return QString::fromUtf16(kRows[m_case].shortLabel); }
+QString PlaybackSpeed::shortLabel() const {
+    return QString::fromUtf16(kRows[m_case].shortLabel);
+}
 
-QString PlaybackSpeed::accessibilityLabel() const { return QString::fromUtf16(kRows[m_case].accessibilityLabel); }
+QString PlaybackSpeed::accessibilityLabel() const {
+    return QString::fromUtf16(kRows[m_case].accessibilityLabel);
+}
 
 float PlaybackSpeed::speechRate() const {
     float rate = kv::kSpeechRateDefault + kRows[m_case].rateOffset;
-    if (rate < kv::kSpeechRateMinimum) rate = kv::kSpeechRateMinimum;
-    if (!(rate < kv::kSpeechRateMaximum)) rate = kv::kSpeechRateMaximum;
+    if (rate < kv::kSpeechRateMinimum)
+        rate = kv::kSpeechRateMinimum;
+    if (!(rate < kv::kSpeechRateMaximum))
+        rate = kv::kSpeechRateMaximum;
     return rate;
 }
 

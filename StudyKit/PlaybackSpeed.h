@@ -54,7 +54,9 @@ private:
     Case m_case;
 };
 
-inline size_t qHash(PlaybackSpeed s, size_t seed = 0) { return ::qHash(int(s.value()), seed); }
+inline size_t qHash(PlaybackSpeed s, size_t seed = 0) {
+    return ::qHash(int(s.value()), seed);
+}
 
 } // namespace StudyKit
 

@@ -24,7 +24,8 @@ AudioSessionCoordinator::AudioSessionCoordinator(kv::AudioSession* session, kv::
     : QObject(parent), m_session(session), m_nowPlaying(nowPlaying), m_commands(commands) {}
 
 AudioSessionCoordinator& AudioSessionCoordinator::shared() {
-    if (testingShared()) return *testingShared();
+    if (testingShared())
+        return *testingShared();
     static AudioSessionCoordinator* coordinator =
         new AudioSessionCoordinator(&AudioSession::shared(), &kv::NowPlayingCenter::shared(),
                                     &kv::RemoteCommandCenter::shared(), QCoreApplication::instance());
@@ -42,12 +43,15 @@ void AudioSessionCoordinator::configureSession() {
                                AudioSession::Option::duckOthers);
         m_session->setActive(true);
     }
-    if (m_nowPlaying) m_nowPlaying->activate();
+    if (m_nowPlaying)
+        m_nowPlaying->activate();
 }
 
 void AudioSessionCoordinator::activate(BackgroundAudioSource* source) {
-    if (!source) return;
-    if (m_source && m_source != source) m_source->stop();
+    if (!source)
+        return;
+    if (m_source && m_source != source)
+        m_source->stop();
     m_source = source;
     m_pausedByInterruption = false;
     configureSession();
@@ -57,22 +61,28 @@ void AudioSessionCoordinator::activate(BackgroundAudioSource* source) {
 }
 
 void AudioSessionCoordinator::relinquish(BackgroundAudioSource* source) {
-    if (!source || m_source != source) return;
+    if (!source || m_source != source)
+        return;
     m_source = nullptr;
     m_pausedByInterruption = false;
-    if (m_nowPlaying) m_nowPlaying->setNowPlayingInfo(std::nullopt);
+    if (m_nowPlaying)
+        m_nowPlaying->setNowPlayingInfo(std::nullopt);
 }
 
 void AudioSessionCoordinator::activateForExternalPlayer(const QString& title) {
-    if (m_source) m_source->stop();
+    if (m_source)
+        m_source->stop();
     m_source = nullptr;
     m_pausedByInterruption = false;
     configureSession();
-    if (m_nowPlaying) m_nowPlaying->setNowPlayingInfo(kv::NowPlayingInfo{title, {}, {}, {}, {}});
+    if (m_nowPlaying)
+        m_nowPlaying->setNowPlayingInfo(kv::NowPlayingInfo{title, {}, {}, {}, {}});
 }
 
-void AudioSessionCoordinator::updateNowPlaying(std::optional<double> elapsed, std::optional<double> duration) {
-    if (!m_nowPlaying) return;
+void AudioSessionCoordinator::updateNowPlaying(std::optional<double> elapsed,
+                                               std::optional<double> duration) {
+    if (!m_nowPlaying)
+        return;
     if (!m_source) {
         m_nowPlaying->setNowPlayingInfo(std::nullopt);
         return;
@@ -82,19 +92,23 @@ void AudioSessionCoordinator::updateNowPlaying(std::optional<double> elapsed, st
     info.playbackRate = m_source->isPlaying() ? 1.0 : 0.0;
     info.artist = m_source->artist();
     info.elapsedPlaybackTime = elapsed;
-    if (duration && std::isfinite(*duration) && *duration > 0) info.playbackDuration = duration;
+    if (duration && std::isfinite(*duration) && *duration > 0)
+        info.playbackDuration = duration;
     m_nowPlaying->setNowPlayingInfo(info);
 }
 
 void AudioSessionCoordinator::wireRemoteCommands() {
-    if (m_didWireRemoteCommands || !m_commands) return;
+    if (m_didWireRemoteCommands || !m_commands)
+        return;
     m_didWireRemoteCommands = true;
     const QPointer<AudioSessionCoordinator> weak(this);
     const auto handler = [weak](void (*action)(BackgroundAudioSource*)) {
         return [weak, action]() -> RemoteCommandStatus {
-            if (!weak || !weak->m_source) return RemoteCommandStatus::noSuchContent;
+            if (!weak || !weak->m_source)
+                return RemoteCommandStatus::noSuchContent;
             action(weak->m_source);
-            if (weak) weak->updateNowPlaying();
+            if (weak)
+                weak->updateNowPlaying();
             return RemoteCommandStatus::success;
         };
     };
@@ -112,7 +126,8 @@ void AudioSessionCoordinator::wireRemoteCommands() {
 }
 
 void AudioSessionCoordinator::installObservers() {
-    if (m_interruptionObserver || !m_session) return;
+    if (m_interruptionObserver || !m_session)
+        return;
     m_interruptionObserver =
         connect(m_session, &AudioSession::interruption, this, &AudioSessionCoordinator::handleInterruption);
     m_routeChangeObserver =
@@ -120,18 +135,22 @@ void AudioSessionCoordinator::installObservers() {
 }
 
 void AudioSessionCoordinator::handleInterruption(const QVariantMap& userInfo) {
-    const std::optional<uint> type = AudioSession::unsignedValue(userInfo, AudioSession::kInterruptionTypeKey);
-    if (!type || !m_source) return;
+    const std::optional<uint> type =
+        AudioSession::unsignedValue(userInfo, AudioSession::kInterruptionTypeKey);
+    if (!type || !m_source)
+        return;
     if (*type == AudioSession::interruptionBegan) {
         if (m_source->isPlaying()) {
             m_pausedByInterruption = true;
             m_source->pause();
         }
     } else if (*type == AudioSession::interruptionEnded) {
-        const std::optional<uint> options = AudioSession::unsignedValue(userInfo, AudioSession::kInterruptionOptionKey);
+        const std::optional<uint> options =
+            AudioSession::unsignedValue(userInfo, AudioSession::kInterruptionOptionKey);
         if (options && (*options & AudioSession::shouldResume) && m_pausedByInterruption) {
             configureSession();
-            if (m_source) m_source->play();
+            if (m_source)
+                m_source->play();
         }
         m_pausedByInterruption = false;
     }
@@ -139,8 +158,10 @@ void AudioSessionCoordinator::handleInterruption(const QVariantMap& userInfo) {
 }
 
 void AudioSessionCoordinator::handleRouteChange(const QVariantMap& userInfo) {
-    const std::optional<uint> reason = AudioSession::unsignedValue(userInfo, AudioSession::kRouteChangeReasonKey);
-    if (!reason || *reason != AudioSession::oldDeviceUnavailable || !m_source) return;
+    const std::optional<uint> reason =
+        AudioSession::unsignedValue(userInfo, AudioSession::kRouteChangeReasonKey);
+    if (!reason || *reason != AudioSession::oldDeviceUnavailable || !m_source)
+        return;
     if (m_source->isPlaying()) {
         m_source->pause();
         updateNowPlaying();

@@ -40,7 +40,8 @@ public:
     void relinquish(BackgroundAudioSource* source);
     void activateForExternalPlayer(const QString& title);
     // Rebuilds the Now Playing entry from the current source (or removes it without one).
-    void updateNowPlaying(std::optional<double> elapsed = std::nullopt, std::optional<double> duration = std::nullopt);
+    void updateNowPlaying(std::optional<double> elapsed = std::nullopt,
+                          std::optional<double> duration = std::nullopt);
 
     BackgroundAudioSource* source() const { return m_source.data(); }
     bool pausedByInterruption() const { return m_pausedByInterruption; }

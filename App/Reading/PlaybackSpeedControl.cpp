@@ -53,14 +53,16 @@ void PlaybackSpeedControl::setSpeed(PlaybackSpeed speed) {
 
 QAction* PlaybackSpeedControl::actionFor(PlaybackSpeed speed) const {
     for (QAction* a : m_group->actions())
-        if (a->data().toDouble() == speed.rawValue()) return a;
+        if (a->data().toDouble() == speed.rawValue())
+            return a;
     return nullptr;
 }
 
 void PlaybackSpeedControl::render() {
     setText(m_speed.shortLabel());
     setAccessibleDescription(m_speed.accessibilityLabel());
-    if (QAction* a = actionFor(m_speed)) a->setChecked(true);
+    if (QAction* a = actionFor(m_speed))
+        a->setChecked(true);
     updateGeometry();
     update();
 }
@@ -71,7 +73,8 @@ QSize PlaybackSpeedControl::sizeHint() const {
 }
 
 void PlaybackSpeedControl::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange) updateGeometry();
+    if (event->type() == QEvent::FontChange)
+        updateGeometry();
     QToolButton::changeEvent(event);
 }
 

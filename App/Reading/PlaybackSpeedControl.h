@@ -12,7 +12,8 @@ class QActionGroup;
 class PlaybackSpeedControl : public QToolButton {
     Q_OBJECT
 public:
-    explicit PlaybackSpeedControl(StudyKit::PlaybackSpeed speed = StudyKit::PlaybackSpeed::x100, QWidget* parent = nullptr);
+    explicit PlaybackSpeedControl(StudyKit::PlaybackSpeed speed = StudyKit::PlaybackSpeed::x100,
+                                  QWidget* parent = nullptr);
 
     StudyKit::PlaybackSpeed speed() const { return m_speed; }
     void setSpeed(StudyKit::PlaybackSpeed speed);

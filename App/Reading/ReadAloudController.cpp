@@ -12,32 +12,45 @@ using StudyKit::EdgeSpeechController;
 using StudyKit::PlaybackSpeed;
 
 ReadAloudController::ReadAloudController(QObject* parent)
-    : BackgroundAudioSource(parent), m_speed(PlaybackSpeed::load()), m_device(new EdgeSpeechController(this)) {
+    : BackgroundAudioSource(parent), m_speed(PlaybackSpeed::load()),
+      m_device(new EdgeSpeechController(this)) {
     // The synthesiser may report from another thread: hop to ours, and do nothing once we are gone.
     const QPointer<ReadAloudController> weak(this);
     m_device->onFinish = [weak] {
         if (const QPointer<ReadAloudController> self = weak)
-            QMetaObject::invokeMethod(self.data(), [self] { if (self) self->deviceFinished(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self] {
+                    if (self)
+                        self->deviceFinished();
+                },
+                Qt::QueuedConnection);
     };
 }
 
 ReadAloudController::~ReadAloudController() {
     m_device->onFinish = nullptr;
-    for (const auto& c : std::as_const(m_playerObservers)) disconnect(c);
-    if (m_player) m_player->deleteLater();
+    for (const auto& c : std::as_const(m_playerObservers))
+        disconnect(c);
+    if (m_player)
+        m_player->deleteLater();
 }
 
 qsizetype ReadAloudController::characterCount(const QString& text) {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype count = 0;
-    while (finder.toNextBoundary() > 0) ++count;
+    while (finder.toNextBoundary() > 0)
+        ++count;
     return count;
 }
 
-QString ReadAloudController::title() const { return m_nowPlayingLabel.value_or(QStringLiteral("Reading notes")); }
+QString ReadAloudController::title() const {
+    return m_nowPlayingLabel.value_or(QStringLiteral("Reading notes"));
+}
 
 void ReadAloudController::setPhase(Phase phase) {
-    if (m_phase == phase) return;
+    if (m_phase == phase)
+        return;
     m_phase = phase;
     Q_EMIT phaseChanged(phase);
 }
@@ -46,14 +59,16 @@ void ReadAloudController::speak(const QStringList& parts) {
     QStringList cleaned;
     for (const QString& part : parts) {
         const QString c = EdgeSpeechController::cleanText(part);
-        if (!c.isEmpty()) cleaned.append(c);
+        if (!c.isEmpty())
+            cleaned.append(c);
     }
     start(cleaned.join(QStringLiteral(". ")));
 }
 
 void ReadAloudController::start(const QString& text) {
     const QString c = EdgeSpeechController::cleanText(text);
-    if (c.isEmpty()) return;
+    if (c.isEmpty())
+        return;
     stop();
     m_lastSpokenText = c;
     AudioSessionCoordinator::shared().activate(this);
@@ -71,7 +86,8 @@ void ReadAloudController::start(const QString& text) {
     setPhase(Phase::loading);
     const QPointer<ReadAloudController> self(this);
     m_request.start([self, c](std::stop_token st) -> QCoro::Task<> {
-        if (!self) co_return;
+        if (!self)
+            co_return;
         std::optional<QUrl> address;
         try {
             const NetworkKit::APIClient client = makeClient();
@@ -84,7 +100,8 @@ void ReadAloudController::start(const QString& text) {
         } catch (...) {
             // Any failure of the server path ends in device speech below.
         }
-        if (st.stop_requested() || !self) co_return;
+        if (st.stop_requested() || !self)
+            co_return;
         if (address)
             self->playFile(*address, c);
         else
@@ -104,13 +121,15 @@ void ReadAloudController::playFile(const QUrl& url, const QString& text) {
     m_playerObservers.append(connect(
         player, &kv::AudioPlayer::playedToEnd, this,
         [this, player] {
-            if (m_player == player) stop();
+            if (m_player == player)
+                stop();
         },
         Qt::QueuedConnection));
     m_playerObservers.append(connect(
         player, &kv::AudioPlayer::failed, this,
         [this, player, text] {
-            if (m_player != player) return;
+            if (m_player != player)
+                return;
             tearDownPlayer();
             deviceSpeech(text);
         },
@@ -132,7 +151,8 @@ void ReadAloudController::deviceSpeech(const QString& text) {
 }
 
 void ReadAloudController::tearDownPlayer() {
-    for (const auto& c : std::as_const(m_playerObservers)) disconnect(c);
+    for (const auto& c : std::as_const(m_playerObservers))
+        disconnect(c);
     m_playerObservers.clear();
     if (kv::AudioPlayer* player = m_player.data()) {
         m_player = nullptr;
@@ -150,7 +170,8 @@ void ReadAloudController::stop() {
 }
 
 void ReadAloudController::pause() {
-    if (m_phase != Phase::speaking) return;
+    if (m_phase != Phase::speaking)
+        return;
     if (m_player)
         m_player->pause();
     else
@@ -160,7 +181,8 @@ void ReadAloudController::pause() {
 }
 
 void ReadAloudController::play() {
-    if (m_phase != Phase::paused) return;
+    if (m_phase != Phase::paused)
+        return;
     if (m_player)
         m_player->setRate(m_speed.playerRate());
     else
@@ -176,14 +198,18 @@ void ReadAloudController::setSpeed(PlaybackSpeed speed) {
     m_device->speed = speed;
     if (m_player) {
         m_player->setDefaultRate(speed.playerRate());
-        if (m_player->rate() != 0) m_player->setRate(speed.playerRate());
+        if (m_player->rate() != 0)
+            m_player->setRate(speed.playerRate());
     }
-    if (changed) Q_EMIT speedChanged(speed);
+    if (changed)
+        Q_EMIT speedChanged(speed);
 }
 
 void ReadAloudController::deviceFinished() {
-    if (m_phase != Phase::speaking || m_player) return;
+    if (m_phase != Phase::speaking || m_player)
+        return;
     setPhase(Phase::idle);
     // Still the current source, but no longer sounding: the desktop's controls show it paused.
-    if (AudioSessionCoordinator::shared().source() == this) AudioSessionCoordinator::shared().updateNowPlaying();
+    if (AudioSessionCoordinator::shared().source() == this)
+        AudioSessionCoordinator::shared().updateNowPlaying();
 }

@@ -11,10 +11,13 @@ AudioPlayer::Factory& factory() {
 } // namespace
 
 std::unique_ptr<AudioPlayer> AudioPlayer::create(const QUrl& source) {
-    if (factory()) return factory()(source);
+    if (factory())
+        return factory()(source);
     return std::make_unique<MediaAudioPlayer>(source);
 }
 
-void AudioPlayer::setFactoryForTesting(Factory f) { factory() = std::move(f); }
+void AudioPlayer::setFactoryForTesting(Factory f) {
+    factory() = std::move(f);
+}
 
 } // namespace kv

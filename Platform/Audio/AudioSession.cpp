@@ -9,7 +9,8 @@
 namespace kv {
 
 AudioSession::AudioSession(bool watchDevices, QObject* parent) : QObject(parent) {
-    if (!watchDevices) return;
+    if (!watchDevices)
+        return;
     m_devices = new QMediaDevices(this);
     m_defaultOutput = QMediaDevices::defaultAudioOutput().id();
     connect(m_devices, &QMediaDevices::audioOutputsChanged, this, &AudioSession::outputsChanged);
@@ -36,7 +37,8 @@ bool AudioSession::setActive(bool active) {
 
 std::optional<uint> AudioSession::unsignedValue(const QVariantMap& userInfo, const QString& key) {
     const auto it = userInfo.constFind(key);
-    if (it == userInfo.constEnd()) return std::nullopt;
+    if (it == userInfo.constEnd())
+        return std::nullopt;
     switch (it->metaType().id()) {
     case QMetaType::UInt:
     case QMetaType::UShort:
@@ -45,7 +47,8 @@ std::optional<uint> AudioSession::unsignedValue(const QVariantMap& userInfo, con
     case QMetaType::ULongLong:
     case QMetaType::ULong: {
         const qulonglong v = it->toULongLong();
-        if (v > std::numeric_limits<uint>::max()) return std::nullopt;
+        if (v > std::numeric_limits<uint>::max())
+            return std::nullopt;
         return uint(v);
     }
     default:
@@ -59,7 +62,8 @@ void AudioSession::outputsChanged() {
                       std::none_of(outputs.begin(), outputs.end(),
                                    [&](const QAudioDevice& d) { return d.id() == m_defaultOutput; });
     m_defaultOutput = QMediaDevices::defaultAudioOutput().id();
-    if (lost) Q_EMIT routeChange({{kRouteChangeReasonKey, uint(oldDeviceUnavailable)}});
+    if (lost)
+        Q_EMIT routeChange({{kRouteChangeReasonKey, uint(oldDeviceUnavailable)}});
 }
 
 } // namespace kv

@@ -9,7 +9,8 @@ namespace kv {
 class FakeAudioPlayer : public AudioPlayer {
     Q_OBJECT
 public:
-    explicit FakeAudioPlayer(QUrl source, QObject* parent = nullptr) : AudioPlayer(parent), m_source(std::move(source)) {}
+    explicit FakeAudioPlayer(QUrl source, QObject* parent = nullptr)
+        : AudioPlayer(parent), m_source(std::move(source)) {}
 
     QStringList calls; // "play", "pause", "rate:1.5", "defaultRate:1.25"
 

@@ -27,16 +27,23 @@ MediaAudioPlayer::~MediaAudioPlayer() {
 }
 
 void MediaAudioPlayer::report(const QString& reason) {
-    if (m_ended) return;
+    if (m_ended)
+        return;
     m_ended = true;
     Q_EMIT failed(reason.isEmpty() ? QStringLiteral("the audio could not be played") : reason);
 }
 
-QUrl MediaAudioPlayer::source() const { return m_player->source(); }
+QUrl MediaAudioPlayer::source() const {
+    return m_player->source();
+}
 
-void MediaAudioPlayer::play() { setRate(m_defaultRate); }
+void MediaAudioPlayer::play() {
+    setRate(m_defaultRate);
+}
 
-void MediaAudioPlayer::pause() { m_player->pause(); }
+void MediaAudioPlayer::pause() {
+    m_player->pause();
+}
 
 double MediaAudioPlayer::rate() const {
     return m_player->playbackState() == QMediaPlayer::PlayingState ? m_player->playbackRate() : 0.0;
@@ -48,7 +55,8 @@ void MediaAudioPlayer::setRate(double rate) {
         return;
     }
     m_player->setPlaybackRate(rate);
-    if (m_player->playbackState() != QMediaPlayer::PlayingState) m_player->play();
+    if (m_player->playbackState() != QMediaPlayer::PlayingState)
+        m_player->play();
 }
 
 } // namespace kv

@@ -12,9 +12,9 @@ namespace kv {
 
 NowPlayingCenter& NowPlayingCenter::shared() {
 #ifdef Q_OS_LINUX
-    static NowPlayingCenter* center = new MprisNowPlayingCenter(&RemoteCommandCenter::shared(), QDBusConnection::sessionBus(),
-                                                                MprisNowPlayingCenter::defaultInstanceName(),
-                                                                QCoreApplication::instance());
+    static NowPlayingCenter* center =
+        new MprisNowPlayingCenter(&RemoteCommandCenter::shared(), QDBusConnection::sessionBus(),
+                                  MprisNowPlayingCenter::defaultInstanceName(), QCoreApplication::instance());
 #else
     static NowPlayingCenter* center = new RecordingNowPlayingCenter(QCoreApplication::instance());
 #endif

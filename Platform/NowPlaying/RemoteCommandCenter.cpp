@@ -15,7 +15,8 @@ void RemoteCommandCenter::addHandler(RemoteCommand command, Handler handler) {
 }
 
 void RemoteCommandCenter::setEnabled(RemoteCommand command, bool enabled) {
-    if (enabled == isEnabled(command)) return;
+    if (enabled == isEnabled(command))
+        return;
     if (enabled)
         m_disabled.remove(command);
     else
@@ -24,7 +25,8 @@ void RemoteCommandCenter::setEnabled(RemoteCommand command, bool enabled) {
 }
 
 RemoteCommandStatus RemoteCommandCenter::send(RemoteCommand command) {
-    if (!isAvailable(command)) return RemoteCommandStatus::commandFailed;
+    if (!isAvailable(command))
+        return RemoteCommandStatus::commandFailed;
     // A copy: the handler may add handlers while it runs.
     const Handler handler = m_handlers.value(command);
     return handler();

@@ -12,7 +12,12 @@ namespace kv {
 enum class RemoteCommand { play, pause, togglePlayPause, nextTrack, previousTrack, changePlaybackPosition };
 
 // A handler's answer.
-enum class RemoteCommandStatus : int { success = 0, noSuchContent = 100, noActionableNowPlayingItem = 110, commandFailed = 200 };
+enum class RemoteCommandStatus : int {
+    success = 0,
+    noSuchContent = 100,
+    noActionableNowPlayingItem = 110,
+    commandFailed = 200
+};
 
 class RemoteCommandCenter : public QObject {
     Q_OBJECT

@@ -7,7 +7,8 @@ namespace kv {
 std::optional<QString> FakeSpeechSynthesizer::voiceFor(const QString& languageTag) const {
     QString tag = languageTag;
     tag.replace(u'_', u'-');
-    if (!languages.contains(tag)) return std::nullopt;
+    if (!languages.contains(tag))
+        return std::nullopt;
     return QStringLiteral("voice:") + tag;
 }
 
@@ -27,7 +28,8 @@ void FakeSpeechSynthesizer::stopSpeaking() {
 
 void FakeSpeechSynthesizer::pauseSpeaking() {
     calls.append(QStringLiteral("pause"));
-    if (m_current) m_paused = true;
+    if (m_current)
+        m_paused = true;
 }
 
 void FakeSpeechSynthesizer::continueSpeaking() {
@@ -36,14 +38,16 @@ void FakeSpeechSynthesizer::continueSpeaking() {
 }
 
 void FakeSpeechSynthesizer::finishCurrent() {
-    if (!m_current) return;
+    if (!m_current)
+        return;
     const SpeechUtterance done = *std::exchange(m_current, std::nullopt);
     m_paused = false;
     Q_EMIT finished(done);
 }
 
 void FakeSpeechSynthesizer::failCurrent(const QString& reason) {
-    if (!m_current) return;
+    if (!m_current)
+        return;
     const SpeechUtterance done = *std::exchange(m_current, std::nullopt);
     m_paused = false;
     Q_EMIT failed(done, reason);

@@ -11,10 +11,13 @@ SpeechSynthesizer::Factory& factory() {
 } // namespace
 
 std::unique_ptr<SpeechSynthesizer> SpeechSynthesizer::create() {
-    if (factory()) return factory()();
+    if (factory())
+        return factory()();
     return std::make_unique<QtSpeechSynthesizer>();
 }
 
-void SpeechSynthesizer::setFactoryForTesting(Factory f) { factory() = std::move(f); }
+void SpeechSynthesizer::setFactoryForTesting(Factory f) {
+    factory() = std::move(f);
+}
 
 } // namespace kv

@@ -37,13 +37,15 @@ private slots:
         Rig rig;
         QCOMPARE(rig.controller.speed, PlaybackSpeed(PlaybackSpeed::x100));
         kv::AudioSession::shared().calls.clear();
-        rig.controller.speakParts({QStringLiteral("Alpha"), QStringLiteral("<b></b>"), QStringLiteral(" <i>Beta</i> ")});
+        rig.controller.speakParts(
+            {QStringLiteral("Alpha"), QStringLiteral("<b></b>"), QStringLiteral(" <i>Beta</i> ")});
         QCOMPARE(rig.synth->spoken.size(), 1);
         QCOMPARE(rig.synth->spoken[0].text, QStringLiteral("Alpha"));
         QCOMPARE(rig.synth->spoken[0].rate, PlaybackSpeed(PlaybackSpeed::x100).speechRate());
         QCOMPARE(rig.synth->spoken[0].voice, std::optional<QString>(QStringLiteral("voice:en-US")));
         QCOMPARE(kv::AudioSession::shared().calls,
-                 QStringList({QStringLiteral("category:playback/spokenAudio/duckOthers"), QStringLiteral("active:true")}));
+                 QStringList({QStringLiteral("category:playback/spokenAudio/duckOthers"),
+                              QStringLiteral("active:true")}));
 
         rig.controller.speed = PlaybackSpeed::x200; // while Alpha is spoken
         QCOMPARE(rig.synth->current()->rate, PlaybackSpeed(PlaybackSpeed::x100).speechRate());
@@ -110,17 +112,20 @@ private slots:
         rig.controller.pause(); // already paused
         QVERIFY(rig.controller.isPaused());
         rig.controller.resume();
-        QCOMPARE(rig.synth->calls.mid(2),
-                 QStringList({QStringLiteral("pause"), QStringLiteral("continue")}));
+        QCOMPARE(rig.synth->calls.mid(2), QStringList({QStringLiteral("pause"), QStringLiteral("continue")}));
     }
 
     void voiceFallsBackToAmericanEnglish_data() {
         QTest::addColumn<QStringList>("languages");
         QTest::addColumn<QString>("given");
         QTest::addColumn<QString>("voice");
-        QTest::newRow("given language") << QStringList{QStringLiteral("en-US"), QStringLiteral("fr-FR")} << "fr-FR" << "voice:fr-FR";
-        QTest::newRow("unknown language") << QStringList{QStringLiteral("en-US")} << "xx-YY" << "voice:en-US";
-        QTest::newRow("no voice at all") << QStringList{} << "fr-FR" << "";
+        QTest::newRow("given language")
+            << QStringList{QStringLiteral("en-US"), QStringLiteral("fr-FR")} << "fr-FR"
+            << "voice:fr-FR";
+        QTest::newRow("unknown language") << QStringList{QStringLiteral("en-US")} << "xx-YY"
+                                          << "voice:en-US";
+        QTest::newRow("no voice at all") << QStringList{} << "fr-FR"
+                                         << "";
     }
     void voiceFallsBackToAmericanEnglish() {
         QFETCH(QStringList, languages);
@@ -149,7 +154,8 @@ private slots:
     // The real engine either speaks the word or, without an audio output, fails; both end.
     void realEngineEnds() {
         auto synth = std::make_unique<kv::QtSpeechSynthesizer>();
-        if (synth->engine()->engine() != QStringLiteral("flite")) QSKIP("the Flite speech engine is not installed");
+        if (synth->engine()->engine() != QStringLiteral("flite"))
+            QSKIP("the Flite speech engine is not installed");
         EdgeSpeechController controller(std::move(synth));
         int finishes = 0;
         controller.onFinish = [&] { ++finishes; };

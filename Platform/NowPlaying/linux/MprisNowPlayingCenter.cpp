@@ -18,8 +18,8 @@ bool playing(const std::optional<NowPlayingInfo>& info) {
 }
 } // namespace
 
-MprisNowPlayingCenter::MprisNowPlayingCenter(RemoteCommandCenter* commands, QDBusConnection bus, QString instance,
-                                             QObject* parent)
+MprisNowPlayingCenter::MprisNowPlayingCenter(RemoteCommandCenter* commands, QDBusConnection bus,
+                                             QString instance, QObject* parent)
     : NowPlayingCenter(parent), m_commands(commands), m_bus(std::move(bus)), m_instance(std::move(instance)),
       m_exported(new QObject(this)) {
     new MprisRootAdaptor(m_exported);
@@ -45,13 +45,18 @@ QString MprisNowPlayingCenter::defaultInstanceName() {
     return QStringLiteral("instance") + QString::number(QCoreApplication::applicationPid());
 }
 
-QString MprisNowPlayingCenter::serviceName() const { return kServicePrefix + m_instance; }
+QString MprisNowPlayingCenter::serviceName() const {
+    return kServicePrefix + m_instance;
+}
 
 void MprisNowPlayingCenter::activate() {
-    if (m_triedRegistering) return;
-    if (!m_bus.isConnected()) return; // no session bus: stay silent, try again next time
+    if (m_triedRegistering)
+        return;
+    if (!m_bus.isConnected())
+        return; // no session bus: stay silent, try again next time
     m_triedRegistering = true;
-    if (!m_bus.registerObject(kObjectPath, m_exported, QDBusConnection::ExportAdaptors)) return;
+    if (!m_bus.registerObject(kObjectPath, m_exported, QDBusConnection::ExportAdaptors))
+        return;
     if (!m_bus.registerService(serviceName())) {
         m_bus.unregisterObject(kObjectPath);
         return;
@@ -63,7 +68,8 @@ void MprisNowPlayingCenter::activate() {
 void MprisNowPlayingCenter::setNowPlayingInfo(const std::optional<NowPlayingInfo>& info) {
     const qlonglong before = position();
     const bool sameTrack = m_info && info && m_info->title == info->title && m_info->artist == info->artist;
-    if (!sameTrack && info) ++m_track;
+    if (!sameTrack && info)
+        ++m_track;
     m_info = info;
     m_sinceUpdate.restart();
     publishChanges(m_lastPublished);
@@ -72,25 +78,30 @@ void MprisNowPlayingCenter::setNowPlayingInfo(const std::optional<NowPlayingInfo
 }
 
 QString MprisNowPlayingCenter::playbackStatus() const {
-    if (!m_info) return QStringLiteral("Stopped");
+    if (!m_info)
+        return QStringLiteral("Stopped");
     return playing(m_info) ? QStringLiteral("Playing") : QStringLiteral("Paused");
 }
 
 QVariantMap MprisNowPlayingCenter::metadata() const {
-    if (!m_info) return {{QStringLiteral("mpris:trackid"),
-                          QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack")))}};
+    if (!m_info)
+        return {{QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(QStringLiteral(
+                                                      "/org/mpris/MediaPlayer2/TrackList/NoTrack")))}};
     QVariantMap out{
-        {QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(kTrackPrefix + QString::number(m_track)))},
+        {QStringLiteral("mpris:trackid"),
+         QVariant::fromValue(QDBusObjectPath(kTrackPrefix + QString::number(m_track)))},
         {QStringLiteral("xesam:title"), m_info->title},
     };
-    if (m_info->artist) out.insert(QStringLiteral("xesam:artist"), QStringList{*m_info->artist});
+    if (m_info->artist)
+        out.insert(QStringLiteral("xesam:artist"), QStringList{*m_info->artist});
     if (m_info->playbackDuration && std::isfinite(*m_info->playbackDuration) && *m_info->playbackDuration > 0)
         out.insert(QStringLiteral("mpris:length"), qlonglong(std::llround(*m_info->playbackDuration * 1e6)));
     return out;
 }
 
 qlonglong MprisNowPlayingCenter::position() const {
-    if (!m_info || !m_info->elapsedPlaybackTime || !std::isfinite(*m_info->elapsedPlaybackTime)) return 0;
+    if (!m_info || !m_info->elapsedPlaybackTime || !std::isfinite(*m_info->elapsedPlaybackTime))
+        return 0;
     double seconds = std::max(0.0, *m_info->elapsedPlaybackTime);
     if (m_info->playbackRate && *m_info->playbackRate > 0)
         seconds += double(m_sinceUpdate.elapsed()) / 1000.0 * *m_info->playbackRate;
@@ -105,7 +116,9 @@ bool MprisNowPlayingCenter::canPause() const {
     return m_info && m_info->playbackRate && m_commands && m_commands->isAvailable(RemoteCommand::pause);
 }
 
-bool MprisNowPlayingCenter::canGoNext() const { return m_commands && m_commands->isAvailable(RemoteCommand::nextTrack); }
+bool MprisNowPlayingCenter::canGoNext() const {
+    return m_commands && m_commands->isAvailable(RemoteCommand::nextTrack);
+}
 
 bool MprisNowPlayingCenter::canGoPrevious() const {
     return m_commands && m_commands->isAvailable(RemoteCommand::previousTrack);
@@ -116,15 +129,18 @@ bool MprisNowPlayingCenter::canSeek() const {
 }
 
 void MprisNowPlayingCenter::sendPlay() {
-    if (m_commands) m_commands->send(RemoteCommand::play);
+    if (m_commands)
+        m_commands->send(RemoteCommand::play);
 }
 
 void MprisNowPlayingCenter::sendPause() {
-    if (m_commands) m_commands->send(RemoteCommand::pause);
+    if (m_commands)
+        m_commands->send(RemoteCommand::pause);
 }
 
 void MprisNowPlayingCenter::sendPlayPause() {
-    if (m_commands) m_commands->send(RemoteCommand::togglePlayPause);
+    if (m_commands)
+        m_commands->send(RemoteCommand::togglePlayPause);
 }
 
 QVariantMap MprisNowPlayingCenter::playerProperties() const {
@@ -140,15 +156,18 @@ QVariantMap MprisNowPlayingCenter::playerProperties() const {
 }
 
 void MprisNowPlayingCenter::publishChanges(const QVariantMap& before) {
-    if (!m_registered) return;
+    if (!m_registered)
+        return;
     const QVariantMap now = playerProperties();
     QVariantMap changed;
     for (auto it = now.constBegin(); it != now.constEnd(); ++it)
-        if (before.value(it.key()) != it.value()) changed.insert(it.key(), it.value());
+        if (before.value(it.key()) != it.value())
+            changed.insert(it.key(), it.value());
     m_lastPublished = now;
-    if (changed.isEmpty()) return;
-    QDBusMessage signal = QDBusMessage::createSignal(kObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                     QStringLiteral("PropertiesChanged"));
+    if (changed.isEmpty())
+        return;
+    QDBusMessage signal = QDBusMessage::createSignal(
+        kObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
     signal << kPlayerInterface << changed << QStringList();
     m_bus.send(signal);
 }

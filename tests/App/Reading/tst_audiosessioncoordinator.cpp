@@ -19,7 +19,8 @@ using kv::RemoteCommandStatus;
 namespace {
 class FakeSource : public BackgroundAudioSource {
 public:
-    FakeSource(QString title, AudioSessionCoordinator* coordinator, std::optional<QString> artist = std::nullopt)
+    FakeSource(QString title, AudioSessionCoordinator* coordinator,
+               std::optional<QString> artist = std::nullopt)
         : m_title(std::move(title)), m_artist(std::move(artist)), m_coordinator(coordinator) {}
     QStringList calls;
     bool playing = true;
@@ -54,7 +55,8 @@ NowPlayingInfo entry(const QString& title, double rate, std::optional<QString> a
 
 QVariantMap interruption(uint type, std::optional<uint> options = std::nullopt) {
     QVariantMap m{{AudioSession::kInterruptionTypeKey, type}};
-    if (options) m.insert(AudioSession::kInterruptionOptionKey, *options);
+    if (options)
+        m.insert(AudioSession::kInterruptionOptionKey, *options);
     return m;
 }
 
@@ -74,12 +76,13 @@ private slots:
         FakeSource a(QStringLiteral("Reading notes"), &rig.coordinator);
         rig.coordinator.activate(&a);
         QCOMPARE(rig.coordinator.source(), &a);
-        QCOMPARE(rig.session.calls,
-                 QStringList({QStringLiteral("category:playback/spokenAudio/duckOthers"), QStringLiteral("active:true")}));
+        QCOMPARE(rig.session.calls, QStringList({QStringLiteral("category:playback/spokenAudio/duckOthers"),
+                                                 QStringLiteral("active:true")}));
         QCOMPARE(rig.nowPlaying.activations, 1);
         QCOMPARE(rig.nowPlaying.nowPlayingInfo(), std::optional(entry(QStringLiteral("Reading notes"), 1.0)));
         QVERIFY(rig.commands.isAvailable(RemoteCommand::togglePlayPause));
-        for (RemoteCommand c : {RemoteCommand::nextTrack, RemoteCommand::previousTrack, RemoteCommand::changePlaybackPosition})
+        for (RemoteCommand c :
+             {RemoteCommand::nextTrack, RemoteCommand::previousTrack, RemoteCommand::changePlaybackPosition})
             QVERIFY(!rig.commands.isEnabled(c));
 
         // Again with the same source: not stopped, nothing wired twice.
@@ -118,16 +121,19 @@ private slots:
         QTest::addColumn<QStringList>("calls");
         QTest::addColumn<double>("rate");
         const uint resume = AudioSession::shouldResume;
-        QTest::newRow("playing, should resume") << true << interruption(AudioSession::interruptionEnded, resume)
-                                                << QStringList{"pause", "play"} << 1.0;
-        QTest::newRow("playing, no resume") << true << interruption(AudioSession::interruptionEnded, 0u)
-                                            << QStringList{"pause"} << 0.0;
-        QTest::newRow("playing, options missing") << true << interruption(AudioSession::interruptionEnded)
-                                                  << QStringList{"pause"} << 0.0;
-        QTest::newRow("paused already") << false << interruption(AudioSession::interruptionEnded, resume)
-                                        << QStringList{} << 0.0;
+        QTest::newRow("playing, should resume")
+            << true << interruption(AudioSession::interruptionEnded, resume) << QStringList{"pause", "play"}
+            << 1.0;
+        QTest::newRow("playing, no resume")
+            << true << interruption(AudioSession::interruptionEnded, 0u) << QStringList{"pause"} << 0.0;
+        QTest::newRow("playing, options missing")
+            << true << interruption(AudioSession::interruptionEnded) << QStringList{"pause"} << 0.0;
+        QTest::newRow("paused already")
+            << false << interruption(AudioSession::interruptionEnded, resume) << QStringList{} << 0.0;
         QTest::newRow("options not unsigned")
-            << true << QVariantMap{{AudioSession::kInterruptionTypeKey, 0u}, {AudioSession::kInterruptionOptionKey, QStringLiteral("1")}}
+            << true
+            << QVariantMap{{AudioSession::kInterruptionTypeKey, 0u},
+                           {AudioSession::kInterruptionOptionKey, QStringLiteral("1")}}
             << QStringList{"pause"} << 0.0;
     }
     void interruptions() {
@@ -169,15 +175,19 @@ private slots:
         Rig rig;
         FakeSource a(QStringLiteral("Reading notes"), &rig.coordinator);
         rig.coordinator.activate(&a);
-        rig.session.postRouteChange({{AudioSession::kRouteChangeReasonKey, uint(AudioSession::newDeviceAvailable)}});
+        rig.session.postRouteChange(
+            {{AudioSession::kRouteChangeReasonKey, uint(AudioSession::newDeviceAvailable)}});
         QVERIFY(a.calls.isEmpty());
-        rig.session.postRouteChange({{AudioSession::kRouteChangeReasonKey, uint(AudioSession::oldDeviceUnavailable)}});
+        rig.session.postRouteChange(
+            {{AudioSession::kRouteChangeReasonKey, uint(AudioSession::oldDeviceUnavailable)}});
         QCOMPARE(a.calls, QStringList{QStringLiteral("pause")});
         QCOMPARE(rig.nowPlaying.nowPlayingInfo()->playbackRate, std::optional(0.0));
-        rig.session.postRouteChange({{AudioSession::kRouteChangeReasonKey, uint(AudioSession::oldDeviceUnavailable)}});
+        rig.session.postRouteChange(
+            {{AudioSession::kRouteChangeReasonKey, uint(AudioSession::oldDeviceUnavailable)}});
         QCOMPARE(a.calls.size(), 1); // paused already
         // The pause was not the interruption's: its end does not resume.
-        rig.session.postInterruption(interruption(AudioSession::interruptionEnded, AudioSession::shouldResume));
+        rig.session.postInterruption(
+            interruption(AudioSession::interruptionEnded, AudioSession::shouldResume));
         QCOMPARE(a.calls.size(), 1);
     }
 
@@ -244,7 +254,8 @@ private slots:
         const NowPlayingInfo info = *rig.nowPlaying.nowPlayingInfo();
         QCOMPARE(info.elapsedPlaybackTime, std::optional(-2.5)); // written whatever its value
         QCOMPARE(info.playbackDuration.has_value(), kept);
-        if (kept) QCOMPARE(*info.playbackDuration, duration);
+        if (kept)
+            QCOMPARE(*info.playbackDuration, duration);
         QVERIFY(!info.artist);
     }
 };

@@ -22,7 +22,8 @@ private slots:
         QCOMPARE(control.menu()->title(), QStringLiteral("Playback speed"));
         QStringList labels;
         for (QAction* a : control.menu()->actions()) {
-            if (a->isSeparator()) continue;
+            if (a->isSeparator())
+                continue;
             QVERIFY(a->isCheckable());
             labels.append(a->text());
         }
@@ -52,26 +53,31 @@ private slots:
     void sizeFollowsTheLabel() {
         PlaybackSpeedControl control(PlaybackSpeed::x100);
         const QFontMetrics fm = control.fontMetrics();
-        QCOMPARE(control.sizeHint(), QSize(fm.horizontalAdvance(QStringLiteral("1×")) + 24, fm.height() + 12));
+        QCOMPARE(control.sizeHint(),
+                 QSize(fm.horizontalAdvance(QStringLiteral("1×")) + 24, fm.height() + 12));
         control.setSpeed(PlaybackSpeed::x175);
         QCOMPARE(control.sizeHint().width(), fm.horizontalAdvance(QStringLiteral("1.75×")) + 24);
     }
 
     void gallery() {
-        gallery::render(QStringLiteral("playback-speed-control"), [] {
-            auto* row = new QWidget;
-            auto* layout = new QHBoxLayout(row);
-            layout->setContentsMargins(0, 0, 0, 0);
-            layout->addWidget(new PlaybackSpeedControl(PlaybackSpeed::x100));
-            layout->addWidget(new PlaybackSpeedControl(PlaybackSpeed::x175));
-            auto* focused = new PlaybackSpeedControl(PlaybackSpeed::x075);
-            layout->addWidget(focused);
-            layout->addStretch();
-            return row;
-        }, 360, [](QWidget* row) {
-            auto controls = row->findChildren<PlaybackSpeedControl*>();
-            controls.last()->setFocus();
-        });
+        gallery::render(
+            QStringLiteral("playback-speed-control"),
+            [] {
+                auto* row = new QWidget;
+                auto* layout = new QHBoxLayout(row);
+                layout->setContentsMargins(0, 0, 0, 0);
+                layout->addWidget(new PlaybackSpeedControl(PlaybackSpeed::x100));
+                layout->addWidget(new PlaybackSpeedControl(PlaybackSpeed::x175));
+                auto* focused = new PlaybackSpeedControl(PlaybackSpeed::x075);
+                layout->addWidget(focused);
+                layout->addStretch();
+                return row;
+            },
+            360,
+            [](QWidget* row) {
+                auto controls = row->findChildren<PlaybackSpeedControl*>();
+                controls.last()->setFocus();
+            });
         // The open menu.
         PlaybackSpeedControl control(PlaybackSpeed::x125);
         QMenu* menu = control.menu();

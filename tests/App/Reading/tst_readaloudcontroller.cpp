@@ -4,13 +4,13 @@
 #include "App/Reading/AudioSessionCoordinator.h"
 #include "App/Reading/ReadAloudController.h"
 #include "App/Shell/BackendClient.h"
-#include "support/FakeBackend.h"
 #include "Platform/Audio/AudioSession.h"
 #include "Platform/Audio/FakeAudioPlayer.h"
 #include "Platform/NowPlaying/NowPlayingCenter.h"
 #include "Platform/NowPlaying/RemoteCommandCenter.h"
 #include "Platform/Speech/FakeSpeechSynthesizer.h"
 #include "StudyKit/EdgeSpeechController.h"
+#include "support/FakeBackend.h"
 
 #include <QJsonObject>
 #include <QSettings>
@@ -41,8 +41,10 @@ class ReadAloudControllerTest : public QObject {
     // Answers the speech request with `url` (relative paths on this backend).
     void answerWith(const QString& url, int delayMs = 0) {
         QString absolute = url;
-        if (url.startsWith(u'/')) absolute = backend->baseUrl().toString() + url;
-        Reply r = Reply::json(QJsonDocument(QJsonObject{{"url", absolute}, {"cached", true}, {"size_bytes", 1200}}));
+        if (url.startsWith(u'/'))
+            absolute = backend->baseUrl().toString() + url;
+        Reply r = Reply::json(
+            QJsonDocument(QJsonObject{{"url", absolute}, {"cached", true}, {"size_bytes", 1200}}));
         r.delayMs = delayMs;
         backend->on("POST", kSpeak, r);
     }
@@ -75,12 +77,14 @@ private slots:
         backend = std::make_unique<FakeBackend>();
         const QUrl base = backend->baseUrl();
         setClientFactoryForTesting([base] {
-            return NetworkKit::APIClient(base, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
+            return NetworkKit::APIClient(
+                base, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
         });
         session = std::make_unique<kv::AudioSession>(false);
         nowPlaying = std::make_unique<kv::RecordingNowPlayingCenter>();
         commands = std::make_unique<kv::RemoteCommandCenter>();
-        coordinator = std::make_unique<AudioSessionCoordinator>(session.get(), nowPlaying.get(), commands.get());
+        coordinator =
+            std::make_unique<AudioSessionCoordinator>(session.get(), nowPlaying.get(), commands.get());
         AudioSessionCoordinator::setSharedForTesting(coordinator.get());
     }
 
@@ -100,8 +104,9 @@ private slots:
         QCOMPARE(player()->source().path(), QStringLiteral("/audio/speech/1.wav"));
         QCOMPARE(player()->calls, QStringList({QStringLiteral("defaultRate:1"), QStringLiteral("play")}));
         QVERIFY(synth->spoken.isEmpty());
-        QCOMPARE(nowPlaying->nowPlayingInfo(),
-                 std::optional(kv::NowPlayingInfo{QStringLiteral("Reading notes"), std::nullopt, 1.0, {}, {}}));
+        QCOMPARE(
+            nowPlaying->nowPlayingInfo(),
+            std::optional(kv::NowPlayingInfo{QStringLiteral("Reading notes"), std::nullopt, 1.0, {}, {}}));
 
         // The file ends: idle, and the entry goes away.
         player()->finish();
@@ -135,7 +140,8 @@ private slots:
         QFETCH(bool, requested);
         answerWith(QStringLiteral("/audio/speech/1.wav"));
         // The family emoji is five code points (eight UTF-16 units) but one character.
-        const QString text = QString(letters, u'a') + QStringLiteral("\U0001F469\u200D\U0001F469\u200D\U0001F467");
+        const QString text =
+            QString(letters, u'a') + QStringLiteral("\U0001F469\u200D\U0001F469\u200D\U0001F467");
         QCOMPARE(ReadAloudController::characterCount(text), letters + 1);
         ReadAloudController controller;
         controller.speak({text});
@@ -254,7 +260,8 @@ private slots:
         player()->calls.clear();
 
         controller.setSpeed(PlaybackSpeed::x150); // playing: at once
-        QCOMPARE(player()->calls, QStringList({QStringLiteral("defaultRate:1.5"), QStringLiteral("rate:1.5")}));
+        QCOMPARE(player()->calls,
+                 QStringList({QStringLiteral("defaultRate:1.5"), QStringLiteral("rate:1.5")}));
         QCOMPARE(PlaybackSpeed::load(), PlaybackSpeed(PlaybackSpeed::x150));
         QCOMPARE(controller.device()->speed, PlaybackSpeed(PlaybackSpeed::x150));
         QCOMPARE(speedChanged.size(), 1);

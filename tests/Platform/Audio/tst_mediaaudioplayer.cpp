@@ -1,8 +1,8 @@
 // The QMediaPlayer adaptor on the real backend: a short file from a loopback server plays to its
 // end (no sound device needed), a missing one fails; and the audio session's notification values.
-#include "support/FakeBackend.h"
 #include "Platform/Audio/AudioSession.h"
 #include "Platform/Audio/MediaAudioPlayer.h"
+#include "support/FakeBackend.h"
 
 #include <QSignalSpy>
 #include <QtEndian>
@@ -26,8 +26,16 @@ QByteArray toneWav(int durationMs) {
         data.append(b, 2);
     }
     QByteArray wav;
-    const auto u32 = [&](quint32 v) { char b[4]; qToLittleEndian(v, b); wav.append(b, 4); };
-    const auto u16 = [&](quint16 v) { char b[2]; qToLittleEndian(v, b); wav.append(b, 2); };
+    const auto u32 = [&](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        wav.append(b, 4);
+    };
+    const auto u16 = [&](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        wav.append(b, 2);
+    };
     wav += "RIFF";
     u32(36 + data.size());
     wav += "WAVEfmt ";
@@ -49,7 +57,8 @@ class MediaAudioPlayerTest : public QObject {
 private slots:
     void playsToTheEnd() {
         FakeBackend backend;
-        backend.on("GET", QStringLiteral("/audio/tone.wav"), Reply{200, toneWav(300), {{"Content-Type", "audio/wav"}}, 0});
+        backend.on("GET", QStringLiteral("/audio/tone.wav"),
+                   Reply{200, toneWav(300), {{"Content-Type", "audio/wav"}}, 0});
         QUrl url = backend.baseUrl();
         url.setPath(QStringLiteral("/audio/tone.wav"));
         kv::MediaAudioPlayer player(url);
@@ -81,7 +90,8 @@ private slots:
 
     void pauseAndRate() {
         FakeBackend backend;
-        backend.on("GET", QStringLiteral("/audio/long.wav"), Reply{200, toneWav(3000), {{"Content-Type", "audio/wav"}}, 0});
+        backend.on("GET", QStringLiteral("/audio/long.wav"),
+                   Reply{200, toneWav(3000), {{"Content-Type", "audio/wav"}}, 0});
         QUrl url = backend.baseUrl();
         url.setPath(QStringLiteral("/audio/long.wav"));
         kv::MediaAudioPlayer player(url);
@@ -110,10 +120,13 @@ private slots:
         QFETCH(QVariant, value);
         QFETCH(int, expected);
         QVariantMap info;
-        if (value.isValid()) info.insert(kv::AudioSession::kRouteChangeReasonKey, value);
-        const std::optional<uint> read = kv::AudioSession::unsignedValue(info, kv::AudioSession::kRouteChangeReasonKey);
+        if (value.isValid())
+            info.insert(kv::AudioSession::kRouteChangeReasonKey, value);
+        const std::optional<uint> read =
+            kv::AudioSession::unsignedValue(info, kv::AudioSession::kRouteChangeReasonKey);
         QCOMPARE(read.has_value(), expected >= 0);
-        if (read) QCOMPARE(int(*read), expected);
+        if (read)
+            QCOMPARE(int(*read), expected);
     }
 };
 
