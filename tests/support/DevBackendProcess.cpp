@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -13,14 +14,23 @@
 namespace kvtest {
 
 QString DevBackendProcess::programPath() {
-    const QString exe = QCoreApplication::applicationDirPath() + QStringLiteral("/../../tools/dev-backend/dev-backend");
-    return QFileInfo(exe).isExecutable() ? exe : QString();
+    // Tests sit at any depth under <build>/tests; look for the build root above them.
+    QDir dir(QCoreApplication::applicationDirPath());
+    for (int up = 0; up < 5; ++up) {
+        const QString exe = dir.filePath(QStringLiteral("tools/dev-backend/dev-backend"));
+        if (QFileInfo(exe).isExecutable())
+            return exe;
+        if (!dir.cdUp())
+            break;
+    }
+    return QString();
 }
 
 bool DevBackendProcess::start(const QProcessEnvironment& extra, QString* error) {
     const QString exe = programPath();
     if (exe.isEmpty()) {
-        if (error) *error = QStringLiteral("dev-backend is not built in this tree");
+        if (error)
+            *error = QStringLiteral("dev-backend is not built in this tree");
         return false;
     }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -38,17 +48,21 @@ bool DevBackendProcess::start(const QProcessEnvironment& extra, QString* error) 
             return true;
         }
     }
-    if (error) *error = QStringLiteral("dev-backend did not start: ") + seen;
+    if (error)
+        *error = QStringLiteral("dev-backend did not start: ") + seen;
     return false;
 }
 
 void DevBackendProcess::stop() {
-    if (m_process.state() == QProcess::NotRunning) return;
+    if (m_process.state() == QProcess::NotRunning)
+        return;
     m_process.terminate();
-    if (!m_process.waitForFinished(5000)) m_process.kill();
+    if (!m_process.waitForFinished(5000))
+        m_process.kill();
 }
 
-DevBackendProcess::SignedIn DevBackendProcess::signIn(const QString& identifier, const QString& password) const {
+DevBackendProcess::SignedIn DevBackendProcess::signIn(const QString& identifier,
+                                                      const QString& password) const {
     QNetworkAccessManager nam;
     QNetworkRequest request(m_base.resolved(QUrl(QStringLiteral("/auth/v1/sign_ins"))));
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
@@ -56,10 +70,13 @@ DevBackendProcess::SignedIn DevBackendProcess::signIn(const QString& identifier,
         request, QJsonDocument(QJsonObject{{"identifier", identifier}, {"password", password}}).toJson());
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished()) loop.exec();
-    const QJsonObject session = QJsonDocument::fromJson(reply->readAll()).object().value("session").toObject();
+    if (!reply->isFinished())
+        loop.exec();
+    const QJsonObject session =
+        QJsonDocument::fromJson(reply->readAll()).object().value("session").toObject();
     reply->deleteLater();
-    return {session.value("token").toObject().value("jwt").toString(), session.value("user").toObject().value("id").toString()};
+    return {session.value("token").toObject().value("jwt").toString(),
+            session.value("user").toObject().value("id").toString()};
 }
 
 } // namespace kvtest
