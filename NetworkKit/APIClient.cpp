@@ -2,6 +2,7 @@
 
 #include "Platform/NotificationCenter.h"
 
+#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -17,11 +18,13 @@ namespace NetworkKit {
 struct APIClient::Impl {
     QUrl baseURL;
     TokenProvider tokenProvider;
+    Timeouts timeouts;
     RedirectRewriter redirects;
     QNetworkAccessManager* manager;
 
-    Impl(QUrl base, TokenProvider provider)
-        : baseURL(base), tokenProvider(std::move(provider)), redirects(base), manager(new QNetworkAccessManager) {
+    Impl(QUrl base, TokenProvider provider, Timeouts limits)
+        : baseURL(base), tokenProvider(std::move(provider)), timeouts(limits), redirects(base),
+          manager(new QNetworkAccessManager) {
         manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     }
     ~Impl() {
@@ -32,66 +35,126 @@ struct APIClient::Impl {
 
 namespace {
 
-constexpr auto kRequestTimeout = 60s;  // longest wait for further data
-constexpr auto kResourceTimeout = 300s; // longest time one transfer may take in all
-constexpr auto kRetryPause = 1500ms;
 constexpr int kMaxRedirects = 20;
 
 struct Outcome {
-    bool httpAnswer = false;
+    enum class Kind {
+        answer,  // an HTTP answer, received in full
+        failed,  // the transfer failed (no answer, or one cut off part-way)
+        notHttp, // finished without an HTTP status
+    };
+    Kind kind = Kind::failed;
     int status = 0;
     QByteArray body;
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QString errorString;
     QUrl redirectTarget;
+
+    static Outcome timedOut() {
+        Outcome out;
+        out.error = QNetworkReply::TimeoutError;
+        out.errorString = QStringLiteral("The request timed out.");
+        return out;
+    }
 };
 
 void postAuthenticationFailure() {
     kv::NotificationCenter::instance().post(QString::fromLatin1(kAPIClientAuthenticationFailure));
 }
 
-// One transfer, awaited. Aborts on the stop token (then throws kv::Cancelled) and after the
-// total resource time-out (then reports a time-out error).
+// The errors Qt reports for an HTTP answer that arrived in full but carries an error status.
+// Every other error means the transfer itself failed, even after a status line came in.
+bool isHttpStatusError(QNetworkReply::NetworkError e) {
+    return (e >= QNetworkReply::ContentAccessDenied && e <= QNetworkReply::UnknownContentError) ||
+           (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError) ||
+           e == QNetworkReply::ProtocolInvalidOperationError ||
+           e == QNetworkReply::ProxyAuthenticationRequiredError;
+}
+
+// Aborts from a fresh event, so the reply's finished signal (and the coroutine it resumes) never
+// runs inside the timer or stop callback that asked for the abort.
+void abortLater(const QPointer<QNetworkReply>& reply) {
+    if (auto* r = reply.data())
+        QMetaObject::invokeMethod(
+            r,
+            [reply] {
+                if (reply && !reply->isFinished())
+                    reply->abort();
+            },
+            Qt::QueuedConnection);
+}
+
+// One transfer, awaited. Ends early on the stop token (then throws kv::Cancelled), after
+// `inactivity` without any data moving either way, or at `deadline` (both a time-out error).
 QCoro::Task<Outcome> transfer(QNetworkAccessManager* manager, QNetworkRequest request, QByteArray method,
-                              std::optional<QByteArray> body, std::stop_token st) {
+                              std::optional<QByteArray> body, std::chrono::milliseconds inactivity,
+                              std::optional<QDeadlineTimer> deadline, std::stop_token st) {
     kv::throwIfCancelled(st);
-    request.setTransferTimeout(int(std::chrono::milliseconds(kRequestTimeout).count()));
+    if (deadline && deadline->hasExpired())
+        co_return Outcome::timedOut();
     QNetworkReply* raw = body ? manager->sendCustomRequest(request, method, *body)
                               : manager->sendCustomRequest(request, method);
     QPointer<QNetworkReply> reply(raw);
     bool timedOut = false;
+    const auto timeOut = [&timedOut, reply] {
+        if (!reply || reply->isFinished())
+            return;
+        timedOut = true;
+        abortLater(reply);
+    };
+
+    QTimer idle;
+    idle.setSingleShot(true);
+    QObject::connect(&idle, &QTimer::timeout, raw, timeOut);
+    const auto moved = [&idle] { idle.start(); };
+    QObject::connect(raw, &QNetworkReply::uploadProgress, &idle, moved);
+    QObject::connect(raw, &QNetworkReply::downloadProgress, &idle, moved);
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, &idle, moved);
+    idle.start(inactivity);
+
     QTimer total;
     total.setSingleShot(true);
-    QObject::connect(&total, &QTimer::timeout, raw, [&timedOut, reply] {
-        if (!reply || reply->isFinished()) return;
-        timedOut = true;
-        reply->abort();
-    });
-    total.start(kResourceTimeout);
-    {
-        // The abort runs on the reply's thread and only if the reply still exists.
-        std::stop_callback onStop(st, [reply] {
-            if (auto* r = reply.data())
-                QMetaObject::invokeMethod(
-                    r, [reply] { if (reply && !reply->isFinished()) reply->abort(); }, Qt::QueuedConnection);
-        });
-        if (!raw->isFinished()) co_await kv::nextSignal(raw, &QNetworkReply::finished);
+    if (deadline) {
+        QObject::connect(&total, &QTimer::timeout, raw, timeOut);
+        total.start(std::chrono::ceil<std::chrono::milliseconds>(deadline->remainingTimeAsDuration()));
     }
+    {
+        std::stop_callback onStop(st, [reply] { abortLater(reply); });
+        if (!raw->isFinished())
+            co_await kv::nextSignal(raw, &QNetworkReply::finished);
+    }
+    idle.stop();
     total.stop();
     if (!reply) throw kv::Cancelled();
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> cleanup(raw, [](QNetworkReply* r) { r->deleteLater(); });
     kv::throwIfCancelled(st);
+    // A reply that finished on its own before the abort came through keeps its own outcome.
+    if (timedOut && raw->error() == QNetworkReply::OperationCanceledError)
+        co_return Outcome::timedOut();
 
     Outcome out;
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) {
-        out.httpAnswer = true;
+    if (raw->error() != QNetworkReply::NoError && !isHttpStatusError(raw->error())) {
+        out.kind = Outcome::Kind::failed;
+        out.error = raw->error();
+        out.errorString = raw->errorString();
+    } else if (status.isValid()) {
+        out.kind = Outcome::Kind::answer;
         out.status = status.toInt();
         out.body = raw->readAll();
         out.redirectTarget = raw->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        // Qt keeps the error of an error status even when the connection then drops mid-body, so
+        // a body shorter than its announced length is checked here. (When Qt unpacks a
+        // compressed body it drops the header, so the length always counts the bytes read.)
+        const QVariant announced = raw->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && out.status != 204 && out.status != 304 &&
+            out.body.size() < announced.toLongLong()) {
+            out = Outcome();
+            out.error = QNetworkReply::RemoteHostClosedError;
+            out.errorString = QStringLiteral("The network connection was lost.");
+        }
     } else {
-        out.error = timedOut ? QNetworkReply::TimeoutError : raw->error();
-        out.errorString = timedOut ? QStringLiteral("The request timed out.") : raw->errorString();
+        out.kind = Outcome::Kind::notHttp;
     }
     co_return out;
 }
@@ -109,9 +172,9 @@ bool isRedirect(int status) {
 
 QCoro::Task<QByteArray> sendImpl(std::shared_ptr<APIClient::Impl> d, QString path, QString method,
                                  std::optional<QByteArray> body, QString contentType, std::stop_token st) {
-    const APIClient client(d->baseURL, {}); // only for makeURL
-    const std::optional<QUrl> url = client.makeURL(path);
-    if (!url) throw APIError::server(-1, QStringLiteral("invalid path: ") + path);
+    const std::optional<QUrl> url = APIClient::makeURL(d->baseURL, path);
+    if (!url)
+        throw APIError::server(-1, QStringLiteral("invalid path: ") + path);
 
     QNetworkRequest request(*url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
@@ -131,16 +194,20 @@ QCoro::Task<QByteArray> sendImpl(std::shared_ptr<APIClient::Impl> d, QString pat
     kv::throwIfCancelled(st);
     if (token && !token->isEmpty()) request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
 
+    const APIClient::Timeouts limits = d->timeouts;
     const int maxAttempts = method == QLatin1String("GET") ? 2 : 1;
     for (int attempt = 1;; ++attempt) {
         QNetworkRequest current = request;
         QByteArray currentMethod = method.toLatin1();
         std::optional<QByteArray> currentBody = body;
+        // One total limit for the attempt, however many redirects it follows.
+        const QDeadlineTimer deadline(limits.total);
         Outcome out;
         for (int hop = 0;; ++hop) {
-            out = co_await transfer(d->manager, current, currentMethod, currentBody, st);
-            if (!out.httpAnswer || !isRedirect(out.status) || !out.redirectTarget.isValid() ||
-                out.redirectTarget.isEmpty() || hop >= kMaxRedirects)
+            out = co_await transfer(d->manager, current, currentMethod, currentBody, limits.inactivity,
+                                    deadline, st);
+            if (out.kind != Outcome::Kind::answer || !isRedirect(out.status) ||
+                !out.redirectTarget.isValid() || out.redirectTarget.isEmpty() || hop >= kMaxRedirects)
                 break;
             // Follow the redirect, re-pointed at the backend host.
             current.setUrl(d->redirects.rewrite(current.url().resolved(out.redirectTarget)));
@@ -151,16 +218,19 @@ QCoro::Task<QByteArray> sendImpl(std::shared_ptr<APIClient::Impl> d, QString pat
             }
         }
 
-        if (!out.httpAnswer) {
+        if (out.kind == Outcome::Kind::failed) {
             if (attempt < maxAttempts && APIClient::isTransient(out.error)) {
-                co_await kv::sleepFor(kRetryPause, st);
+                co_await kv::sleepFor(limits.retryPause, st);
                 continue;
             }
             throw APIError::transport(out.errorString, out.error);
         }
-        if (out.status >= 200 && out.status <= 299) co_return out.body;
+        if (out.kind == Outcome::Kind::notHttp)
+            throw APIError::server(-1);
+        if (out.status >= 200 && out.status <= 299)
+            co_return out.body;
         if ((out.status == 502 || out.status == 503 || out.status == 504) && attempt < maxAttempts) {
-            co_await kv::sleepFor(kRetryPause, st);
+            co_await kv::sleepFor(limits.retryPause, st);
             continue;
         }
         if (out.status == 401) {
@@ -171,23 +241,35 @@ QCoro::Task<QByteArray> sendImpl(std::shared_ptr<APIClient::Impl> d, QString pat
     }
 }
 
-QCoro::Task<> uploadImpl(QUrl url, QByteArray data, QString contentType, std::stop_token st) {
-    // The shared default session: default redirect handling, no token.
+QCoro::Task<> uploadImpl(QUrl url, QByteArray data, QString contentType, std::chrono::milliseconds inactivity,
+                         std::stop_token st) {
+    // The shared default session: default redirect handling, no token, and no total limit.
     auto manager = std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager*)>(
         new QNetworkAccessManager, [](QNetworkAccessManager* m) { m->deleteLater(); });
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    const Outcome out = co_await transfer(manager.get(), request, "PUT", data, st);
-    if (!out.httpAnswer) throw APIError::transport(out.errorString, out.error);
-    if (out.status < 200 || out.status > 299) throw APIError::server(out.status, QStringLiteral("S3 PUT failed"));
+    const Outcome out = co_await transfer(manager.get(), request, "PUT", data, inactivity, std::nullopt, st);
+    if (out.kind == Outcome::Kind::failed)
+        throw APIError::transport(out.errorString, out.error);
+    if (out.kind == Outcome::Kind::notHttp)
+        throw APIError::server(-1);
+    if (out.status < 200 || out.status > 299)
+        throw APIError::server(out.status, QStringLiteral("S3 PUT failed"));
 }
 
 } // namespace
 
 APIClient::APIClient(QUrl baseURL, TokenProvider tokenProvider)
-    : d(std::make_shared<Impl>(std::move(baseURL), std::move(tokenProvider))) {}
+    : APIClient(std::move(baseURL), std::move(tokenProvider), Timeouts{}) {}
+
+APIClient::APIClient(QUrl baseURL, TokenProvider tokenProvider, Timeouts timeouts)
+    : d(std::make_shared<Impl>(std::move(baseURL), std::move(tokenProvider), timeouts)) {}
 
 QUrl APIClient::baseURL() const { return d->baseURL; }
+
+APIClient::Timeouts APIClient::timeouts() const {
+    return d->timeouts;
+}
 
 QCoro::Task<QByteArray> APIClient::send(QString path, QString method, std::optional<QByteArray> body,
                                         QString contentType, std::stop_token st) const {
@@ -196,12 +278,13 @@ QCoro::Task<QByteArray> APIClient::send(QString path, QString method, std::optio
 
 QCoro::Task<> APIClient::uploadPresigned(QUrl url, QByteArray data, QString contentType,
                                          std::stop_token st) const {
-    return uploadImpl(std::move(url), std::move(data), std::move(contentType), st);
+    return uploadImpl(std::move(url), std::move(data), std::move(contentType), d->timeouts.inactivity, st);
 }
 
-std::optional<QUrl> APIClient::makeURL(const QString& path) const {
-    if (!d->baseURL.isValid()) return std::nullopt;
-    QUrl url = d->baseURL;
+std::optional<QUrl> APIClient::makeURL(const QUrl& baseURL, const QString& path) {
+    if (!baseURL.isValid())
+        return std::nullopt;
+    QUrl url = baseURL;
     const qsizetype q = path.indexOf(QLatin1Char('?'));
     const QString pathPart = q < 0 ? path : path.left(q);
     url.setPath(url.path(QUrl::FullyEncoded) + pathPart, QUrl::TolerantMode);

@@ -4,6 +4,10 @@
 // transfer errors, and a fixed mapping of answers to APIError. A 401 (or a failing token
 // provider) posts "NetworkKit.apiClientAuthenticationFailure" on the GUI thread.
 //
+// A transfer that fails part-way (the connection drops after the status line, a body is cut
+// short) is a transport error whatever status came first, never an answer. A transfer that goes
+// quiet for longer than the inactivity limit, or outlasts the total limit, fails as a time-out.
+//
 // Each call site builds its own client; copies share one network manager. Every operation takes
 // an optional stop token: a stopped request is aborted and the task ends with kv::Cancelled.
 #include "NetworkKit/APIError.h"
@@ -17,6 +21,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,8 +53,21 @@ public:
         QByteArray data;
     };
 
+    // The limits of every request. Tests shorten them; the app keeps the defaults.
+    struct Timeouts {
+        // Longest wait for further data of a transfer (uploads included).
+        std::chrono::milliseconds inactivity{60'000};
+        // Longest one attempt of a request may take in all, redirects included. Presigned uploads
+        // have no total limit: a large file may take as long as it keeps moving.
+        std::chrono::milliseconds total{300'000};
+        // The pause before a GET's second attempt.
+        std::chrono::milliseconds retryPause{1'500};
+    };
+
     APIClient(QUrl baseURL, TokenProvider tokenProvider);
+    APIClient(QUrl baseURL, TokenProvider tokenProvider, Timeouts timeouts);
     QUrl baseURL() const;
+    Timeouts timeouts() const;
 
     template <typename R>
     QCoro::Task<R> get(QString path, std::stop_token st = {}) const {
@@ -95,7 +113,8 @@ public:
                                  QString contentType, std::stop_token st = {}) const;
 
     // The absolute URL for `path` (which may carry an already-encoded query after its first "?").
-    std::optional<QUrl> makeURL(const QString& path) const;
+    std::optional<QUrl> makeURL(const QString& path) const { return makeURL(baseURL(), path); }
+    static std::optional<QUrl> makeURL(const QUrl& baseURL, const QString& path);
 
     static QByteArray multipartBody(const QString& boundary, const QList<MultipartField>& fields,
                                     const MultipartFile& file);

@@ -11,12 +11,7 @@ GamificationSummary GamificationSummary::fromJson(const QJsonValue& value) {
         wire::fail(QString(), QStringLiteral("expected an object but found %1").arg(wire::typeName(value)));
     const QHash<QString, QJsonValue> f = wire::convertedKeys(value.toObject());
     const auto integer = [&](const char* name, qint64 fallback) -> qint64 {
-        const QJsonValue v = f.value(QLatin1String(name));
-        if (!v.isDouble()) return fallback;
-        const double d = v.toDouble();
-        if (!std::isfinite(d) || std::trunc(d) != d || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
-            return fallback;
-        return static_cast<qint64>(d);
+        return wire::integerValue(f.value(QLatin1String(name))).value_or(fallback);
     };
     GamificationSummary s;
     s.totalXp = integer("totalXp", 0);

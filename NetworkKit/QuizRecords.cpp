@@ -2,12 +2,8 @@
 
 #include "NetworkKit/PathEncoding.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 #include <limits>
-
-#include <cmath>
 
 namespace NetworkKit {
 
@@ -37,15 +33,21 @@ QString title(QuizDifficulty difficulty) {
 }
 
 std::optional<qint64> baseTenInteger(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!pattern.match(text).hasMatch()) return std::nullopt;
-    // QString::toLongLong would forgive surrounding blanks; the pattern above already refused them.
-    const qsizetype signLength = (text.front() == u'+' || text.front() == u'-') ? 1 : 0;
-    const bool negative = text.front() == u'-';
+    // An optional sign and one or more ASCII digits over the whole text; nothing else (no blanks,
+    // no line break, no other script's digits). The value is accumulated towards its sign so that
+    // the most negative value still fits, and every step is checked against the 64-bit range.
+    qsizetype i = 0;
+    const bool negative = !text.isEmpty() && text.front() == u'-';
+    if (!text.isEmpty() && (text.front() == u'+' || text.front() == u'-'))
+        i = 1;
+    if (i == text.size())
+        return std::nullopt;
     qint64 value = 0;
-    for (qsizetype i = signLength; i < text.size(); ++i) {
-        const int digit = text.at(i).unicode() - u'0';
-        // Accumulate towards the sign so that the most negative value still fits.
+    for (; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        const int digit = c - u'0';
         if (negative) {
             if (value < (std::numeric_limits<qint64>::min() + digit) / 10) return std::nullopt;
             value = value * 10 - digit;
@@ -75,11 +77,7 @@ std::optional<T> strict(const Keys& keys, const QString& key, const QString& wir
 }
 
 std::optional<qint64> jsonInteger(const QJsonValue& v) {
-    if (!v.isDouble()) return std::nullopt;
-    const double d = v.toDouble();
-    if (!std::isfinite(d) || std::trunc(d) != d || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
-        return std::nullopt;
-    return static_cast<qint64>(d);
+    return wire::integerValue(v);
 }
 
 // An integer, or a text holding a base-10 integer; anything else is absent, never an error.

@@ -1,5 +1,7 @@
 #include "NetworkKit/WireCodec.h"
 
+#include <QVariant>
+
 namespace NetworkKit::wire {
 
 void fail(const QString& path, const QString& what) {
@@ -18,6 +20,22 @@ QString typeName(const QJsonValue& v) {
     case QJsonValue::Undefined: break;
     }
     return QStringLiteral("nothing");
+}
+
+std::optional<qint64> integerValue(const QJsonValue& v) {
+    if (!v.isDouble())
+        return std::nullopt;
+    // The JSON parser keeps a whole number that fits 64 bits as an exact integer; reading it back
+    // through a double would round 2^63 - 1 up to 2^63.
+    const QVariant exact = v.toVariant();
+    if (exact.typeId() == QMetaType::LongLong)
+        return exact.toLongLong();
+    // Anything else is a double. Both bounds are exact powers of two: -2^63 is the smallest
+    // qint64 and 2^63 one past the largest, so the cast below is always defined.
+    const double d = v.toDouble();
+    if (!std::isfinite(d) || std::trunc(d) != d || d < -0x1p63 || d >= 0x1p63)
+        return std::nullopt;
+    return static_cast<qint64>(d);
 }
 
 QHash<QString, QJsonValue> convertedKeys(const QJsonObject& obj) {

@@ -33,6 +33,7 @@
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
 
 namespace NetworkKit {
 
@@ -122,16 +123,20 @@ struct Codec<double> {
         return d;
     }
 };
+// The whole number a JSON number holds, exactly, or nothing: a fraction, a non-finite value, or a
+// value outside the 64-bit signed range (-2^63 to 2^63 - 1, as JSON text) gives nothing.
+std::optional<qint64> integerValue(const QJsonValue& v);
+
 template <typename I>
     requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
 struct Codec<I> {
     static I decode(const QJsonValue& v, const QString& path) {
-        if (!v.isDouble()) fail(path, QStringLiteral("expected a number but found %1").arg(typeName(v)));
-        const double d = v.toDouble();
-        if (!std::isfinite(d) || std::trunc(d) != d || d < double(std::numeric_limits<I>::min()) ||
-            d > double(std::numeric_limits<I>::max()))
-            fail(path, QStringLiteral("the number %1 does not fit an integer").arg(d));
-        return static_cast<I>(d);
+        if (!v.isDouble())
+            fail(path, QStringLiteral("expected a number but found %1").arg(typeName(v)));
+        const std::optional<qint64> i = integerValue(v);
+        if (!i || !std::in_range<I>(*i))
+            fail(path, QStringLiteral("the number %1 does not fit an integer").arg(v.toDouble()));
+        return static_cast<I>(*i);
     }
     static QJsonValue encode(I i, const QString&) { return static_cast<qint64>(i); }
 };

@@ -11,7 +11,11 @@ std::optional<QUrl> APIConfiguration::parseBaseURL(const QVariant& setting) {
     const QString text = setting.toString();
     if (text.isEmpty()) return std::nullopt;
     const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid()) return std::nullopt;
+    // Every path is joined onto this URL, so one without a scheme or host (which parses as a
+    // relative reference) could never reach a server: refuse it here, with the fatal message,
+    // rather than fail every request later.
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
+        return std::nullopt;
     return url;
 }
 

@@ -1,5 +1,6 @@
 // The backend client against a real HTTP server on loopback.
 #include "NetworkKit/APIClient.h"
+#include "NetworkKit/Configuration/APIConfiguration.h"
 #include "NetworkKit/PathEncoding.h"
 #include "Platform/NotificationCenter.h"
 #include "support/ApiErrors.h"
@@ -80,6 +81,30 @@ private slots:
             QVERIFY(url);
             QCOMPARE(url->toString(QUrl::FullyEncoded), expected);
         }
+    }
+
+    void parseBaseURL_data() {
+        QTest::addColumn<QVariant>("setting");
+        QTest::addColumn<QString>("expected"); // empty: refused
+        QTest::newRow("missing") << QVariant() << "";
+        QTest::newRow("not text: a number") << QVariant(8765) << "";
+        QTest::newRow("not text: a list")
+            << QVariant(QStringList{QStringLiteral("https://api.example.com")}) << "";
+        QTest::newRow("empty") << QVariant(QString()) << "";
+        QTest::newRow("no scheme") << QVariant(QStringLiteral("api.example.com/base")) << "";
+        QTest::newRow("no host") << QVariant(QStringLiteral("https:///base")) << "";
+        QTest::newRow("not a URL") << QVariant(QStringLiteral("https://api example.com")) << "";
+        QTest::newRow("not trimmed") << QVariant(QStringLiteral(" https://api.example.com")) << "";
+        QTest::newRow("valid") << QVariant(QStringLiteral("https://api.example.com/base"))
+                               << "https://api.example.com/base";
+        QTest::newRow("valid loopback")
+            << QVariant(QStringLiteral("http://127.0.0.1:8765")) << "http://127.0.0.1:8765";
+    }
+    void parseBaseURL() {
+        QFETCH(QVariant, setting);
+        QFETCH(QString, expected);
+        const std::optional<QUrl> url = APIConfiguration::parseBaseURL(setting);
+        QCOMPARE(url ? url->toString() : QString(), expected);
     }
 
     void invalidPathFailsBeforeTheTokenIsAsked() {

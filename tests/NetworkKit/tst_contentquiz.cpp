@@ -44,26 +44,57 @@ void ContentQuizTest::questionDecoding_data() {
     QTest::newRow("empty prompt still wins") << QByteArray(R"({"prompt":"","question":"Q"})") << "" << kNoIndex << QStringList();
     QTest::newRow("question alone") << QByteArray(R"({"question":"Q"})") << "Q" << kNoIndex << QStringList();
     QTest::newRow("neither") << QByteArray(R"({})") << "" << kNoIndex << QStringList();
-    QTest::newRow("integers: first wins") << QByteArray(R"({"correct_answers":[2,0]})") << "" << qint64(2) << QStringList();
-    QTest::newRow("integers beat correct_answer") << QByteArray(R"({"correct_answers":[1],"correct_answer":3})") << "" << qint64(1) << QStringList();
-    QTest::newRow("camelCase key") << QByteArray(R"({"correctAnswers":[1]})") << "" << qint64(1) << QStringList();
-    QTest::newRow("empty list, correct_answer decides") << QByteArray(R"({"correct_answers":[],"correct_answer":3})") << "" << qint64(3) << QStringList();
-    QTest::newRow("texts: numeric first") << QByteArray(R"({"correct_answers":["1","B"],"correct_answer":0})") << "" << qint64(1) << QStringList{"1", "B"};
-    QTest::newRow("texts: word first, correct_answer decides") << QByteArray(R"({"correct_answers":["B","1"],"correct_answer":0})") << "" << qint64(0) << QStringList{"B", "1"};
-    QTest::newRow("texts: word first, nothing else") << QByteArray(R"({"correct_answers":["B","1"]})") << "" << kNoIndex << QStringList{"B", "1"};
-    QTest::newRow("texts: +3") << QByteArray(R"({"correct_answers":["+3"]})") << "" << qint64(3) << QStringList{"+3"};
-    QTest::newRow("texts: -1") << QByteArray(R"({"correct_answers":["-1"]})") << "" << qint64(-1) << QStringList{"-1"};
-    QTest::newRow("texts: 007") << QByteArray(R"({"correct_answers":["007"]})") << "" << qint64(7) << QStringList{"007"};
-    QTest::newRow("texts: 3.0") << QByteArray(R"({"correct_answers":["3.0"]})") << "" << kNoIndex << QStringList{"3.0"};
-    QTest::newRow("texts: padded") << QByteArray(R"({"correct_answers":[" 3"]})") << "" << kNoIndex << QStringList{" 3"};
-    QTest::newRow("mixed: text and integer") << QByteArray(R"({"correct_answers":["Paris",2,5]})") << "" << qint64(2) << QStringList{"Paris"};
-    QTest::newRow("mixed with a boolean is unusable") << QByteArray(R"({"correct_answers":["Paris",true],"correct_answer":1})") << "" << qint64(1) << QStringList();
-    QTest::newRow("mixed with null is unusable") << QByteArray(R"({"correct_answers":[null,"x",2]})") << "" << kNoIndex << QStringList();
-    QTest::newRow("fractions are not integers") << QByteArray(R"({"correct_answers":[1.5],"correct_answer":0})") << "" << qint64(0) << QStringList();
-    QTest::newRow("bare text ignored") << QByteArray(R"({"correct_answers":"B","correct_answer":2})") << "" << qint64(2) << QStringList();
-    QTest::newRow("bare integer ignored") << QByteArray(R"({"correct_answers":4})") << "" << kNoIndex << QStringList();
-    QTest::newRow("correct_answer as text ignored") << QByteArray(R"({"correct_answer":"2"})") << "" << kNoIndex << QStringList();
-    QTest::newRow("index past the options kept") << QByteArray(R"({"options":["a"],"correct_answer":9})") << "" << qint64(9) << QStringList();
+    QTest::newRow("integers: first wins")
+        << QByteArray(R"({"correct_answers":[2,0]})") << "" << qint64(2) << QStringList();
+    QTest::newRow("integers beat correct_answer")
+        << QByteArray(R"({"correct_answers":[1],"correct_answer":3})") << "" << qint64(1) << QStringList();
+    QTest::newRow("camelCase key") << QByteArray(R"({"correctAnswers":[1]})") << "" << qint64(1)
+                                   << QStringList();
+    QTest::newRow("empty list, correct_answer decides")
+        << QByteArray(R"({"correct_answers":[],"correct_answer":3})") << "" << qint64(3) << QStringList();
+    QTest::newRow("texts: numeric first") << QByteArray(R"({"correct_answers":["1","B"],"correct_answer":0})")
+                                          << "" << qint64(1) << QStringList{"1", "B"};
+    QTest::newRow("texts: word first, correct_answer decides")
+        << QByteArray(R"({"correct_answers":["B","1"],"correct_answer":0})") << "" << qint64(0)
+        << QStringList{"B", "1"};
+    QTest::newRow("texts: word first, nothing else")
+        << QByteArray(R"({"correct_answers":["B","1"]})") << "" << kNoIndex << QStringList{"B", "1"};
+    QTest::newRow("texts: +3") << QByteArray(R"({"correct_answers":["+3"]})") << "" << qint64(3)
+                               << QStringList{"+3"};
+    QTest::newRow("texts: -1") << QByteArray(R"({"correct_answers":["-1"]})") << "" << qint64(-1)
+                               << QStringList{"-1"};
+    QTest::newRow("texts: 007") << QByteArray(R"({"correct_answers":["007"]})") << "" << qint64(7)
+                                << QStringList{"007"};
+    QTest::newRow("texts: 3.0") << QByteArray(R"({"correct_answers":["3.0"]})") << "" << kNoIndex
+                                << QStringList{"3.0"};
+    QTest::newRow("texts: padded") << QByteArray(R"({"correct_answers":[" 3"]})") << "" << kNoIndex
+                                   << QStringList{" 3"};
+    QTest::newRow("texts: line break after digit")
+        << QByteArray(R"({"correct_answers":["1\n"],"correct_answer":2})") << "" << qint64(2)
+        << QStringList{"1\n"};
+    QTest::newRow("integers: 2^63 is no integer")
+        << QByteArray(R"({"correct_answers":[9223372036854775808],"correct_answer":1})") << "" << qint64(1)
+        << QStringList();
+    QTest::newRow("correct_answer: 2^63 - 1 exact")
+        << QByteArray(R"({"correct_answer":9223372036854775807})") << "" << std::numeric_limits<qint64>::max()
+        << QStringList();
+    QTest::newRow("mixed: text and integer")
+        << QByteArray(R"({"correct_answers":["Paris",2,5]})") << "" << qint64(2) << QStringList{"Paris"};
+    QTest::newRow("mixed with a boolean is unusable")
+        << QByteArray(R"({"correct_answers":["Paris",true],"correct_answer":1})") << "" << qint64(1)
+        << QStringList();
+    QTest::newRow("mixed with null is unusable")
+        << QByteArray(R"({"correct_answers":[null,"x",2]})") << "" << kNoIndex << QStringList();
+    QTest::newRow("fractions are not integers")
+        << QByteArray(R"({"correct_answers":[1.5],"correct_answer":0})") << "" << qint64(0) << QStringList();
+    QTest::newRow("bare text ignored")
+        << QByteArray(R"({"correct_answers":"B","correct_answer":2})") << "" << qint64(2) << QStringList();
+    QTest::newRow("bare integer ignored")
+        << QByteArray(R"({"correct_answers":4})") << "" << kNoIndex << QStringList();
+    QTest::newRow("correct_answer as text ignored")
+        << QByteArray(R"({"correct_answer":"2"})") << "" << kNoIndex << QStringList();
+    QTest::newRow("index past the options kept")
+        << QByteArray(R"({"options":["a"],"correct_answer":9})") << "" << qint64(9) << QStringList();
 }
 
 void ContentQuizTest::questionDecoding() {
@@ -112,6 +143,17 @@ void ContentQuizTest::baseTenRule_data() {
     QTest::newRow("hex") << "0x1" << kNoIndex;
     QTest::newRow("arabic-indic digit") << QStringLiteral("\u0663") << kNoIndex;
     QTest::newRow("fullwidth digit") << QStringLiteral("\uFF13") << kNoIndex;
+    QTest::newRow("fullwidth nine") << QStringLiteral("\uFF19") << kNoIndex;
+    QTest::newRow("trailing line break") << "10\n" << kNoIndex;
+    QTest::newRow("one and a line break") << "1\n" << kNoIndex;
+    QTest::newRow("line break inside") << "1\n2" << kNoIndex;
+    QTest::newRow("leading blank") << " 1" << kNoIndex;
+    QTest::newRow("lone plus") << "+" << kNoIndex;
+    QTest::newRow("two signs") << "+-1" << kNoIndex;
+    QTest::newRow("minus zero") << "-0" << qint64(0);
+    QTest::newRow("20 digits") << "12345678901234567890" << kNoIndex;
+    QTest::newRow("below min") << "-9223372036854775809" << kNoIndex;
+    QTest::newRow("NUL after digits") << QString::fromUtf16(u"7\0", 2) << kNoIndex;
 }
 
 void ContentQuizTest::baseTenRule() {
@@ -126,6 +168,15 @@ void ContentQuizTest::lenientQuizCounts_data() {
     QTest::newRow("text 10") << QByteArray(R"("10")") << qint64(10);
     QTest::newRow("text +4") << QByteArray(R"("+4")") << qint64(4);
     QTest::newRow("word") << QByteArray(R"("ten")") << kNoIndex;
+    QTest::newRow("text with a line break") << QByteArray(R"("10\n")") << kNoIndex;
+    QTest::newRow("text 2^63 - 1") << QByteArray(R"("9223372036854775807")")
+                                   << std::numeric_limits<qint64>::max();
+    QTest::newRow("text 2^63") << QByteArray(R"("9223372036854775808")") << kNoIndex;
+    QTest::newRow("number 2^63 - 1") << QByteArray("9223372036854775807")
+                                     << std::numeric_limits<qint64>::max();
+    QTest::newRow("number 2^63") << QByteArray("9223372036854775808") << kNoIndex;
+    QTest::newRow("number -2^63") << QByteArray("-9223372036854775808") << std::numeric_limits<qint64>::min();
+    QTest::newRow("number 1e300") << QByteArray("1e300") << kNoIndex;
     QTest::newRow("empty text") << QByteArray(R"("")") << kNoIndex;
     QTest::newRow("fraction") << QByteArray("7.5") << kNoIndex;
     QTest::newRow("boolean") << QByteArray("true") << kNoIndex;

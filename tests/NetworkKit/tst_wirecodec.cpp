@@ -1,6 +1,9 @@
 // Key conversion and the strict decoding/encoding rules of the wire codec.
 #include "NetworkKit/WireCodec.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace NetworkKit;
@@ -27,6 +30,11 @@ struct Request {
     double weight = 1;
     QString myURLValue;
     BOOST_DESCRIBE_CLASS(Request, (), (courseId, limit, topic, weight, myURLValue), (), ())
+};
+struct Counts {
+    qint64 big = 0;
+    std::optional<int> small;
+    BOOST_DESCRIBE_CLASS(Counts, (), (big, small), (), ())
 };
 enum class Kind { multipleChoice, trueFalse, fillInBlank };
 BOOST_DESCRIBE_ENUM(Kind, multipleChoice, trueFalse, fillInBlank)
@@ -125,6 +133,60 @@ private slots:
         QCOMPARE(s.note.value(), QStringLiteral("n"));
         QCOMPARE(s.items.size(), 1);
         QCOMPARE(s.extra->label, QStringLiteral("e"));
+    }
+
+    // Whole numbers must be exact and in range; nothing is ever cast from an out-of-range double.
+    void integerBounds_data() {
+        QTest::addColumn<QJsonValue>("big");
+        QTest::addColumn<QJsonValue>("small");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<qint64>("value"); // of `big` when ok
+        const auto number = [](const char* text) {
+            return QJsonDocument::fromJson(QByteArray("[") + text + "]").array().at(0);
+        };
+        const QJsonValue none(QJsonValue::Null);
+        QTest::newRow("2^63 - 1") << number("9223372036854775807") << none << true
+                                  << std::numeric_limits<qint64>::max();
+        QTest::newRow("2^63") << number("9223372036854775808") << none << false << qint64(0);
+        QTest::newRow("-2^63") << number("-9223372036854775808") << none << true
+                               << std::numeric_limits<qint64>::min();
+        // Qt's JSON parser rounds integer text just below -2^63 to the double -2^63 and keeps it
+        // as that integer, so the codec receives the smallest qint64 (a defined, nearest value).
+        QTest::newRow("-2^63 - 1") << number("-9223372036854775809") << none << true
+                                   << std::numeric_limits<qint64>::min();
+        QTest::newRow("-2^63 - 2048") << number("-9223372036854777856") << none << false << qint64(0);
+        QTest::newRow("2^63 as a double") << QJsonValue(0x1p63) << none << false << qint64(0);
+        QTest::newRow("-2^63 as a double")
+            << QJsonValue(-0x1p63) << none << true << std::numeric_limits<qint64>::min();
+        QTest::newRow("next double below -2^63") << QJsonValue(-0x1p63 - 2048) << none << false << qint64(0);
+        QTest::newRow("2^62 as a double") << QJsonValue(0x1p62) << none << true << (qint64(1) << 62);
+        QTest::newRow("1e300") << number("1e300") << none << false << qint64(0);
+        QTest::newRow("1e3 is a whole number") << number("1e3") << none << true << qint64(1000);
+        QTest::newRow("-0") << number("-0") << none << true << qint64(0);
+        QTest::newRow("fraction") << number("2.5") << none << false << qint64(0);
+        QTest::newRow("NaN") << QJsonValue(std::numeric_limits<double>::quiet_NaN()) << none << false
+                             << qint64(0);
+        QTest::newRow("infinity") << QJsonValue(std::numeric_limits<double>::infinity()) << none << false
+                                  << qint64(0);
+        QTest::newRow("digits as text")
+            << QJsonValue(QStringLiteral("9223372036854775807")) << none << false << qint64(0);
+        QTest::newRow("int: 2^31 - 1") << QJsonValue(1) << number("2147483647") << true << qint64(1);
+        QTest::newRow("int: 2^31") << QJsonValue(1) << number("2147483648") << false << qint64(0);
+        QTest::newRow("int: -2^31") << QJsonValue(1) << number("-2147483648") << true << qint64(1);
+        QTest::newRow("int: -2^31 - 1") << QJsonValue(1) << number("-2147483649") << false << qint64(0);
+    }
+    void integerBounds() {
+        QFETCH(QJsonValue, big);
+        QFETCH(QJsonValue, small);
+        QFETCH(bool, ok);
+        const QJsonObject json{{QStringLiteral("big"), big}, {QStringLiteral("small"), small}};
+        try {
+            const Counts c = decodeJson<Counts>(QJsonValue(json));
+            QVERIFY2(ok, "decoded");
+            QTEST(c.big, "value");
+        } catch (const DecodingError& e) {
+            QVERIFY2(!ok, qPrintable(e.description()));
+        }
     }
 
     void errorNamesTheField() {

@@ -5,7 +5,8 @@
 // Each user works on their own copy of the library (the "bootstrap" fixture) and of the content
 // fixtures (content_*.json). Generation work is answered as a queued job that runs for a few
 // seconds: "queued", then "processing", then "complete" with its result (or "failed"), read
-// through GET /api/jobs/{jobId} (KV_DEV_JOB_MS sets the run time). Presigned uploads go to
+// through GET /api/jobs/{jobId} (KV_DEV_JOB_MS sets the run time). A job finishes on its own when
+// its time is up, whether or not anyone reads it. Presigned uploads go to
 // /dev-storage/{token} on this server and audio files are small generated WAV tones under
 // /dev-audio/.
 #include "DevBackend.h"
@@ -178,8 +179,23 @@ struct ContentJobs {
     QHash<QString, Job> byId;
 };
 
-QJsonObject enqueue(Request& req, const QString& type, QJsonValue result, std::function<void()> onComplete = {},
-                    qint64 runMs = 2500, QString error = {}) {
+// A job finishes when its run time is over, whether or not anyone follows it: what it makes (a
+// cached quiz, a new course) is stored then, so a job the app stopped polling still leaves it.
+void finishJob(DevBackend& backend, const QString& id) {
+    auto& jobs = backend.state<ContentJobs>().byId;
+    const auto it = jobs.find(id);
+    if (it == jobs.end() || it->finished)
+        return;
+    it->finished = true;
+    // Copied out first: what the job makes may enqueue or touch other jobs.
+    const std::function<void()> onComplete = it->error.isEmpty() ? it->onComplete : std::function<void()>();
+    it->onComplete = nullptr;
+    if (onComplete)
+        onComplete();
+}
+
+QJsonObject enqueue(Request& req, const QString& type, QJsonValue result,
+                    std::function<void()> onComplete = {}, qint64 runMs = 2500, QString error = {}) {
     // KV_DEV_JOB_MS sets how long every job runs (tests use a fraction of a second).
     static const int fixedRunMs = qEnvironmentVariableIntValue("KV_DEV_JOB_MS");
     if (fixedRunMs > 0) runMs = fixedRunMs;
@@ -193,29 +209,35 @@ QJsonObject enqueue(Request& req, const QString& type, QJsonValue result, std::f
     job.error = std::move(error);
     job.onComplete = std::move(onComplete);
     req.backend().state<ContentJobs>().byId.insert(job.id, job);
+    // The server is the timer's context, so a job never finishes on a server that is gone.
+    DevBackend* backend = &req.backend();
+    QTimer::singleShot(std::chrono::milliseconds(runMs), Qt::PreciseTimer, backend,
+                       [backend, id = job.id] { finishJob(*backend, id); });
     return QJsonObject{{QStringLiteral("job_id"), job.id},
                        {QStringLiteral("status"), QStringLiteral("queued")},
                        {QStringLiteral("job_type"), type}};
 }
 
+// Reads a job's state; following a job changes nothing about it.
 Response jobStatus(Request& req) {
     auto& jobs = req.backend().state<ContentJobs>().byId;
     auto it = jobs.find(req.param(QStringLiteral("jobId")));
     // Another user's job is as unknown as a job that never existed.
-    if (it == jobs.end() || it->userId != req.userId()) return Response::error(404, QStringLiteral("Job not found"));
-    Job& job = *it;
+    if (it == jobs.end() || it->userId != req.userId())
+        return Response::error(404, QStringLiteral("Job not found"));
+    const Job& job = *it;
     const qint64 elapsed = job.createdAt.msecsTo(QDateTime::currentDateTimeUtc());
     QJsonObject out{{QStringLiteral("job_id"), job.id},
                     {QStringLiteral("user_id"), job.userId},
                     {QStringLiteral("job_type"), job.type},
                     {QStringLiteral("created_at"), iso(job.createdAt)}};
     const qint64 queuedFor = std::min<qint64>(600, job.runMs / 3);
-    if (elapsed < queuedFor) {
+    if (!job.finished && elapsed < queuedFor) {
         out.insert(QStringLiteral("status"), QStringLiteral("queued"));
         return Response::json(out);
     }
     out.insert(QStringLiteral("started_at"), iso(job.createdAt.addMSecs(queuedFor)));
-    if (elapsed < job.runMs) {
+    if (!job.finished) {
         out.insert(QStringLiteral("status"), QStringLiteral("processing"));
         return Response::json(out);
     }
@@ -224,10 +246,6 @@ Response jobStatus(Request& req) {
         out.insert(QStringLiteral("status"), QStringLiteral("failed"));
         out.insert(QStringLiteral("error"), job.error);
         return Response::json(out);
-    }
-    if (!job.finished) {
-        job.finished = true;
-        if (job.onComplete) job.onComplete();
     }
     out.insert(QStringLiteral("status"), QStringLiteral("complete"));
     out.insert(QStringLiteral("result"), job.result);
