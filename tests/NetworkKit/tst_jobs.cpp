@@ -155,8 +155,10 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(kv::Cancelled, kvtest::runTask([&] {
             return JobsAPI(clientFor(backend)).poll<Notes>(QStringLiteral("j 1?"), 0.05, 240, {}, stop.get_token());
         }));
+        // A request already on the wire when the stop came may still reach the server; let it land.
+        QTest::qWait(100);
         const auto count = backend.requests().size();
-        QTest::qWait(200);
+        QTest::qWait(250);
         QCOMPARE(backend.requests().size(), count); // nothing more is sent
         QVERIFY(count <= 5);
     }
