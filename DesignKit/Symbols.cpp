@@ -91,7 +91,7 @@ const QHash<QString, QStringList>& table() {
         {"text.bubble", {}},
         {"checkmark.bubble", {}},
         {"envelope", {"mail-unread-symbolic"}},
-        {"bell", {"preferences-system-notifications-symbolic"}},
+        {"bell", {}},
         {"bell.badge", {}},
         {"calendar", {"x-office-calendar-symbolic"}},
         {"calendar.badge.plus", {}},
