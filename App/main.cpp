@@ -1,6 +1,6 @@
 #include "App/Shell/KestrovanthelApp.h"
 
-#include "DesignKit/Color.h"
+#include "DesignKit/Appearance.h"
 
 #include <QApplication>
 
@@ -9,6 +9,8 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Kestrovanthel"));
     QApplication::setOrganizationName(QStringLiteral("Kestrovanthel"));
     QApplication::setOrganizationDomain(QStringLiteral("kestrovanthel.app"));
+    // The app's own palette, light or dark as the desktop prefers, from the first frame on.
+    DesignKit::Appearance::instance().install();
     KestrovanthelApp kestrovanthel;
     kestrovanthel.showMainWindow();
     return app.exec();

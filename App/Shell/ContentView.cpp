@@ -40,17 +40,21 @@ ContentView::ContentView(AuthLayer* auth, NetworkMonitor* network, QSettings* de
             updateRoute();
         });
     }
-    kv::NotificationCenter::instance().observe(QString::fromLatin1(NetworkKit::kAPIClientAuthenticationFailure), this,
-                                               [this](const QVariantMap&) { recoverAuthIfNeeded(); });
+    kv::NotificationCenter::instance().observe(
+        QString::fromLatin1(NetworkKit::kAPIClientAuthenticationFailure), this,
+        [this](const QVariantMap&) { recoverAuthIfNeeded(); });
     m_userId = m_auth && m_auth->user() ? std::optional<QString>(m_auth->user()->id) : std::nullopt;
     updateRoute();
 }
 
-ContentView::~ContentView() { *m_alive = false; }
+ContentView::~ContentView() {
+    *m_alive = false;
+}
 
 void ContentView::setShellFactory(std::function<QWidget*(QWidget*)> factory) {
     m_shellFactory = std::move(factory);
-    if (m_route == Route::shell) showRoute(Route::shell);
+    if (m_route == Route::shell)
+        showRoute(Route::shell);
 }
 
 void ContentView::setOnboardingFactory(std::function<QWidget*(std::function<void(bool)>, QWidget*)> factory) {
@@ -62,10 +66,13 @@ void ContentView::setInterestsPromptFactory(std::function<QWidget*(QWidget*)> fa
 }
 
 void ContentView::setUpdateBannerEnabled(bool enabled) {
-    if (enabled && !m_updateBanner) m_updateBanner = new MacUpdateBannerModifier(this);
+    if (enabled && !m_updateBanner)
+        m_updateBanner = new MacUpdateBannerModifier(this);
 }
 
-bool ContentView::isSignedIn() const { return m_auth && m_auth->isSignedIn(); }
+bool ContentView::isSignedIn() const {
+    return m_auth && m_auth->isSignedIn();
+}
 
 // --- Routing ---------------------------------------------------------------------------------
 
@@ -75,7 +82,8 @@ void ContentView::updateRoute() {
         next = Route::loading;
     else if (!isSignedIn())
         next = Route::signIn;
-    if (next == m_route && m_routeShown) return;
+    if (next == m_route && m_routeShown)
+        return;
     showRoute(next);
 }
 
@@ -83,11 +91,17 @@ void ContentView::showRoute(Route route) {
     const bool leavingShell = m_route == Route::shell && route != Route::shell;
     m_route = route;
     m_routeShown = true;
-    if (leavingShell) m_onboardingTask.cancel();
-    if (m_routed) m_routed->deleteLater();
+    if (leavingShell)
+        m_onboardingTask.cancel();
+    if (m_routed)
+        m_routed->deleteLater();
     switch (route) {
-    case Route::loading: m_routed = new LoadingView(this); break;
-    case Route::signIn: m_routed = new SignInView(m_auth, this); break;
+    case Route::loading:
+        m_routed = new LoadingView(this);
+        break;
+    case Route::signIn:
+        m_routed = new SignInView(m_auth, this);
+        break;
     case Route::shell: {
         QWidget* shell = m_shellFactory(this);
         m_routed = shell;
@@ -102,7 +116,8 @@ void ContentView::showRoute(Route route) {
         break;
     }
     }
-    m_routed->setObjectName(m_routed->objectName().isEmpty() ? QStringLiteral("routed") : m_routed->objectName());
+    m_routed->setObjectName(m_routed->objectName().isEmpty() ? QStringLiteral("routed")
+                                                             : m_routed->objectName());
     m_routed->setGeometry(rect());
     m_routed->show();
     if (route == Route::shell) {
@@ -115,7 +130,8 @@ void ContentView::showRoute(Route route) {
 
 void ContentView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (m_routed) m_routed->setGeometry(rect());
+    if (m_routed)
+        m_routed->setGeometry(rect());
     layoutOverlays();
 }
 
@@ -135,8 +151,10 @@ void ContentView::layoutOverlays() {
 // --- Authentication recovery -------------------------------------------------------------------
 
 void ContentView::recoverAuthIfNeeded() {
-    if (m_isRecoveringAuth) return;
-    if (!m_auth || !m_auth->hasSession()) return;
+    if (m_isRecoveringAuth)
+        return;
+    if (!m_auth || !m_auth->hasSession())
+        return;
     m_isRecoveringAuth = true;
     runRecovery();
 }
@@ -151,9 +169,11 @@ QCoro::Task<> ContentView::runRecovery() {
         token.reset(); // a failing token request counts as a dead session
     }
     if (!token || token->isEmpty()) {
-        if (auth) co_await auth->signOut();
+        if (auth)
+            co_await auth->signOut();
     }
-    if (!*alive) co_return;
+    if (!*alive)
+        co_return;
     m_isRecoveringAuth = false;
     Q_EMIT recoveryFinished();
 }
@@ -161,8 +181,10 @@ QCoro::Task<> ContentView::runRecovery() {
 // --- Onboarding --------------------------------------------------------------------------------
 
 void ContentView::userMaybeChanged() {
-    const std::optional<QString> id = m_auth && m_auth->user() ? std::optional<QString>(m_auth->user()->id) : std::nullopt;
-    if (id == m_userId) return;
+    const std::optional<QString> id =
+        m_auth && m_auth->user() ? std::optional<QString>(m_auth->user()->id) : std::nullopt;
+    if (id == m_userId)
+        return;
     m_userId = id;
     // Another (or no) user: what was decided for the previous one no longer holds.
     m_onboardingTask.cancel();
@@ -170,20 +192,24 @@ void ContentView::userMaybeChanged() {
     m_showOnboarding = false;
     m_showInterestsPrompt = false;
     renderOnboarding();
-    if (m_route == Route::shell && isSignedIn()) startOnboardingResolution();
+    if (m_route == Route::shell && isSignedIn())
+        startOnboardingResolution();
 }
 
 void ContentView::startOnboardingResolution() {
-    if (m_onboardingResolved) return;
+    if (m_onboardingResolved)
+        return;
     QPointer<ContentView> self(this);
     m_onboardingTask.start([self](std::stop_token st) -> QCoro::Task<> {
-        if (self) co_await self->resolveOnboarding(st);
+        if (self)
+            co_await self->resolveOnboarding(st);
     });
 }
 
 QCoro::Task<> ContentView::resolveOnboarding(std::stop_token st) {
     auto alive = m_alive;
-    if (m_onboardingResolved) co_return;
+    if (m_onboardingResolved)
+        co_return;
     if (m_defaults->value(QLatin1String(kOnboardingCompletedKey)).toBool()) {
         promptInterestsIfNeeded();
         m_onboardingResolved = true;
@@ -205,7 +231,8 @@ QCoro::Task<> ContentView::resolveOnboarding(std::stop_token st) {
     } catch (...) {
         failed = true;
     }
-    if (!*alive || st.stop_requested()) co_return;
+    if (!*alive || st.stop_requested())
+        co_return;
     if (!failed && completed.value_or(false)) {
         m_defaults->setValue(QLatin1String(kOnboardingCompletedKey), true);
         promptInterestsIfNeeded();
@@ -218,7 +245,8 @@ QCoro::Task<> ContentView::resolveOnboarding(std::stop_token st) {
 }
 
 void ContentView::promptInterestsIfNeeded() {
-    if (!m_defaults->value(QLatin1String(kInterestsPromptedKey)).toBool()) m_showInterestsPrompt = true;
+    if (!m_defaults->value(QLatin1String(kInterestsPromptedKey)).toBool())
+        m_showInterestsPrompt = true;
 }
 
 void ContentView::finishOnboarding(bool hasPickedInterests) {
@@ -241,12 +269,27 @@ void ContentView::renderOnboarding() {
     // The questionnaire covers the whole window and has no way to close but finishing.
     if (inShell && m_showOnboarding && !m_onboardingCover) {
         QPointer<ContentView> self(this);
-        m_onboardingCover = m_onboardingFactory([self](bool picked) { if (self) self->finishOnboarding(picked); }, this);
+        m_onboardingCover = m_onboardingFactory(
+            [self](bool picked) {
+                if (self)
+                    self->finishOnboarding(picked);
+            },
+            this);
+        m_onboardingCover->setGeometry(rect());
         m_onboardingCover->show();
+        m_onboardingCover->raise();
+        // The focus leaves the hidden shell for the cover.
+        QWidget* focused = window()->focusWidget();
+        if (!focused || !m_onboardingCover->isAncestorOf(focused))
+            m_onboardingCover->setFocus(Qt::OtherFocusReason);
     } else if ((!inShell || !m_showOnboarding) && m_onboardingCover) {
+        m_onboardingCover->hide();
         m_onboardingCover->deleteLater();
         m_onboardingCover = nullptr;
     }
+    // While the cover is up, the shell under it takes no input, no focus and no section commands.
+    if (m_route == Route::shell && m_routed)
+        m_routed->setEnabled(!m_onboardingCover);
     // The interests prompt is a sheet; closing it by any other means resets the flag.
     if (inShell && m_showInterestsPrompt && !m_interestsSheet) {
         m_interestsSheet = m_interestsFactory(this);
@@ -254,7 +297,8 @@ void ContentView::renderOnboarding() {
             dialog->setWindowModality(Qt::WindowModal);
             connect(dialog, &QDialog::finished, this, [this] {
                 m_showInterestsPrompt = false;
-                if (m_interestsSheet) m_interestsSheet->deleteLater();
+                if (m_interestsSheet)
+                    m_interestsSheet->deleteLater();
                 m_interestsSheet = nullptr;
             });
             dialog->open();

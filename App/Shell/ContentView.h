@@ -3,6 +3,9 @@
 // signed-in shell from the sign-in state; lays the offline and update banners over them; settles
 // first-run onboarding once signed in; and, after a 401 anywhere, checks once at a time whether
 // the session can still produce a token, signing out when it cannot.
+//
+// While the questionnaire covers the window, the shell beneath it is disabled: it takes no
+// clicks, no keyboard focus and no section commands (menu shortcuts, the account menu).
 #include "App/Shell/AuthLayer.h"
 #include "Platform/Async.h"
 
@@ -36,7 +39,8 @@ public:
     // pendingOnboardingLibraryDeepLink.
     void setShellFactory(std::function<QWidget*(QWidget* parent)> factory);
     // Builds the first-run questionnaire; `finish(hasPickedInterests)` ends it.
-    void setOnboardingFactory(std::function<QWidget*(std::function<void(bool)> finish, QWidget* parent)> factory);
+    void
+    setOnboardingFactory(std::function<QWidget*(std::function<void(bool)> finish, QWidget* parent)> factory);
     // Builds the interests prompt shown as a sheet.
     void setInterestsPromptFactory(std::function<QWidget*(QWidget* parent)> factory);
     // Whether the update banner is attached (tests of routing leave it out).

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -72,8 +73,10 @@ MacUpdateBanner::MacUpdateBanner(MacAppcast update, std::function<void()> onDism
     m_notes->setForegroundRole(QPalette::PlaceholderText);
     const bool hasNotes = m_update.releaseNotes && !m_update.releaseNotes->isEmpty();
     m_notes->setVisible(hasNotes);
-    if (hasNotes)
-        m_notes->setToolTip(*m_update.releaseNotes);
+    if (hasNotes) {
+        // A tool tip guesses rich text from the text itself: hand it the notes already escaped.
+        m_notes->setToolTip(Qt::convertFromPlainText(*m_update.releaseNotes, Qt::WhiteSpaceNormal));
+    }
     column->addWidget(m_notes);
     row->addLayout(column, 1);
 

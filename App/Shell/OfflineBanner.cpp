@@ -3,35 +3,48 @@
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 
-OfflineBanner::OfflineBanner(QWidget* parent) : QWidget(parent) {
+namespace {
+constexpr int kHorizontalPadding = 16;
+constexpr int kVerticalPadding = 8;
+constexpr int kSpacing = 8;
+constexpr int kSymbolSize = 16;
+} // namespace
+
+OfflineBanner::OfflineBanner(QWidget* parent) : QLabel(parent) {
     setObjectName(QStringLiteral("offlineBanner"));
-    // Symbol and text are read as one element.
-    setAccessibleName(text());
+    // One label: the symbol is drawn, not a child, so the banner is read as one element.
+    setTextFormat(Qt::PlainText);
+    setText(message());
     setFocusPolicy(Qt::NoFocus);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(16, 8, 16, 8);
-    layout->setSpacing(8);
-    layout->addStretch();
-    auto* icon = new QLabel(this);
-    icon->setPixmap(DesignKit::Symbols::pixmap(QStringLiteral("wifi.slash"), QSize(16, 16), Qt::white, devicePixelRatioF()));
-    icon->setAccessibleName(QString());
-    layout->addWidget(icon);
-    auto* label = new QLabel(text(), this);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(DesignKit::AppFont::textStyle(DesignKit::TextStyle::footnote, QFont::Medium));
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, Qt::white);
-    label->setPalette(pal);
-    layout->addWidget(label);
-    layout->addStretch();
+    setFont(DesignKit::AppFont::textStyle(DesignKit::TextStyle::footnote, QFont::Medium));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize OfflineBanner::sizeHint() const {
+    const QFontMetrics m(font());
+    const int content = kSymbolSize + kSpacing + m.horizontalAdvance(text());
+    return {content + 2 * kHorizontalPadding, std::max(kSymbolSize, m.height()) + 2 * kVerticalPadding};
+}
+
+QSize OfflineBanner::minimumSizeHint() const {
+    return {2 * kHorizontalPadding + kSymbolSize, sizeHint().height()};
 }
 
 void OfflineBanner::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), QColor(0x63, 0x63, 0x66)); // the system's secondary grey
+    const QFontMetrics m(font());
+    const int available = width() - 2 * kHorizontalPadding - kSymbolSize - kSpacing;
+    const QString shown = m.elidedText(text(), Qt::ElideRight, std::max(0, available));
+    const int content = kSymbolSize + kSpacing + m.horizontalAdvance(shown);
+    const int x = std::max(kHorizontalPadding, (width() - content) / 2);
+    const int midY = height() / 2;
+    DesignKit::Symbols::paint(p, QStringLiteral("wifi.slash"),
+                              QRectF(x, midY - kSymbolSize / 2.0, kSymbolSize, kSymbolSize), Qt::white);
+    p.setPen(Qt::white);
+    p.setFont(font());
+    p.drawText(QRect(x + kSymbolSize + kSpacing, 0, width() - x - kSymbolSize - kSpacing, height()),
+               Qt::AlignLeft | Qt::AlignVCenter, shown);
 }

@@ -52,14 +52,23 @@ RootShell::RootShell(bool pendingLibraryDeepLink, QWidget* parent, PendingDeepLi
 
     connect(m_sidebar, &RootSidebar::tabSelected, this, &RootShell::setSelectedTab);
 
+    // A disabled shell (under the onboarding cover) ignores section commands.
     auto& bus = kv::NotificationCenter::instance();
-    bus.observe(QString::fromLatin1(SectionBus::openSettings), this,
-                [this](const QVariantMap&) { setSelectedTab(RootTab::settings); });
-    bus.observe(QString::fromLatin1(SectionBus::openRewards), this,
-                [this](const QVariantMap&) { setSelectedTab(RootTab::rewards); });
-    bus.observe(QString::fromLatin1(SectionBus::openNotifications), this,
-                [this](const QVariantMap&) { setSelectedTab(RootTab::notifications); });
+    bus.observe(QString::fromLatin1(SectionBus::openSettings), this, [this](const QVariantMap&) {
+        if (isEnabled())
+            setSelectedTab(RootTab::settings);
+    });
+    bus.observe(QString::fromLatin1(SectionBus::openRewards), this, [this](const QVariantMap&) {
+        if (isEnabled())
+            setSelectedTab(RootTab::rewards);
+    });
+    bus.observe(QString::fromLatin1(SectionBus::openNotifications), this, [this](const QVariantMap&) {
+        if (isEnabled())
+            setSelectedTab(RootTab::notifications);
+    });
     bus.observe(QString::fromLatin1(SectionBus::selectSection), this, [this](const QVariantMap& info) {
+        if (!isEnabled())
+            return;
         const std::optional<qint64> number = SectionBus::integerObject(info);
         if (!number)
             return;

@@ -5,7 +5,8 @@
 // ("kestrovaOpenSettings", "kestrovaOpenRewards", "kestrovaOpenNotifications" and
 // "kestrovaSelectSection" with a number 1–7) and the deep-link handler. Each change replaces the
 // screen with a new one, so every section starts in its initial state; selecting the section
-// already shown changes nothing.
+// already shown changes nothing. While the shell is disabled (the onboarding cover lies over it)
+// the section bus changes nothing either.
 //
 // The owner (the root view) can ask for the Library through `pendingLibraryDeepLink`: setting it
 // true selects the Library, turns the flag back off and emits pendingLibraryDeepLinkConsumed().

@@ -17,7 +17,10 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
@@ -28,7 +31,8 @@ namespace {
 int graphemeCount(const QString& text) {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     int count = 0;
-    while (finder.toNextBoundary() != -1) ++count;
+    while (finder.toNextBoundary() != -1)
+        ++count;
     return count;
 }
 
@@ -38,16 +42,45 @@ QString fieldStyle() {
                           "QLineEdit:focus { border: 1px solid palette(highlight); }");
 }
 
-// A plain text-like button (the mode link, "Back", the support link).
+// A plain text-like button (the mode link, "Back", the support link); its colour is set by
+// render() from the palette.
 QPushButton* linkButton(const QString& text, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
     b->setFont(DesignKit::AppFont::footnote());
-    b->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 4px; color: palette(link); }"
-                                    "QPushButton:hover { text-decoration: underline; }"));
     return b;
 }
+
+void setLinkColour(QPushButton* button, const QColor& colour) {
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 4px; color: %1; }"
+                                         "QPushButton:hover { text-decoration: underline; }"
+                                         "QPushButton:focus { text-decoration: underline; }")
+                              .arg(colour.name(QColor::HexArgb)));
+}
+
+// The code field: centred text, and (unlike a plain centred QLineEdit) its placeholder stays in
+// view while the field has the focus and is still empty.
+class CodeField : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QLineEdit::paintEvent(event);
+        if (!hasFocus() || !text().isEmpty() || placeholderText().isEmpty())
+            return;
+        QStyleOptionFrame option;
+        initStyleOption(&option);
+        QRect area = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+        area = area.marginsRemoved(textMargins()).adjusted(2, 1, -2, -1); // the field's own inner margins
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::PlaceholderText));
+        p.drawText(area, Qt::AlignCenter,
+                   fontMetrics().elidedText(placeholderText(), Qt::ElideRight, area.width()));
+    }
+};
 
 // Puts a centred spinner over a button while `busy`.
 void setButtonBusy(QPushButton* button, bool busy, const QColor& color) {
@@ -66,10 +99,14 @@ void setButtonBusy(QPushButton* button, bool busy, const QColor& color) {
 
 SecondFactorStrategy strategyFor(SignInView::SecondFactorKind kind) {
     switch (kind) {
-    case SignInView::SecondFactorKind::phoneCode: return SecondFactorStrategy::phoneCode;
-    case SignInView::SecondFactorKind::emailCode: return SecondFactorStrategy::emailCode;
-    case SignInView::SecondFactorKind::totp: return SecondFactorStrategy::totp;
-    case SignInView::SecondFactorKind::backupCode: return SecondFactorStrategy::backupCode;
+    case SignInView::SecondFactorKind::phoneCode:
+        return SecondFactorStrategy::phoneCode;
+    case SignInView::SecondFactorKind::emailCode:
+        return SecondFactorStrategy::emailCode;
+    case SignInView::SecondFactorKind::totp:
+        return SecondFactorStrategy::totp;
+    case SignInView::SecondFactorKind::backupCode:
+        return SecondFactorStrategy::backupCode;
     }
     return SecondFactorStrategy::other;
 }
@@ -91,36 +128,74 @@ QString describe(std::exception_ptr error) {
 SignInView::SignInView(AuthLayer* auth, QWidget* parent)
     : QWidget(parent), m_auth(auth), m_supportURL(defaultSupportURL()) {
     setObjectName(QStringLiteral("signInView"));
+    // The screen itself holds the focus when shown, so no field takes it by itself; Tab moves on
+    // to the e-mail field.
+    setFocusPolicy(Qt::ClickFocus);
     build();
     render();
 }
 
-SignInView::~SignInView() { *m_alive = false; }
+void SignInView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    QWidget* focused = window()->focusWidget();
+    if (!focused || !isAncestorOf(focused))
+        setFocus(Qt::OtherFocusReason);
+}
 
-QUrl SignInView::defaultSupportURL() { return makerPage(QStringLiteral("/contact")); }
+void SignInView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_primary)
+        render();
+}
+
+void SignInView::submitFromKeyboard() {
+    // Return acts as the default button: only when that button could be pressed.
+    if (m_primary->isEnabled())
+        submit();
+}
+
+SignInView::~SignInView() {
+    *m_alive = false;
+}
+
+QUrl SignInView::defaultSupportURL() {
+    return makerPage(QStringLiteral("/contact"));
+}
 
 bool SignInView::canSubmit() const {
     switch (m_mode) {
     case Mode::signIn:
-    case Mode::signUp: return !m_email.isEmpty() && !m_password.isEmpty();
+    case Mode::signUp:
+        return !m_email.isEmpty() && !m_password.isEmpty();
     case Mode::verify:
-    case Mode::secondFactor: return graphemeCount(m_verificationCode) > 3;
+    case Mode::secondFactor:
+        return graphemeCount(m_verificationCode) > 3;
     }
     return false;
 }
 
 QString SignInView::subtitle() const {
     switch (m_mode) {
-    case Mode::signIn: return QStringLiteral("Sign in to continue");
-    case Mode::signUp: return QStringLiteral("Create your account");
-    case Mode::verify: return QStringLiteral("Enter the code we sent");
+    case Mode::signIn:
+        return QStringLiteral("Sign in to continue");
+    case Mode::signUp:
+        return QStringLiteral("Create your account");
+    case Mode::verify:
+        return QStringLiteral("Enter the code we sent");
     case Mode::secondFactor:
-        if (!m_mfaType) return QStringLiteral("Two-step verification");
+        if (!m_mfaType)
+            return QStringLiteral("Two-step verification");
         switch (*m_mfaType) {
-        case SecondFactorKind::phoneCode: return QStringLiteral("Enter the code we texted you");
-        case SecondFactorKind::emailCode: return QStringLiteral("Enter the code we emailed you");
-        case SecondFactorKind::totp: return QStringLiteral("Enter your authenticator code");
-        case SecondFactorKind::backupCode: return QStringLiteral("Enter a backup code");
+        case SecondFactorKind::phoneCode:
+            return QStringLiteral("Enter the code we texted you");
+        case SecondFactorKind::emailCode:
+            return QStringLiteral("Enter the code we emailed you");
+        case SecondFactorKind::totp:
+            return QStringLiteral("Enter your authenticator code");
+        case SecondFactorKind::backupCode:
+            return QStringLiteral("Enter a backup code");
         }
     }
     return {};
@@ -142,22 +217,34 @@ void SignInView::setVerificationCode(const QString& v) {
 void SignInView::setError(std::optional<QString> message) {
     const bool changed = message != m_errorMessage;
     m_errorMessage = std::move(message);
-    if (changed && m_errorMessage) announceForAccessibility(*m_errorMessage);
+    if (changed && m_errorMessage)
+        announceForAccessibility(*m_errorMessage);
 }
 
 // --- Actions -------------------------------------------------------------------------------
 
-void SignInView::submit() { runSubmit(); }
+void SignInView::submit() {
+    runSubmit();
+}
 
 QCoro::Task<> SignInView::runSubmit() {
     auto alive = m_alive;
     switch (m_mode) {
-    case Mode::signIn: co_await performSignIn(); break;
-    case Mode::signUp: co_await performSignUp(); break;
-    case Mode::verify: co_await verifyEmailCode(); break;
-    case Mode::secondFactor: co_await verifySecondFactor(); break;
+    case Mode::signIn:
+        co_await performSignIn();
+        break;
+    case Mode::signUp:
+        co_await performSignUp();
+        break;
+    case Mode::verify:
+        co_await verifyEmailCode();
+        break;
+    case Mode::secondFactor:
+        co_await verifySecondFactor();
+        break;
     }
-    if (*alive) Q_EMIT actionFinished();
+    if (*alive)
+        Q_EMIT actionFinished();
 }
 
 QCoro::Task<> SignInView::performSignIn() {
@@ -166,19 +253,22 @@ QCoro::Task<> SignInView::performSignIn() {
     std::exception_ptr failure;
     std::optional<SignInAttempt> attempt;
     try {
-        if (!m_auth) throw AuthError(AuthError::Code::notConfigured, QStringLiteral("Sign-in is not available."));
+        if (!m_auth)
+            throw AuthError(AuthError::Code::notConfigured, QStringLiteral("Sign-in is not available."));
         attempt = co_await m_auth->signIn(m_email, m_password);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!*alive) co_return;
+    if (!*alive)
+        co_return;
     if (failure) {
         setError(describe(failure));
     } else if (attempt->status == QLatin1String("complete")) {
         // The session exists now; the root view moves on.
     } else if (attempt->status == QLatin1String("needs_second_factor")) {
         co_await prepareSecondFactor(*attempt);
-        if (!*alive) co_return;
+        if (!*alive)
+            co_return;
     } else {
         setError(QStringLiteral("Sign-in did not complete. Status: %1.").arg(attempt->status));
     }
@@ -188,7 +278,8 @@ QCoro::Task<> SignInView::performSignIn() {
 QCoro::Task<> SignInView::prepareSecondFactor(SignInAttempt attempt) {
     auto alive = m_alive;
     QList<SecondFactorStrategy> offered;
-    for (const SecondFactor& f : attempt.supportedSecondFactors.value_or(QList<SecondFactor>{})) offered << f.strategy;
+    for (const SecondFactor& f : attempt.supportedSecondFactors.value_or(QList<SecondFactor>{}))
+        offered << f.strategy;
 
     std::optional<SecondFactorKind> kind;
     std::exception_ptr failure;
@@ -207,7 +298,8 @@ QCoro::Task<> SignInView::prepareSecondFactor(SignInAttempt attempt) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!*alive) co_return;
+    if (!*alive)
+        co_return;
     if (failure) {
         setError(describe(failure));
         co_return;
@@ -234,11 +326,13 @@ QCoro::Task<> SignInView::verifySecondFactor() {
     std::exception_ptr failure;
     std::optional<SignInAttempt> result;
     try {
-        result = co_await m_auth->attemptSecondFactor(*m_pendingSignIn, m_verificationCode, strategyFor(*m_mfaType));
+        result = co_await m_auth->attemptSecondFactor(*m_pendingSignIn, m_verificationCode,
+                                                      strategyFor(*m_mfaType));
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!*alive) co_return;
+    if (!*alive)
+        co_return;
     if (failure)
         setError(describe(failure));
     else if (result->status != QLatin1String("complete"))
@@ -252,12 +346,14 @@ QCoro::Task<> SignInView::performSignUp() {
     std::exception_ptr failure;
     try {
         const SignUpAttempt signUp = co_await m_auth->signUp(m_email, m_password);
-        if (!*alive) co_return;
+        if (!*alive)
+            co_return;
         co_await m_auth->prepareEmailVerification(signUp);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!*alive) co_return;
+    if (!*alive)
+        co_return;
     if (failure) {
         setError(describe(failure));
     } else {
@@ -283,8 +379,10 @@ QCoro::Task<> SignInView::verifyEmailCode() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!*alive) co_return;
-    if (failure) setError(describe(failure));
+    if (!*alive)
+        co_return;
+    if (failure)
+        setError(describe(failure));
     endSubmitting();
 }
 
@@ -299,7 +397,9 @@ void SignInView::endSubmitting() {
     render();
 }
 
-void SignInView::signInWithGoogle() { runGoogle(); }
+void SignInView::signInWithGoogle() {
+    runGoogle();
+}
 
 QCoro::Task<> SignInView::runGoogle() {
     auto alive = m_alive;
@@ -308,14 +408,17 @@ QCoro::Task<> SignInView::runGoogle() {
     render();
     std::exception_ptr failure;
     try {
-        if (!m_auth) throw AuthError(AuthError::Code::notConfigured, QStringLiteral("Sign-in is not available."));
+        if (!m_auth)
+            throw AuthError(AuthError::Code::notConfigured, QStringLiteral("Sign-in is not available."));
         // A cancelled or abandoned browser flow answers `cancelled`: nothing to show.
         co_await m_auth->signInWithGoogle();
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!*alive) co_return;
-    if (failure) setError(describe(failure));
+    if (!*alive)
+        co_return;
+    if (failure)
+        setError(describe(failure));
     m_isGoogleSigningIn = false;
     render();
     Q_EMIT actionFinished();
@@ -368,6 +471,7 @@ void SignInView::build() {
     m_subtitle->setTextFormat(Qt::PlainText);
     m_subtitle->setAlignment(Qt::AlignHCenter);
     m_subtitle->setFont(DesignKit::AppFont::textStyle(DesignKit::TextStyle::subheadline));
+    m_subtitle->setForegroundRole(QPalette::PlaceholderText); // the secondary text colour
     header->addWidget(m_subtitle);
     v->addLayout(header);
 
@@ -381,7 +485,8 @@ void SignInView::build() {
     m_emailField->setObjectName(QStringLiteral("emailField"));
     m_emailField->setPlaceholderText(QStringLiteral("Email"));
     m_emailField->setAccessibleName(QStringLiteral("Email address"));
-    m_emailField->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
+    m_emailField->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase |
+                                      Qt::ImhNoPredictiveText);
     m_emailField->setStyleSheet(fieldStyle());
     cl->addWidget(m_emailField);
     m_passwordField = new QLineEdit(credentials);
@@ -404,8 +509,9 @@ void SignInView::build() {
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(DesignKit::AppFont::footnote().pointSizeF());
     m_codeEmail->setFont(mono);
+    m_codeEmail->setForegroundRole(QPalette::PlaceholderText); // the secondary text colour
     kl->addWidget(m_codeEmail);
-    m_codeField = new QLineEdit(code);
+    m_codeField = new CodeField(code);
     m_codeField->setObjectName(QStringLiteral("codeField"));
     m_codeField->setPlaceholderText(QStringLiteral("6-digit code"));
     m_codeField->setAccessibleName(QStringLiteral("Verification code"));
@@ -416,6 +522,8 @@ void SignInView::build() {
     m_codeField->setStyleSheet(fieldStyle());
     kl->addWidget(m_codeField);
     m_forms->addWidget(code);
+    // Exactly as tall as the form shown (see render()).
+    m_forms->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     v->addWidget(m_forms);
 
     m_error = new QLabel(column);
@@ -424,7 +532,7 @@ void SignInView::build() {
     m_error->setWordWrap(true);
     m_error->setAlignment(Qt::AlignHCenter);
     m_error->setFont(DesignKit::AppFont::footnote());
-    m_error->setStyleSheet(QStringLiteral("color: #ff3b30;"));
+
     v->addWidget(m_error);
 
     m_primary = new QPushButton(column);
@@ -446,9 +554,11 @@ void SignInView::build() {
         return line;
     };
     dl->addWidget(rule());
-    auto* orLabel = new QLabel(QStringLiteral("or"), m_divider);
-    orLabel->setFont(DesignKit::AppFont::footnote());
-    dl->addWidget(orLabel);
+    m_or = new QLabel(QStringLiteral("or"), m_divider);
+    m_or->setObjectName(QStringLiteral("orLabel"));
+    m_or->setFont(DesignKit::AppFont::footnote());
+    m_or->setForegroundRole(QPalette::PlaceholderText);
+    dl->addWidget(m_or);
     dl->addWidget(rule());
     v->addWidget(m_divider);
 
@@ -471,10 +581,10 @@ void SignInView::build() {
     m_back->setObjectName(QStringLiteral("backButton"));
     v->addWidget(m_back, 0, Qt::AlignHCenter);
 
-    auto* support = linkButton(QStringLiteral("Need help? Contact support"), column);
-    support->setObjectName(QStringLiteral("supportLink"));
-    support->setAccessibleDescription(QStringLiteral("Opens our support page in your browser."));
-    v->addWidget(support, 0, Qt::AlignHCenter);
+    m_support = linkButton(QStringLiteral("Need help? Contact support"), column);
+    m_support->setObjectName(QStringLiteral("supportLink"));
+    m_support->setAccessibleDescription(QStringLiteral("Opens our support page in your browser."));
+    v->addWidget(m_support, 0, Qt::AlignHCenter);
     v->addStretch();
 
     connect(m_emailField, &QLineEdit::textEdited, this, &SignInView::setEmail);
@@ -484,7 +594,9 @@ void SignInView::build() {
     connect(m_google, &QPushButton::clicked, this, &SignInView::signInWithGoogle);
     connect(m_modeLink, &QPushButton::clicked, this, &SignInView::toggleMode);
     connect(m_back, &QPushButton::clicked, this, &SignInView::resetToSignIn);
-    connect(support, &QPushButton::clicked, this, [this] { QDesktopServices::openUrl(m_supportURL); });
+    connect(m_support, &QPushButton::clicked, this, [this] { QDesktopServices::openUrl(m_supportURL); });
+    for (QLineEdit* field : {m_emailField, m_passwordField, m_codeField})
+        connect(field, &QLineEdit::returnPressed, this, &SignInView::submitFromKeyboard);
 }
 
 void SignInView::render() {
@@ -493,17 +605,24 @@ void SignInView::render() {
     m_forms->setCurrentIndex(credentials ? 0 : 1);
     // The stack takes the height of the form shown, not of its tallest page.
     for (int i = 0; i < m_forms->count(); ++i)
-        m_forms->widget(i)->setSizePolicy(QSizePolicy::Preferred,
-                                          i == m_forms->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
-    m_forms->adjustSize();
-    if (m_emailField->text() != m_email) m_emailField->setText(m_email);
-    if (m_passwordField->text() != m_password) m_passwordField->setText(m_password);
-    if (m_codeField->text() != m_verificationCode) m_codeField->setText(m_verificationCode);
+        m_forms->widget(i)->setSizePolicy(QSizePolicy::Preferred, i == m_forms->currentIndex()
+                                                                      ? QSizePolicy::Preferred
+                                                                      : QSizePolicy::Ignored);
+    m_forms->updateGeometry();
+    if (m_emailField->text() != m_email)
+        m_emailField->setText(m_email);
+    if (m_passwordField->text() != m_password)
+        m_passwordField->setText(m_password);
+    if (m_codeField->text() != m_verificationCode)
+        m_codeField->setText(m_verificationCode);
     m_codeEmail->setText(m_email);
     const bool backupKeyboard = m_mfaType == SecondFactorKind::backupCode && m_mode == Mode::secondFactor;
     m_codeField->setInputMethodHints(backupKeyboard ? Qt::ImhNone : Qt::ImhDigitsOnly);
 
     m_error->setVisible(m_errorMessage.has_value());
+    // The system red of the appearance.
+    m_error->setStyleSheet(DesignKit::isDark(this) ? QStringLiteral("color: #ff453a;")
+                                                   : QStringLiteral("color: #ff3b30;"));
     m_error->setText(m_errorMessage.value_or(QString()));
 
     const QString caption = m_mode == Mode::signIn   ? QStringLiteral("Sign in")
@@ -513,10 +632,11 @@ void SignInView::render() {
     m_primary->setAccessibleName(m_isSubmitting ? QStringLiteral("Submitting") : caption);
     m_primary->setEnabled(!m_isSubmitting && canSubmit());
     const QColor brand = DesignKit::Color::brandPrimary(this);
-    m_primary->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                            " border-radius: 12px; padding: 14px; }"
-                                            "QPushButton:disabled { background: %2; }")
-                                 .arg(brand.name(), QColor(brand.red(), brand.green(), brand.blue(), 110).name(QColor::HexArgb)));
+    m_primary->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                       " border-radius: 12px; padding: 14px; }"
+                       "QPushButton:disabled { background: %2; }")
+            .arg(brand.name(), QColor(brand.red(), brand.green(), brand.blue(), 110).name(QColor::HexArgb)));
     setButtonBusy(m_primary, m_isSubmitting, Qt::white);
 
     m_divider->setVisible(credentials);
@@ -524,7 +644,8 @@ void SignInView::render() {
     m_google->setEnabled(!isBusy());
     m_google->setText(m_isGoogleSigningIn ? QString() : QStringLiteral("Continue with Google"));
     m_google->setIcon(m_isGoogleSigningIn ? QIcon()
-                                          : DesignKit::Symbols::icon(QStringLiteral("globe"), palette().color(QPalette::Text)));
+                                          : DesignKit::Symbols::icon(QStringLiteral("globe"),
+                                                                     palette().color(QPalette::Text)));
     m_google->setAccessibleName(m_isGoogleSigningIn ? QStringLiteral("Signing in with Google")
                                                     : QStringLiteral("Continue with Google"));
     setButtonBusy(m_google, m_isGoogleSigningIn, DesignKit::Color::brandPrimary(this));
@@ -533,6 +654,11 @@ void SignInView::render() {
     m_modeLink->setText(m_mode == Mode::signUp ? QStringLiteral("Already have an account? Sign in")
                                                : QStringLiteral("New here? Create an account"));
     m_back->setVisible(!credentials);
+    // The mode link and "Back" are plain buttons in the text colour; the support link is secondary.
+    const QColor text = palette().color(QPalette::WindowText);
+    setLinkColour(m_modeLink, text);
+    setLinkColour(m_back, text);
+    setLinkColour(m_support, DesignKit::Color::secondaryForeground(palette()));
     Q_EMIT stateChanged();
 }
 

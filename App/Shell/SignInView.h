@@ -2,6 +2,9 @@
 // The sign-in screen: e-mail and password sign-in and sign-up, the e-mailed verification code,
 // the second sign-in step, and Google. It never navigates: a flow that creates a session changes
 // the sign-in state, and the root view moves on.
+//
+// Desktop habits: Return in a field presses the primary button when it is enabled; no field takes
+// the focus by itself when the screen appears (the screen holds it until the user moves it).
 #include "App/Shell/AuthLayer.h"
 
 #include <QPointer>
@@ -65,6 +68,8 @@ public:
     QLineEdit* passwordField() const { return m_passwordField; }
     QLineEdit* codeField() const { return m_codeField; }
     QLabel* codeEmailLabel() const { return m_codeEmail; }
+    QLabel* orLabel() const { return m_or; }
+    QPushButton* supportLink() const { return m_support; }
 
 Q_SIGNALS:
     void stateChanged();
@@ -73,6 +78,8 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QCoro::Task<> runSubmit();
@@ -88,6 +95,7 @@ private:
     void setError(std::optional<QString> message);
     void render();
     void build();
+    void submitFromKeyboard();
 
     QPointer<AuthLayer> m_auth;
     Mode m_mode = Mode::signIn;
@@ -115,4 +123,6 @@ private:
     QPushButton* m_google = nullptr;
     QPushButton* m_modeLink = nullptr;
     QPushButton* m_back = nullptr;
+    QLabel* m_or = nullptr;
+    QPushButton* m_support = nullptr;
 };

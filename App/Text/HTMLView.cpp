@@ -1,15 +1,19 @@
 #include "App/Text/HTMLView.h"
 
 #include "App/Text/LockedDownWeb.h"
+#include "DesignKit/Color.h"
 #include "DesignKit/ExternalLinks.h"
 
 #include <QAction>
 #include <QChildEvent>
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonValue>
 #include <QMenu>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QWheelEvent>
@@ -134,6 +138,38 @@ const QString& HTMLView::heightScript() {
     return script;
 }
 
+const QString& HTMLView::darkRules() {
+    // Taken from the template itself, so the two never drift apart.
+    static const QString rules = [] {
+        const QString& head = pageHead();
+        const QString open = QStringLiteral("@media (prefers-color-scheme: dark) {\n");
+        const qsizetype start = head.indexOf(open) + open.size();
+        const qsizetype end = head.indexOf(QStringLiteral("\n  }\n"), start);
+        return head.mid(start, end - start);
+    }();
+    return rules;
+}
+
+QString HTMLView::appearanceScript(bool dark) {
+    const QString rules =
+        dark ? QString::fromUtf8(
+                   QJsonDocument::fromVariant(QVariantList{darkRules()}).toJson(QJsonDocument::Compact))
+             : QStringLiteral("[]");
+    // The rules travel as a JSON array literal, so nothing in them can end the script early.
+    return QStringLiteral("(function () {\n"
+                          "  var rules = %1;\n"
+                          "  var old = document.getElementById('kv-appearance');\n"
+                          "  if (old) old.parentNode.removeChild(old);\n"
+                          "  if (!rules.length) return true;\n"
+                          "  var style = document.createElement('style');\n"
+                          "  style.id = 'kv-appearance';\n"
+                          "  style.textContent = rules[0];\n"
+                          "  (document.head || document.documentElement).appendChild(style);\n"
+                          "  return true;\n"
+                          "})()")
+        .arg(rules);
+}
+
 QString HTMLView::composePage(const QString& html) {
     return pageHead() + html + pageTail();
 }
@@ -218,6 +254,7 @@ HTMLView::HTMLView(const QString& html, QWidget* parent)
 
     connect(m_page, &QWebEnginePage::loadFinished, this, &HTMLView::onLoadFinished);
     layout->addWidget(m_webView);
+    applyAppearance(true);
 
     m_html = html;
     m_coordinator.loadIfChanged(composePage(html));
@@ -249,6 +286,10 @@ void HTMLView::onLoadFinished(bool ok) {
         return; // a failed load keeps the last height
     if (m_page)
         m_page->ownLoadPending = false;
+    m_pageLoaded = true;
+    // The injected script normally did this already; doing it again is harmless and covers a
+    // palette change during the load.
+    applyAppearance(true);
     measureHeight();
     QTimer::singleShot(kFirstRemeasureMs, this, &HTMLView::measureHeight);
     QTimer::singleShot(kSecondRemeasureMs, this, &HTMLView::measureHeight);
@@ -274,6 +315,44 @@ void HTMLView::measureHeight() {
             },
             Qt::QueuedConnection);
     });
+}
+
+void HTMLView::applyAppearance(bool force) {
+    if (!m_page)
+        return;
+    const bool dark = DesignKit::isDark(this);
+    if (!force && m_appearanceSet && dark == m_dark)
+        return;
+    const bool changedValue = !m_appearanceSet || dark != m_dark;
+    m_dark = dark;
+    m_appearanceSet = true;
+    if (changedValue) {
+        // Every later load gets the right rules as soon as its document is ready.
+        QWebEngineScriptCollection& scripts = m_page->scripts();
+        for (const QWebEngineScript& old : scripts.find(QStringLiteral("kv-appearance")))
+            scripts.remove(old);
+        QWebEngineScript script;
+        script.setName(QStringLiteral("kv-appearance"));
+        script.setWorldId(QWebEngineScript::ApplicationWorld);
+        script.setInjectionPoint(QWebEngineScript::DocumentReady);
+        script.setRunsOnSubFrames(false);
+        script.setSourceCode(appearanceScript(dark));
+        scripts.insert(script);
+    }
+    if (!m_pageLoaded)
+        return;
+    QPointer<HTMLView> self(this);
+    m_page->runJavaScript(appearanceScript(dark), QWebEngineScript::ApplicationWorld,
+                          [self, dark](const QVariant&) {
+                              if (self && self->m_dark == dark)
+                                  Q_EMIT self->appearanceApplied(dark);
+                          });
+}
+
+void HTMLView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyAppearance();
 }
 
 void HTMLView::watchForWheel(QObject* child) {

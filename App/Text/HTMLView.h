@@ -7,6 +7,11 @@
 // (images, styles, frames), so a fragment can neither phone home nor read local files. An
 // unchanged fragment is never reloaded. The page template is shared with the mnemonic snapshot
 // renderer, so it is defined here only.
+//
+// The web engine gives no control over the page's colour scheme, so the template's dark media
+// query never matches by itself. When the view's palette is dark, the template's own dark rules
+// are added to the page from the application's script world instead (the template text stays as
+// it is), and a palette change re-applies them to the page on screen.
 #include <QPointer>
 #include <QString>
 #include <QUrl>
@@ -63,6 +68,10 @@ public:
     static const QString& pageTail();
     // The measuring script: the largest of the body's and the document's scroll and offset heights.
     static const QString& heightScript();
+    // The rules inside the template's dark media query.
+    static const QString& darkRules();
+    // The script that adds (dark) or removes (light) those rules on a loaded page.
+    static QString appearanceScript(bool dark);
     // pageHead() + fragment + pageTail(); the fragment is inserted unchanged.
     static QString composePage(const QString& html);
 
@@ -75,14 +84,20 @@ public:
     // Whether the page may fetch `url`: only inline data, never the network or local files.
     static bool allowsResource(const QUrl& url);
 
+    // Whether the dark rules are in force (follows the view's palette).
+    bool showsDarkAppearance() const { return m_dark; }
+
 Q_SIGNALS:
     // Emitted on every measurement, even when the height did not change.
     void contentHeightChanged(qreal height);
     // A clicked http(s) link that was handed to the browser.
     void linkOpened(const QUrl& url);
+    // The page on screen now shows `dark` (after a load or a palette change).
+    void appearanceApplied(bool dark);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     class Page;
@@ -91,10 +106,14 @@ private:
     void onLoadFinished(bool ok);
     void measureHeight();
     void watchForWheel(QObject* child);
+    void applyAppearance(bool force = false);
 
     QString m_html;
     qreal m_contentHeight = 0;
     QWebEngineView* m_webView = nullptr; // owned; deleted before the page
     Page* m_page = nullptr;
     Coordinator m_coordinator;
+    bool m_dark = false;
+    bool m_appearanceSet = false;
+    bool m_pageLoaded = false;
 };

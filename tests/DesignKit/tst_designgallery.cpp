@@ -14,11 +14,15 @@
 #include "DesignKit/ReducedMotion.h"
 #include "DesignKit/Shimmer.h"
 #include "DesignKit/Skeleton.h"
+#include "DesignKit/SymbolDrawings.h"
+#include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
 
 #include <QElapsedTimer>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -251,6 +255,58 @@ private Q_SLOTS:
         burst.setActive(true);
         QCOMPARE(burst.visiblePieceCount(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!burst.isActive(), 1000);
+    }
+
+    // Every symbol of the table with its name, to look at side by side: as shown (theme icons where
+    // the desktop has them) and as drawn by the app itself (what a desktop without them shows).
+    void symbolSheet_data() {
+        QTest::addColumn<bool>("drawnOnly");
+        QTest::newRow("as shown") << false;
+        QTest::newRow("drawn") << true;
+    }
+    void symbolSheet() {
+        QFETCH(bool, drawnOnly);
+        const auto picture = [drawnOnly](const QString& name, const QColor& colour) {
+            if (!drawnOnly)
+                return Symbols::pixmap(name, QSize(24, 24), colour);
+            QPixmap pm(24, 24);
+            pm.fill(Qt::transparent);
+            QPainter p(&pm);
+            SymbolDrawings::draw(p, name, QRectF(0, 0, 24, 24), colour);
+            return pm;
+        };
+        gallery::render(
+            drawnOnly ? QStringLiteral("symbols-drawn") : QStringLiteral("symbols"),
+            [&] {
+                auto* sheet = new QWidget;
+                auto* grid = new QGridLayout(sheet);
+                grid->setHorizontalSpacing(12);
+                grid->setVerticalSpacing(6);
+                const QStringList names = Symbols::knownSymbols();
+                const int columns = 4;
+                for (int i = 0; i < names.size(); ++i) {
+                    auto* cell = new QWidget;
+                    auto* row = new QHBoxLayout(cell);
+                    row->setContentsMargins(0, 0, 0, 0);
+                    auto* icon = new QLabel;
+                    icon->setProperty("symbol", names[i]);
+                    icon->setFixedSize(24, 24);
+                    row->addWidget(icon);
+                    auto* name = plain(names[i], AppFont::caption());
+                    name->setWordWrap(false);
+                    row->addWidget(name, 1);
+                    grid->addWidget(cell, i / columns, i % columns);
+                }
+                return sheet;
+            },
+            1100,
+            [&](QWidget* sheet) {
+                // Tinted in the frame's text colour (the sheet has its palette only now).
+                for (QLabel* icon : sheet->findChildren<QLabel*>())
+                    if (icon->property("symbol").isValid())
+                        icon->setPixmap(picture(icon->property("symbol").toString(),
+                                                sheet->palette().color(QPalette::WindowText)));
+            });
     }
 
     void brandMarkGradientAndPage() {

@@ -12,6 +12,7 @@
 #include "DesignKit/PageWidth.h"
 #include "DesignKit/ReducedMotion.h"
 #include "DesignKit/ShadowPainter.h"
+#include "DesignKit/SymbolDrawings.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
 #include "support/FakeBackend.h"
@@ -231,6 +232,193 @@ private Q_SLOTS:
                 }
             }
         QVERIFY(painted > 20);
+    }
+
+    // Every symbol name the screens use (the sidebar, the account menu, the sign-in screen, the
+    // banners and the section screens still being built) must look like itself: a theme icon or a
+    // drawing of its own, never the neutral tile that stands in for names nobody mapped.
+    void everySymbolTheScreensUseHasItsOwnPicture_data() {
+        QTest::addColumn<QString>("symbol");
+        static const char* const used[] = {
+            // sections and account menu
+            "book.pages",
+            "sparkles",
+            "rectangle.on.rectangle",
+            "checkmark.bubble",
+            "books.vertical",
+            "gift.fill",
+            "bell",
+            "bell.badge",
+            "gearshape",
+            "rectangle.portrait.and.arrow.right",
+            "person.crop.circle.fill",
+            // sign-in, banners, shared views
+            "globe",
+            "wifi.slash",
+            "arrow.down.circle.fill",
+            "exclamationmark.triangle.fill",
+            "exclamationmark.triangle",
+            "exclamationmark.shield",
+            "exclamationmark.shield.fill",
+            // library and documents
+            "doc.text",
+            "doc.richtext",
+            "doc.text.magnifyingglass",
+            "doc.badge.plus",
+            "doc.on.doc",
+            "note.text",
+            "list.bullet.rectangle",
+            "book",
+            "book.fill",
+            "text.viewfinder",
+            "photo.on.rectangle",
+            "photo.on.rectangle.angled",
+            "tray",
+            "trash",
+            "magnifyingglass",
+            "line.3.horizontal.decrease.circle",
+            "line.3.horizontal.decrease.circle.fill",
+            "lightbulb",
+            "lightbulb.fill",
+            // quiz, cards, reading and narration
+            "target",
+            "rectangle.split.2x1",
+            "character.book.closed",
+            "questionmark.circle",
+            "questionmark.circle.fill",
+            "checkmark.circle",
+            "link",
+            "checklist",
+            "textformat.abc",
+            "hourglass",
+            "arrow.left.arrow.right",
+            "speaker.wave.2",
+            "speaker.wave.3",
+            "text.bubble",
+            "slider.horizontal.3",
+            "chevron.down",
+            "chevron.right",
+            "chevron.left",
+            "chevron.up.chevron.down",
+            "headphones",
+            "play.circle.fill",
+            "pause.circle.fill",
+            "arrow.counterclockwise.circle.fill",
+            "play.fill",
+            "pause.fill",
+            "stop.fill",
+            "waveform.circle.fill",
+            "text.alignleft",
+            // mnemonics, songs, rewards
+            "brain.head.profile",
+            "music.note",
+            "music.note.list",
+            "music.mic",
+            "square.and.arrow.up",
+            "square.and.arrow.down",
+            "rectangle.on.rectangle.angled",
+            "arrow.up.left.and.arrow.down.right",
+            "arrow.clockwise",
+            "arrow.triangle.2.circlepath",
+            "arrow.up.right",
+            "circlebadge.fill",
+            "circlebadge.2.fill",
+            "cart",
+            "bag",
+            "trophy.fill",
+            "flame.fill",
+            "star.fill",
+            "checkmark.seal.fill",
+            "gift",
+            "play.rectangle.fill",
+            // feed, planning, notifications
+            "heart",
+            "heart.fill",
+            "bookmark.fill",
+            "person.2.fill",
+            "person.2",
+            "timer",
+            "timer.circle.fill",
+            "calendar",
+            "calendar.badge.plus",
+            "calendar.badge.clock",
+            "checkmark",
+            "xmark.circle",
+            "plus.circle",
+            "plus.circle.fill",
+            "minus.circle.fill",
+            "info.circle",
+            // onboarding and settings
+            "graduationcap",
+            "tv",
+            "film",
+            "sparkles.tv",
+            "wand.and.stars",
+            "globe.americas",
+            "sportscourt",
+            "paintpalette",
+            "questionmark.bubble",
+            "envelope",
+            "hand.raised",
+            "circle",
+            "circle.fill",
+            "largecircle.fill.circle",
+        };
+        for (const char* name : used)
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void everySymbolTheScreensUseHasItsOwnPicture() {
+        QFETCH(QString, symbol);
+        QVERIFY2(Symbols::knownSymbols().contains(symbol), "the symbol table maps it");
+        QVERIFY(Symbols::source(symbol) != Symbols::Source::genericTile);
+        const QImage tile =
+            Symbols::pixmap(QStringLiteral("no.such.symbol"), QSize(24, 24), Qt::black).toImage();
+        const QImage image = Symbols::pixmap(symbol, QSize(24, 24), Qt::black).toImage();
+        QVERIFY(image != tile);
+        int painted = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                painted += qAlpha(image.pixel(x, y)) > 128;
+        QVERIFY2(painted > 15, qPrintable(QString::number(painted)));
+    }
+
+    // No two symbols of the table look alike (Study and Library, Settings and the sliders, …),
+    // and every drawing differs from every other, whatever the desktop's theme offers.
+    void symbolsLookDistinct() {
+        const auto pictures = [](bool drawnOnly) {
+            QHash<QString, QImage> images;
+            for (const QString& name : Symbols::knownSymbols()) {
+                if (drawnOnly) {
+                    QImage img(24, 24, QImage::Format_ARGB32_Premultiplied);
+                    img.fill(Qt::transparent);
+                    QPainter p(&img);
+                    if (!SymbolDrawings::draw(p, name, QRectF(0, 0, 24, 24), Qt::black))
+                        qWarning() << "no drawing for" << name;
+                    p.end();
+                    images.insert(name, img);
+                } else {
+                    images.insert(name, Symbols::pixmap(name, QSize(24, 24), Qt::black).toImage());
+                }
+            }
+            return images;
+        };
+        for (bool drawnOnly : {true, false}) {
+            const QHash<QString, QImage> images = pictures(drawnOnly);
+            const QStringList names = Symbols::knownSymbols();
+            for (int i = 0; i < names.size(); ++i)
+                for (int j = i + 1; j < names.size(); ++j) {
+                    // At least a handful of pixels must differ clearly.
+                    const QImage& a = images[names[i]];
+                    const QImage& b = images[names[j]];
+                    int differing = 0;
+                    for (int y = 0; y < 24; ++y)
+                        for (int x = 0; x < 24; ++x)
+                            differing += qAbs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y))) > 96;
+                    QVERIFY2(differing >= 12,
+                             qPrintable(QStringLiteral("%1 and %2 look alike (%3)")
+                                            .arg(names[i], names[j], drawnOnly ? "drawn" : "shown")));
+                }
+        }
     }
 
     void buttonWidthFollowsFullWidth() {

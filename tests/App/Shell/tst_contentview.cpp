@@ -1,15 +1,21 @@
 // The root view: routing from the sign-in state, the 401 recovery and onboarding resolution.
 #include "App/Shell/BackendClient.h"
 #include "App/Shell/ContentView.h"
+#include "App/Shell/KestrovaMacCommands.h"
 #include "App/Shell/LoadingView.h"
 #include "App/Shell/NetworkMonitor.h"
 #include "App/Shell/OfflineBanner.h"
+#include "App/Shell/RootShell.h"
+#include "App/Shell/SectionBus.h"
 #include "App/Shell/SignInView.h"
 #include "FakeAuthLayer.h"
 #include "NetworkKit/APIClient.h"
 #include "Platform/NotificationCenter.h"
 #include "support/FakeBackend.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QMainWindow>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QSignalSpy>
@@ -23,7 +29,9 @@ namespace {
 void postAuthFailure() {
     kv::NotificationCenter::instance().post(QString::fromLatin1(NetworkKit::kAPIClientAuthenticationFailure));
 }
-kv::auth::User user(const QString& id) { return kv::auth::User{id, {}, {}, {}, {}}; }
+kv::auth::User user(const QString& id) {
+    return kv::auth::User{id, {}, {}, {}, {}};
+}
 } // namespace
 
 class ContentViewTest : public QObject {
@@ -34,12 +42,14 @@ class ContentViewTest : public QObject {
 
 private slots:
     void init() {
-        m_settings = std::make_unique<QSettings>(m_dir.filePath(QStringLiteral("settings-%1.ini").arg(QRandomGenerator::global()->generate64())),
-                                                 QSettings::IniFormat);
+        m_settings = std::make_unique<QSettings>(
+            m_dir.filePath(QStringLiteral("settings-%1.ini").arg(QRandomGenerator::global()->generate64())),
+            QSettings::IniFormat);
         m_backend = std::make_unique<FakeBackend>();
         const QUrl base = m_backend->baseUrl();
         setClientFactoryForTesting([base] {
-            return NetworkKit::APIClient(base, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
+            return NetworkKit::APIClient(
+                base, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
         });
     }
     void cleanup() {
@@ -60,7 +70,8 @@ private slots:
         QTest::newRow("session, no client") << true << true << false << "needs_second_factor" << shell;
         QTest::newRow("session, no pending sign-in") << true << true << true << "" << shell;
         QTest::newRow("session, pending complete") << true << true << true << "complete" << shell;
-        QTest::newRow("session, needs second factor") << true << true << true << "needs_second_factor" << signIn;
+        QTest::newRow("session, needs second factor")
+            << true << true << true << "needs_second_factor" << signIn;
         QTest::newRow("session, unknown status") << true << true << true << "weird" << signIn;
     }
     void routing() {
@@ -73,13 +84,15 @@ private slots:
         auth.loaded = loaded;
         auth.session = session;
         auth.client = client;
-        if (!status.isEmpty()) auth.signInStatus = status;
+        if (!status.isEmpty())
+            auth.signInStatus = status;
         m_settings->setValue(QLatin1String(ContentView::kOnboardingCompletedKey), true);
         m_settings->setValue(QLatin1String(ContentView::kInterestsPromptedKey), true);
         ContentView view(&auth, nullptr, m_settings.get());
         QCOMPARE(int(view.route()), route);
         const char* expected = route == 0 ? "LoadingView" : route == 1 ? "SignInView" : nullptr;
-        if (expected) QCOMPARE(view.routedWidget()->metaObject()->className(), expected);
+        if (expected)
+            QCOMPARE(view.routedWidget()->metaObject()->className(), expected);
     }
 
     void routeFollowsTheState() {
@@ -111,6 +124,13 @@ private slots:
         QTRY_VERIFY(view.offlineBanner()->isVisible());
         QCOMPARE(view.offlineBanner()->width(), 1000);
         QCOMPARE(view.offlineBanner()->y(), 0);
+        // Read as one element: a static text with the whole message, nothing inside it.
+        QAccessibleInterface* banner = QAccessible::queryAccessibleInterface(view.offlineBanner());
+        QVERIFY(banner);
+        QCOMPARE(banner->role(), QAccessible::StaticText);
+        QCOMPARE(banner->text(QAccessible::Name),
+                 QStringLiteral("You're offline — some features may not work."));
+        QCOMPARE(banner->childCount(), 0);
         auth.loaded = true;
         auth.emitChanged(); // sign-in screen now
         QVERIFY(view.offlineBanner()->isVisible());
@@ -133,7 +153,8 @@ private slots:
         QVERIFY(view.isRecoveringAuth());
         QCOMPARE(auth.tokenRequests, 1);
         auth.release();
-        if (done.isEmpty()) QVERIFY(done.wait());
+        if (done.isEmpty())
+            QVERIFY(done.wait());
         QCOMPARE(auth.signOuts, 0); // a token came back: stay signed in
         QVERIFY(!view.isRecoveringAuth());
         QCOMPARE(view.route(), ContentView::Route::shell);
@@ -183,14 +204,20 @@ private slots:
         QTest::addColumn<bool>("cover");
         QTest::addColumn<bool>("sheet");
         QTest::addColumn<bool>("flagAfter");
-        QTest::newRow("stored flag, not prompted") << true << 0 << QByteArray() << false << false << true << true;
+        QTest::newRow("stored flag, not prompted")
+            << true << 0 << QByteArray() << false << false << true << true;
         QTest::newRow("stored flag, prompted") << true << 0 << QByteArray() << true << false << false << true;
-        QTest::newRow("profile completed") << false << 200 << R"({"has_completed_onboarding":true})"_qba << false << false << true << true;
-        QTest::newRow("profile completed, prompted") << false << 200 << R"({"has_completed_onboarding":true})"_qba << true << false << false << true;
-        QTest::newRow("profile not completed") << false << 200 << R"({"has_completed_onboarding":false})"_qba << false << true << false << false;
-        QTest::newRow("profile without the flag") << false << 200 << R"({"name":"Ada"})"_qba << true << true << false << false;
+        QTest::newRow("profile completed")
+            << false << 200 << R"({"has_completed_onboarding":true})"_qba << false << false << true << true;
+        QTest::newRow("profile completed, prompted")
+            << false << 200 << R"({"has_completed_onboarding":true})"_qba << true << false << false << true;
+        QTest::newRow("profile not completed")
+            << false << 200 << R"({"has_completed_onboarding":false})"_qba << false << true << false << false;
+        QTest::newRow("profile without the flag")
+            << false << 200 << R"({"name":"Ada"})"_qba << true << true << false << false;
         QTest::newRow("profile fetch fails") << false << 500 << "boom"_qba << false << true << false << false;
-        QTest::newRow("profile undecodable") << false << 200 << R"({"has_completed_onboarding":"yes"})"_qba << false << true << false << false;
+        QTest::newRow("profile undecodable")
+            << false << 200 << R"({"has_completed_onboarding":"yes"})"_qba << false << true << false << false;
     }
     void onboardingDecision() {
         QFETCH(bool, storedFlag);
@@ -200,9 +227,12 @@ private slots:
         QFETCH(bool, cover);
         QFETCH(bool, sheet);
         QFETCH(bool, flagAfter);
-        if (storedFlag) m_settings->setValue(QLatin1String(ContentView::kOnboardingCompletedKey), true);
-        if (prompted) m_settings->setValue(QLatin1String(ContentView::kInterestsPromptedKey), true);
-        if (profileStatus) m_backend->on("GET", QStringLiteral("/api/user/profile"), Reply::json(profile, profileStatus));
+        if (storedFlag)
+            m_settings->setValue(QLatin1String(ContentView::kOnboardingCompletedKey), true);
+        if (prompted)
+            m_settings->setValue(QLatin1String(ContentView::kInterestsPromptedKey), true);
+        if (profileStatus)
+            m_backend->on("GET", QStringLiteral("/api/user/profile"), Reply::json(profile, profileStatus));
         FakeAuthLayer auth;
         auth.session = true;
         auth.currentUser = user(QStringLiteral("u1"));
@@ -217,7 +247,8 @@ private slots:
     }
 
     void cancelledProfileFetchDecidesNothingForTheNextUser() {
-        m_backend->on("GET", QStringLiteral("/api/user/profile"), Reply{200, R"({"has_completed_onboarding":false})", {}, 400});
+        m_backend->on("GET", QStringLiteral("/api/user/profile"),
+                      Reply{200, R"({"has_completed_onboarding":false})", {}, 400});
         FakeAuthLayer auth;
         auth.session = true;
         auth.currentUser = user(QStringLiteral("u1"));
@@ -232,7 +263,8 @@ private slots:
         QVERIFY(!view.onboardingResolved());
         QVERIFY(!view.showOnboarding());
         // The next user gets a decision of their own.
-        m_backend->on("GET", QStringLiteral("/api/user/profile"), Reply::json(R"({"has_completed_onboarding":true})"_qba));
+        m_backend->on("GET", QStringLiteral("/api/user/profile"),
+                      Reply::json(R"({"has_completed_onboarding":true})"_qba));
         m_settings->setValue(QLatin1String(ContentView::kInterestsPromptedKey), true);
         auth.session = true;
         auth.currentUser = user(QStringLiteral("u2"));
@@ -262,6 +294,51 @@ private slots:
         QVERIFY(m_settings->value(QLatin1String(ContentView::kInterestsPromptedKey)).toBool());
         QCOMPARE(view.pendingOnboardingLibraryDeepLink(), picked);
         QVERIFY(!view.showInterestsPrompt());
+    }
+
+    // While the questionnaire covers the window, the shell beneath takes neither section commands
+    // (menu shortcuts, the section bus) nor the keyboard focus; afterwards both work again.
+    void coverIsolatesTheShell() {
+        m_backend->on("GET", QStringLiteral("/api/user/profile"), Reply::json(R"({})"_qba));
+        FakeAuthLayer auth;
+        auth.session = true;
+        auth.currentUser = user(QStringLiteral("u1"));
+        QMainWindow window;
+        auto* view = new ContentView(&auth, nullptr, m_settings.get());
+        view->setShellFactory([](QWidget* parent) -> QWidget* {
+            return new RootShell(false, parent, [] { return std::optional<QString>(); });
+        });
+        window.setCentralWidget(view);
+        new KestrovaMacCommands(&window);
+        window.resize(1100, 760);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto* shell = qobject_cast<RootShell*>(view->routedWidget());
+        QVERIFY(shell);
+        QTRY_VERIFY(view->onboardingCover() != nullptr);
+        QVERIFY(!shell->isEnabled());
+
+        QTest::keyClick(&window, Qt::Key_5, Qt::ControlModifier); // Go ▸ Library
+        SectionBus::postSelectSection(3);
+        SectionBus::postOpenSettings();
+        QCoreApplication::processEvents();
+        QCOMPARE(shell->selectedTab(), RootTab::study);
+
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Tab);
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY2(!focused || !shell->isAncestorOf(focused),
+                     focused ? focused->metaObject()->className() : "");
+        }
+
+        view->finishOnboarding(false);
+        QTRY_VERIFY(view->onboardingCover() == nullptr);
+        QVERIFY(shell->isEnabled());
+        QTest::keyClick(&window, Qt::Key_5, Qt::ControlModifier);
+        QTRY_COMPARE(shell->selectedTab(), RootTab::library);
+        SectionBus::postOpenSettings();
+        QTRY_COMPARE(shell->selectedTab(), RootTab::settings);
     }
 };
 

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <limits>
@@ -382,6 +383,24 @@ private slots:
         banner.show();
         QVERIFY(!banner.notesLabel()->isVisible());
         QVERIFY(banner.titleLabel()->isVisible());
+    }
+
+    // The manifest's notes are the manifest's words: markup in them is shown, never obeyed, in
+    // the label and in its tool tip (which would otherwise guess rich text).
+    void releaseNotesStayPlainText() {
+        const QString notes =
+            QStringLiteral("<b>Bold</b> claims & <img src=\\\"https://example.com/x.png\\\"> more");
+        MacUpdateBanner banner(
+            *MacAppcast::decode(manifest(121, QStringLiteral(", \"releaseNotes\": \"%1\"").arg(notes))), {});
+        banner.resize(900, 80);
+        banner.show();
+        QCOMPARE(banner.notesLabel()->textFormat(), Qt::PlainText);
+        const QString raw = banner.update().releaseNotes.value();
+        QVERIFY(raw.contains(QStringLiteral("<b>")));
+        QTextDocument tip;
+        tip.setHtml(banner.notesLabel()->toolTip());
+        QCOMPARE(tip.toPlainText(), raw);
+        QVERIFY(!tip.toHtml().contains(QStringLiteral("<img")));
     }
 };
 

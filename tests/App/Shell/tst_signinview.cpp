@@ -8,18 +8,22 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace kv::auth;
 using Mode = SignInView::Mode;
 using Kind = SignInView::SecondFactorKind;
 
 namespace {
-SecondFactor factor(SecondFactorStrategy s) { return SecondFactor{s, strategyWireName(s), {}}; }
+SecondFactor factor(SecondFactorStrategy s) {
+    return SecondFactor{s, strategyWireName(s), {}};
+}
 
 void finish(SignInView& view, const std::function<void()>& action) {
     QSignalSpy done(&view, &SignInView::actionFinished);
     action();
-    if (done.isEmpty()) QVERIFY(done.wait(3000));
+    if (done.isEmpty())
+        QVERIFY(done.wait(3000));
 }
 } // namespace
 
@@ -48,11 +52,21 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("code");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("space e-mail counts") << int(Mode::signIn) << " " << "pw" << "" << true;
-        QTest::newRow("missing password") << int(Mode::signIn) << "a@b.c" << "" << "" << false;
-        QTest::newRow("code of three") << int(Mode::verify) << "" << "" << "123" << false;
-        QTest::newRow("four letters") << int(Mode::verify) << "" << "" << "abcd" << true;
-        QTest::newRow("three graphemes") << int(Mode::verify) << "" << "" << "e\u0301e\u0301e\u0301" << false;
+        QTest::newRow("space e-mail counts") << int(Mode::signIn) << " "
+                                             << "pw"
+                                             << "" << true;
+        QTest::newRow("missing password") << int(Mode::signIn) << "a@b.c"
+                                          << ""
+                                          << "" << false;
+        QTest::newRow("code of three") << int(Mode::verify) << ""
+                                       << ""
+                                       << "123" << false;
+        QTest::newRow("four letters") << int(Mode::verify) << ""
+                                      << ""
+                                      << "abcd" << true;
+        QTest::newRow("three graphemes") << int(Mode::verify) << ""
+                                         << ""
+                                         << "e\u0301e\u0301e\u0301" << false;
     }
     void canSubmit() {
         QFETCH(int, mode);
@@ -120,16 +134,18 @@ private slots:
         QTest::addColumn<QStringList>("sent");
         QTest::addColumn<QString>("subtitle");
         const auto s = [](SecondFactorStrategy x) { return int(x); };
-        QTest::newRow("backup and e-mail → e-mail") << QList<int>{s(SecondFactorStrategy::backupCode), s(SecondFactorStrategy::emailCode)}
-                                                    << int(Kind::emailCode) << QStringList{"prepare:email_code"}
-                                                    << "Enter the code we emailed you";
-        QTest::newRow("texted and authenticator → totp") << QList<int>{s(SecondFactorStrategy::phoneCode), s(SecondFactorStrategy::totp)}
-                                                         << int(Kind::totp) << QStringList{} << "Enter your authenticator code";
+        QTest::newRow("backup and e-mail → e-mail")
+            << QList<int>{s(SecondFactorStrategy::backupCode), s(SecondFactorStrategy::emailCode)}
+            << int(Kind::emailCode) << QStringList{"prepare:email_code"} << "Enter the code we emailed you";
+        QTest::newRow("texted and authenticator → totp")
+            << QList<int>{s(SecondFactorStrategy::phoneCode), s(SecondFactorStrategy::totp)}
+            << int(Kind::totp) << QStringList{} << "Enter your authenticator code";
         QTest::newRow("texted") << QList<int>{s(SecondFactorStrategy::phoneCode)} << int(Kind::phoneCode)
                                 << QStringList{"prepare:phone_code"} << "Enter the code we texted you";
-        QTest::newRow("backup only") << QList<int>{s(SecondFactorStrategy::backupCode)} << int(Kind::backupCode) << QStringList{}
-                                     << "Enter a backup code";
-        QTest::newRow("only unknown") << QList<int>{s(SecondFactorStrategy::other)} << -1 << QStringList{} << "Sign in to continue";
+        QTest::newRow("backup only") << QList<int>{s(SecondFactorStrategy::backupCode)}
+                                     << int(Kind::backupCode) << QStringList{} << "Enter a backup code";
+        QTest::newRow("only unknown")
+            << QList<int>{s(SecondFactorStrategy::other)} << -1 << QStringList{} << "Sign in to continue";
         QTest::newRow("none") << QList<int>{} << -1 << QStringList{} << "Sign in to continue";
     }
     void secondFactorPreference() {
@@ -140,7 +156,8 @@ private slots:
         FakeAuthLayer auth;
         auth.signInAnswer.status = QStringLiteral("needs_second_factor");
         QList<SecondFactor> factors;
-        for (int o : offered) factors << factor(SecondFactorStrategy(o));
+        for (int o : offered)
+            factors << factor(SecondFactorStrategy(o));
         auth.signInAnswer.supportedSecondFactors = factors;
         SignInView view(&auth);
         view.setEmail(QStringLiteral("a@b.c"));
@@ -150,8 +167,9 @@ private slots:
         QCOMPARE(view.subtitleLabel()->text(), subtitle);
         if (kind < 0) {
             QCOMPARE(view.mode(), Mode::signIn);
-            QCOMPARE(view.errorMessage().value(),
-                     QStringLiteral("Two-step verification is required, but no supported method is available."));
+            QCOMPARE(
+                view.errorMessage().value(),
+                QStringLiteral("Two-step verification is required, but no supported method is available."));
             return;
         }
         QCOMPARE(view.mode(), Mode::secondFactor);
@@ -159,13 +177,15 @@ private slots:
         QCOMPARE(view.primaryButton()->text(), QStringLiteral("Verify"));
         QVERIFY(view.backButton()->isVisibleTo(&view));
         QVERIFY(!view.googleButton()->isVisibleTo(&view));
-        QCOMPARE(view.codeField()->inputMethodHints().testFlag(Qt::ImhDigitsOnly), Kind(kind) != Kind::backupCode);
+        QCOMPARE(view.codeField()->inputMethodHints().testFlag(Qt::ImhDigitsOnly),
+                 Kind(kind) != Kind::backupCode);
     }
 
     void secondFactorAttemptKeepsTheAttempt() {
         FakeAuthLayer auth;
         auth.signInAnswer.status = QStringLiteral("needs_second_factor");
-        auth.signInAnswer.supportedSecondFactors = QList<SecondFactor>{factor(SecondFactorStrategy::emailCode)};
+        auth.signInAnswer.supportedSecondFactors =
+            QList<SecondFactor>{factor(SecondFactorStrategy::emailCode)};
         auth.secondFactorAnswer.status = QStringLiteral("needs_second_factor");
         SignInView view(&auth);
         view.setEmail(QStringLiteral("a@b.c"));
@@ -174,7 +194,8 @@ private slots:
         view.setVerificationCode(QStringLiteral("123456"));
         finish(view, [&] { view.submit(); });
         QCOMPARE(auth.calls.last(), QStringLiteral("attempt:sia_1+prepared:123456:email_code"));
-        QCOMPARE(view.errorMessage().value(), QStringLiteral("Verification incomplete. Status: needs_second_factor."));
+        QCOMPARE(view.errorMessage().value(),
+                 QStringLiteral("Verification incomplete. Status: needs_second_factor."));
         QCOMPARE(view.mode(), Mode::secondFactor);
         // Back returns to sign-in with the fields kept.
         view.resetToSignIn();
@@ -199,7 +220,8 @@ private slots:
         QCOMPARE(view.codeField()->placeholderText(), QStringLiteral("6-digit code"));
         view.setVerificationCode(QStringLiteral("424242"));
         finish(view, [&] { view.submit(); });
-        QCOMPARE(auth.calls, (QStringList{"signUp:new@b.c", "prepareEmail:sua_1", "verifyEmail:sua_1:424242"}));
+        QCOMPARE(auth.calls,
+                 (QStringList{"signUp:new@b.c", "prepareEmail:sua_1", "verifyEmail:sua_1:424242"}));
         QVERIFY(!view.errorMessage());
     }
 
@@ -220,7 +242,8 @@ private slots:
 
     void serviceErrorsShowTheirText() {
         FakeAuthLayer auth;
-        auth.failNext = AuthError(AuthError::Code::service, QStringLiteral("Password is incorrect. Try again."));
+        auth.failNext =
+            AuthError(AuthError::Code::service, QStringLiteral("Password is incorrect. Try again."));
         SignInView view(&auth);
         view.setEmail(QStringLiteral("a@b.c"));
         view.setPassword(QStringLiteral("pw"));
@@ -258,6 +281,125 @@ private slots:
         QVERIFY(!view.errorMessage());
         QVERIFY(view.googleButton()->isEnabled());
         QCOMPARE(view.googleButton()->accessibleName(), QStringLiteral("Continue with Google"));
+    }
+
+    // Return in a field presses the primary button, but only when that button is enabled.
+    void returnSubmitsOnlyWhenTheButtonIsEnabled_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("submits");
+        QTest::newRow("password, ready") << "password"
+                                         << "a@b.c"
+                                         << "pw" << true;
+        QTest::newRow("e-mail, ready") << "email"
+                                       << "a@b.c"
+                                       << "pw" << true;
+        QTest::newRow("password missing") << "email"
+                                          << "a@b.c"
+                                          << "" << false;
+        QTest::newRow("e-mail missing") << "password"
+                                        << ""
+                                        << "pw" << false;
+    }
+    void returnSubmitsOnlyWhenTheButtonIsEnabled() {
+        QFETCH(QString, field);
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(bool, submits);
+        FakeAuthLayer auth;
+        SignInView view(&auth);
+        view.show();
+        QTest::keyClicks(view.emailField(), email);
+        QTest::keyClicks(view.passwordField(), password);
+        QLineEdit* target = field == QLatin1String("email") ? view.emailField() : view.passwordField();
+        QSignalSpy done(&view, &SignInView::actionFinished);
+        QTest::keyClick(target, Qt::Key_Return);
+        if (submits) {
+            QVERIFY(done.wait(3000));
+            QCOMPARE(auth.calls, QStringList{QStringLiteral("signIn:%1:%2").arg(email, password)});
+        } else {
+            QTest::qWait(20);
+            QVERIFY(auth.calls.isEmpty());
+            QVERIFY(done.isEmpty());
+        }
+    }
+
+    void returnInTheCodeField() {
+        FakeAuthLayer auth;
+        SignInView view(&auth);
+        view.show();
+        view.setEmail(QStringLiteral("new@b.c"));
+        view.setPassword(QStringLiteral("pw"));
+        view.toggleMode();
+        QTest::keyClick(view.passwordField(), Qt::Key_Enter); // the keypad's Enter too
+        QTRY_COMPARE(view.mode(), Mode::verify);
+        QTest::keyClicks(view.codeField(), QStringLiteral("123"));
+        QTest::keyClick(view.codeField(), Qt::Key_Return); // three characters: the button is off
+        QTest::qWait(20);
+        QCOMPARE(auth.calls.size(), 2);
+        QTest::keyClicks(view.codeField(), QStringLiteral("4"));
+        finish(view, [&] { QTest::keyClick(view.codeField(), Qt::Key_Return); });
+        QCOMPARE(auth.calls.last(), QStringLiteral("verifyEmail:sua_1:1234"));
+    }
+
+    // Nothing is focused for the user: the screen holds the focus, and Tab goes to the e-mail field.
+    void noFieldTakesTheFocusOnShow() {
+        FakeAuthLayer auth;
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* view = new SignInView(&auth);
+        layout->addWidget(view);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        for (QWidget* field : {view->emailField(), view->passwordField(), view->codeField()})
+            QVERIFY(!field->hasFocus());
+        QVERIFY(view->hasFocus());
+        QTest::keyClick(view, Qt::Key_Tab);
+        QVERIFY(view->emailField()->hasFocus());
+
+        // Shown later in an active window (as after loading): still nothing focused.
+        auto* later = new SignInView(&auth);
+        delete view;
+        layout->addWidget(later);
+        later->show();
+        QCoreApplication::processEvents();
+        for (QWidget* field : {later->emailField(), later->passwordField(), later->codeField()})
+            QVERIFY(!field->hasFocus());
+    }
+
+    // The centred code field keeps its "6-digit code" placeholder while focused and empty.
+    void codePlaceholderStaysWhileFocused() {
+        FakeAuthLayer auth;
+        auth.signInAnswer.status = QStringLiteral("needs_second_factor");
+        auth.signInAnswer.supportedSecondFactors =
+            QList<SecondFactor>{factor(SecondFactorStrategy::emailCode)};
+        SignInView view(&auth);
+        view.resize(420, 640);
+        view.setEmail(QStringLiteral("a@b.c"));
+        view.setPassword(QStringLiteral("pw"));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        finish(view, [&] { view.submit(); });
+        QLineEdit* code = view.codeField();
+        code->setFocus();
+        QTRY_VERIFY(code->hasFocus());
+        // Left of the centre (away from the caret) the placeholder's letters show.
+        const auto leftPart = [&] {
+            const QImage shot = code->grab().toImage();
+            return shot.copy(0, 0, shot.width() / 2 - 6, shot.height());
+        };
+        const QImage withPlaceholder = leftPart();
+        code->setPlaceholderText(QString());
+        const QImage without = leftPart();
+        code->setPlaceholderText(QStringLiteral("6-digit code"));
+        QVERIFY2(withPlaceholder != without, "the placeholder is drawn while the field has the focus");
+        // Once typed into, the text replaces it.
+        QTest::keyClicks(code, QStringLiteral("1"));
+        const QImage typed = leftPart();
+        code->setPlaceholderText(QString());
+        QCOMPARE(leftPart(), typed);
     }
 
     void screenGoneMidActionIsSafe() {

@@ -2,11 +2,15 @@
 // scripts kept off and remote resources blocked.
 #include "App/Text/HTMLView.h"
 #include "App/Text/MnemonicView.h"
+#include "DesignKit/Color.h"
 #include "DesignKit/ExternalLinks.h"
+#include "DesignKit/Gallery.h"
 #include "support/FakeBackend.h"
 
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include <QSignalSpy>
 #include <QWebEngineView>
@@ -176,6 +180,96 @@ private slots:
         QCOMPARE(view.height(), kept);
         QVERIFY(QTest::qWaitFor([&] { return heights.size() >= 3; }, 15000));
         QTRY_VERIFY(view.height() >= 420 && view.height() < 460);
+    }
+
+    // The engine never matches the template's dark media query by itself: under a dark palette
+    // the view applies those rules, so text is light and pale cards turn dark; under a light
+    // palette the template's own light colours hold. A palette change re-applies them.
+    void colourSchemeFollowsThePalette_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light first") << false;
+        QTest::newRow("dark first") << true;
+    }
+    void colourSchemeFollowsThePalette() {
+        QFETCH(bool, dark);
+        QWidget host;
+        host.setPalette(DesignKit::appPalette(dark));
+        host.setAutoFillBackground(true);
+        host.resize(420, 240);
+        auto* view = new HTMLView(
+            QStringLiteral(
+                "<div style=\"background-color: #fff8dc; height: 80px; font-size: 48px; line-height: 80px\">"
+                "\u2588\u2588\u2588</div><p style=\"font-size: 48px; margin: 0\">\u2588\u2588</p>"),
+            &host);
+        view->setGeometry(0, 0, 420, 240);
+        QSignalSpy measured(view, &HTMLView::contentHeightChanged);
+        QSignalSpy applied(view, &HTMLView::appearanceApplied);
+        host.show();
+        QVERIFY(settledHeight(*view, measured) >= 80);
+        QTRY_VERIFY(!applied.isEmpty());
+        QTest::qWait(200); // one more frame after the rules changed
+
+        const auto near = [](QColor c, QColor want) {
+            return qAbs(c.red() - want.red()) <= 8 && qAbs(c.green() - want.green()) <= 8 &&
+                   qAbs(c.blue() - want.blue()) <= 8;
+        };
+        const auto check = [&](bool isDark) {
+            const QImage shot = host.grab().toImage();
+            const QColor text = shot.pixelColor(12, 40);   // inside the first block of the card
+            const QColor card = shot.pixelColor(380, 40);  // the card beside the blocks
+            const QColor bare = shot.pixelColor(12, 110);  // a block in the paragraph (no card)
+            const QColor page = shot.pixelColor(380, 200); // transparent page: the window shows
+            const QColor window = DesignKit::appPalette(isDark).color(QPalette::Window);
+            const QString seen = QStringLiteral("text %1 card %2 bare %3 page %4")
+                                     .arg(text.name(), card.name(), bare.name(), page.name());
+            QVERIFY2(near(text, isDark ? QColor("#f5f5f5") : QColor("#111111")), qPrintable(seen));
+            QVERIFY2(near(card, isDark ? QColor("#1c1c1e") : QColor("#fff8dc")), qPrintable(seen));
+            QVERIFY2(near(bare, isDark ? QColor("#f5f5f5") : QColor("#111111")), qPrintable(seen));
+            QVERIFY2(near(page, window), qPrintable(seen));
+        };
+        check(dark);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(view->showsDarkAppearance(), dark);
+
+        // The desktop switches appearance while the fragment is on screen.
+        applied.clear();
+        host.setPalette(DesignKit::appPalette(!dark));
+        QTRY_VERIFY(!applied.isEmpty());
+        QCOMPARE(applied.last().first().toBool(), !dark);
+        QTest::qWait(200);
+        check(!dark);
+    }
+
+    // A fragment with emoji, a pale card and a table, in both appearances (look at the PNGs).
+    void gallery() {
+        gallery::render(
+            QStringLiteral("html-fragment"),
+            [] {
+                auto* column = new QWidget;
+                auto* layout = new QVBoxLayout(column);
+                auto* native = new QLabel(QStringLiteral("A native label with emoji: 🎉 📚 ✨ 🧠"));
+                native->setTextFormat(Qt::PlainText);
+                layout->addWidget(native);
+                auto* view = new HTMLView(QStringLiteral(
+                    "<h3>Mnemonic: ROY G BIV 🌈</h3>"
+                    "<div style=\"background: #eef6ff; padding: 10px; border-radius: 8px\">"
+                    "<b>R</b>ed · <b>O</b>range · <b>Y</b>ellow 🍋 · <b>G</b>reen 🌿 · <b>B</b>lue · "
+                    "<b>I</b>ndigo · <b>V</b>iolet 💜</div>"
+                    "<table><tr><th>Letter</th><th>Colour</th></tr><tr><td>R</td><td>Red "
+                    "🍎</td></tr></table>"));
+                view->setObjectName(QStringLiteral("fragment"));
+                view->setMinimumHeight(200);
+                layout->addWidget(view);
+                return column;
+            },
+            520,
+            [](QWidget* column) {
+                auto* view = column->findChild<HTMLView*>(QStringLiteral("fragment"));
+                QSignalSpy measured(view, &HTMLView::contentHeightChanged);
+                QTest::qWaitFor([&] { return measured.size() >= 3; }, 15000);
+                QTest::qWait(300);
+            });
     }
 };
 

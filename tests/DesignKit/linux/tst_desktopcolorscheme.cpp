@@ -1,0 +1,108 @@
+// The desktop's colour-scheme preference from a settings portal of our own on a private session
+// bus: the answer at start, later changes, and no portal at all.
+#include "DesignKit/linux/DesktopColorScheme.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+#include <QtTest>
+
+class FakeSettingsPortal : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    uint colorScheme = 1;
+    int reads = 0;
+
+public Q_SLOTS:
+    QDBusVariant Read(const QString& ns, const QString& key) {
+        ++reads;
+        if (ns == QLatin1String("org.freedesktop.appearance") && key == QLatin1String("color-scheme"))
+            return QDBusVariant(
+                QVariant::fromValue(QDBusVariant(colorScheme))); // wrapped twice, as older portals do
+        return QDBusVariant(QString());
+    }
+
+Q_SIGNALS:
+    void SettingChanged(const QString& ns, const QString& key, const QDBusVariant& value);
+};
+
+class TestDesktopColorScheme : public QObject {
+    Q_OBJECT
+    QProcess m_daemon;
+    QString m_address;
+
+    QDBusConnection connect(const QString& name) { return QDBusConnection::connectToBus(m_address, name); }
+
+private slots:
+    void initTestCase() {
+        const QString exe = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (exe.isEmpty())
+            QSKIP("dbus-daemon is not installed");
+        m_daemon.start(exe, {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                             QStringLiteral("--print-address=1")});
+        QVERIFY(m_daemon.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(m_daemon.canReadLine(), 10000);
+        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        QVERIFY(!m_address.isEmpty());
+    }
+    void cleanupTestCase() {
+        m_daemon.terminate();
+        m_daemon.waitForFinished(3000);
+    }
+
+    void noPortalAnswersNothingAtOnce() {
+        QDBusConnection app = connect(QStringLiteral("app-without-portal"));
+        QVERIFY(app.isConnected());
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(DesignKit::detail::readPortalColorScheme(app, std::chrono::milliseconds(2000)),
+                 std::optional<bool>());
+        QVERIFY(timer.elapsed() < 1000); // nothing is started or waited for
+    }
+
+    void readsThePortalAndFollowsItsChanges() {
+        QDBusConnection service = connect(QStringLiteral("portal-side"));
+        FakeSettingsPortal portal;
+        QVERIFY(service.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
+                                       QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
+        QVERIFY(service.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+
+        QDBusConnection app = connect(QStringLiteral("app-side"));
+        // The portal is served by this very thread: answer it while the reader waits.
+        std::optional<bool> dark;
+        QThread* reader = QThread::create([&] {
+            QDBusConnection readerBus = QDBusConnection::connectToBus(m_address, QStringLiteral("reader"));
+            dark = DesignKit::detail::readPortalColorScheme(readerBus, std::chrono::milliseconds(3000));
+            QDBusConnection::disconnectFromBus(QStringLiteral("reader"));
+        });
+        reader->start();
+        QTRY_VERIFY_WITH_TIMEOUT(reader->isFinished(), 5000);
+        delete reader;
+        QCOMPARE(dark, std::optional<bool>(true));
+        QCOMPARE(portal.reads, 1);
+
+        QList<std::optional<bool>> reported;
+        QObject context;
+        DesignKit::detail::watchPortalColorScheme(app, &context,
+                                                  [&](std::optional<bool> d) { reported.append(d); });
+        QTest::qWait(100); // the match rule reaches the bus
+        Q_EMIT portal.SettingChanged(QStringLiteral("org.gnome.desktop.interface"),
+                                     QStringLiteral("gtk-theme"), QDBusVariant(QStringLiteral("Adwaita")));
+        Q_EMIT portal.SettingChanged(QStringLiteral("org.freedesktop.appearance"),
+                                     QStringLiteral("color-scheme"), QDBusVariant(uint(2)));
+        Q_EMIT portal.SettingChanged(QStringLiteral("org.freedesktop.appearance"),
+                                     QStringLiteral("color-scheme"), QDBusVariant(uint(0)));
+        QTRY_COMPARE(reported.size(), 2);
+        QCOMPARE(reported.at(0), std::optional<bool>(false));
+        QCOMPARE(reported.at(1), std::optional<bool>());
+        service.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDesktopColorScheme)
+#include "tst_desktopcolorscheme.moc"
