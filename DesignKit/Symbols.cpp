@@ -67,6 +67,8 @@ const QHash<QString, QStringList>& table() {
         {"checkmark.circle", {"emblem-ok-symbolic", "object-select-symbolic"}},
         {"checkmark.seal.fill", {"emblem-default-symbolic", "emblem-ok-symbolic"}},
         {"xmark.circle", {"window-close-symbolic", "process-stop-symbolic"}},
+        {"xmark.circle.fill", {"edit-clear-symbolic", "window-close-symbolic"}},
+        {"magnifyingglass", {"edit-find-symbolic", "system-search-symbolic"}},
         {"plus.circle", {"list-add-symbolic"}},
         {"plus.circle.fill", {"list-add-symbolic"}},
         {"minus.circle.fill", {"list-remove-symbolic"}},

@@ -1,21 +1,6 @@
 #pragma once
-// Speaks a short text through assistive technologies (an Alert event on an invisible label) and
-// reports it through a signal, so screens and tests can follow what was announced.
-#include <QObject>
-#include <QString>
+// The announcement helper lives in the design kit; screens may keep using the unqualified names.
+#include "DesignKit/AccessibilityAnnouncement.h"
 
-class AccessibilityAnnouncer : public QObject {
-    Q_OBJECT
-public:
-    static AccessibilityAnnouncer& instance();
-    void announce(const QString& text);
-
-Q_SIGNALS:
-    void announced(const QString& text);
-
-private:
-    AccessibilityAnnouncer() = default;
-};
-
-// Announces a non-empty text; an empty one is ignored.
-void announceForAccessibility(const QString& text);
+using DesignKit::AccessibilityAnnouncer;
+using DesignKit::announceForAccessibility;

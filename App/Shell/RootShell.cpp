@@ -5,6 +5,7 @@
 #include "App/Shell/RootSidebar.h"
 #include "App/Shell/SectionBus.h"
 #include "App/Shell/SectionPlaceholderView.h"
+#include "DesignKit/NavigationStack.h"
 #include "Platform/NotificationCenter.h"
 
 #include <QHBoxLayout>
@@ -102,9 +103,9 @@ void RootShell::setPendingLibraryDeepLink(bool value) {
 }
 
 void RootShell::showScreen() {
-    if (QWidget* old = m_screen.data()) {
-        // The old screen may be the one whose button asked for this change: hide it now, delete
-        // it once its event handler has returned.
+    if (QWidget* old = m_stack.data()) {
+        // The old screen (or a page above it) may be the one whose button asked for this change:
+        // hide its stack now, delete it once its event handler has returned.
         m_detail->layout()->removeWidget(old);
         old->hide();
         old->deleteLater();
@@ -112,9 +113,14 @@ void RootShell::showScreen() {
     QWidget* screen = testFactory() ? testFactory()(m_selected) : makeScreen(m_selected);
     if (!screen)
         screen = new SectionPlaceholderView(m_selected);
+    if (screen->windowTitle().isEmpty())
+        screen->setWindowTitle(RootTabs::title(m_selected));
     m_screen = screen;
-    m_detail->layout()->addWidget(screen);
-    screen->show();
+    auto* stack = new DesignKit::NavigationStack(screen, m_detail);
+    stack->setObjectName(QStringLiteral("sectionStack"));
+    m_stack = stack;
+    m_detail->layout()->addWidget(stack);
+    stack->show();
 }
 
 QWidget* RootShell::makeScreen(RootTab tab) {

@@ -11,8 +11,13 @@
 // true selects the Library, turns the flag back off and emits pendingLibraryDeepLinkConsumed().
 // Only changes count; a shell created with the flag already on does not act on it.
 //
+// Each section's root screen sits at the bottom of its own NavigationStack (made new with the
+// screen); the bar above it shows the screen's window title, which defaults to the section's
+// title.
+//
 // The shell needs at least 1000 × 700 and gives its window that minimum.
 #include "App/Shell/RootTab.h"
+#include "DesignKit/NavigationStack.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -47,8 +52,9 @@ public:
     bool pendingLibraryDeepLink() const { return m_pendingLibraryDeepLink; }
     void setPendingLibraryDeepLink(bool value);
 
-    // The screen of the selected section.
+    // The root screen of the selected section, and the stack it sits in.
     QWidget* currentScreen() const { return m_screen.data(); }
+    DesignKit::NavigationStack* currentStack() const { return m_stack.data(); }
     RootSidebar* sidebar() const { return m_sidebar; }
 
     // The screen a section shows, made new each time (sections without a screen of their own yet
@@ -72,5 +78,6 @@ private:
     QSplitter* m_split = nullptr;
     QWidget* m_detail = nullptr;
     QPointer<QWidget> m_screen;
+    QPointer<DesignKit::NavigationStack> m_stack;
     RootDeepLinkHandler* m_deepLinks = nullptr;
 };

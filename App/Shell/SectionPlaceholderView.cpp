@@ -1,37 +1,23 @@
 #include "App/Shell/SectionPlaceholderView.h"
 
 #include "App/Shell/AccountToolbarItem.h"
-#include "DesignKit/Accessibility.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/EmptyStateView.h"
+#include "DesignKit/NavigationStack.h"
 #include "DesignKit/Tokens.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
 SectionPlaceholderView::SectionPlaceholderView(RootTab tab, QWidget* parent) : QWidget(parent), m_tab(tab) {
     setObjectName(QStringLiteral("sectionPlaceholder"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(32, 16, 20, 32);
+    column->setContentsMargins(32, 16, 32, 32);
     column->setSpacing(0);
 
-    auto* header = new QHBoxLayout;
-    header->setSpacing(12);
-    auto* heading = new QLabel(RootTabs::title(tab), this);
-    heading->setObjectName(QStringLiteral("sectionTitle"));
-    heading->setTextFormat(Qt::PlainText);
-    heading->setFont(DesignKit::AppFont::largeTitle());
-    DesignKit::Accessibility::markHeading(heading, heading->text());
-    header->addWidget(heading, 0, Qt::AlignVCenter);
-    auto* headerStrut = new QWidget(this); // keeps every page's title on one line height
-    headerStrut->setFixedSize(0, 48);
-    header->addWidget(headerStrut);
-    header->addStretch(1);
+    setWindowTitle(RootTabs::title(tab));
     if (tab == RootTab::study)
-        header->addWidget(new AccountToolbarItem(true, this), 0, Qt::AlignVCenter);
-    column->addLayout(header);
+        DesignKit::NavigationStack::setToolbarItems(this, {new AccountToolbarItem(true, this)});
 
     column->addStretch(2);
     auto* note = new DesignKit::EmptyStateView(

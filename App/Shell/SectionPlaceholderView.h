@@ -1,7 +1,7 @@
 #pragma once
-// The page a section shows until its own screen exists: the section's title as the page heading
-// and a short centred note with the section's symbol. The Study page carries the account menu,
-// as the daily study screen will.
+// The page a section shows until its own screen exists: a short centred note with the section's
+// symbol. Its window title is the section's title (the navigation bar shows it); the Study page
+// puts the account menu in the bar, as the daily study screen will.
 #include "App/Shell/RootTab.h"
 
 #include <QWidget>

@@ -266,14 +266,44 @@ private slots:
     void placeholderPagesShowTheSectionTitle() {
         RootShell::setScreenFactoryForTesting({});
         RootShell shell;
+        shell.resize(RootShell::minimumContentSize);
+        shell.show();
         for (RootTab tab : RootTabs::all) {
             shell.setSelectedTab(tab);
             auto* page = qobject_cast<SectionPlaceholderView*>(shell.currentScreen());
             QVERIFY(page);
-            QCOMPARE(page->findChild<QLabel*>("sectionTitle")->text(), RootTabs::title(tab));
-            // The Study page carries the account menu, as the daily study screen does.
-            QCOMPARE(page->findChild<QWidget*>("accountToolbarItem") != nullptr, tab == RootTab::study);
+            // The placeholder is the root of the section's own stack, titled in its bar.
+            DesignKit::NavigationStack* stack = shell.currentStack();
+            QVERIFY(stack);
+            QCOMPARE(stack->depth(), 1);
+            QCOMPARE(stack->root(), page);
+            QCOMPARE(stack->titleLabel()->text(), RootTabs::title(tab));
+            QVERIFY(!stack->backButton()->isVisible());
+            // The Study page carries the account menu in its bar, as the daily study screen does.
+            QCOMPARE(stack->toolbarSlot()->findChild<QWidget*>("accountToolbarItem") != nullptr,
+                     tab == RootTab::study);
         }
+    }
+
+    void sectionScreensSitInAStackThatGoesWithThem() {
+        // A screen without a title of its own gets the section's; pushed pages go with the
+        // section when another one is selected, and the new section starts at its root.
+        Hosted h = host();
+        h.shell->setSelectedTab(RootTab::library);
+        DesignKit::NavigationStack* stack = h.shell->currentStack();
+        QCOMPARE(stack->titleLabel()->text(), QStringLiteral("Library"));
+        QPointer<QWidget> detail = new QWidget;
+        detail->setWindowTitle(QStringLiteral("Cell Biology"));
+        stack->push(detail);
+        QCOMPARE(stack->titleLabel()->text(), QStringLiteral("Cell Biology"));
+        QCOMPARE(DesignKit::NavigationStack::of(detail), stack);
+
+        QPointer<DesignKit::NavigationStack> old = stack;
+        h.shell->setSelectedTab(RootTab::quiz);
+        QVERIFY(h.shell->currentStack() != old.data());
+        QCOMPARE(h.shell->currentStack()->depth(), 1);
+        QCOMPARE(h.shell->currentStack()->titleLabel()->text(), QStringLiteral("Quiz"));
+        QTRY_VERIFY(old.isNull() && detail.isNull());
     }
 
     void libraryFlagFromTheOwner() {

@@ -1,4 +1,4 @@
-#include "App/Rewards/AccessibilityAnnouncement.h"
+#include "DesignKit/AccessibilityAnnouncement.h"
 
 #include <QAccessible>
 #include <QAccessibleEvent>
@@ -6,13 +6,16 @@
 #include <QLabel>
 #include <QPointer>
 
+namespace DesignKit {
+
 AccessibilityAnnouncer& AccessibilityAnnouncer::instance() {
     static AccessibilityAnnouncer announcer;
     return announcer;
 }
 
 void AccessibilityAnnouncer::announce(const QString& text) {
-    if (text.isEmpty()) return;
+    if (text.isEmpty())
+        return;
     // One hidden status label carries the announcement to the accessibility bridge.
     static QPointer<QLabel> status;
     if (!status && qobject_cast<QApplication*>(QCoreApplication::instance())) {
@@ -29,4 +32,8 @@ void AccessibilityAnnouncer::announce(const QString& text) {
     Q_EMIT announced(text);
 }
 
-void announceForAccessibility(const QString& text) { AccessibilityAnnouncer::instance().announce(text); }
+void announceForAccessibility(const QString& text) {
+    AccessibilityAnnouncer::instance().announce(text);
+}
+
+} // namespace DesignKit

@@ -1,0 +1,659 @@
+// The screen kit offscreen: the navigation stack (events, keys, titles, lookup, page tasks), the
+// sheet (dismissal rules, stacks inside it, the cover), the refresh control, the segmented
+// control's keyboard and accessibility, the search field, toasts and the destructive
+// confirmation.
+#include "DesignKit/AccessibilityAnnouncement.h"
+#include "DesignKit/Color.h"
+#include "DesignKit/Confirmation.h"
+#include "DesignKit/NavigationStack.h"
+#include "DesignKit/ReducedMotion.h"
+#include "DesignKit/RefreshControl.h"
+#include "DesignKit/SearchField.h"
+#include "DesignKit/SegmentedControl.h"
+#include "DesignKit/Sheet.h"
+#include "DesignKit/Toast.h"
+#include "Platform/Async.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStyleFactory>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <memory>
+
+using namespace DesignKit;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A page that logs the show and hide events it gets.
+class Page : public QWidget {
+public:
+    Page(QString name, QStringList* log) : name(std::move(name)), log(log) {
+        setWindowTitle(this->name);
+        new QVBoxLayout(this);
+    }
+    QString name;
+    QStringList* log;
+
+protected:
+    void showEvent(QShowEvent*) override { log->append(name + QStringLiteral(" shown")); }
+    void hideEvent(QHideEvent*) override { log->append(name + QStringLiteral(" hidden")); }
+};
+
+// A page that starts a long job on its own, as screens load on appearing.
+class LoadingPage : public QWidget {
+public:
+    explicit LoadingPage(std::shared_ptr<bool> cancelled) {
+        job.start([cancelled](std::stop_token st) -> QCoro::Task<> {
+            std::stop_callback onStop(st, [cancelled] { *cancelled = true; });
+            co_await kv::sleepFor(60s, st);
+        });
+    }
+    kv::TaskHandle job;
+};
+
+class ProvidingPage : public QWidget, public NavigationToolbarProvider {
+public:
+    QList<QWidget*> toolbarItems() override {
+        auto* b = new QToolButton;
+        b->setObjectName(QStringLiteral("provided"));
+        return {b};
+    }
+};
+
+// A shown, active window holding `content`.
+struct Window {
+    std::unique_ptr<QWidget> widget = std::make_unique<QWidget>();
+    explicit Window(QWidget* content, QSize size = {640, 420}) {
+        auto* l = new QVBoxLayout(widget.get());
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(content);
+        widget->resize(size);
+        widget->show();
+        QApplication::setActiveWindow(widget.get());
+    }
+};
+
+void flushDeletes() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class TestScreenKit : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(appPalette(false));
+    }
+    void init() { ReducedMotion::instance().setOverrideForTesting(true); }
+    void cleanup() {
+        ReducedMotion::instance().setOverrideForTesting(std::nullopt);
+        flushDeletes();
+    }
+
+    // --- NavigationStack ---------------------------------------------------------------------
+
+    void pushPopAndPopToRootSendShowAndHideEvents() {
+        QStringList log;
+        auto* root = new Page(QStringLiteral("root"), &log);
+        auto* stack = new NavigationStack(root);
+        Window w(stack);
+        QSignalSpy depth(stack, &NavigationStack::depthChanged);
+        QSignalSpy popped(stack, &NavigationStack::popped);
+        log.clear();
+
+        QPointer<Page> detail = new Page(QStringLiteral("detail"), &log);
+        stack->push(detail);
+        QCOMPARE(stack->depth(), 2);
+        QCOMPARE(stack->top(), detail.data());
+        QCOMPARE(stack->root(), root);
+        QCOMPARE(log, QStringList({"detail shown", "root hidden"}));
+        QVERIFY(!root->isVisible());
+
+        log.clear();
+        QVERIFY(stack->pop());
+        QCOMPARE(log, QStringList({"root shown", "detail hidden"}));
+        QCOMPARE(stack->top(), root);
+        QCOMPARE(popped.count(), 1);
+        QVERIFY(detail); // deleted later, not inside the call
+        flushDeletes();
+        QVERIFY(detail.isNull());
+
+        // Nothing to pop at the root.
+        log.clear();
+        QVERIFY(!stack->pop());
+        QCOMPARE(stack->depth(), 1);
+        QVERIFY(log.isEmpty());
+
+        // popToRoot removes every page above the root; only the root is shown again.
+        QPointer<Page> a = new Page(QStringLiteral("a"), &log);
+        QPointer<Page> b = new Page(QStringLiteral("b"), &log);
+        stack->push(a);
+        stack->push(b);
+        QCOMPARE(stack->depth(), 3);
+        log.clear();
+        stack->popToRoot();
+        QCOMPARE(stack->depth(), 1);
+        QVERIFY(log.contains("root shown"));
+        QVERIFY(log.contains("b hidden"));
+        QVERIFY(!log.contains("a shown"));
+        flushDeletes();
+        QVERIFY(a.isNull() && b.isNull());
+        QCOMPARE(depth.count(), 5); // 2, 1, 2, 3, 1
+    }
+
+    void coveredPageHidesOnlyOnceTheSlideEnds() {
+        ReducedMotion::instance().setOverrideForTesting(false);
+        QStringList log;
+        auto* root = new Page(QStringLiteral("root"), &log);
+        auto* stack = new NavigationStack(root);
+        Window w(stack);
+        log.clear();
+        auto* detail = new Page(QStringLiteral("detail"), &log);
+        stack->push(detail);
+        QVERIFY(stack->isAnimating());
+        QVERIFY(root->isVisible());
+        QTRY_VERIFY(!stack->isAnimating());
+        QVERIFY(!root->isVisible());
+        QCOMPARE(detail->parentWidget()->geometry(), stack->rect());
+
+        // A pop during a slide finishes the slide first.
+        stack->push(new Page(QStringLiteral("third"), &log));
+        QVERIFY(stack->isAnimating());
+        stack->pop();
+        QCOMPARE(stack->top(), detail);
+        QTRY_VERIFY(!stack->isAnimating());
+        QVERIFY(detail->isVisible());
+    }
+
+    void backKeys_data() {
+        QTest::addColumn<QKeySequence>("key");
+        QTest::newRow("Escape") << QKeySequence(Qt::Key_Escape);
+        QTest::newRow("Alt+Left") << QKeySequence(Qt::ALT | Qt::Key_Left);
+    }
+    void backKeys() {
+        QFETCH(QKeySequence, key);
+        QStringList log;
+        auto* root = new Page(QStringLiteral("root"), &log);
+        auto* rootField = new QLineEdit(root);
+        root->layout()->addWidget(rootField);
+        auto* stack = new NavigationStack(root);
+        Window w(stack);
+        QVERIFY(QTest::qWaitForWindowActive(w.widget.get()));
+        rootField->setFocus();
+
+        // At the root the keys do nothing.
+        QTest::keySequence(rootField, key);
+        QCOMPARE(stack->depth(), 1);
+
+        auto* detail = new Page(QStringLiteral("detail"), &log);
+        auto* field = new QLineEdit(detail);
+        detail->layout()->addWidget(field);
+        stack->push(detail);
+        QCOMPARE(QApplication::focusWidget(), field); // focus moves into the new page
+        QTest::keySequence(field, key);
+        QCOMPARE(stack->depth(), 1);
+        QCOMPARE(QApplication::focusWidget(), rootField); // and comes back where it was
+    }
+
+    void searchFieldWithTextTakesEscapeFirst() {
+        QStringList log;
+        auto* stack = new NavigationStack(new Page(QStringLiteral("root"), &log));
+        Window w(stack);
+        QVERIFY(QTest::qWaitForWindowActive(w.widget.get()));
+        auto* detail = new Page(QStringLiteral("detail"), &log);
+        auto* search = new SearchField(detail);
+        detail->layout()->addWidget(search);
+        stack->push(detail);
+        search->setFocus();
+        QTest::keyClicks(search, QStringLiteral("cells"));
+        QTest::keyClick(search, Qt::Key_Escape);
+        QCOMPARE(search->text(), QString());
+        QCOMPARE(stack->depth(), 2);
+        QTest::keyClick(search, Qt::Key_Escape);
+        QCOMPARE(stack->depth(), 1);
+    }
+
+    void barFollowsThePage() {
+        QStringList log;
+        auto* root = new Page(QStringLiteral("Library"), &log);
+        auto* stack = new NavigationStack(root);
+        Window w(stack, {720, 400});
+        QCOMPARE(stack->titleLabel()->text(), QStringLiteral("Library"));
+        QVERIFY(!stack->backButton()->isVisible());
+
+        auto* detail = new Page(QStringLiteral("Cell Biology"), &log);
+        stack->push(detail);
+        QAbstractButton* back = stack->backButton();
+        QVERIFY(back->isVisible());
+        QCOMPARE(back->text(), QStringLiteral("Back"));
+        QCOMPARE(back->accessibleName(), QStringLiteral("Back"));
+        QVERIFY(back->toolTip().contains(
+            QKeySequence(Qt::ALT | Qt::Key_Left).toString(QKeySequence::NativeText)));
+
+        detail->setWindowTitle(QStringLiteral("Cell Biology — Week 3"));
+        QCOMPARE(stack->titleLabel()->text(), QStringLiteral("Cell Biology — Week 3"));
+        // A covered page's title change reaches its own bar when it is uncovered.
+        root->setWindowTitle(QStringLiteral("Documents"));
+        QCOMPARE(stack->titleLabel()->text(), QStringLiteral("Cell Biology — Week 3"));
+
+        QTest::mouseClick(back, Qt::LeftButton);
+        QCOMPARE(stack->depth(), 1);
+        QCOMPARE(stack->titleLabel()->text(), QStringLiteral("Documents"));
+
+        // A long title is elided; the accessible name keeps it whole.
+        const QString longTitle = QString(QStringLiteral("Very long title ")).repeated(20);
+        root->setWindowTitle(longTitle);
+        QVERIFY(stack->titleLabel()->text().endsWith(QChar(0x2026)));
+        QCOMPARE(stack->titleLabel()->accessibleName(), longTitle);
+    }
+
+    void toolbarItemsSitInTheTrailingSlot() {
+        QStringList log;
+        auto* root = new Page(QStringLiteral("root"), &log);
+        auto* refresh = new QToolButton;
+        refresh->setObjectName(QStringLiteral("refresh"));
+        NavigationStack::setToolbarItems(root, {refresh});
+        auto* stack = new NavigationStack(root);
+        Window w(stack);
+        QCOMPARE(refresh->parentWidget(), stack->toolbarSlot());
+        QVERIFY(refresh->isVisible());
+
+        // Added later, from a page already in the stack.
+        auto* more = new QToolButton;
+        NavigationStack::addToolbarItem(root, more);
+        QCOMPARE(more->parentWidget(), stack->toolbarSlot());
+        QCOMPARE(NavigationStack::toolbarItems(root), (QList<QWidget*>{refresh, more}));
+
+        // A page that provides its own.
+        auto* providing = new ProvidingPage;
+        stack->push(providing);
+        QVERIFY(stack->toolbarSlot()->findChild<QToolButton*>("provided"));
+        QVERIFY(!refresh->isVisible()); // the root's bar is covered with its page
+        stack->pop();
+        QVERIFY(refresh->isVisible());
+
+        // Leading items show on the root only, where Back would be.
+        auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+        NavigationStack::setLeadingItems(root, {cancel});
+        QVERIFY(cancel->isVisible());
+    }
+
+    void ofAndDismissFromANestedChild() {
+        QStringList log;
+        auto* stack = new NavigationStack(new Page(QStringLiteral("root"), &log));
+        Window w(stack);
+        auto* detail = new Page(QStringLiteral("detail"), &log);
+        auto* inner = new QWidget(detail);
+        auto* button = new QPushButton(inner);
+        stack->push(detail);
+        QCOMPARE(NavigationStack::of(button), stack);
+        QCOMPARE(NavigationStack::of(detail), stack);
+        QCOMPARE(NavigationStack::of(w.widget.get()), nullptr);
+
+        // A page dismisses itself from a button deep inside it; the root cannot be dismissed.
+        QVERIFY(NavigationStack::dismiss(button));
+        QCOMPARE(stack->depth(), 1);
+        QVERIFY(!NavigationStack::dismiss(stack->root()));
+        QCOMPARE(stack->depth(), 1);
+    }
+
+    void poppedPageCancelsItsTasks() {
+        auto cancelled = std::make_shared<bool>(false);
+        auto* stack = new NavigationStack(new QWidget);
+        Window w(stack);
+        QPointer<LoadingPage> page = new LoadingPage(cancelled);
+        stack->push(page);
+        QVERIFY(page->job.isRunning());
+        stack->pop();
+        QVERIFY(!*cancelled); // still alive until the event loop deletes it
+        flushDeletes();
+        QVERIFY(page.isNull());
+        QVERIFY(*cancelled);
+    }
+
+    // --- Sheet -------------------------------------------------------------------------------
+
+    void sheetWithDismissalDisabledRefusesEscapeAndClose() {
+        Window w(new QWidget);
+        QPointer<Sheet> sheet = new Sheet(w.widget.get());
+        sheet->setTitle(QStringLiteral("New Course"));
+        QPushButton* cancel = sheet->addCancelButton();
+        QPushButton* save = sheet->setPrimaryButton(QStringLiteral("Save"));
+        auto* field = new QLineEdit;
+        sheet->setContent(field);
+        int saves = 0;
+        connect(save, &QPushButton::clicked, [&] { ++saves; });
+        QSignalSpy dismissed(sheet.data(), &Sheet::dismissed);
+        sheet->present();
+        QVERIFY(QTest::qWaitForWindowActive(sheet));
+        QCOMPARE(sheet->parentWidget(), w.widget.get());
+        QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+        QCOMPARE(Sheet::of(field), sheet.data());
+        QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+
+        // Return clicks the primary button while it is enabled.
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(saves, 1);
+        save->setEnabled(false);
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(saves, 1);
+
+        sheet->setDismissDisabled(true);
+        QVERIFY(!cancel->isEnabled());
+        QTest::keyClick(field, Qt::Key_Escape);
+        QVERIFY(sheet->isVisible());
+        QVERIFY(!sheet->close());
+        QVERIFY(sheet->isVisible());
+        QCOMPARE(dismissed.count(), 0);
+
+        sheet->setDismissDisabled(false);
+        QTest::keyClick(field, Qt::Key_Escape);
+        QVERIFY(!sheet->isVisible());
+        QCOMPARE(dismissed.count(), 1);
+        sheet->dismiss(); // once only
+        QCOMPARE(dismissed.count(), 1);
+        flushDeletes();
+        QVERIFY(sheet.isNull());
+    }
+
+    void sheetDismissesByCancelAndByCode() {
+        Window w(new QWidget);
+        auto* sheet = new Sheet(w.widget.get());
+        QPushButton* cancel = sheet->addCancelButton();
+        QSignalSpy dismissed(sheet, &Sheet::dismissed);
+        sheet->present();
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QCOMPARE(dismissed.count(), 1);
+
+        // dismiss() closes even while the user may not.
+        auto* busy = new Sheet(w.widget.get());
+        QSignalSpy busyDismissed(busy, &Sheet::dismissed);
+        busy->present();
+        busy->setDismissDisabled(true);
+        busy->dismiss();
+        QCOMPARE(busyDismissed.count(), 1);
+        QVERIFY(!busy->isVisible());
+    }
+
+    void sheetHoldingAStackGoesBackBeforeClosing() {
+        Window w(new QWidget);
+        auto* sheet = new Sheet(w.widget.get());
+        QStringList log;
+        auto* root = new Page(QStringLiteral("Import"), &log);
+        auto* stack = new NavigationStack(root);
+        sheet->setContent(stack);
+        QSignalSpy dismissed(sheet, &Sheet::dismissed);
+        sheet->present();
+        QVERIFY(QTest::qWaitForWindowActive(sheet));
+        auto* detail = new Page(QStringLiteral("Preview"), &log);
+        stack->push(detail);
+
+        QTest::keyClick(stack->backButton(), Qt::Key_Escape);
+        QCOMPARE(stack->depth(), 1);
+        QCOMPARE(dismissed.count(), 0);
+        QTest::keyClick(stack->top(), Qt::Key_Escape);
+        QCOMPARE(dismissed.count(), 1);
+
+        // dismiss() on a sheet's root page closes the sheet.
+        auto* second = new Sheet(w.widget.get());
+        auto* content = new QWidget;
+        second->setContent(new NavigationStack(content));
+        QSignalSpy secondDismissed(second, &Sheet::dismissed);
+        second->present();
+        QVERIFY(NavigationStack::dismiss(content));
+        QCOMPARE(secondDismissed.count(), 1);
+    }
+
+    void fullWindowCoverFillsTheWindow() {
+        Window w(new QWidget, {800, 600});
+        auto* cover = new Sheet(w.widget.get(), Sheet::Style::fullWindowCover);
+        cover->setContent(new QLabel(QStringLiteral("Welcome")));
+        cover->present();
+        QVERIFY(cover->windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(cover->geometry(), QRect(w.widget->mapToGlobal(QPoint(0, 0)), w.widget->size()));
+        QVERIFY(!cover->bar()->isVisible()); // nothing in it
+        w.widget->resize(900, 650);
+        QCOMPARE(cover->size(), QSize(900, 650));
+        cover->dismiss();
+    }
+
+    // --- RefreshControl ----------------------------------------------------------------------
+
+    void refreshRunsOneTaskAtATime() {
+        auto* page = new QWidget;
+        auto* stack = new NavigationStack(page);
+        Window w(stack);
+        QVERIFY(QTest::qWaitForWindowActive(w.widget.get()));
+        int runs = 0;
+        kv::Wakeup gate;
+        auto* refresh = new RefreshControl(page, [&]() -> QCoro::Task<> {
+            ++runs;
+            co_await kv::nextSignal(&gate, &kv::Wakeup::fired);
+        });
+        NavigationStack::setToolbarItems(page, {refresh->button()});
+        QToolButton* button = refresh->button();
+        QCOMPARE(button->toolTip(), QStringLiteral("Refresh"));
+        QCOMPARE(button->accessibleName(), QStringLiteral("Refresh"));
+        QVERIFY(!refresh->busyLine()->isVisible());
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(runs, 1);
+        QVERIFY(refresh->isRefreshing());
+        QVERIFY(refresh->busyLine()->isVisible());
+        QCOMPARE(refresh->busyLine()->geometry().top(), 0);
+        QCOMPARE(refresh->busyLine()->width(), page->width());
+
+        // Triggers while it runs do nothing.
+        QVERIFY(!refresh->trigger());
+        QTest::keyClick(page, Qt::Key_F5);
+        QCOMPARE(runs, 1);
+
+        gate.fire();
+        QVERIFY(!refresh->isRefreshing());
+        QVERIFY(!refresh->busyLine()->isVisible());
+
+        // F5 while the page is shown starts the next one; not while it is covered.
+        QTest::keyClick(page, Qt::Key_F5);
+        QCOMPARE(runs, 2);
+        gate.fire();
+        stack->push(new QWidget);
+        QTest::keyClick(stack->top(), Qt::Key_F5);
+        QCOMPARE(runs, 2);
+    }
+
+    void refreshEndsQuietlyOnFailureAndOutlivesItsPage() {
+        auto* page = new QWidget;
+        Window w(page);
+        auto* failing = new RefreshControl(page, []() -> QCoro::Task<> {
+            throw std::runtime_error("offline");
+            co_return;
+        });
+        QVERIFY(failing->trigger());
+        QVERIFY(!failing->isRefreshing());
+
+        kv::Wakeup gate;
+        auto* gone = new QWidget;
+        auto* slow = new RefreshControl(
+            gone, [&]() -> QCoro::Task<> { co_await kv::nextSignal(&gate, &kv::Wakeup::fired); });
+        QVERIFY(slow->trigger());
+        delete gone; // the page goes while its refresh runs
+        gate.fire(); // the refresh ends without touching the control
+    }
+
+    // --- SegmentedControl --------------------------------------------------------------------
+
+    void segmentKeys_data() {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("expected");
+        // Segment 2 of 0…3 is disabled and skipped.
+        QTest::newRow("right") << 0 << int(Qt::Key_Right) << 1;
+        QTest::newRow("down") << 0 << int(Qt::Key_Down) << 1;
+        QTest::newRow("right skips disabled") << 1 << int(Qt::Key_Right) << 3;
+        QTest::newRow("left skips disabled") << 3 << int(Qt::Key_Left) << 1;
+        QTest::newRow("up") << 1 << int(Qt::Key_Up) << 0;
+        QTest::newRow("left at first stays") << 0 << int(Qt::Key_Left) << 0;
+        QTest::newRow("right at last stays") << 3 << int(Qt::Key_Right) << 3;
+        QTest::newRow("home") << 3 << int(Qt::Key_Home) << 0;
+        QTest::newRow("end") << 0 << int(Qt::Key_End) << 3;
+    }
+    void segmentKeys() {
+        QFETCH(int, start);
+        QFETCH(int, key);
+        QFETCH(int, expected);
+        auto* control = new SegmentedControl({QStringLiteral("Easy"), QStringLiteral("Medium"),
+                                              QStringLiteral("Hard"), QStringLiteral("Mixed")});
+        control->setSegmentEnabled(2, false);
+        Window w(control);
+        QVERIFY(QTest::qWaitForWindowActive(w.widget.get()));
+        control->setCurrentIndex(start);
+        QSignalSpy activated(control, &SegmentedControl::activated);
+        control->segmentButton(start)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(control->segmentButton(start), Qt::Key(key));
+        QCOMPARE(control->currentIndex(), expected);
+        QCOMPARE(activated.count(), expected == start ? 0 : 1);
+        QCOMPARE(QApplication::focusWidget(), control->segmentButton(expected)); // focus follows
+        // Only the selected segment is in the tab order.
+        for (int i = 0; i < control->count(); ++i)
+            QCOMPARE(bool(control->segmentButton(i)->focusPolicy() & Qt::TabFocus), i == expected);
+    }
+
+    void segmentsAreAccessibleRadioButtons() {
+        auto* control = new SegmentedControl;
+        control->setAccessibleName(QStringLiteral("Question type"));
+        control->addSegment(QStringLiteral("Multiple choice"));
+        control->addSegment(QStringLiteral("True or false"));
+        control->addSegment({}, QStringLiteral("list.bullet"), QStringLiteral("List"));
+        Window w(control);
+        QSignalSpy changed(control, &SegmentedControl::currentIndexChanged);
+        QSignalSpy activated(control, &SegmentedControl::activated);
+        QCOMPARE(control->currentIndex(), 0);
+
+        QTest::mouseClick(control->segmentButton(2), Qt::LeftButton);
+        QCOMPARE(control->currentIndex(), 2);
+        QTest::mouseClick(control->segmentButton(2), Qt::LeftButton); // stays selected
+        QVERIFY(control->segmentButton(2)->isChecked());
+        control->setCurrentIndex(1);
+        control->setCurrentIndex(7); // out of range: ignored
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(activated.count(), 1);
+
+        QAccessibleInterface* group = QAccessible::queryAccessibleInterface(control);
+        QVERIFY(group);
+        QCOMPARE(group->role(), QAccessible::Grouping);
+        QCOMPARE(group->text(QAccessible::Name), QStringLiteral("Question type"));
+        QCOMPARE(group->childCount(), 3);
+        const QStringList names{"Multiple choice", "True or false", "List"};
+        for (int i = 0; i < 3; ++i) {
+            QAccessibleInterface* segment = group->child(i);
+            QCOMPARE(segment->role(), QAccessible::RadioButton);
+            QCOMPARE(segment->text(QAccessible::Name), names.at(i));
+            QVERIFY(segment->state().checkable);
+            QCOMPARE(bool(segment->state().checked), i == 1);
+        }
+        // Pressing through the accessibility action selects.
+        group->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(control->currentIndex(), 0);
+    }
+
+    // --- SearchField -------------------------------------------------------------------------
+
+    void searchFieldBasics() {
+        auto* search = new SearchField(QStringLiteral("Search documents"));
+        Window w(search);
+        QCOMPARE(search->placeholderText(), QStringLiteral("Search documents"));
+        QCOMPARE(search->accessibleName(), QStringLiteral("Search documents"));
+        QCOMPARE(SearchField().accessibleName(), QStringLiteral("Search"));
+        QVERIFY(!search->clearAction()->isVisible());
+        search->setText(QStringLiteral("mito"));
+        QVERIFY(search->clearAction()->isVisible());
+        search->clearAction()->trigger();
+        QCOMPARE(search->text(), QString());
+        QVERIFY(!search->clearAction()->isVisible());
+        search->setText(QStringLiteral("mito"));
+        QTest::keyClick(search, Qt::Key_Escape);
+        QCOMPARE(search->text(), QString());
+    }
+
+    // --- Toast -------------------------------------------------------------------------------
+
+    void toastReplacesAndAnnounces() {
+        auto* host = new QWidget;
+        auto* field = new QLineEdit(host);
+        Window w(host);
+        QVERIFY(QTest::qWaitForWindowActive(w.widget.get()));
+        field->setFocus();
+        QSignalSpy announced(&AccessibilityAnnouncer::instance(), &AccessibilityAnnouncer::announced);
+
+        QPointer<Toast> first =
+            Toast::showMessage(host, QStringLiteral("Saved"), QStringLiteral("checkmark.circle"));
+        QCOMPARE(Toast::current(host), first.data());
+        QVERIFY(first->isVisible());
+        QVERIFY(first->geometry().bottom() < host->height());
+        QVERIFY(first->geometry().center().x() - host->width() / 2 <= 1);
+
+        QPointer<Toast> second = Toast::showMessage(host, QStringLiteral("Deleted <b>x</b>"));
+        QCOMPARE(Toast::current(host), second.data());
+        QVERIFY(!first->isVisible());
+        flushDeletes();
+        QVERIFY(first.isNull());
+        QCOMPARE(announced.count(), 2);
+        QCOMPARE(announced.at(1).at(0).toString(), QStringLiteral("Deleted <b>x</b>"));
+        QCOMPARE(QApplication::focusWidget(), field); // never steals focus
+
+        // It goes by itself once its time is up.
+        QPointer<Toast> brief = Toast::showMessage(host, QStringLiteral("Copied"), {}, 20ms);
+        QSignalSpy finished(brief.data(), &Toast::finished);
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(Toast::current(host), nullptr);
+        QTRY_VERIFY(brief.isNull());
+    }
+
+    // --- Destructive confirmation ------------------------------------------------------------
+
+    void destructiveConfirmation_data() {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("delete") << true;
+        QTest::newRow("cancel") << false;
+    }
+    void destructiveConfirmation() {
+        QFETCH(bool, confirm);
+        Window w(new QWidget);
+        int confirmed = 0;
+        QPointer<QMessageBox> box = confirmDestructive(w.widget.get(), QStringLiteral("Delete Document?"),
+                                                       QStringLiteral("<i>notes.pdf</i> will be removed."),
+                                                       QStringLiteral("Delete"), [&] { ++confirmed; });
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->windowModality(), Qt::WindowModal);
+        QPushButton* destructive = destructiveButton(box);
+        QCOMPARE(destructive->text(), QStringLiteral("Delete"));
+        QCOMPARE(box->buttonRole(destructive), QMessageBox::DestructiveRole);
+        QCOMPARE(box->defaultButton()->text(), QStringLiteral("Cancel"));
+        QCOMPARE(box->escapeButton(), box->defaultButton());
+        QCOMPARE(box->findChild<QLabel*>("qt_msgbox_informativelabel")->textFormat(), Qt::PlainText);
+
+        QTest::mouseClick(confirm ? destructive : box->defaultButton(), Qt::LeftButton);
+        QCOMPARE(confirmed, confirm ? 1 : 0);
+        flushDeletes();
+        QVERIFY(box.isNull());
+    }
+};
+
+QTEST_MAIN(TestScreenKit)
+#include "tst_screenkit.moc"
