@@ -94,6 +94,10 @@ const QHash<QString, QStringList>& table() {
         {"rectangle.on.rectangle.angled", {"view-dual-symbolic", "edit-copy-symbolic"}},
         {"rectangle.split.2x1", {"view-dual-symbolic"}},
         {"hand.raised", {"action-unavailable-symbolic"}},
+        {"tv", {"tv-symbolic", "video-display-symbolic"}},
+        {"sparkles.tv", {"tv-symbolic", "video-display-symbolic"}},
+        {"film", {"emblem-videos-symbolic", "camera-video-symbolic"}},
+        {"paintpalette", {"applications-graphics-symbolic", "preferences-color-symbolic"}},
     };
     return t;
 }
@@ -236,7 +240,8 @@ void drawFallback(QPainter& p, const QString& symbol, const QRectF& r, const QCo
         h.cubicTo(22.5, 11, 20, 15, 12, 21);
         solid();
         p.drawPath(h);
-    } else if (symbol.startsWith(QLatin1String("star")) || symbol.startsWith(QLatin1String("sparkles")) ||
+    } else if (symbol.startsWith(QLatin1String("star")) ||
+               (symbol.startsWith(QLatin1String("sparkles")) && !symbol.endsWith(QLatin1String(".tv"))) ||
                symbol.startsWith(QLatin1String("wand"))) {
         QPolygonF star;
         for (int i = 0; i < 10; ++i) {
@@ -311,6 +316,42 @@ void drawFallback(QPainter& p, const QString& symbol, const QRectF& r, const QCo
     } else if (symbol.startsWith(QLatin1String("stop"))) {
         solid();
         p.drawRoundedRect(QRectF(5, 5, 14, 14), 2, 2);
+    } else if (symbol.startsWith(QLatin1String("graduationcap"))) {
+        // A mortarboard: the board, the cap under it and the tassel.
+        solid();
+        p.drawPolygon(QPolygonF({QPointF(12, 4), QPointF(23, 9), QPointF(12, 14), QPointF(1, 9)}));
+        QPainterPath cap;
+        cap.moveTo(5.5, 11.5);
+        cap.lineTo(5.5, 16.5);
+        cap.cubicTo(8, 19.5, 16, 19.5, 18.5, 16.5);
+        cap.lineTo(18.5, 11.5);
+        cap.lineTo(12, 14.5);
+        cap.closeSubpath();
+        p.drawPath(cap);
+        pen.setWidthF(1.4);
+        outline();
+        p.drawLine(QPointF(21.5, 9.5), QPointF(21.5, 16));
+        solid();
+        p.drawEllipse(QPointF(21.5, 17), 1.3, 1.3);
+    } else if (symbol.startsWith(QLatin1String("sportscourt"))) {
+        // A court seen from above: the outline, the half-way line and the centre circle.
+        pen.setWidthF(1.7);
+        outline();
+        p.drawRoundedRect(QRectF(2.5, 5, 19, 14), 1.5, 1.5);
+        p.drawLine(QPointF(12, 5), QPointF(12, 19));
+        p.drawEllipse(QPointF(12, 12), 3, 3);
+    } else if (symbol == QLatin1String("tv") || symbol.endsWith(QLatin1String(".tv"))) {
+        pen.setWidthF(1.7);
+        outline();
+        p.drawRoundedRect(QRectF(2.5, 5, 19, 13), 2, 2);
+        p.drawLine(QPointF(8, 21), QPointF(16, 21));
+    } else if (symbol.startsWith(QLatin1String("film"))) {
+        pen.setWidthF(1.7);
+        outline();
+        p.drawRoundedRect(QRectF(4, 2.5, 16, 19), 2, 2);
+        p.drawLine(QPointF(8, 2.5), QPointF(8, 21.5));
+        p.drawLine(QPointF(16, 2.5), QPointF(16, 21.5));
+        p.drawLine(QPointF(8, 12), QPointF(16, 12));
     } else if (symbol.startsWith(QLatin1String("info")) || symbol.startsWith(QLatin1String("questionmark"))) {
         outline();
         p.drawEllipse(QRectF(2.5, 2.5, 19, 19));

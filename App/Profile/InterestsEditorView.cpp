@@ -9,6 +9,9 @@
 #include "DesignKit/Color.h"
 #include "DesignKit/FlowLayout.h"
 #include "DesignKit/Haptics.h"
+#include "DesignKit/NavigationBar.h"
+#include "DesignKit/NavigationStack.h"
+#include "DesignKit/Sheet.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
 #include "NetworkKit/UserProfileRecords.h"
@@ -72,6 +75,19 @@ QString InterestsEditorView::title() const {
 
 QString InterestsEditorView::primaryTitle() const {
     return m_showsSkip ? QStringLiteral("Save & continue") : QStringLiteral("Save");
+}
+
+DesignKit::Sheet* InterestsEditorView::makePromptSheet(QWidget* over, QSettings* defaults) {
+    auto* sheet = new DesignKit::Sheet(over);
+    sheet->setObjectName(QStringLiteral("interestsPrompt"));
+    auto* editor = new InterestsEditorView(true, {}, defaults);
+    sheet->setTitle(editor->title());
+    sheet->bar()->setLeadingItems({editor->skipButton()});
+    editor->skipButton()->show();
+    sheet->setContent(editor);
+    const QSize room = over ? over->window()->size() - QSize(48, 48) : QSize(640, 720);
+    sheet->resize(QSize(640, 720).boundedTo(room).expandedTo(sheet->minimumSize()));
+    return sheet;
 }
 
 // --- Building ------------------------------------------------------------------------------------
@@ -183,7 +199,9 @@ void InterestsEditorView::build() {
         m_skip = new QPushButton(QStringLiteral("Skip"), this);
         m_skip->setObjectName(QStringLiteral("skipInterests"));
         m_skip->setFlat(true);
+        m_skip->setAutoDefault(false);
         m_skip->setCursor(Qt::PointingHandCursor);
+        m_skip->setFont(DesignKit::AppFont::body());
         m_skip->hide(); // shown by the bar that takes it
         connect(m_skip, &QPushButton::clicked, this, &InterestsEditorView::skip);
     }
@@ -191,6 +209,14 @@ void InterestsEditorView::build() {
 }
 
 void InterestsEditorView::restyle() {
+    if (m_skip) {
+        // A text button in the brand colour, as the bar's other buttons.
+        QPalette p = m_skip->palette();
+        p.setColor(QPalette::ButtonText, DesignKit::Color::brandPrimary(this));
+        p.setColor(QPalette::Disabled, QPalette::ButtonText,
+                   DesignKit::Color::secondaryForeground(palette()));
+        m_skip->setPalette(p);
+    }
     QPalette intro = m_intro->palette();
     intro.setColor(QPalette::WindowText, DesignKit::Color::secondaryForeground(palette()));
     m_intro->setPalette(intro);
@@ -311,6 +337,9 @@ void InterestsEditorView::dismiss() {
         m_dismiss();
         return;
     }
+    // Pops the page from Settings' stack, or dismisses the sheet it is presented in.
+    if (DesignKit::NavigationStack::dismiss(this))
+        return;
     if (auto* dialog = qobject_cast<QDialog*>(window())) {
         dialog->accept();
         return;

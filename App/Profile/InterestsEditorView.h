@@ -21,6 +21,9 @@
 #include <optional>
 
 class InterestChip;
+namespace DesignKit {
+class Sheet;
+}
 class QLabel;
 class QSettings;
 
@@ -40,6 +43,10 @@ public:
     explicit InterestsEditorView(bool showsSkip, std::function<void()> onFinished = {},
                                  QSettings* defaults = nullptr, QWidget* parent = nullptr);
     ~InterestsEditorView() override;
+
+    // The one-time prompt: a sheet over `over`'s window titled "Your interests" with "Skip" at the
+    // leading end of its bar, holding the first-run form. The caller presents it.
+    static DesignKit::Sheet* makePromptSheet(QWidget* over, QSettings* defaults);
 
     bool showsSkip() const { return m_showsSkip; }
     // "Your interests" (first run) or "Interests" (Settings); also the widget's window title.
@@ -70,7 +77,8 @@ public:
     // The chip of `item` in `category` (null when the catalog has none).
     InterestChip* chip(const QString& category, const QString& item) const;
 
-    // How the screen closes itself; by default it closes the dialog (or window) it sits in.
+    // How the screen closes itself; by default it pops itself from its navigation stack or
+    // dismisses the sheet (else the dialog or window) it sits in.
     void setDismissAction(std::function<void()> dismiss) { m_dismiss = std::move(dismiss); }
 
 Q_SIGNALS:

@@ -8,6 +8,8 @@
 #include "DesignKit/Color.h"
 #include "DesignKit/Gallery.h"
 #include "DesignKit/Haptics.h"
+#include "DesignKit/NavigationStack.h"
+#include "DesignKit/Sheet.h"
 #include "support/FakeBackend.h"
 
 #include <QAccessible>
@@ -340,6 +342,43 @@ private slots:
         QCOMPARE(m_haptics.count(HapticFeedback::notification(DesignKit::HapticNotificationType::success)),
                  1);
         QCOMPARE(finished, 0); // the screen's own work ends with the screen
+    }
+
+    void settingsFormPopsItselfAfterSaving() {
+        m_backend->on("PUT", kProfile, Reply::json("{}"_qba));
+        DesignKit::NavigationStack stack(new QWidget);
+        stack.resize(700, 700);
+        stack.show();
+        auto* editor = new InterestsEditorView(false, {}, m_settings.get());
+        stack.push(editor);
+        QTRY_VERIFY(!stack.isAnimating());
+        QCOMPARE(stack.titleLabel()->text(), QStringLiteral("Interests"));
+        QVERIFY(editor->isVisible());
+        editor->chip("Places", "Rome")->click();
+        editor->save();
+        QTRY_COMPARE(stack.depth(), 1);
+        QVERIFY(prompted()); // a successful save from Settings also counts as dealt with
+        QCOMPARE(store().load(), (Selections{{"Places", {"Rome"}}}));
+    }
+
+    void promptSheetGallery() {
+        store().save({{"Movies", {"Dune", "Barbie"}}});
+        for (bool dark : {false, true}) {
+            QApplication::setPalette(DesignKit::appPalette(dark));
+            QWidget window;
+            window.resize(1000, 760);
+            window.show();
+            DesignKit::Sheet* sheet = InterestsEditorView::makePromptSheet(&window, m_settings.get());
+            sheet->present();
+            QVERIFY(QTest::qWaitForWindowExposed(sheet));
+            QCoreApplication::processEvents();
+            const QString path =
+                gallery::outputDir() +
+                QStringLiteral("/interests-prompt-sheet-%1.png").arg(dark ? "dark" : "light");
+            QVERIFY(sheet->grab().save(path));
+            sheet->dismiss();
+        }
+        QApplication::setPalette(DesignKit::appPalette(false));
     }
 
     void gallery() {
