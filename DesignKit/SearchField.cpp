@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QShortcut>
 
 namespace DesignKit {
@@ -17,6 +19,11 @@ SearchField::SearchField(const QString& placeholder, QWidget* parent) : QLineEdi
     setObjectName(QStringLiteral("searchField"));
     setFont(AppFont::body());
     setClearButtonEnabled(false); // our own clear button, drawn with the kit's symbol
+    setFrame(false);
+    setTextMargins(4, 4, 4, 4);
+    QPalette transparentBase; // only the base is ours; every other role stays inherited
+    transparentBase.setColor(QPalette::Base, Qt::transparent);
+    setPalette(transparentBase);
     m_search = addAction(QIcon(), QLineEdit::LeadingPosition);
     m_search->setObjectName(QStringLiteral("searchSymbol"));
     m_clear = addAction(QIcon(), QLineEdit::TrailingPosition);
@@ -92,19 +99,29 @@ void SearchField::changeEvent(QEvent* event) {
 }
 
 void SearchField::refreshLook() {
+    if (!m_search || !m_clear)
+        return;
     const QColor secondary = Color::secondaryForeground(palette());
     m_search->setIcon(Symbols::icon(QStringLiteral("magnifyingglass"), secondary));
     m_clear->setIcon(Symbols::icon(QStringLiteral("xmark.circle.fill"), secondary));
-    const QColor fill = Color::surfaceTertiary(palette());
-    const QColor focus = Color::brandPrimary(palette());
-    // Rounded fill; a brand-coloured ring shows keyboard focus.
-    const QString sheet =
-        QStringLiteral("QLineEdit#searchField { background: %1; border: 2px solid transparent;"
-                       " border-radius: 10px; padding: 4px 6px; }"
-                       "QLineEdit#searchField:focus { border-color: %2; }")
-            .arg(fill.name(QColor::HexArgb), focus.name(QColor::HexArgb));
-    if (styleSheet() != sheet) // a style sheet change can report a palette change again
-        setStyleSheet(sheet);
+}
+
+void SearchField::paintEvent(QPaintEvent* event) {
+    {
+        // The rounded fill; a brand-coloured ring shows keyboard focus. The line edit's own panel
+        // is transparent and draws the text over it.
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+        QPainterPath shape;
+        shape.addRoundedRect(r, Radius::sm + 2, Radius::sm + 2);
+        p.fillPath(shape, Color::surfaceTertiary(palette()));
+        if (hasFocus()) {
+            p.setPen(QPen(Color::brandPrimary(palette()), 2));
+            p.drawPath(shape);
+        }
+    }
+    QLineEdit::paintEvent(event);
 }
 
 } // namespace DesignKit

@@ -101,7 +101,9 @@ protected:
         }
     }
     void focusInEvent(QFocusEvent* event) override {
-        m_keyboardFocus = event->reason() != Qt::MouseFocusReason;
+        m_keyboardFocus = event->reason() == Qt::TabFocusReason ||
+                          event->reason() == Qt::BacktabFocusReason ||
+                          event->reason() == Qt::ShortcutFocusReason;
         QAbstractButton::focusInEvent(event);
         m_control->update();
     }

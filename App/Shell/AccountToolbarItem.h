@@ -4,7 +4,9 @@
 // Notifications, Rewards and Settings sections (through the section bus) and "Sign out".
 //
 // A screen adds it with its `showsOnMac` flag; with false the item stays hidden and never asks
-// the badge to refresh. Each time the item comes on screen it asks the shared NotificationsBadge
+// the badge to refresh. A section's root screen puts it in its navigation bar:
+//     DesignKit::NavigationStack::addToolbarItem(this, new AccountToolbarItem(true, this)); Each time the
+//     item comes on screen it asks the shared NotificationsBadge
 // for a refresh (the badge decides whether that is needed).
 //
 // accountIdentity and accountAvatarURL are shared with other screens (the settings screen shows

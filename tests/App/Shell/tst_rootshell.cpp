@@ -178,7 +178,7 @@ private slots:
         library->state = QStringLiteral("typed search");
         SectionBus::postSelectSection(4);
         QCOMPARE(static_cast<CountedScreen*>(shell.currentScreen())->tab, RootTab::quiz);
-        QVERIFY(library->isHidden()); // gone from view at once …
+        QVERIFY(!library->isVisibleTo(&shell)); // gone from view at once (with its stack) …
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(library.isNull()); // … and deleted with all its state
 
