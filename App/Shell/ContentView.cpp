@@ -1,5 +1,6 @@
 #include "App/Shell/ContentView.h"
 
+#include "App/Profile/InterestsEditorView.h"
 #include "App/Shell/BackendClient.h"
 #include "App/Shell/LoadingView.h"
 #include "App/Shell/MacUpdateBanner.h"
@@ -8,6 +9,7 @@
 #include "App/Shell/OfflineBanner.h"
 #include "App/Shell/OnboardingStandIn.h"
 #include "App/Shell/SignInView.h"
+#include "DesignKit/Sheet.h"
 #include "NetworkKit/UserProfileRecords.h"
 #include "Platform/NotificationCenter.h"
 
@@ -27,7 +29,9 @@ ContentView::ContentView(AuthLayer* auth, NetworkMonitor* network, QSettings* de
     m_onboardingFactory = [](std::function<void(bool)> finish, QWidget* parent) {
         return new OnboardingStandInView(std::move(finish), parent);
     };
-    m_interestsFactory = [this](QWidget* parent) { return new InterestsPromptStandIn(m_defaults, parent); };
+    m_interestsFactory = [this](QWidget* parent) -> QWidget* {
+        return InterestsEditorView::makePromptSheet(parent, m_defaults);
+    };
 
     m_offline = new OfflineBanner(this);
     m_offline->hide();
@@ -290,17 +294,22 @@ void ContentView::renderOnboarding() {
     // While the cover is up, the shell under it takes no input, no focus and no section commands.
     if (m_route == Route::shell && m_routed)
         m_routed->setEnabled(!m_onboardingCover);
-    // The interests prompt is a sheet; closing it by any other means resets the flag.
+    // The interests prompt is a sheet, offered once per resolution: however it closes (Skip, a
+    // save, Escape), it is not offered again until the next one.
     if (inShell && m_showInterestsPrompt && !m_interestsSheet) {
         m_interestsSheet = m_interestsFactory(this);
-        if (auto* dialog = qobject_cast<QDialog*>(m_interestsSheet.data())) {
+        auto closed = [this] {
+            m_showInterestsPrompt = false;
+            if (m_interestsSheet)
+                m_interestsSheet->deleteLater();
+            m_interestsSheet = nullptr;
+        };
+        if (auto* sheet = qobject_cast<DesignKit::Sheet*>(m_interestsSheet.data())) {
+            connect(sheet, &DesignKit::Sheet::dismissed, this, closed);
+            sheet->present();
+        } else if (auto* dialog = qobject_cast<QDialog*>(m_interestsSheet.data())) {
             dialog->setWindowModality(Qt::WindowModal);
-            connect(dialog, &QDialog::finished, this, [this] {
-                m_showInterestsPrompt = false;
-                if (m_interestsSheet)
-                    m_interestsSheet->deleteLater();
-                m_interestsSheet = nullptr;
-            });
+            connect(dialog, &QDialog::finished, this, closed);
             dialog->open();
         } else {
             m_interestsSheet->show();

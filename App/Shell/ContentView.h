@@ -39,9 +39,9 @@ public:
     // pendingOnboardingLibraryDeepLink.
     void setShellFactory(std::function<QWidget*(QWidget* parent)> factory);
     // Builds the first-run questionnaire; `finish(hasPickedInterests)` ends it.
-    void
-    setOnboardingFactory(std::function<QWidget*(std::function<void(bool)> finish, QWidget* parent)> factory);
-    // Builds the interests prompt shown as a sheet.
+    void setOnboardingFactory(std::function<QWidget*(std::function<void(bool)> finish, QWidget* parent)> factory);
+    // Builds the interests prompt (by default the interests editor in a DesignKit::Sheet); a Sheet
+    // or QDialog is presented window-modal, anything else shown.
     void setInterestsPromptFactory(std::function<QWidget*(QWidget* parent)> factory);
     // Whether the update banner is attached (tests of routing leave it out).
     void setUpdateBannerEnabled(bool enabled);

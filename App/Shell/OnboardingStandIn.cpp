@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QSettings>
 #include <QVBoxLayout>
 
 OnboardingStandInView::OnboardingStandInView(std::function<void(bool)> finish, QWidget* parent)
@@ -52,28 +51,4 @@ void OnboardingStandInView::paintEvent(QPaintEvent*) {
     g.setColorAt(0, a);
     g.setColorAt(1, b);
     p.fillRect(rect(), g);
-}
-
-InterestsPromptStandIn::InterestsPromptStandIn(QSettings* defaults, QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("interestsPrompt"));
-    setWindowTitle(QStringLiteral("Your interests"));
-    setMinimumWidth(380);
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(24, 20, 24, 20);
-    v->setSpacing(12);
-    auto* title = new QLabel(QStringLiteral("Your interests"), this);
-    title->setTextFormat(Qt::PlainText);
-    title->setFont(DesignKit::AppFont::headline());
-    v->addWidget(title);
-    auto* text = new QLabel(QStringLiteral("Tell us what you’re into, and explanations will use examples you know."), this);
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
-    v->addWidget(text);
-    auto* skip = new QPushButton(QStringLiteral("Skip"), this);
-    skip->setObjectName(QStringLiteral("skipInterests"));
-    v->addWidget(skip, 0, Qt::AlignRight);
-    connect(skip, &QPushButton::clicked, this, [this, defaults] {
-        defaults->setValue(QLatin1String(kPromptedKey), true);
-        accept();
-    });
 }

@@ -1,13 +1,8 @@
 #pragma once
-// Until the first-run questionnaire and the interests editor exist, these small pages stand in
-// for them: the questionnaire page can be finished, and the interests prompt can be skipped
-// (which stores that it was offered).
-#include <QDialog>
+// Until the first-run questionnaire exists, this small page stands in for it: it can be finished.
 #include <QWidget>
 
 #include <functional>
-
-class QSettings;
 
 class OnboardingStandInView : public QWidget {
     Q_OBJECT
@@ -20,11 +15,4 @@ protected:
 
 private:
     std::function<void(bool)> m_finish;
-};
-
-class InterestsPromptStandIn : public QDialog {
-    Q_OBJECT
-public:
-    static constexpr auto kPromptedKey = "kestrova.interests.v1.prompted";
-    InterestsPromptStandIn(QSettings* defaults, QWidget* parent = nullptr);
 };

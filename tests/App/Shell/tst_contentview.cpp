@@ -1,4 +1,7 @@
-// The root view: routing from the sign-in state, the 401 recovery and onboarding resolution.
+// The root view: routing from the sign-in state, the 401 recovery, onboarding resolution and the
+// one-time interests prompt.
+#include "App/Profile/InterestChip.h"
+#include "App/Profile/InterestsEditorView.h"
 #include "App/Shell/BackendClient.h"
 #include "App/Shell/ContentView.h"
 #include "App/Shell/KestrovaMacCommands.h"
@@ -8,6 +11,8 @@
 #include "App/Shell/RootShell.h"
 #include "App/Shell/SectionBus.h"
 #include "App/Shell/SignInView.h"
+#include "DesignKit/NavigationBar.h"
+#include "DesignKit/Sheet.h"
 #include "FakeAuthLayer.h"
 #include "NetworkKit/APIClient.h"
 #include "Platform/NotificationCenter.h"
@@ -16,6 +21,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QSignalSpy>
@@ -29,9 +35,8 @@ namespace {
 void postAuthFailure() {
     kv::NotificationCenter::instance().post(QString::fromLatin1(NetworkKit::kAPIClientAuthenticationFailure));
 }
-kv::auth::User user(const QString& id) {
-    return kv::auth::User{id, {}, {}, {}, {}};
-}
+kv::auth::User user(const QString& id) { return kv::auth::User{id, {}, {}, {}, {}}; }
+const QString kProfile = QStringLiteral("/api/user/profile");
 } // namespace
 
 class ContentViewTest : public QObject {
@@ -339,6 +344,97 @@ private slots:
         QTRY_COMPARE(shell->selectedTab(), RootTab::library);
         SectionBus::postOpenSettings();
         QTRY_COMPARE(shell->selectedTab(), RootTab::settings);
+private:
+    // Onboarding done, prompt not yet dealt with: the interests editor in a sheet.
+    DesignKit::Sheet* promptSheet(ContentView& view) {
+        view.resize(1000, 700);
+        view.show();
+        if (!QTest::qWaitFor([&] { return view.onboardingResolved(); }))
+            return nullptr;
+        return qobject_cast<DesignKit::Sheet*>(view.interestsSheet());
+    }
+    bool prompted() const {
+        return m_settings->value(QLatin1String(ContentView::kInterestsPromptedKey)).toBool();
+    }
+
+private slots:
+    void interestsPromptIsTheEditorSheet() {
+        m_settings->setValue(QLatin1String(ContentView::kOnboardingCompletedKey), true);
+        FakeAuthLayer auth;
+        auth.session = true;
+        auth.currentUser = user(QStringLiteral("u1"));
+        ContentView view(&auth, nullptr, m_settings.get());
+        DesignKit::Sheet* sheet = promptSheet(view);
+        QVERIFY(sheet);
+        QVERIFY(sheet->isVisible());
+        QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+        QCOMPARE(sheet->bar()->title(), QStringLiteral("Your interests"));
+        auto* editor = qobject_cast<InterestsEditorView*>(sheet->content());
+        QVERIFY(editor);
+        QVERIFY(editor->showsSkip());
+        QCOMPARE(editor->primaryTitle(), QStringLiteral("Save & continue"));
+        QPushButton* skip = editor->skipButton();
+        QVERIFY(sheet->bar()->leadingSlot()->isAncestorOf(skip));
+        QVERIFY(skip->isVisible());
+        QCOMPARE(skip->text(), QStringLiteral("Skip"));
+
+        QSignalSpy dismissed(sheet, &DesignKit::Sheet::dismissed);
+        QTest::mouseClick(skip, Qt::LeftButton);
+        QCOMPARE(dismissed.size(), 1);
+        QVERIFY(prompted());
+        QVERIFY(!view.showInterestsPrompt());
+        QTRY_VERIFY(view.interestsSheet() == nullptr);
+        QVERIFY(m_backend->requestsTo(kProfile).isEmpty());
+
+        // The next start resolves onboarding again and offers nothing.
+        ContentView next(&auth, nullptr, m_settings.get());
+        QTRY_VERIFY(next.onboardingResolved());
+        QVERIFY(!next.showInterestsPrompt());
+        QVERIFY(next.interestsSheet() == nullptr);
+    }
+
+    void savingFromThePromptClosesIt() {
+        m_settings->setValue(QLatin1String(ContentView::kOnboardingCompletedKey), true);
+        m_backend->on("PUT", kProfile, Reply::json(R"({"user_id":"u1"})"_qba));
+        FakeAuthLayer auth;
+        auth.session = true;
+        auth.currentUser = user(QStringLiteral("u1"));
+        ContentView view(&auth, nullptr, m_settings.get());
+        DesignKit::Sheet* sheet = promptSheet(view);
+        QVERIFY(sheet);
+        auto* editor = qobject_cast<InterestsEditorView*>(sheet->content());
+        editor->backgroundChips().at(2)->click();
+        editor->chip(QStringLiteral("TV Shows"), QStringLiteral("Friends"))->click();
+        editor->chip(QStringLiteral("Hobbies"), QStringLiteral("Cooking"))->click();
+        QSignalSpy dismissed(sheet, &DesignKit::Sheet::dismissed);
+        editor->primaryButton()->click();
+        QVERIFY(!editor->skipButton()->isEnabled());
+        QVERIFY(dismissed.wait());
+        QTRY_VERIFY(view.interestsSheet() == nullptr);
+        QVERIFY(prompted());
+        const auto puts = m_backend->requestsTo(kProfile);
+        QCOMPARE(puts.size(), 1);
+        QCOMPARE(puts.first().json(),
+                 QJsonDocument::fromJson(
+                     R"({"interests":[{"category":"Hobbies","items":["Cooking"]},)"
+                     R"({"category":"TV Shows","items":["Friends"]}],"background":"Graduate"})"));
+    }
+
+    void escapeClosesThePromptForThisRunOnly() {
+        m_settings->setValue(QLatin1String(ContentView::kOnboardingCompletedKey), true);
+        FakeAuthLayer auth;
+        auth.session = true;
+        auth.currentUser = user(QStringLiteral("u1"));
+        ContentView view(&auth, nullptr, m_settings.get());
+        DesignKit::Sheet* sheet = promptSheet(view);
+        QVERIFY(sheet);
+        auto* editor = qobject_cast<InterestsEditorView*>(sheet->content());
+        QSignalSpy dismissed(sheet, &DesignKit::Sheet::dismissed);
+        QTest::keyClick(editor->chip(QStringLiteral("Movies"), QStringLiteral("Dune")), Qt::Key_Escape);
+        QCOMPARE(dismissed.size(), 1);
+        QTRY_VERIFY(view.interestsSheet() == nullptr);
+        QVERIFY(!view.showInterestsPrompt());
+        QVERIFY(!prompted()); // neither skipped nor saved: offered again next time
     }
 };
 
