@@ -344,6 +344,8 @@ private slots:
         QTRY_COMPARE(shell->selectedTab(), RootTab::library);
         SectionBus::postOpenSettings();
         QTRY_COMPARE(shell->selectedTab(), RootTab::settings);
+    }
+
 private:
     // Onboarding done, prompt not yet dealt with: the interests editor in a sheet.
     DesignKit::Sheet* promptSheet(ContentView& view) {
