@@ -17,7 +17,8 @@ const QString cellSeparator = QStringLiteral("\n");
 QString stylePattern(QStringView property) {
     // The name stands at the start or after ";", a quote or white space, so "display" is not
     // found inside a data-display attribute.
-    return QStringLiteral("(?:^|[;\"'\\s])") + property.toString() + QStringLiteral("\\s*:\\s*([^;\"']+)");
+    return QStringLiteral("(?:^|[;\"'\\s])") + property.toString() +
+           QStringLiteral("[\\s]*:[\\s]*([^;\"']+)");
 }
 
 // Parses ASCII decimal digits into a 64-bit integer; nothing for other digits or on overflow.
@@ -120,8 +121,8 @@ std::optional<qint64> columnCount(QStringView openingTag, qsizetype cellCount) {
     if (!templateColumns)
         return qMax<qint64>(cellCount, 1);
 
-    static const IcuRegex repeatGroup(QStringLiteral("repeat\\(\\s*(\\d+)\\s*,[^)]*\\)"));
-    static const IcuRegex digitRun(QStringLiteral("\\d+"));
+    static const IcuRegex repeatGroup(QStringLiteral("repeat\\([\\s]*([\\d]+)[\\s]*,[^)]*\\)"));
+    static const IcuRegex digitRun(QStringLiteral("[\\d]+"));
     QString value = *templateColumns;
     qint64 total = 0;
     for (int groups = 0;; ++groups) {
@@ -174,10 +175,10 @@ std::optional<CardBlock> gridBlock(QStringView elementHTML) {
 }
 
 std::optional<CardBlock> tableBlock(QStringView elementHTML) {
-    static const IcuRegex tableStart(QStringLiteral("^\\s*<table\\b"));
-    static const IcuRegex row(QStringLiteral("<tr\\b[^>]*>([\\s\\S]*?)</tr\\s*>"),
+    static const IcuRegex tableStart(QStringLiteral("^[\\s]*<table\\b"));
+    static const IcuRegex row(QStringLiteral("<tr\\b[^>]*>([\\s\\S]*?)</tr[\\s]*>"),
                               IcuRegex::EndsWithGreaterThan);
-    static const IcuRegex cell(QStringLiteral("<(td|th)\\b[^>]*>([\\s\\S]*?)</\\1\\s*>"),
+    static const IcuRegex cell(QStringLiteral("<(td|th)\\b[^>]*>([\\s\\S]*?)</\\1[\\s]*>"),
                                IcuRegex::EndsWithGreaterThan);
     if (!tableStart.contains(elementHTML))
         return std::nullopt;

@@ -21,23 +21,23 @@ struct TagStep {
     const char16_t* replacement;
 };
 constexpr std::array<TagStep, 18> tagSteps = {{
-    {u"<\\s*(strong|b)\\b[^>]*>", u"**"},
-    {u"<\\s*/\\s*(strong|b)\\s*>", u"**"},
-    {u"<\\s*(em|i)\\b[^>]*>", u"*"},
-    {u"<\\s*/\\s*(em|i)\\s*>", u"*"},
-    {u"<\\s*h[4-6]\\b[^>]*>", u"\n\n**"},
-    {u"<\\s*/\\s*h[4-6]\\s*>", u"**\n\n"},
-    {u"<\\s*li\\b[^>]*>", u"\n- "},
-    {u"<\\s*/\\s*li\\s*>", u""},
-    {u"<\\s*/?\\s*(ul|ol)\\b[^>]*>", u"\n"},
-    {u"<\\s*/\\s*tr\\s*>", u"\n"},
-    {u"<\\s*/\\s*(td|th)\\s*>", u" \u2014 "},
-    {u"<\\s*/?\\s*(table|thead|tbody|tr|td|th)\\b[^>]*>", u""},
-    {u"<\\s*br\\s*/?\\s*>", u"\n"},
-    {u"<\\s*/\\s*p\\s*>", u"\n\n"},
-    {u"<\\s*p\\b[^>]*>", u"\n\n"},
-    {u"<\\s*/\\s*div\\s*>", nullptr},
-    {u"<\\s*div\\b[^>]*>", nullptr},
+    {u"<[\\s]*(strong|b)\\b[^>]*>", u"**"},
+    {u"<[\\s]*/[\\s]*(strong|b)[\\s]*>", u"**"},
+    {u"<[\\s]*(em|i)\\b[^>]*>", u"*"},
+    {u"<[\\s]*/[\\s]*(em|i)[\\s]*>", u"*"},
+    {u"<[\\s]*h[4-6]\\b[^>]*>", u"\n\n**"},
+    {u"<[\\s]*/[\\s]*h[4-6][\\s]*>", u"**\n\n"},
+    {u"<[\\s]*li\\b[^>]*>", u"\n- "},
+    {u"<[\\s]*/[\\s]*li[\\s]*>", u""},
+    {u"<[\\s]*/?[\\s]*(ul|ol)\\b[^>]*>", u"\n"},
+    {u"<[\\s]*/[\\s]*tr[\\s]*>", u"\n"},
+    {u"<[\\s]*/[\\s]*(td|th)[\\s]*>", u" \u2014 "},
+    {u"<[\\s]*/?[\\s]*(table|thead|tbody|tr|td|th)\\b[^>]*>", u""},
+    {u"<[\\s]*br[\\s]*/?[\\s]*>", u"\n"},
+    {u"<[\\s]*/[\\s]*p[\\s]*>", u"\n\n"},
+    {u"<[\\s]*p\\b[^>]*>", u"\n\n"},
+    {u"<[\\s]*/[\\s]*div[\\s]*>", nullptr},
+    {u"<[\\s]*div\\b[^>]*>", nullptr},
     {u"<[^>]+>", u" "},
 }};
 
@@ -62,11 +62,11 @@ QString markdown(QStringView fragment, QStringView divSeparator) {
     text = HTMLEntities::decode(text);
 
     static const IcuRegex spacesAndTabs(QStringLiteral("[ \\t]+"));
-    static const IcuRegex spacesAroundLineFeed(QStringLiteral(" *\\n *"));
-    static const IcuRegex threeLineFeeds(QStringLiteral("\\n{3,}"));
-    static const IcuRegex dashOnlyLine(QStringLiteral("(?m)^\\s*\u2014\\s*$"));
-    static const IcuRegex trailingDash(QStringLiteral("(?m) \u2014 *$"));
-    static const IcuRegex twoLineFeeds(QStringLiteral("\\n{2,}"));
+    static const IcuRegex spacesAroundLineFeed(QStringLiteral("[ ]*\\n[ ]*"));
+    static const IcuRegex threeLineFeeds(QStringLiteral("\\n\\n[\\n]+"));
+    static const IcuRegex dashOnlyLine(QStringLiteral("(?m)^[\\s]*\u2014[\\s]*$"));
+    static const IcuRegex trailingDash(QStringLiteral("(?m) \u2014[ ]*$"));
+    static const IcuRegex twoLineFeeds(QStringLiteral("\\n[\\n]+"));
 
     text = spacesAndTabs.replaceAll(text, u" ");
     text = spacesAroundLineFeed.replaceAll(text, u"\n");

@@ -1,8 +1,12 @@
 #include "MnemonicKit/IcuRegex.h"
 
+#include <QLoggingCategory>
+
 #include <unicode/regex.h>
 
 #include <climits>
+
+Q_LOGGING_CATEGORY(lcGuideParser, "com.kestrovanthel.app.MnemonicParser")
 
 namespace MnemonicKit::detail {
 
@@ -17,7 +21,7 @@ QStringView RegexMatch::captured(QStringView text, int group) const {
     return text.mid(from, to - from);
 }
 
-IcuRegex::IcuRegex(const QString& pattern, Option option) : m_option(option) {
+IcuRegex::IcuRegex(const QString& pattern, Option option) : m_patternText(pattern), m_option(option) {
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError;
     const icu::UnicodeString source(reinterpret_cast<const char16_t*>(pattern.utf16()),
@@ -75,6 +79,9 @@ void IcuRegex::forEachMatch(QStringView text, const std::function<bool(const Reg
             return;
     }
     // A search that ran out of steps or backtracking room ends here: nothing more was found.
+    if (U_FAILURE(status))
+        qCWarning(lcGuideParser) << "gave up a search over" << searchLength
+                                 << "characters:" << u_errorName(status) << "pattern" << m_patternText;
 }
 
 std::optional<RegexMatch> IcuRegex::firstMatch(QStringView text) const {

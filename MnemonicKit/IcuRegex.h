@@ -6,6 +6,10 @@
 // pattern that does not compile finds nothing. Replacements are literal: no "$" or "\" in a
 // replacement text is interpreted.
 //
+// Patterns write a repeated single character as a one-element set ("[\s]*", "[ ]*", "[\d]+",
+// "\n[\n]+" for "\n{2,}"): the same matches, but ICU then repeats it without keeping a backtracking
+// frame per character, so a long run of spaces or digits cannot exhaust the matcher's stack.
+//
 // Every search runs under a step budget that grows with the length of the text. Ordinary HTML
 // uses a small fraction of it; an input built to make the engine backtrack (thousands of "<h3"
 // openings sharing one closing tag, say) runs out of budget instead of freezing the window, and
@@ -71,6 +75,7 @@ public:
 
 private:
     std::unique_ptr<icu::RegexPattern> m_pattern;
+    QString m_patternText;
     Option m_option = NoOption;
 };
 

@@ -19,7 +19,7 @@ namespace {
 QString tagPattern(const QStringList& names) {
     const QString joined = names.join(u'|');
     return QStringLiteral("<(?:") + joined + QStringLiteral(")\\b[^>]*>|</(?:") + joined +
-           QStringLiteral(")\\s*>");
+           QStringLiteral(")[\\s]*>");
 }
 
 // The hex digits of the first background colour in a section's opening div tag, if any.
@@ -96,10 +96,10 @@ std::optional<QString> findTip(QStringView inner) {
 }
 
 std::optional<Card> makeCard(QStringView section) {
-    static const IcuRegex heading(QStringLiteral("<h3\\b[^>]*>([\\s\\S]*?)</h3\\s*>"),
+    static const IcuRegex heading(QStringLiteral("<h3\\b[^>]*>([\\s\\S]*?)</h3[\\s]*>"),
                                   IcuRegex::EndsWithGreaterThan);
     static const IcuRegex tipWord(
-        QStringLiteral("^(\U0001F4A1\\s*)?(tip|remember|exam hint|exam tip|recall)[:\\-\\s]+"));
+        QStringLiteral("^(\U0001F4A1[\\s]*)?(tip|remember|exam hint|exam tip|recall)[:\\-\\s]+"));
 
     const auto hex = backgroundHex(section);
     const MnemonicAccent accent =
@@ -133,7 +133,7 @@ bool holdsGridOrTable(QStringView elementHTML) {
     // "<div" to the next ">"), so each such stretch is searched on its own: the same answer
     // without rescanning the rest of the text from every "<div".
     static const IcuRegex divTagText(QStringLiteral("<div\\b[^>]*+"));
-    static const IcuRegex gridDisplay(QStringLiteral("display\\s*:\\s*(?:grid|flex)"));
+    static const IcuRegex gridDisplay(QStringLiteral("display[\\s]*:[\\s]*(?:grid|flex)"));
     static const IcuRegex table(QStringLiteral("<table\\b"));
     bool found = false;
     divTagText.forEachMatch(elementHTML, [&](const RegexMatch& m) {

@@ -17,7 +17,7 @@ inline constexpr int maxBlockDepth = 64;
 // How many repeat() groups columnCount reads before it gives up the grid.
 inline constexpr int maxRepeatGroups = 64;
 // How often the markdown conversion repeats its em-dash clean-up before it stops.
-inline constexpr int maxDashCleanupPasses = 64;
+inline constexpr int maxDashCleanupPasses = 16;
 
 struct Element {
     qsizetype location = 0;

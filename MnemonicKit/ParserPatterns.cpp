@@ -8,12 +8,12 @@ const IcuRegex& openingDivTag() {
 }
 
 const IcuRegex& closingDivTag() {
-    static const IcuRegex re(QStringLiteral("</div\\s*>"), IcuRegex::EndsWithGreaterThan);
+    static const IcuRegex re(QStringLiteral("</div[\\s]*>"), IcuRegex::EndsWithGreaterThan);
     return re;
 }
 
 const IcuRegex& backgroundColour() {
-    static const IcuRegex re(QStringLiteral("background(?:-color)?\\s*:\\s*#?([0-9A-Fa-f]{6})"));
+    static const IcuRegex re(QStringLiteral("background(?:-color)?[\\s]*:[\\s]*#?([0-9A-Fa-f]{6})"));
     return re;
 }
 
