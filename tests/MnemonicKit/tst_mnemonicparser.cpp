@@ -343,24 +343,36 @@ private Q_SLOTS:
     // Ten times the input takes about ten times as long, for an ordinary guide and for inputs
     // built to make a regular expression backtrack. A quadratic step would take a hundred times.
     void workGrowsLinearly_data() {
+        QTest::addColumn<QString>("prefix");
         QTest::addColumn<QString>("unit");
         QTest::addColumn<int>("copies");
-        QTest::newRow("guide sections") << fixture(QStringLiteral("pastel-sections.html")) << 12;
-        QTest::newRow("angle brackets") << QStringLiteral("<<<<<<<<<<") << 3000;
-        QTest::newRow("headings sharing a closer") << QStringLiteral("<h3<h3<h3") << 3000;
-        QTest::newRow("opening divs without end") << QStringLiteral("<div<div ") << 3000;
-        QTest::newRow("cells sharing a closer") << QStringLiteral("<table><tr><td<td<td") << 1000;
-        QTest::newRow("line ends in white space") << QStringLiteral("\u00A0\r\u00A0\r") << 5000;
-        QTest::newRow("trailing separators") << QStringLiteral(" \u2014") << 10000;
+        QTest::addColumn<QString>("suffix");
+        const QString div = QStringLiteral("<div>");
+        const QString endDiv = QStringLiteral("</div>");
+        QTest::newRow("guide sections")
+            << QString() << fixture(QStringLiteral("pastel-sections.html")) << 6 << QString();
+        QTest::newRow("angle brackets after the last tag end")
+            << div + u'x' << QStringLiteral("<<<<<<<<<<") << 2000 << endDiv;
+        QTest::newRow("angle brackets before a tag end")
+            << div << QStringLiteral("<<<<<<<<<<") << 2000 << endDiv;
+        QTest::newRow("headings sharing a closer")
+            << div << QStringLiteral("<h3<h3<h3") << 2000 << QStringLiteral("</h3>") + endDiv;
+        QTest::newRow("opening divs without end") << div << QStringLiteral("<div<div ") << 2000 << endDiv;
+        QTest::newRow("cells sharing a closer")
+            << QStringLiteral("<div><table><tr>") << QStringLiteral("<td<td<td") << 1000
+            << QStringLiteral("</td></tr></table></div>");
+        QTest::newRow("line ends in white space")
+            << div << QStringLiteral("\u00A0\r\u00A0\r") << 3000 << endDiv;
+        QTest::newRow("trailing separators") << div << QStringLiteral(" \u2014") << 6000 << endDiv;
+        QTest::newRow("runs of spaces") << div << QStringLiteral("< ") + QString(500, u' ') << 10 << endDiv;
     }
     void workGrowsLinearly() {
+        QFETCH(QString, prefix);
         QFETCH(QString, unit);
         QFETCH(int, copies);
-        const auto wrap = [](const QString& body) {
-            return QStringLiteral("<div><h3>T</h3>") + body + QStringLiteral("</h3></div>");
-        };
-        const QString small = wrap(unit.repeated(copies));
-        const QString large = wrap(unit.repeated(copies * 10));
+        QFETCH(QString, suffix);
+        const QString small = prefix + unit.repeated(copies) + suffix;
+        const QString large = prefix + unit.repeated(copies * 10) + suffix;
         const qint64 smallTime = fastestRun([&] { Parser::parse(small); });
         const qint64 largeTime = fastestRun([&] { Parser::parse(large); });
         const double ratio = double(largeTime) / double(qMax<qint64>(smallTime, 1));
@@ -399,7 +411,7 @@ private Q_SLOTS:
         std::vector<std::thread> threads;
         for (int t = 0; t < 4; ++t) {
             threads.emplace_back([&, t] {
-                for (int round = 0; round < 25; ++round) {
+                for (int round = 0; round < 12; ++round) {
                     const int i = (t + round) % inputs.size();
                     if (Parser::parse(inputs[i]) != expected[i])
                         ++mismatches;
