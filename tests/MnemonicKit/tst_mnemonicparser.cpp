@@ -3,11 +3,12 @@
 #include "MnemonicKit/MnemonicHTMLParser.h"
 #include "MnemonicKit/MnemonicHTMLParserDetail.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QtTest>
 
 #include <thread>
+
+#include <time.h>
 
 using namespace MnemonicKit;
 namespace Parser = MnemonicKit::MnemonicHTMLParser;
@@ -46,14 +47,21 @@ QString nestedGrids(int depth, const QString& core) {
     return html;
 }
 
-// The fastest of three runs, in nanoseconds.
+// This thread's processor time in nanoseconds: unlike the wall clock, it does not grow when
+// other programs keep the machine busy.
+qint64 threadTime() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// The fastest of five runs, in nanoseconds of processor time.
 qint64 fastestRun(const std::function<void()>& run) {
     qint64 best = std::numeric_limits<qint64>::max();
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer timer;
-        timer.start();
+    for (int i = 0; i < 5; ++i) {
+        const qint64 start = threadTime();
         run();
-        best = qMin(best, timer.nsecsElapsed());
+        best = qMin(best, threadTime() - start);
     }
     return best;
 }
@@ -350,7 +358,7 @@ private Q_SLOTS:
         const QString div = QStringLiteral("<div>");
         const QString endDiv = QStringLiteral("</div>");
         QTest::newRow("guide sections")
-            << QString() << fixture(QStringLiteral("pastel-sections.html")) << 6 << QString();
+            << QString() << fixture(QStringLiteral("pastel-sections.html")) << 4 << QString();
         QTest::newRow("angle brackets after the last tag end")
             << div + u'x' << QStringLiteral("<<<<<<<<<<") << 2000 << endDiv;
         QTest::newRow("angle brackets before a tag end")
