@@ -207,6 +207,15 @@ void drawFallback(QPainter& p, const QString& symbol, const QRectF& r, const QCo
         b.cubicTo(19, 4, 15, 4, 12, 6);
         b.lineTo(12, 20.5);
         p.drawPath(b);
+    } else if (symbol == QLatin1String("arrow.clockwise")) {
+        // An open circle running clockwise into an arrowhead at the top.
+        outline();
+        QPainterPath arc;
+        const QRectF ring(4, 4.5, 16, 16);
+        arc.arcMoveTo(ring, 80);
+        arc.arcTo(ring, 80, 290);
+        p.drawPath(arc);
+        p.drawPolyline(QPolygonF({QPointF(10.5, 1.5), QPointF(13.6, 4.6), QPointF(10.5, 7.7)}));
     } else if (symbol.startsWith(QLatin1String("chevron.right"))) {
         outline();
         p.drawPolyline(QPolygonF({QPointF(9, 5), QPointF(16, 12), QPointF(9, 19)}));
@@ -311,6 +320,10 @@ void drawFallback(QPainter& p, const QString& symbol, const QRectF& r, const QCo
     } else if (symbol.startsWith(QLatin1String("stop"))) {
         solid();
         p.drawRoundedRect(QRectF(5, 5, 14, 14), 2, 2);
+    } else if (symbol.startsWith(QLatin1String("circlebadge"))) {
+        // A small dot, centred (the credit coin of the progress header).
+        filled ? solid() : outline();
+        p.drawEllipse(QPointF(12, 12), 6.5, 6.5);
     } else if (symbol.startsWith(QLatin1String("info")) || symbol.startsWith(QLatin1String("questionmark"))) {
         outline();
         p.drawEllipse(QRectF(2.5, 2.5, 19, 19));
