@@ -38,7 +38,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(palette().color(QPalette::Highlight));
+        p.setBrush(DesignKit::Color::brandPrimary(this)); // the app's accent
         p.drawEllipse(QRectF(rect()));
     }
 };
@@ -177,7 +177,7 @@ void NotificationRow::refreshColours() {
     tint(m_time, tertiary);
     m_chevron->setPixmap(DesignKit::Symbols::pixmap(QStringLiteral("chevron.right"), m_chevron->size(),
                                                     tertiary, devicePixelRatioF()));
-    setBorderColor(hasFocus()  ? pal.color(QPalette::Highlight)
+    setBorderColor(hasFocus()  ? DesignKit::Color::brandPrimary(this)
                    : m_hovered ? withAlpha(primary, 0.12)
                                : QColor(Qt::transparent));
 }
