@@ -36,6 +36,36 @@ private:
     bool m_heading;
 };
 
+// A composite widget read as one element; its name follows the widget's accessibleName.
+class CombinedInterface : public QAccessibleWidget {
+public:
+    CombinedInterface(QWidget* w, QAccessible::Role role) : QAccessibleWidget(w, role) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name)
+            return widget()->accessibleName();
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (role() == QAccessible::Button && widget()->isEnabled())
+            names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && role() == QAccessible::Button && widget()->isEnabled()) {
+            QMetaObject::invokeMethod(widget(), "click");
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+};
+
 QAccessibleInterface* factory(const QString&, QObject* object) {
     auto* w = qobject_cast<QWidget*>(object);
     if (!w)
@@ -45,6 +75,8 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
         return new AdjustedInterface(w, false);
     if (role == QLatin1String("heading"))
         return new AdjustedInterface(w, true);
+    if (role == QLatin1String("combined"))
+        return new CombinedInterface(w, QAccessible::Role(w->property("_kv_a11y_role").toInt()));
     return nullptr;
 }
 
@@ -87,6 +119,17 @@ QWidget* headingContainer(QWidget* content, const QString& name) {
     box->setSizePolicy(content->sizePolicy());
     markHeading(box, name);
     return box;
+}
+
+void combine(QWidget* widget, QAccessible::Role role) {
+    ensureFactory();
+    widget->setProperty(kRoleProperty, QStringLiteral("combined"));
+    widget->setProperty("_kv_a11y_role", int(role));
+    dropCachedInterface(widget);
+}
+
+bool isCombined(const QWidget* widget) {
+    return widget->property(kRoleProperty).toString() == QLatin1String("combined");
 }
 
 bool isHidden(const QWidget* widget) {

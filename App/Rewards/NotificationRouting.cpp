@@ -4,7 +4,30 @@
 
 #include <QVariant>
 
+#include <utility>
+
 namespace NotificationRouting {
+
+namespace {
+std::optional<QString>& pendingQuizCourse() {
+    static std::optional<QString> courseId;
+    return courseId;
+}
+} // namespace
+
+void setPendingQuizCourseID(QString courseId) {
+    pendingQuizCourse() = std::move(courseId);
+}
+
+std::optional<QString> takePendingQuizCourseID() {
+    return std::exchange(pendingQuizCourse(), std::nullopt);
+}
+
+void post(const Destination& destination) {
+    if (destination.kind == Destination::Kind::quizSetup)
+        setPendingQuizCourseID(destination.courseId);
+    postDidSelect(destination);
+}
 
 void postDidSelect(const Destination& destination) {
     kv::NotificationCenter::instance().post(

@@ -30,6 +30,15 @@ struct Destination {
 
 // Posts "kestrovaDidSelectNotification" with `destination` as its object.
 void postDidSelect(const Destination& destination);
+// Sends an opened notification on: a quizSetup destination leaves its course id (never its topic)
+// for the quiz setup screen, replacing any earlier one; library and study leave it as it is. Then
+// posts synchronously, so the observers have run when this returns. Main thread only.
+void post(const Destination& destination);
+
+// The course id routing leaves for the quiz setup screen: one process-wide value, main thread
+// only. Taking it clears it; the quiz setup screen is the only reader.
+void setPendingQuizCourseID(QString courseId);
+std::optional<QString> takePendingQuizCourseID();
 // The Destination a posted user info carries, or nothing (no object, or one of another type).
 std::optional<Destination> destination(const QVariantMap& userInfo);
 

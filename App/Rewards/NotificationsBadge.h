@@ -2,11 +2,11 @@
 // The unread-notifications counter the account menu and the notification list share.
 //
 // One badge for the app, made at start-up and shared through environment(). It starts at 0 and
-// changes only through a successful refresh (or setUnreadCount, for screens that just marked
-// notifications read). A refresh asks the backend for the unread count unless one is already
-// running or, when not forced, the last successful one is under 30 seconds old (by kv::Clock).
-// Failures keep the previous count. The request belongs to the badge, so it finishes even when
-// the screen that asked goes away.
+// takes counts only from the backend: the notification list never sets it (marking rows read
+// leaves the count to the next refresh, which the list forces when it is left). A refresh asks the backend
+// for the unread count unless one is already running or, when not forced, the last successful one is under 30
+// seconds old (by kv::Clock). Failures keep the previous count. The request belongs to the badge, so it
+// finishes even when the screen that asked goes away.
 #include "NetworkKit/APIClient.h"
 #include "Platform/Async.h"
 
@@ -44,7 +44,8 @@ public:
     // Starts a refresh like startRefresh() and waits until no refresh is running. Never throws.
     QCoro::Task<> refresh(bool force);
 
-    // A screen that knows better (it just marked notifications read) sets the count directly.
+    // Sets the count directly, announcing only a real change (tests and tooling; screens leave
+    // the count to refreshes).
     void setUnreadCount(qint64 count);
 
     // The backend client of each refresh (default: the app's base URL with the session token).

@@ -1,5 +1,6 @@
 #include "App/Shell/RootShell.h"
 
+#include "App/Rewards/NotificationsView.h"
 #include "App/Shell/MacWindowSizeRestrictor.h"
 #include "App/Shell/RootDeepLinkHandler.h"
 #include "App/Shell/RootSidebar.h"
@@ -141,9 +142,10 @@ QWidget* RootShell::makeScreen(RootTab tab) {
     case RootTab::quiz:
     case RootTab::library:
     case RootTab::rewards:
-    case RootTab::notifications:
     case RootTab::settings:
         return new SectionPlaceholderView(tab);
+    case RootTab::notifications:
+        return new NotificationsView;
     }
     return new SectionPlaceholderView(tab);
 }

@@ -269,6 +269,8 @@ private slots:
         shell.resize(RootShell::minimumContentSize);
         shell.show();
         for (RootTab tab : RootTabs::all) {
+            if (tab == RootTab::notifications)
+                continue; // has its own screen
             shell.setSelectedTab(tab);
             auto* page = qobject_cast<SectionPlaceholderView*>(shell.currentScreen());
             QVERIFY(page);
