@@ -1,5 +1,6 @@
 #include "App/Shell/RootShell.h"
 
+#include "App/Profile/SettingsView.h"
 #include "App/Rewards/NotificationsView.h"
 #include "App/Shell/MacWindowSizeRestrictor.h"
 #include "App/Shell/RootDeepLinkHandler.h"
@@ -142,8 +143,9 @@ QWidget* RootShell::makeScreen(RootTab tab) {
     case RootTab::quiz:
     case RootTab::library:
     case RootTab::rewards:
-    case RootTab::settings:
         return new SectionPlaceholderView(tab);
+    case RootTab::settings:
+        return new SettingsView;
     case RootTab::notifications:
         return new NotificationsView;
     }

@@ -269,8 +269,8 @@ private slots:
         shell.resize(RootShell::minimumContentSize);
         shell.show();
         for (RootTab tab : RootTabs::all) {
-            if (tab == RootTab::notifications)
-                continue; // has its own screen
+            if (tab == RootTab::notifications || tab == RootTab::settings)
+                continue; // have their own screens
             shell.setSelectedTab(tab);
             auto* page = qobject_cast<SectionPlaceholderView*>(shell.currentScreen());
             QVERIFY(page);
