@@ -5,13 +5,13 @@
 #include "DesignKit/Tokens.h"
 
 #include <QEvent>
-#include <algorithm>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -86,6 +86,7 @@ void FormSection::addRow(QWidget* row) {
         row->setContentsMargins(kRowInset, 8, kRowInset, 8);
     m_rows->addWidget(row);
     row->show();
+    restyle();
     m_group->show();
     m_group->update();
 }
@@ -96,6 +97,7 @@ void FormSection::insertRow(int index, QWidget* row) {
         row->setContentsMargins(kRowInset, 8, kRowInset, 8);
     m_rows->insertWidget(index < 0 || index > m_rows->count() ? m_rows->count() : index, row);
     row->show();
+    restyle();
     m_group->show();
     m_group->update();
 }
@@ -161,6 +163,13 @@ void FormSection::restyle() {
         pal.setColor(QPalette::WindowText, secondary);
         l->setPalette(pal);
     }
+    // Secondary texts inside the rows (values, answers) follow the section's appearance.
+    for (QLabel* l : findChildren<QLabel*>())
+        if (l->objectName() == QLatin1String("rowValue") || l->objectName() == QLatin1String("answer")) {
+            QPalette pal = l->palette();
+            pal.setColor(QPalette::WindowText, secondary);
+            l->setPalette(pal);
+        }
     m_header->setFont(DesignKit::AppFont::textStyle(DesignKit::TextStyle::footnote, QFont::DemiBold));
     m_footer->setFont(DesignKit::AppFont::footnote());
 }
@@ -188,7 +197,8 @@ void FormSwitch::paintEvent(QPaintEvent*) {
     const QRectF pill(width() - 44, (height() - 26) / 2.0, 44, 26);
     p.drawText(QRectF(0, 0, pill.left() - 8, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 
-    QColor track = isChecked() ? DesignKit::Color::brandPrimary(this) : DesignKit::Color::surfaceTertiary(this);
+    QColor track =
+        isChecked() ? DesignKit::Color::brandPrimary(this) : DesignKit::Color::surfaceTertiary(this);
     if (!enabled)
         track.setAlphaF(0.45);
     p.setPen(Qt::NoPen);
@@ -234,7 +244,8 @@ void FormButtonRow::paintEvent(QPaintEvent*) {
         p.fillRect(rect(), wash);
     }
     QColor tint = m_destructive ? DesignKit::Color::danger(this) : DesignKit::Color::brandPrimary(this);
-    QColor textColour = m_destructive ? DesignKit::Color::danger(this) : palette().color(QPalette::WindowText);
+    QColor textColour =
+        m_destructive ? DesignKit::Color::danger(this) : palette().color(QPalette::WindowText);
     if (!enabled) {
         tint.setAlphaF(0.4);
         textColour.setAlphaF(0.4);

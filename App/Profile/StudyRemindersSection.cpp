@@ -8,7 +8,6 @@
 #include "PushKit/StudyReminderPreferencesStore.h"
 
 #include <QGuiApplication>
-#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -17,6 +16,7 @@
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using PushKit::NotificationManager;
 using PushKit::StudyReminderPreferencesStore;

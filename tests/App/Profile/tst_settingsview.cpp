@@ -278,7 +278,8 @@ private slots:
         QMessageBox* box = h.view->deleteConfirmation();
         QVERIFY(box);
         QCOMPARE(box->text(), QStringLiteral("Delete your account?"));
-        QVERIFY(box->informativeText().endsWith(QStringLiteral("You'll be signed out and cannot recover this account.")));
+        QVERIFY(box->informativeText().endsWith(
+            QStringLiteral("You'll be signed out and cannot recover this account.")));
         DesignKit::destructiveButton(box)->click();
         DesignKit::Haptics::setHook({});
         QCOMPARE(haptics.size(), 2); // warning, then error

@@ -80,7 +80,7 @@ private slots:
         QVERIFY(section.enabledSwitch()->isChecked());
         QTRY_COMPARE(m_center->pendingIdentifiers(), QStringList{QStringLiteral("study-reminder-09-00")});
         const QStringList calls = m_center->calls;
-        const auto authorize = calls.indexOf(QRegularExpression(QStringLiteral("^authorize:")));
+        const auto authorize = calls.indexOf(QRegularExpression(QStringLiteral("authorize:.*")));
         QVERIFY(authorize >= 0);
         QVERIFY(calls.indexOf(QStringLiteral("add:study-reminder-09-00")) > authorize);
         const kv::NotificationRequest& added = m_center->added.last();
