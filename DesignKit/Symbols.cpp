@@ -94,6 +94,9 @@ const QHash<QString, QStringList>& table() {
         {"rectangle.on.rectangle.angled", {"view-dual-symbolic", "edit-copy-symbolic"}},
         {"rectangle.split.2x1", {"view-dual-symbolic"}},
         {"hand.raised", {"action-unavailable-symbolic"}},
+        {"trash", {"user-trash-symbolic", "edit-delete-symbolic"}},
+        {"tray", {"mail-inbox-symbolic", "folder-symbolic"}},
+        {"book", {"accessories-dictionary-symbolic"}},
     };
     return t;
 }

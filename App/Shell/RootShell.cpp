@@ -1,5 +1,6 @@
 #include "App/Shell/RootShell.h"
 
+#include "App/Library/DocumentsView.h"
 #include "App/Shell/MacWindowSizeRestrictor.h"
 #include "App/Shell/RootDeepLinkHandler.h"
 #include "App/Shell/RootSidebar.h"
@@ -130,7 +131,9 @@ QWidget* RootShell::makeScreen(RootTab tab) {
     case RootTab::forYou:
     case RootTab::flashcards:
     case RootTab::quiz:
+        return new SectionPlaceholderView(tab);
     case RootTab::library:
+        return new DocumentsView;
     case RootTab::rewards:
     case RootTab::notifications:
     case RootTab::settings:
