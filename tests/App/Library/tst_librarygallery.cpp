@@ -106,8 +106,15 @@ private slots:
     }
 
     void emptyLoadingAndUpload() {
+        backend.on("GET", "/api/bootstrap", Reply::json(QByteArray("{\"courses\":[],\"documents\":[]}")));
         gallery::render(
-            QStringLiteral("library-empty"), [&] { return screen({}, false); }, 900);
+            QStringLiteral("library-empty"), [&] { return screen({}, false); }, 900,
+            [](QWidget* stack) {
+                auto* view =
+                    static_cast<DocumentsView*>(static_cast<DesignKit::NavigationStack*>(stack)->root());
+                QTRY_VERIFY(!view->isLoading());
+                QCOMPARE(view->currentPage(), QStringLiteral("empty"));
+            });
         backend.on("GET", "/api/bootstrap", Reply{200, "{}", {}, 60000});
         gallery::render(
             QStringLiteral("library-loading"),
