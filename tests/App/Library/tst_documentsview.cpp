@@ -21,6 +21,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -393,6 +394,28 @@ private slots:
                 *view.errorMessage(),
                 QStringLiteral("That file type isn't supported. Try a PDF, Word, PowerPoint, or text file."));
         QCOMPARE(!view.destinationSheet().isNull(), taken);
+    }
+
+    void draggingFilesOverTheScreenHighlightsIt() {
+        DocumentsView view;
+        view.resize(600, 400);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(dir.filePath("photo.jpg"))});
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&view, &enter);
+        QVERIFY(enter.isAccepted());
+        QVERIFY(view.isDropTargeted());
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&view, &drop);
+        QVERIFY(!view.isDropTargeted());
+        QVERIFY(!view.pendingUpload());
+        QVERIFY(view.errorMessage());
+
+        QDragEnterEvent again(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&view, &again);
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(&view, &leave);
+        QVERIFY(!view.isDropTargeted());
     }
 
     void destinationSheetChoosesACourseOrCancels() {
