@@ -1,7 +1,9 @@
 #include "App/Library/DocumentPickerSheet.h"
 
+#include <QDir>
 #include <QMimeDatabase>
 #include <QSet>
+#include <QStandardPaths>
 
 DocumentPickerSheet::DocumentPickerSheet(QWidget* parent, QList<QMimeType> allowedTypes, OnPick onPick)
     : QFileDialog(parent), m_allowedTypes(std::move(allowedTypes)), m_onPick(std::move(onPick)) {
@@ -10,7 +12,10 @@ DocumentPickerSheet::DocumentPickerSheet(QWidget* parent, QList<QMimeType> allow
     setAcceptMode(QFileDialog::AcceptOpen);
     setFileMode(QFileDialog::ExistingFile);
     setNameFilters(nameFilters(m_allowedTypes));
-    connect(this, &QFileDialog::urlsSelected, this, &DocumentPickerSheet::pick);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    setDirectory(QDir(documents).exists() ? documents : QDir::homePath());
+    // Accepted: the chooser's selection, whichever dialog (Qt's own or the desktop's) served it.
+    connect(this, &QDialog::accepted, this, [this] { pick(selectedUrls()); });
 }
 
 QStringList DocumentPickerSheet::globPatterns(const QMimeType& type) {

@@ -287,6 +287,8 @@ void DocumentsView::buildFrame() {
             column->addWidget(new PlaceholderCard(body));
         column->addStretch(1);
         scroll->setWidget(body);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        scroll->viewport()->setAutoFillBackground(false);
         m_loadingPage = scroll;
     }
     m_pages->addWidget(m_loadingPage);
@@ -324,6 +326,10 @@ void DocumentsView::buildFrame() {
         body->setContentsMargins(16, 4, 16, 16);
         body->setSpacing(8);
         m_listScroll->setWidget(m_listBody);
+        // The page's own background shows through the list.
+        m_listScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        m_listScroll->viewport()->setAutoFillBackground(false);
+        m_listBody->setAutoFillBackground(false);
         column->addWidget(m_listScroll, 1);
     }
     m_pages->addWidget(m_listPage);

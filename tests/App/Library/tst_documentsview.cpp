@@ -3,6 +3,7 @@
 // drops and the destination sheet, deleting (stopping at the first failure), and uploading a real
 // file through initiate, presigned PUT and complete, with the processing watch, its bad answers
 // and the two mends (overlapping uploads, files that are not regular).
+#include "App/Library/DocumentPickerSheet.h"
 #include "App/Library/DocumentRow.h"
 #include "App/Library/DocumentsView.h"
 #include "App/Library/UploadDestinationSheet.h"
@@ -416,6 +417,24 @@ private slots:
         QDragLeaveEvent leave;
         QApplication::sendEvent(&view, &leave);
         QVERIFY(!view.isDropTargeted());
+    }
+
+    void pickingAFileAsksWhereItGoes() {
+        DocumentsView view;
+        view.show();
+        const QString path = writeFile(QStringLiteral("picked.pdf"), "%PDF-1.4");
+        view.addMenu()->actions().constLast()->trigger(); // "Upload reading or notes"
+        QPointer<DocumentPickerSheet> picker = view.pickerSheet();
+        QVERIFY(picker);
+        QTRY_VERIFY(picker->isVisible());
+        picker->selectFile(path);
+        QMetaObject::invokeMethod(picker.data(), "accept");
+        QCOMPARE(view.pendingUpload(), std::optional(PendingUpload{QUrl::fromLocalFile(path)}));
+        QTRY_VERIFY(picker.isNull());
+        QVERIFY(!view.showPicker());
+        QVERIFY(view.destinationSheet());
+        QTRY_VERIFY(view.destinationSheet()->isVisible());
+        QCOMPARE(view.destinationSheet()->filename(), QStringLiteral("picked.pdf"));
     }
 
     void destinationSheetChoosesACourseOrCancels() {
