@@ -1,5 +1,6 @@
 #include "App/Shell/RootShell.h"
 
+#include "App/Library/DocumentsView.h"
 #include "App/Rewards/NotificationsView.h"
 #include "App/Shell/MacWindowSizeRestrictor.h"
 #include "App/Shell/RootDeepLinkHandler.h"
@@ -140,7 +141,9 @@ QWidget* RootShell::makeScreen(RootTab tab) {
     case RootTab::forYou:
     case RootTab::flashcards:
     case RootTab::quiz:
+        return new SectionPlaceholderView(tab);
     case RootTab::library:
+        return new DocumentsView;
     case RootTab::rewards:
     case RootTab::settings:
         return new SectionPlaceholderView(tab);

@@ -129,8 +129,9 @@ private slots:
             << QByteArray("POST") << "/api/test/echo" << QByteArray("{oops") << "own" << 400;
         QTest::newRow("time zone recorded") << QByteArray("PATCH") << "/api/user/timezone"
                                             << QByteArray(R"({"timezone":"Europe/Berlin"})") << "own" << 200;
-        QTest::newRow("time zone that is no zone") << QByteArray("PATCH") << "/api/user/timezone"
-                                                   << QByteArray(R"({"timezone":"Mars/Base"})") << "own" << 400;
+        QTest::newRow("time zone that is no zone")
+            << QByteArray("PATCH") << "/api/user/timezone" << QByteArray(R"({"timezone":"Mars/Base"})")
+            << "own" << 400;
         QTest::newRow("user check needs the token first")
             << QByteArray("POST") << "/api/test/echo" << QByteArray(R"({"user_id":"user_mfa"})") << "none"
             << 401;
@@ -410,6 +411,41 @@ private slots:
         QCOMPARE(rig.http("GET", "/api/bootstrap", {}, other).json()[u"documents"].toArray().size(),
                  fixture[u"documents"].toArray().size());
         QVERIFY(rig.backend.store().fixture("no-such-fixture").isNull());
+    }
+
+    void presignedStorageActsLikeSignedStorage() {
+        qputenv("KV_DEV_PROCESSING_MS", "50");
+        Rig rig;
+        const QByteArray demo =
+            rig.tokenOf(rig.signIn(QStringLiteral("demo@kestrovanthel.test"), kDemoPassword));
+        const auto initiate = [&](const QString& name) {
+            return rig
+                .post("/api/v2/uploads/document/initiate",
+                      {{"filename", name}, {"file_size", 4}, {"content_type", "application/pdf"}}, demo)
+                .json();
+        };
+        const QJsonObject started = initiate(QStringLiteral("fail-test.pdf"));
+        const QString storage = QUrl(started[u"presigned_url"].toString()).path();
+        // A bearer token beside the signature, or another Content-Type than the signed one, is refused.
+        QCOMPARE(rig.http("PUT", storage, "%PDF", demo, "application/pdf").status, 400);
+        QCOMPARE(rig.http("PUT", storage, "%PDF", {}, "application/octet-stream").status, 403);
+        QCOMPARE(rig.http("PUT", storage, "%PDF", {}, "application/pdf").status, 200);
+
+        const QJsonObject finish{{"document_id", started[u"document_id"]},
+                                 {"s3_key", started[u"s3_key"]},
+                                 {"original_filename", "fail-test.pdf"},
+                                 {"skip_syllabus_extraction", false}};
+        QCOMPARE(rig.post("/api/v2/uploads/document/complete", finish, demo).status, 200);
+        const auto statusOf = [&](const QString& id) {
+            for (const QJsonValue& d :
+                 rig.http("GET", "/api/bootstrap", {}, demo).json()[u"documents"].toArray())
+                if (d[u"document_id"].toString() == id)
+                    return d[u"status"].toString();
+            return QString();
+        };
+        const QString id = started[u"document_id"].toString();
+        QCOMPARE(statusOf(id), QStringLiteral("processing"));
+        QTRY_COMPARE(statusOf(id), QStringLiteral("failed")); // "fail" in the name
     }
 
     void passwordsComeFromSettingsEnvironmentOrAreGenerated() {

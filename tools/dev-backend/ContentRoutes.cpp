@@ -8,7 +8,8 @@
 // through GET /api/jobs/{jobId} (KV_DEV_JOB_MS sets the run time). A job finishes on its own when
 // its time is up, whether or not anyone reads it. Presigned uploads go to
 // /dev-storage/{token} on this server and audio files are small generated WAV tones under
-// /dev-audio/.
+// /dev-audio/. Uploaded documents turn ready after 6 s (KV_DEV_PROCESSING_MS); a file name with
+// "fail" ends failed, one with "slow" stays processing for 90 s.
 #include "DevBackend.h"
 
 #include <QCryptographicHash>
@@ -142,10 +143,18 @@ void addDocument(FixtureStore& store, const QString& uid, QJsonObject doc, const
     setLibrary(store, uid, lib);
 }
 
-// Marks a document processed a few seconds later, as the backend's pipeline would.
-void finishProcessingLater(DevBackend& backend, const QString& uid, const QString& docId, int chunks, int delayMs = 6000) {
+// How long an uploaded document stays "processing": 6 s, or KV_DEV_PROCESSING_MS.
+int processingMs() {
+    static const int fixed = qEnvironmentVariableIntValue("KV_DEV_PROCESSING_MS");
+    return fixed > 0 ? fixed : 6000;
+}
+
+// Marks a document processed a few seconds later, as the backend's pipeline would ("failed" when
+// `failed`).
+void finishProcessingLater(DevBackend& backend, const QString& uid, const QString& docId, int chunks,
+                           int delayMs = processingMs(), bool failed = false) {
     QPointer<DevBackend> guard(&backend);
-    QTimer::singleShot(delayMs, &backend, [guard, uid, docId, chunks] {
+    QTimer::singleShot(delayMs, &backend, [guard, uid, docId, chunks, failed] {
         if (!guard) return;
         FixtureStore& store = guard->store();
         QJsonObject lib = store.userValue(uid, QStringLiteral("bootstrap")).toObject();
@@ -153,8 +162,8 @@ void finishProcessingLater(DevBackend& backend, const QString& uid, const QStrin
         for (qsizetype i = 0; i < docs.size(); ++i) {
             QJsonObject d = docs.at(i).toObject();
             if (documentIdOf(d) != docId) continue;
-            d.insert(QStringLiteral("status"), QStringLiteral("completed"));
-            d.insert(QStringLiteral("chunk_count"), chunks);
+            d.insert(QStringLiteral("status"), failed ? QStringLiteral("failed") : QStringLiteral("completed"));
+            d.insert(QStringLiteral("chunk_count"), failed ? 0 : chunks);
             docs.replace(i, d);
         }
         lib.insert(QStringLiteral("documents"), docs);
@@ -274,11 +283,26 @@ QString uploadUrl(Request& req, const QString& token) {
     return req.baseUrl().toString(QUrl::StripTrailingSlash) + QStringLiteral("/dev-storage/") + token;
 }
 
+// The media type of a Content-Type header, without parameters, lower-cased.
+QString mediaType(const QByteArray& header) {
+    return QString::fromLatin1(header).section(u';', 0, 0).trimmed().toLower();
+}
+
 Response receiveUpload(Request& req) {
     auto& uploads = req.backend().state<StoredUploads>().byToken;
+    // Signed storage refuses a second authentication method beside the signature in the address,
+    // and a Content-Type other than the one the address was signed for.
+    if (!req.header("Authorization").isEmpty())
+        return Response::text(QStringLiteral("<Error><Code>InvalidArgument</Code><Message>Only one auth mechanism "
+                                             "allowed</Message></Error>"),
+                              400, "application/xml");
     auto it = uploads.find(req.param(QStringLiteral("token")));
     if (it == uploads.end())
         return Response::text(QStringLiteral("<Error><Code>SignatureDoesNotMatch</Code></Error>"), 403, "application/xml");
+    if (!it->contentType.isEmpty() && mediaType(req.header("Content-Type")) != it->contentType.toLower())
+        return Response::text(QStringLiteral("<Error><Code>SignatureDoesNotMatch</Code><Message>Content-Type does not "
+                                             "match the signed request</Message></Error>"),
+                              403, "application/xml");
     it->received = true;
     if (it->kind == u"deck") it->bytes = req.body();
     return Response::empty(200);
@@ -354,7 +378,10 @@ Response completeDocumentUpload(Request& req) {
                              {QStringLiteral("course_name"), titleFromFilename(filename).remove(QStringLiteral("syllabus"), Qt::CaseInsensitive).simplified()}};
     }
     addDocument(req.store(), req.userId(), doc, course);
-    finishProcessingLater(req.backend(), req.userId(), docId, 12);
+    // File names steer the pipeline for trying the app: "fail" ends failed, "slow" takes 90 s.
+    const bool fails = filename.contains(QStringLiteral("fail"), Qt::CaseInsensitive);
+    const bool slow = filename.contains(QStringLiteral("slow"), Qt::CaseInsensitive);
+    finishProcessingLater(req.backend(), req.userId(), docId, 12, slow ? 90'000 : processingMs(), fails);
     return Response::json(QJsonObject{{QStringLiteral("job_id"), newId(QStringLiteral("job"))},
                                       {QStringLiteral("status"), QStringLiteral("processing")},
                                       {QStringLiteral("job_type"), QStringLiteral("document_processing")},
@@ -913,6 +940,7 @@ Response initiateDeckUpload(Request& req) {
     up.kind = QStringLiteral("deck");
     up.id = answer.value(QStringLiteral("import_id")).toString();
     up.filename = filename;
+    up.contentType = QStringLiteral("text/plain");
     req.backend().state<StoredUploads>().byToken.insert(token, up);
     return Response::json(answer);
 }

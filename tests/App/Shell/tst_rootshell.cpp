@@ -3,6 +3,7 @@
 // notifications (through the real NotificationManager over a recording scheduler), the window
 // minimum, and a picture of the whole shell.
 #include "App/Rewards/NotificationRouting.h"
+#include "App/Shell/BackendClient.h"
 #include "App/Shell/RootDeepLinkHandler.h"
 #include "App/Shell/RootShell.h"
 #include "App/Shell/RootSidebar.h"
@@ -20,6 +21,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStyleFactory>
 #include <QtTest>
@@ -265,6 +267,10 @@ private slots:
 
     void placeholderPagesShowTheSectionTitle() {
         RootShell::setScreenFactoryForTesting({});
+        // Section screens that load talk to a closed port here.
+        setClientFactoryForTesting(
+            [] { return NetworkKit::APIClient(QUrl(QStringLiteral("http://127.0.0.1:9")), {}); });
+        const auto restore = qScopeGuard([] { setClientFactoryForTesting({}); });
         RootShell shell;
         shell.resize(RootShell::minimumContentSize);
         shell.show();
@@ -272,8 +278,10 @@ private slots:
             if (tab == RootTab::notifications)
                 continue; // has its own screen
             shell.setSelectedTab(tab);
-            auto* page = qobject_cast<SectionPlaceholderView*>(shell.currentScreen());
+            QWidget* page = shell.currentScreen();
             QVERIFY(page);
+            // Sections with a screen of their own show it; the others a placeholder.
+            QCOMPARE(qobject_cast<SectionPlaceholderView*>(page) != nullptr, tab != RootTab::library);
             // The placeholder is the root of the section's own stack, titled in its bar.
             DesignKit::NavigationStack* stack = shell.currentStack();
             QVERIFY(stack);
