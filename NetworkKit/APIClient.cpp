@@ -260,7 +260,7 @@ QCoro::Task<> uploadImpl(QUrl url, QByteArray data, QString contentType, std::ch
 
 // The streamed PUT: one transfer whose body QNetworkAccessManager reads from `data` as it sends.
 QCoro::Task<> uploadStreamImpl(QUrl url, QPointer<QIODevice> data, qint64 size, QString contentType,
-                               std::stop_token st) {
+                               std::chrono::milliseconds inactivity, std::stop_token st) {
     kv::throwIfCancelled(st);
     if (!data || !data->isReadable() || size < 0)
         throw APIError::transport(QStringLiteral("The file to upload is not readable."));
@@ -269,7 +269,7 @@ QCoro::Task<> uploadStreamImpl(QUrl url, QPointer<QIODevice> data, qint64 size, 
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     request.setHeader(QNetworkRequest::ContentLengthHeader, size);
-    request.setTransferTimeout(int(std::chrono::milliseconds(kRequestTimeout).count()));
+    request.setTransferTimeout(int(inactivity.count())); // Qt restarts it whenever data moves
     QNetworkReply* raw = manager->sendCustomRequest(request, "PUT", data.data());
     QPointer<QNetworkReply> reply(raw);
     {
@@ -319,7 +319,8 @@ QCoro::Task<> APIClient::uploadPresigned(QUrl url, QByteArray data, QString cont
 
 QCoro::Task<> APIClient::uploadPresigned(QUrl url, QIODevice* data, qint64 size, QString contentType,
                                          std::stop_token st) const {
-    return uploadStreamImpl(std::move(url), QPointer<QIODevice>(data), size, std::move(contentType), st);
+    return uploadStreamImpl(std::move(url), QPointer<QIODevice>(data), size, std::move(contentType),
+                            d->timeouts.inactivity, st);
 }
 
 std::optional<QUrl> APIClient::makeURL(const QUrl& baseURL, const QString& path) {
