@@ -37,7 +37,8 @@ QString title(QuizDifficulty difficulty) {
 }
 
 std::optional<qint64> baseTenInteger(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+$"));
+    // Anchored with \A and \z: "$" would also match before a final line break ("1\n").
+    static const QRegularExpression pattern(QStringLiteral("\\A[+-]?[0-9]+\\z"));
     if (!pattern.match(text).hasMatch()) return std::nullopt;
     // QString::toLongLong would forgive surrounding blanks; the pattern above already refused them.
     const qsizetype signLength = (text.front() == u'+' || text.front() == u'-') ? 1 : 0;

@@ -4,9 +4,32 @@
 
 #include <QVariant>
 
+#include <utility>
+
 namespace NotificationRouting {
 
+namespace {
+std::optional<QString>& pendingCourse() {
+    static std::optional<QString> value;
+    return value;
+}
+} // namespace
+
+std::optional<QString> pendingQuizCourseID() {
+    return pendingCourse();
+}
+
+void setPendingQuizCourseID(std::optional<QString> courseId) {
+    pendingCourse() = std::move(courseId);
+}
+
+std::optional<QString> takePendingQuizCourseID() {
+    return std::exchange(pendingCourse(), std::nullopt);
+}
+
 void postDidSelect(const Destination& destination) {
+    if (destination.kind == Destination::Kind::quizSetup)
+        setPendingQuizCourseID(destination.courseId);
     kv::NotificationCenter::instance().post(
         QString::fromLatin1(didSelectNotification),
         {{QString::fromLatin1(kObjectKey), QVariant::fromValue(destination)}});

@@ -28,8 +28,15 @@ struct Destination {
     bool operator==(const Destination&) const = default;
 };
 
-// Posts "kestrovaDidSelectNotification" with `destination` as its object.
+// Posts "kestrovaDidSelectNotification" with `destination` as its object. A quiz-setup
+// destination first leaves its course id (not its topic) in pendingQuizCourseID for the quiz setup.
 void postDidSelect(const Destination& destination);
+
+// The course the quiz setup should preselect: one process-wide value, set once, taken once.
+std::optional<QString> pendingQuizCourseID();
+void setPendingQuizCourseID(std::optional<QString> courseId);
+// Returns the pending course id and clears it, whatever it held.
+std::optional<QString> takePendingQuizCourseID();
 // The Destination a posted user info carries, or nothing (no object, or one of another type).
 std::optional<Destination> destination(const QVariantMap& userInfo);
 

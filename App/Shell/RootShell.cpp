@@ -1,5 +1,6 @@
 #include "App/Shell/RootShell.h"
 
+#include "App/Quiz/QuizView.h"
 #include "App/Shell/MacWindowSizeRestrictor.h"
 #include "App/Shell/RootDeepLinkHandler.h"
 #include "App/Shell/RootSidebar.h"
@@ -128,8 +129,9 @@ QWidget* RootShell::makeScreen(RootTab tab) {
     switch (tab) {
     case RootTab::study:
     case RootTab::forYou:
-    case RootTab::flashcards:
     case RootTab::quiz:
+        return new QuizView;
+    case RootTab::flashcards:
     case RootTab::library:
     case RootTab::rewards:
     case RootTab::notifications:
