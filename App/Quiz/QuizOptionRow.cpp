@@ -1,7 +1,6 @@
 #include "App/Quiz/QuizOptionRow.h"
 
 #include "DesignKit/Color.h"
-#include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
 
 #include <QAccessible>
@@ -81,10 +80,17 @@ void QuizOptionRow::paintEvent(QPaintEvent*) {
     }
     p.drawPath(shape);
 
-    const QRectF mark(kPadding, (height() - kMark) / 2.0, kMark, kMark);
-    DesignKit::Symbols::paint(
-        p, m_selected ? QStringLiteral("largecircle.fill.circle") : QStringLiteral("circle"), mark,
-        m_selected ? accent : DesignKit::Color::secondaryForeground(palette()));
+    // The radio mark: a ring, with a filled centre while selected.
+    const QRectF mark(kPadding + 1, (height() - kMark) / 2.0 + 1, kMark - 2, kMark - 2);
+    const QColor markColor = m_selected ? accent : DesignKit::Color::secondaryForeground(palette());
+    p.setPen(QPen(markColor, 1.6));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(mark);
+    if (m_selected) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(accent);
+        p.drawEllipse(mark.adjusted(4.5, 4.5, -4.5, -4.5));
+    }
     p.setPen(palette().color(QPalette::WindowText));
     p.setFont(font());
     p.drawText(textRect(rect()), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter, text());

@@ -205,6 +205,7 @@ void QuizSetupView::build() {
     m_topicField->setPlaceholderText(tr("Topic (optional)"));
     m_topicField->setAccessibleName(tr("Topic (optional)"));
     m_topicField->setFrame(false);
+    m_topicField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; padding: 0; }"));
     m_topicField->setFont(textStyle(TextStyle::body));
     m_topicField->setMinimumHeight(32);
     connect(m_topicField, &QLineEdit::textEdited, this, &QuizSetupView::setTopic);
