@@ -127,10 +127,10 @@ void RootShell::showScreen() {
 QWidget* RootShell::makeScreen(RootTab tab) {
     // Each section's own screen replaces its placeholder here as it is built.
     switch (tab) {
-    case RootTab::study:
-    case RootTab::forYou:
     case RootTab::quiz:
         return new QuizView;
+    case RootTab::study:
+    case RootTab::forYou:
     case RootTab::flashcards:
     case RootTab::library:
     case RootTab::rewards:

@@ -147,6 +147,53 @@ private slots:
             QRegularExpression(QStringLiteral("^\\+\\d+ XP$")).match(result->chipTexts().first()).hasMatch());
         QVERIFY(result->achievementTexts().contains(QStringLiteral("Achievement unlocked: First Quiz")));
     }
+
+    // The dev backend's trial topics and the daily allowance, through the setup screen (the demo
+    // user has used 2 of 5 generations by now).
+    void failingTopicsAndTheDailyLimit() {
+        QuizView flow;
+        flow.resize(900, 700);
+        flow.show();
+        auto* setup = qobject_cast<QuizSetupView*>(flow.child());
+        QTRY_VERIFY_WITH_TIMEOUT(!setup->courses().isEmpty() && setup->cacheStatus(), 10000);
+        setup->setQuestionType(QuizQuestionType::trueFalse);
+        QTRY_VERIFY(!setup->isLoadingCacheStatus());
+        QCOMPARE(setup->visibleAllowance(), QStringLiteral("3 of 5 generations left today"));
+
+        setup->setTopic(QStringLiteral("fail"));
+        setup->startGeneration();
+        QTRY_VERIFY_WITH_TIMEOUT(!setup->isGenerating(), 15000);
+        QCOMPARE(setup->visibleMessage(),
+                 QStringLiteral("Couldn't generate quiz: Request failed (500). The question "
+                                "writer could not find enough material on this topic."));
+        setup->setTopic(QStringLiteral("empty"));
+        setup->startGeneration();
+        QTRY_VERIFY_WITH_TIMEOUT(!setup->isGenerating(), 15000);
+        QCOMPARE(setup->visibleMessage(),
+                 QStringLiteral("Quiz came back empty. Try a different topic or course."));
+        QCOMPARE(flow.phaseNumber(), 0);
+
+        // The fifth generation of the day, then the limit: a quiz still cached for a course keeps
+        // Start enabled, and a new generation is refused.
+        setup->setTopic(QString());
+        setup->startGeneration();
+        QTRY_COMPARE_WITH_TIMEOUT(flow.phaseNumber(), 1, 15000);
+        flow.onCancel();
+        setup = qobject_cast<QuizSetupView*>(flow.child());
+        QTRY_VERIFY_WITH_TIMEOUT(!setup->isLoadingCourses() && setup->cacheStatus(), 10000);
+        QVERIFY(setup->visibleFooter().startsWith(QStringLiteral("Daily limit reached. Resets in ")));
+        QCOMPARE(setup->visibleAllowance(), QStringLiteral("0 of 5 generations left today"));
+        QVERIFY(!setup->showsCachedQuiz());
+        QVERIFY(!setup->startButton()->isEnabled());
+        setup->setQuestionType(QuizQuestionType::trueFalse); // the type just generated is cached
+        QTRY_VERIFY_WITH_TIMEOUT(setup->cacheStatus() && !setup->isLoadingCacheStatus(), 10000);
+        QVERIFY(setup->showsCachedQuiz());
+        QVERIFY(setup->startButton()->isEnabled());
+        setup->setQuestionType(QuizQuestionType::fillInBlank);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            setup->cacheStatus() && !setup->isLoadingCacheStatus() && !setup->showsCachedQuiz(), 10000);
+        QVERIFY(!setup->startButton()->isEnabled());
+    }
 };
 
 QTEST_MAIN(TestQuizDevBackend)

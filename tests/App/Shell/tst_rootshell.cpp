@@ -2,6 +2,7 @@
 // groups and its never-empty selection, the owner's library flag, deep links from opened
 // notifications (through the real NotificationManager over a recording scheduler), the window
 // minimum, and a picture of the whole shell.
+#include "App/Quiz/QuizView.h"
 #include "App/Rewards/NotificationRouting.h"
 #include "App/Shell/RootDeepLinkHandler.h"
 #include "App/Shell/RootShell.h"
@@ -270,6 +271,12 @@ private slots:
         shell.show();
         for (RootTab tab : RootTabs::all) {
             shell.setSelectedTab(tab);
+            if (tab == RootTab::quiz) {
+                // The Quiz section has its own screen, titled by its first phase.
+                QVERIFY(qobject_cast<QuizView*>(shell.currentScreen()));
+                QCOMPARE(shell.currentStack()->titleLabel()->text(), QStringLiteral("Practice Test"));
+                continue;
+            }
             auto* page = qobject_cast<SectionPlaceholderView*>(shell.currentScreen());
             QVERIFY(page);
             // The placeholder is the root of the section's own stack, titled in its bar.
