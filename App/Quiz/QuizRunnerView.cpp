@@ -117,7 +117,8 @@ QuizRunnerView::QuizRunnerView(CourseSummary course, GenerateQuizRequest request
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* holder = new QWidget;
     holder->setAutoFillBackground(false);
     auto* holderLayout = new QVBoxLayout(holder);
@@ -163,6 +164,11 @@ QuizRunnerView::QuizRunnerView(CourseSummary course, GenerateQuizRequest request
 QuizRunnerView::~QuizRunnerView() {
     if (m_cancelButton && !m_cancelButton->parent())
         delete m_cancelButton;
+}
+
+void QuizRunnerView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), DesignKit::Color::groupedBackground(this));
 }
 
 QString QuizRunnerView::difficultyLabel(QuizDifficulty difficulty) {
