@@ -2,6 +2,7 @@
 
 #include "App/Library/DocumentsView.h"
 #include "App/Rewards/NotificationsView.h"
+#include "App/Quiz/QuizView.h"
 #include "App/Shell/MacWindowSizeRestrictor.h"
 #include "App/Shell/RootDeepLinkHandler.h"
 #include "App/Shell/RootSidebar.h"
@@ -137,11 +138,11 @@ void RootShell::showScreen() {
 QWidget* RootShell::makeScreen(RootTab tab) {
     // Each section's own screen replaces its placeholder here as it is built.
     switch (tab) {
+    case RootTab::quiz:
+        return new QuizView;
     case RootTab::study:
     case RootTab::forYou:
     case RootTab::flashcards:
-    case RootTab::quiz:
-        return new SectionPlaceholderView(tab);
     case RootTab::library:
         return new DocumentsView;
     case RootTab::rewards:

@@ -531,6 +531,27 @@ Response generateQuiz(Request& req) {
 
     QJsonObject state = quizState(req);
     const QString cacheKey = course + u'|' + type;
+
+    // Two topics try the app's failure paths: "fail" gives a job that fails with an error text,
+    // "empty" a quiz without questions. Both use up a generation and neither is cached.
+    const QString trialTopic = body.value(QStringLiteral("topic")).toString().trimmed().toLower();
+    if (trialTopic == u"fail" || trialTopic == u"empty") {
+        if (state.value(QStringLiteral("used")).toInteger() >= kMaxDailyQuizzes)
+            return Response::error(429, QStringLiteral("You’ve used all %1 quiz generations for today. They reset in %2.")
+                                            .arg(kMaxDailyQuizzes)
+                                            .arg(cooldownText()));
+        state.insert(QStringLiteral("used"), state.value(QStringLiteral("used")).toInteger() + 1);
+        setUserState(req, QStringLiteral("content:quiz"), state);
+        QJsonObject quiz{{QStringLiteral("title"), QStringLiteral("Practice quiz")},
+                         {QStringLiteral("questions"), QJsonArray()},
+                         {QStringLiteral("total_questions"), 0},
+                         {QStringLiteral("difficulty"), difficulty}};
+        addAllowance(quiz, state);
+        if (trialTopic == u"empty") return Response::json(enqueue(req, QStringLiteral("quiz_generation"), quiz, {}, 3000));
+        return Response::json(enqueue(req, QStringLiteral("quiz_generation"), QJsonValue(), {}, 3000,
+                                      QStringLiteral("The question writer could not find enough material on this topic.")));
+    }
+
     QJsonObject cached = state.value(QStringLiteral("cached")).toObject();
     if (!body.value(QStringLiteral("force_regenerate")).toBool() && cached.contains(cacheKey)) {
         QJsonObject quiz = cached.value(cacheKey).toObject();
