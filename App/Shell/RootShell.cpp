@@ -1,5 +1,7 @@
 #include "App/Shell/RootShell.h"
 
+#include "App/Flashcards/FlashcardsView.h"
+
 #include "App/Shell/MacWindowSizeRestrictor.h"
 #include "App/Shell/RootDeepLinkHandler.h"
 #include "App/Shell/RootSidebar.h"
@@ -126,9 +128,10 @@ void RootShell::showScreen() {
 QWidget* RootShell::makeScreen(RootTab tab) {
     // Each section's own screen replaces its placeholder here as it is built.
     switch (tab) {
+    case RootTab::flashcards:
+        return new FlashcardsView;
     case RootTab::study:
     case RootTab::forYou:
-    case RootTab::flashcards:
     case RootTab::quiz:
     case RootTab::library:
     case RootTab::rewards:

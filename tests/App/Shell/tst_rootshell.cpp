@@ -8,6 +8,7 @@
 #include "App/Shell/RootSidebar.h"
 #include "App/Shell/SectionBus.h"
 #include "App/Shell/SectionPlaceholderView.h"
+#include "App/Flashcards/FlashcardsView.h"
 #include "DesignKit/Color.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Notifications/RecordingNotificationScheduler.h"
@@ -270,6 +271,12 @@ private slots:
         shell.show();
         for (RootTab tab : RootTabs::all) {
             shell.setSelectedTab(tab);
+            if (tab == RootTab::flashcards) {
+                // Cards has its own screen, titled "Flashcards" in the bar.
+                QVERIFY(qobject_cast<FlashcardsView*>(shell.currentScreen()));
+                QCOMPARE(shell.currentStack()->titleLabel()->text(), QStringLiteral("Flashcards"));
+                continue;
+            }
             auto* page = qobject_cast<SectionPlaceholderView*>(shell.currentScreen());
             QVERIFY(page);
             // The placeholder is the root of the section's own stack, titled in its bar.
