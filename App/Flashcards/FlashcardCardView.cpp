@@ -39,10 +39,8 @@ FlashcardCardView::FlashcardCardView(QWidget* parent) : QAbstractButton(parent) 
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
 
     auto* content = new QWidget;
-    content->setAttribute(Qt::WA_TranslucentBackground);
     auto* column = new QVBoxLayout(content);
     const int pad = int(Spacing::xl);
     column->setContentsMargins(pad, pad, pad, pad);
@@ -66,6 +64,9 @@ FlashcardCardView::FlashcardCardView(QWidget* parent) : QAbstractButton(parent) 
     column->addWidget(m_text);
     column->addStretch(1);
     m_scroll->setWidget(content);
+    // The face shows through: the scroll area paints nothing of its own.
+    content->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(m_scroll);
     // The labels only show; clicks on them reach the face.
     m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -97,9 +98,7 @@ void FlashcardCardView::refreshColours() {
     QPalette pal = m_label->palette();
     pal.setColor(QPalette::WindowText, Color::secondaryForeground(palette()));
     m_label->setPalette(pal);
-    QPalette textPal = m_text->palette();
-    textPal.setColor(QPalette::WindowText, palette().color(QPalette::Text));
-    m_text->setPalette(textPal);
+    m_paletteKey = palette().cacheKey();
 }
 
 void FlashcardCardView::changeEvent(QEvent* event) {
@@ -109,6 +108,9 @@ void FlashcardCardView::changeEvent(QEvent* event) {
 }
 
 void FlashcardCardView::paintEvent(QPaintEvent*) {
+    // The side label's muted colour follows the palette, however it reached this widget.
+    if (palette().cacheKey() != m_paletteKey)
+        refreshColours();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF face = QRectF(rect()).adjusted(kShadowMargin, kShadowMargin / 2.0, -kShadowMargin,

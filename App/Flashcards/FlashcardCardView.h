@@ -43,6 +43,7 @@ private:
     QLabel* m_label = nullptr;
     QLabel* m_text = nullptr;
     QScrollArea* m_scroll = nullptr;
+    qint64 m_paletteKey = 0;
     bool m_hovered = false;
     bool m_pressedInside = false;
 };

@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QSettings>
@@ -79,6 +80,23 @@ QPushButton* borderedButton(const QString& text, const QString& symbol, QWidget*
     b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return b;
 }
+
+// A panel on a rounded fill of the secondary brand colour at 10 %.
+class TintedPanel : public QWidget {
+public:
+    explicit TintedPanel(QWidget* parent) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor fill = Color::brandSecondary(this);
+        fill.setAlphaF(0.10);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 12, 12);
+        p.fillPath(path, fill);
+    }
+};
 
 // The completion view's seal: drawn at a scale and opacity that its entrance animates.
 class CompletionSeal : public QWidget {
@@ -305,9 +323,8 @@ void FlashcardSessionView::build() {
     m_showSynonymsButton->setAccessibleDescription(tr("Shows synonyms, antonyms, and related terms for this term."));
     connect(m_showSynonymsButton, &QPushButton::clicked, this, &FlashcardSessionView::revealSynonyms);
     synonyms->addWidget(m_showSynonymsButton, 0, Qt::AlignHCenter);
-    m_synonymsPanel = new QWidget(m_synonymsSlot);
+    m_synonymsPanel = new TintedPanel(m_synonymsSlot);
     m_synonymsPanel->setObjectName(QStringLiteral("synonymsPanel"));
-    m_synonymsPanel->setAttribute(Qt::WA_StyledBackground);
     m_synonymsPanel->setAccessibleName(tr("Synonyms and related terms"));
     m_synonymsPanelLayout = new QVBoxLayout(m_synonymsPanel);
     m_synonymsPanelLayout->setContentsMargins(14, 10, 14, 10);
@@ -417,10 +434,8 @@ void FlashcardSessionView::build() {
     m_completionBack->setObjectName(QStringLiteral("completionBack"));
     done->addWidget(m_completionBack, 0, Qt::AlignHCenter);
     done->addStretch(1);
-    connect(m_completionBack, &QPushButton::clicked, this, [this] {
-        Haptics::impact(HapticImpactStyle::light);
-        endSession();
-    });
+    // The primary style plays Back's light impact as the press begins.
+    connect(m_completionBack, &QPushButton::clicked, this, &FlashcardSessionView::endSession);
     m_column->addWidget(m_completion, 1);
 
     // The space key turns the card wherever the focus is in this window.
@@ -528,8 +543,6 @@ void FlashcardSessionView::applyColours() {
     tint(m_caption, secondary);
     m_hintText->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 12px; padding: 10px 14px; }")
                                   .arg(brand2.name(), rgba(brand2, 0.10)));
-    m_synonymsPanel->setStyleSheet(QStringLiteral("#synonymsPanel { background: %1; border-radius: 12px; }")
-                                       .arg(rgba(brand2, 0.10)));
     QColor tertiary = pal.color(QPalette::WindowText);
     tertiary.setAlphaF(0.3);
     for (QLabel* l : m_hintSource->findChildren<QLabel*>()) {

@@ -14,6 +14,8 @@
 #include "FlashcardTestSupport.h"
 
 #include <QLabel>
+#include <QVBoxLayout>
+#include "StudyKit/EdgeSpeechController.h"
 #include <QMainWindow>
 #include <QPushButton>
 #include <QShortcut>
@@ -201,7 +203,9 @@ private slots:
         QTRY_COMPARE(s.exits, 1);
         const auto sent = backend->requestsTo(reviewPath("c1"));
         QCOMPARE(sent.size(), 1);
-        QCOMPARE(sent.first().body, QByteArray(R"({"quality":2,"front":"Mitosis","back":"Cell division"})"));
+        // Exactly these three members (the codec writes object members in key order).
+        QCOMPARE(sent.first().json().object(),
+                 QJsonObject({{"quality", 2}, {"front", "Mitosis"}, {"back", "Cell division"}}));
         QCOMPARE(sent.first().header("Authorization"), QByteArray("Bearer t"));
         // The last card ends the session once; the completion view is not shown.
         QTest::qWait(50);
