@@ -25,7 +25,8 @@ QString textBeforeInContext(const QString& text) {
 }
 
 FlashcardReviewRequest FlashcardReviewRequest::forCard(const Flashcard& card, qint64 quality) {
-    return {quality, textBeforeInContext(card.front), textBeforeInContext(card.back), card.hint, card.hintSource};
+    return {quality, textBeforeInContext(card.front), textBeforeInContext(card.back), card.hint,
+            card.hintSource};
 }
 
 QStringList FlashcardGrades::titles() {

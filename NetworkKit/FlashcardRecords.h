@@ -34,7 +34,8 @@ struct Flashcard {
 
     // An unsaved card for a vocabulary term: id "vocab_" + term (unchanged), term and definition
     // as the sides, the term's hint and word lists, the given course, no schedule.
-    static Flashcard fromVocabularyTerm(const VocabularyTerm& term, std::optional<QString> courseId = std::nullopt);
+    static Flashcard fromVocabularyTerm(const VocabularyTerm& term,
+                                        std::optional<QString> courseId = std::nullopt);
     // A card made on the device from a vocabulary term. It is graded like a saved card: the
     // backend keeps its schedule under the "vocab_" id.
     bool isVocabularyCard() const { return id.startsWith(vocabularyIdPrefix()); }
@@ -42,8 +43,9 @@ struct Flashcard {
     friend bool operator==(const Flashcard&, const Flashcard&) = default;
 };
 BOOST_DESCRIBE_STRUCT(Flashcard, (),
-                      (id, front, back, hint, hintSource, synonyms, antonyms, relatedTerms, usageNote, documentId,
-                       courseId, tags, easeFactor, intervalDays, repetitions, nextReviewAt, lastReviewedAt, createdAt))
+                      (id, front, back, hint, hintSource, synonyms, antonyms, relatedTerms, usageNote,
+                       documentId, courseId, tags, easeFactor, intervalDays, repetitions, nextReviewAt,
+                       lastReviewedAt, createdAt))
 
 struct FlashcardListResponse {
     QList<Flashcard> flashcards;
@@ -84,8 +86,12 @@ QStringList titles(); // "Again", "Hard", "Good", "Easy"
 } // namespace FlashcardGrades
 
 namespace FlashcardPaths {
-inline QString all() { return QStringLiteral("/api/study-content/flashcards"); }
-inline QString due() { return QStringLiteral("/api/study-content/flashcards/due?limit=100"); }
+inline QString all() {
+    return QStringLiteral("/api/study-content/flashcards");
+}
+inline QString due() {
+    return QStringLiteral("/api/study-content/flashcards/due?limit=100");
+}
 // POST …/flashcards/{id}/review with the id as one encoded segment.
 QString review(const QString& cardId);
 } // namespace FlashcardPaths

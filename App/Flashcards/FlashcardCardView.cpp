@@ -31,7 +31,8 @@ FlashcardCardView::FlashcardCardView(QWidget* parent) : QAbstractButton(parent) 
     setAttribute(Qt::WA_Hover);
 
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(kShadowMargin, kShadowMargin / 2, kShadowMargin, kShadowMargin + kShadowDrop / 2);
+    outer->setContentsMargins(kShadowMargin, kShadowMargin / 2, kShadowMargin,
+                              kShadowMargin + kShadowDrop / 2);
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("flashcardScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);

@@ -290,7 +290,8 @@ void FlashcardSessionView::build() {
     m_hintButton->setAccessibleDescription(tr("Reveals a one-line cue without showing the answer."));
     connect(m_hintButton, &QPushButton::clicked, this, &FlashcardSessionView::revealHint);
     hint->addWidget(m_hintButton, 0, Qt::AlignHCenter);
-    m_hintText = plainLabel(QString(), AppFont::textStyle(TextStyle::subheadline, QFont::DemiBold), m_hintSlot);
+    m_hintText =
+        plainLabel(QString(), AppFont::textStyle(TextStyle::subheadline, QFont::DemiBold), m_hintSlot);
     m_hintText->setObjectName(QStringLiteral("hintText"));
     m_hintText->setAlignment(Qt::AlignHCenter);
     hint->addWidget(m_hintText);
@@ -305,7 +306,8 @@ void FlashcardSessionView::build() {
     sparkles->setFixedSize(12, 12);
     source->addStretch(1);
     source->addWidget(sparkles);
-    auto* sourceText = plainLabel(tr("From your class mnemonic"), AppFont::textStyle(TextStyle::caption2), m_hintSource);
+    auto* sourceText =
+        plainLabel(tr("From your class mnemonic"), AppFont::textStyle(TextStyle::caption2), m_hintSource);
     sourceText->setWordWrap(false);
     source->addWidget(sourceText);
     source->addStretch(1);
@@ -318,9 +320,11 @@ void FlashcardSessionView::build() {
     auto* synonyms = new QVBoxLayout(m_synonymsSlot);
     synonyms->setContentsMargins(kSidePadding, 4, kSidePadding, 0);
     synonyms->setSpacing(6);
-    m_showSynonymsButton = borderedButton(tr("Show synonyms"), QStringLiteral("textformat.abc"), m_synonymsSlot);
+    m_showSynonymsButton =
+        borderedButton(tr("Show synonyms"), QStringLiteral("textformat.abc"), m_synonymsSlot);
     m_showSynonymsButton->setObjectName(QStringLiteral("showSynonymsButton"));
-    m_showSynonymsButton->setAccessibleDescription(tr("Shows synonyms, antonyms, and related terms for this term."));
+    m_showSynonymsButton->setAccessibleDescription(
+        tr("Shows synonyms, antonyms, and related terms for this term."));
     connect(m_showSynonymsButton, &QPushButton::clicked, this, &FlashcardSessionView::revealSynonyms);
     synonyms->addWidget(m_showSynonymsButton, 0, Qt::AlignHCenter);
     m_synonymsPanel = new TintedPanel(m_synonymsSlot);
@@ -334,9 +338,11 @@ void FlashcardSessionView::build() {
     auto* generate = new QVBoxLayout(m_generateSection);
     generate->setContentsMargins(0, 0, 0, 0);
     generate->setSpacing(6);
-    m_generateButton = borderedButton(tr("Generate synonyms"), QStringLiteral("textformat.abc"), m_generateSection);
+    m_generateButton =
+        borderedButton(tr("Generate synonyms"), QStringLiteral("textformat.abc"), m_generateSection);
     m_generateButton->setObjectName(QStringLiteral("generateSynonymsButton"));
-    m_generateButton->setAccessibleDescription(tr("Generates synonyms and related terms for this course's vocabulary."));
+    m_generateButton->setAccessibleDescription(
+        tr("Generates synonyms and related terms for this course's vocabulary."));
     connect(m_generateButton, &QPushButton::clicked, this, [this] {
         if (const Flashcard* card = currentCard(); card && card->courseId)
             generateSynonyms(*card->courseId);
@@ -380,8 +386,8 @@ void FlashcardSessionView::build() {
     auto* grading = new QVBoxLayout(m_gradingSlot);
     grading->setContentsMargins(kSidePadding, 0, kSidePadding, 16);
     grading->setSpacing(10);
-    auto* question = plainLabel(tr("How well did you know it?"), AppFont::textStyle(TextStyle::subheadline, QFont::Medium),
-                                m_gradingSlot);
+    auto* question = plainLabel(tr("How well did you know it?"),
+                                AppFont::textStyle(TextStyle::subheadline, QFont::Medium), m_gradingSlot);
     question->setAlignment(Qt::AlignHCenter);
     grading->addWidget(question);
     auto* grid = new QGridLayout;
@@ -415,12 +421,13 @@ void FlashcardSessionView::build() {
     auto* seal = new CompletionSeal(m_completion);
     m_completionSymbol = seal;
     done->addWidget(seal, 0, Qt::AlignHCenter);
-    auto* title = plainLabel(tr("All caught up"), AppFont::textStyle(TextStyle::title2, QFont::Bold), m_completion);
+    auto* title =
+        plainLabel(tr("All caught up"), AppFont::textStyle(TextStyle::title2, QFont::Bold), m_completion);
     title->setObjectName(QStringLiteral("completionTitle"));
     title->setAlignment(Qt::AlignHCenter);
     done->addWidget(title);
-    auto* text = plainLabel(tr("You've reviewed every card in this deck."), AppFont::textStyle(TextStyle::subheadline),
-                            m_completion);
+    auto* text = plainLabel(tr("You've reviewed every card in this deck."),
+                            AppFont::textStyle(TextStyle::subheadline), m_completion);
     text->setAlignment(Qt::AlignHCenter);
     text->setContentsMargins(24, 0, 24, 0);
     done->addWidget(text);
@@ -502,8 +509,8 @@ void FlashcardSessionView::render() {
             renderSynonymsPanel(*card, values);
         m_generateSection->setVisible(canGenerate);
         m_generateButton->setText(m_isEnriching ? tr("Generating…") : tr("Generate synonyms"));
-        m_generateButton->setProperty("kvSymbol",
-                                      m_isEnriching ? QStringLiteral("hourglass") : QStringLiteral("textformat.abc"));
+        m_generateButton->setProperty("kvSymbol", m_isEnriching ? QStringLiteral("hourglass")
+                                                                : QStringLiteral("textformat.abc"));
         m_generateButton->setIcon(Symbols::icon(m_generateButton->property("kvSymbol").toString(),
                                                 palette().color(QPalette::ButtonText)));
         m_generateButton->setEnabled(!m_isEnriching);
@@ -541,13 +548,15 @@ void FlashcardSessionView::applyColours() {
     const QColor brand2 = Color::brandSecondary(pal);
     tint(m_progress, secondary);
     tint(m_caption, secondary);
-    m_hintText->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 12px; padding: 10px 14px; }")
-                                  .arg(brand2.name(), rgba(brand2, 0.10)));
+    m_hintText->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; background: %2; border-radius: 12px; padding: 10px 14px; }")
+            .arg(brand2.name(), rgba(brand2, 0.10)));
     QColor tertiary = pal.color(QPalette::WindowText);
     tertiary.setAlphaF(0.3);
     for (QLabel* l : m_hintSource->findChildren<QLabel*>()) {
         if (l->objectName() == QLatin1String("hintSourceSymbol"))
-            l->setPixmap(Symbols::pixmap(QStringLiteral("sparkles"), QSize(12, 12), tertiary, devicePixelRatioF()));
+            l->setPixmap(
+                Symbols::pixmap(QStringLiteral("sparkles"), QSize(12, 12), tertiary, devicePixelRatioF()));
         else
             tint(l, tertiary);
     }
@@ -559,15 +568,17 @@ void FlashcardSessionView::applyColours() {
     for (int q = 0; q < m_gradeButtons.size(); ++q) {
         const QColor c = kGradeColours[q](pal);
         m_gradeButtons[q]->setStyleSheet(
-            QStringLiteral("QPushButton { color: %1; background: %2; border: 2px solid transparent; border-radius: 12px;"
-                           " padding: 10px 8px; }"
-                           "QPushButton:hover { background: %3; }"
-                           "QPushButton:focus { border-color: %1; }"
-                           "QPushButton:disabled { color: %4; background: %5; }")
+            QStringLiteral(
+                "QPushButton { color: %1; background: %2; border: 2px solid transparent; border-radius: 12px;"
+                " padding: 10px 8px; }"
+                "QPushButton:hover { background: %3; }"
+                "QPushButton:focus { border-color: %1; }"
+                "QPushButton:disabled { color: %4; background: %5; }")
                 .arg(c.name(), rgba(c, 0.15), rgba(c, 0.22), rgba(c, 0.5), rgba(c, 0.08)));
     }
     if (m_sideOrder)
-        m_sideOrder->setIcon(Symbols::icon(QStringLiteral("arrow.left.arrow.right"), Color::brandPrimary(pal)));
+        m_sideOrder->setIcon(
+            Symbols::icon(QStringLiteral("arrow.left.arrow.right"), Color::brandPrimary(pal)));
 }
 
 void FlashcardSessionView::renderSynonymsPanel(const Flashcard&, const FlashcardEnrichment& values) {
@@ -593,7 +604,8 @@ void FlashcardSessionView::renderSynonymsPanel(const Flashcard&, const Flashcard
         auto* column = new QVBoxLayout(row);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(2);
-        column->addWidget(plainLabel(item.synonym, AppFont::textStyle(TextStyle::subheadline, QFont::DemiBold), row));
+        column->addWidget(
+            plainLabel(item.synonym, AppFont::textStyle(TextStyle::subheadline, QFont::DemiBold), row));
         if (item.exampleSentence && !item.exampleSentence->isEmpty()) {
             QLabel* example = plainLabel(*item.exampleSentence, AppFont::caption(), row);
             QPalette p = example->palette();
@@ -604,11 +616,11 @@ void FlashcardSessionView::renderSynonymsPanel(const Flashcard&, const Flashcard
         m_synonymsPanelLayout->addWidget(row);
     }
     if (!values.antonyms.isEmpty())
-        m_synonymsPanelLayout->addWidget(
-            secondaryLabel(tr("Antonyms: ") + values.antonyms.join(QStringLiteral(", ")), AppFont::caption()));
+        m_synonymsPanelLayout->addWidget(secondaryLabel(
+            tr("Antonyms: ") + values.antonyms.join(QStringLiteral(", ")), AppFont::caption()));
     if (!values.relatedTerms.isEmpty())
-        m_synonymsPanelLayout->addWidget(
-            secondaryLabel(tr("Related: ") + values.relatedTerms.join(QStringLiteral(", ")), AppFont::caption()));
+        m_synonymsPanelLayout->addWidget(secondaryLabel(
+            tr("Related: ") + values.relatedTerms.join(QStringLiteral(", ")), AppFont::caption()));
     if (!values.usageNote.isEmpty()) {
         QFont italic = AppFont::caption();
         italic.setItalic(true);
@@ -777,9 +789,15 @@ void FlashcardSessionView::rate(int quality) {
     if (m_isSubmitting || !currentCard())
         return;
     switch (quality) {
-    case 0: Haptics::warning(); break;
-    case 3: Haptics::success(); break;
-    default: Haptics::selection(); break;
+    case 0:
+        Haptics::warning();
+        break;
+    case 3:
+        Haptics::success();
+        break;
+    default:
+        Haptics::selection();
+        break;
     }
     submitReview(quality);
 }
@@ -799,7 +817,8 @@ QCoro::Task<> FlashcardSessionView::submitReview(int quality) {
     std::exception_ptr failure;
     try {
         const QString path = NetworkKit::FlashcardPaths::review(graded.id);
-        const NetworkKit::FlashcardReviewRequest body = NetworkKit::FlashcardReviewRequest::forCard(graded, quality);
+        const NetworkKit::FlashcardReviewRequest body =
+            NetworkKit::FlashcardReviewRequest::forCard(graded, quality);
         const NetworkKit::APIClient client = makeClient();
         co_await client.post<NetworkKit::FlashcardReviewResponse>(path, body);
     } catch (...) {
@@ -854,8 +873,10 @@ void FlashcardSessionView::revealCompletion() {
         animation->setStartValue(0.0);
         animation->setEndValue(1.0);
         Motion::apply(animation, Motion::bouncy());
-        connect(animation, &QVariantAnimation::valueChanged, this, [apply](const QVariant& v) { apply(v.toDouble()); });
-        QTimer::singleShot(50, animation, [animation] { animation->start(QAbstractAnimation::DeleteWhenStopped); });
+        connect(animation, &QVariantAnimation::valueChanged, this,
+                [apply](const QVariant& v) { apply(v.toDouble()); });
+        QTimer::singleShot(50, animation,
+                           [animation] { animation->start(QAbstractAnimation::DeleteWhenStopped); });
     }
     // The success haptic follows a quarter of a second later, whatever happens to the screen.
     QTimer::singleShot(250, qApp, [] { Haptics::success(); });

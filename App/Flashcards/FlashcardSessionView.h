@@ -91,7 +91,9 @@ public:
     bool showHint() const { return m_showHint; }
     bool showSynonyms() const { return m_showSynonyms; }
     bool isEnriching() const { return m_isEnriching; }
-    const QHash<QString, NetworkKit::VocabularyTerm>& generatedEnrichment() const { return m_generatedEnrichment; }
+    const QHash<QString, NetworkKit::VocabularyTerm>& generatedEnrichment() const {
+        return m_generatedEnrichment;
+    }
     std::optional<QString> enrichErrorMessage() const { return m_enrichErrorMessage; }
     bool promptWithBack() const { return m_promptWithBack; }
     bool isSubmitting() const { return m_isSubmitting; }

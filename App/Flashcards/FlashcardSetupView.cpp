@@ -28,7 +28,8 @@ using NetworkKit::Flashcard;
 
 namespace {
 
-const QString kNoDueCards = QStringLiteral("No cards due right now. Try “By course” or create flashcards on the web app.");
+const QString kNoDueCards =
+    QStringLiteral("No cards due right now. Try “By course” or create flashcards on the web app.");
 
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent = nullptr) {
     auto* l = new QLabel(text, parent);
@@ -60,9 +61,11 @@ QString vocabularyGenerationMessage(const FriendlyError& result, const QString& 
     case FriendlyError::Kind::signedOut:
         return QStringLiteral("Sign in to generate vocabulary for this course.");
     case FriendlyError::Kind::notFound:
-        return QStringLiteral("We couldn't find this course on the server. Try reopening it from the Library tab.");
+        return QStringLiteral(
+            "We couldn't find this course on the server. Try reopening it from the Library tab.");
     case FriendlyError::Kind::rateLimited:
-        return QStringLiteral("We're already preparing a lot of content for you. Try again in a few minutes.");
+        return QStringLiteral(
+            "We're already preparing a lot of content for you. Try again in a few minutes.");
     case FriendlyError::Kind::message:
         return sentenceWithFullStop(QStringLiteral("Couldn't start vocabulary generation: ") +
                                     result.messageText().value_or(QString()));
@@ -72,9 +75,12 @@ QString vocabularyGenerationMessage(const FriendlyError& result, const QString& 
 
 QString FlashcardSetupView::rawValue(DeckMode mode) {
     switch (mode) {
-    case DeckMode::dueFirst: return QStringLiteral("Due soon");
-    case DeckMode::byCourse: return QStringLiteral("By course");
-    case DeckMode::vocabulary: return QStringLiteral("Vocabulary");
+    case DeckMode::dueFirst:
+        return QStringLiteral("Due soon");
+    case DeckMode::byCourse:
+        return QStringLiteral("By course");
+    case DeckMode::vocabulary:
+        return QStringLiteral("Vocabulary");
     }
     return {};
 }
@@ -88,8 +94,10 @@ std::optional<FlashcardSetupView::DeckMode> FlashcardSetupView::deckModeFromRaw(
 
 QString FlashcardSetupView::footer(DeckMode mode) {
     switch (mode) {
-    case DeckMode::dueFirst: return QStringLiteral("Shows cards due for review across all courses.");
-    case DeckMode::byCourse: return QStringLiteral("Your saved flashcards for this course, plus its vocabulary.");
+    case DeckMode::dueFirst:
+        return QStringLiteral("Shows cards due for review across all courses.");
+    case DeckMode::byCourse:
+        return QStringLiteral("Your saved flashcards for this course, plus its vocabulary.");
     case DeckMode::vocabulary:
         return QStringLiteral(
             "Study this course's vocabulary as notecards — term on the front, definition on the back.");
@@ -99,9 +107,12 @@ QString FlashcardSetupView::footer(DeckMode mode) {
 
 QString FlashcardSetupView::deckTitle(DeckMode mode, const std::optional<CourseSummary>& course) {
     switch (mode) {
-    case DeckMode::dueFirst: return QStringLiteral("Due cards");
-    case DeckMode::byCourse: return course ? courseLabel(*course) : QString();
-    case DeckMode::vocabulary: return course ? courseLabel(*course) + QStringLiteral(" · Vocabulary") : QString();
+    case DeckMode::dueFirst:
+        return QStringLiteral("Due cards");
+    case DeckMode::byCourse:
+        return course ? courseLabel(*course) : QString();
+    case DeckMode::vocabulary:
+        return course ? courseLabel(*course) + QStringLiteral(" · Vocabulary") : QString();
     }
     return {};
 }
@@ -152,7 +163,8 @@ bool FlashcardSetupView::canStart() const {
 }
 
 QString FlashcardSetupView::vocabularyGenerationSubject() const {
-    return m_deckMode == DeckMode::byCourse ? QStringLiteral("flashcards or vocabulary") : QStringLiteral("vocabulary");
+    return m_deckMode == DeckMode::byCourse ? QStringLiteral("flashcards or vocabulary")
+                                            : QStringLiteral("vocabulary");
 }
 
 void FlashcardSetupView::setSelectedCourseId(std::optional<QString> id) {
@@ -184,10 +196,13 @@ void FlashcardSetupView::setErrorMessage(std::optional<QString> message) {
     m_messageView = nullptr;
     if (m_errorMessage) {
         QPointer<FlashcardSetupView> self(this);
-        m_messageView = new InlineErrorView(*m_errorMessage, [self] {
-            if (self)
-                self->loadCourses();
-        }, m_messageHolder);
+        m_messageView = new InlineErrorView(
+            *m_errorMessage,
+            [self] {
+                if (self)
+                    self->loadCourses();
+            },
+            m_messageHolder);
         m_messageView->setObjectName(QStringLiteral("setupMessage"));
         m_messageHolder->layout()->addWidget(m_messageView);
     }
@@ -323,10 +338,10 @@ void FlashcardSetupView::build() {
             [this] { generateVocabulary(vocabularyGenerationSubject()); });
     generateRow->addWidget(m_generateButton);
     generateRow->addStretch(1);
-    auto* generateFooter = plainLabel(
-        tr("Builds this course's key terms from its syllabus and documents. It runs in the background and takes a "
-           "minute or two."),
-        AppFont::footnote());
+    auto* generateFooter = plainLabel(tr("Builds this course's key terms from its syllabus and documents. It "
+                                         "runs in the background and takes a "
+                                         "minute or two."),
+                                      AppFont::footnote());
     m_generationSection = section(QString(), generate, generateFooter);
     m_generationSection->setObjectName(QStringLiteral("generationSection"));
     column->addWidget(m_generationSection);
@@ -396,20 +411,22 @@ void FlashcardSetupView::render() {
 
     m_importedLabel->setVisible(m_importedMessage.has_value());
     m_importedLabel->setText(m_importedMessage.value_or(QString()));
-    m_importedLabel->parentWidget()->setVisible(m_importSection->count() > 1 || m_importedMessage.has_value());
+    m_importedLabel->parentWidget()->setVisible(m_importSection->count() > 1 ||
+                                                m_importedMessage.has_value());
 
     m_promptSwitch->setChecked(m_promptWithBack);
-    m_promptFooter->setText(m_promptWithBack
-                                ? tr("You'll see the definition (or answer) and recall the term. Turn off to see the "
-                                     "term first.")
-                                : tr("You'll see the term first, then flip for the definition."));
+    m_promptFooter->setText(
+        m_promptWithBack
+            ? tr("You'll see the definition (or answer) and recall the term. Turn off to see the "
+                 "term first.")
+            : tr("You'll see the term first, then flip for the definition."));
 
     m_messageHolder->setVisible(m_errorMessage.has_value());
 
     m_generationSection->setVisible(m_offerVocabGeneration && m_deckMode != DeckMode::dueFirst);
     m_generateButton->setText(m_isGeneratingVocab ? tr("Starting…") : tr("Generate vocabulary"));
-    m_generateButton->setIcon(m_isGeneratingVocab ? QIcon()
-                                                  : Symbols::icon(QStringLiteral("sparkles"), Color::brandPrimary(this)));
+    m_generateButton->setIcon(
+        m_isGeneratingVocab ? QIcon() : Symbols::icon(QStringLiteral("sparkles"), Color::brandPrimary(this)));
     m_generateSpinner->setVisible(m_isGeneratingVocab);
     m_generateButton->setEnabled(!m_isGeneratingVocab && m_selectedCourseId.has_value());
 

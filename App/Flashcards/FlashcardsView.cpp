@@ -52,10 +52,11 @@ void FlashcardsView::showSetup() {
     NavigationStack::setToolbarItems(this, {});
 
     QPointer<FlashcardsView> self(this);
-    auto* setup = new FlashcardSetupView([self](QString title, QList<NetworkKit::Flashcard> cards, bool reviewable) {
-        if (self)
-            self->startStudying(title, cards, reviewable);
-    });
+    auto* setup =
+        new FlashcardSetupView([self](QString title, QList<NetworkKit::Flashcard> cards, bool reviewable) {
+            if (self)
+                self->startStudying(title, cards, reviewable);
+        });
     m_setup = setup;
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("flashcardSetupScroll"));

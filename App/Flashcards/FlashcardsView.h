@@ -30,7 +30,8 @@ public:
     FlashcardSessionView* sessionView() const;
 
     // The two phase changes: the form's start action and the session's exit action.
-    void startStudying(const QString& courseTitle, const QList<NetworkKit::Flashcard>& cards, bool reviewable);
+    void startStudying(const QString& courseTitle, const QList<NetworkKit::Flashcard>& cards,
+                       bool reviewable);
     void showSetup();
 
 Q_SIGNALS:

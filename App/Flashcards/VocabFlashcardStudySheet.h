@@ -25,14 +25,16 @@ class Sheet;
 class VocabFlashcardStudySheet : public QWidget {
     Q_OBJECT
 public:
-    VocabFlashcardStudySheet(VocabFlashcardDeck deck, std::function<void()> onExit, QWidget* parent = nullptr);
+    VocabFlashcardStudySheet(VocabFlashcardDeck deck, std::function<void()> onExit,
+                             QWidget* parent = nullptr);
 
     const VocabFlashcardDeck& deck() const { return m_deck; }
     FlashcardSessionView* session() const { return m_session; }
     DesignKit::NavigationStack* stack() const { return m_stack; }
 
     // Shows the deck in a sheet over `over`'s window and returns the sheet.
-    static DesignKit::Sheet* present(QWidget* over, const VocabFlashcardDeck& deck, std::function<void()> onClosed);
+    static DesignKit::Sheet* present(QWidget* over, const VocabFlashcardDeck& deck,
+                                     std::function<void()> onClosed);
 
 private:
     VocabFlashcardDeck m_deck;

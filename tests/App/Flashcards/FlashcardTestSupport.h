@@ -27,8 +27,8 @@ inline void initApp() {
 inline void pointClientsAt(const kvtest::FakeBackend& backend) {
     const QUrl base = backend.baseUrl();
     setClientFactoryForTesting([base] {
-        return NetworkKit::APIClient(base,
-                                     []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
+        return NetworkKit::APIClient(
+            base, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
     });
 }
 

@@ -16,7 +16,8 @@ class FlashcardRulesTest : public QObject {
 
     static QList<FriendlyError> results() {
         return {FriendlyError::noDetail(), FriendlyError::signedOut(), FriendlyError::notFound(),
-                FriendlyError::rateLimited(), FriendlyError::message(QStringLiteral("the server returned 502"))};
+                FriendlyError::rateLimited(),
+                FriendlyError::message(QStringLiteral("the server returned 502"))};
     }
 
 private slots:
@@ -25,8 +26,9 @@ private slots:
         QTest::addColumn<bool>("showBack");
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("expected");
-        const QList<std::tuple<QString, QString, QString>> ids = {
-            {"vocab_x", "Definition", "Term"}, {"Vocab_x", "Answer", "Question"}, {"c1", "Answer", "Question"}};
+        const QList<std::tuple<QString, QString, QString>> ids = {{"vocab_x", "Definition", "Term"},
+                                                                  {"Vocab_x", "Answer", "Question"},
+                                                                  {"c1", "Answer", "Question"}};
         for (bool prompt : {true, false})
             for (bool turned : {false, true})
                 for (const auto& [id, back, front] : ids) {
@@ -53,11 +55,16 @@ private slots:
     void textBeforeInContext_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("marker first, other case") << "In Context: x" << "";
-        QTest::newRow("two markers") << " Cell division\nin context: one IN CONTEXT: two" << "Cell division";
-        QTest::newRow("no marker keeps spaces") << "  Cell division  " << "  Cell division  ";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("colon needed") << "In context of cells" << "In context of cells";
+        QTest::newRow("marker first, other case") << "In Context: x"
+                                                  << "";
+        QTest::newRow("two markers") << " Cell division\nin context: one IN CONTEXT: two"
+                                     << "Cell division";
+        QTest::newRow("no marker keeps spaces") << "  Cell division  "
+                                                << "  Cell division  ";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("colon needed") << "In context of cells"
+                                      << "In context of cells";
     }
     void textBeforeInContext() {
         QFETCH(QString, text);
@@ -114,17 +121,20 @@ private slots:
         QTest::addColumn<int>("result"); // a row of results()
         QTest::addColumn<QString>("subject");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("no text") << 0 << "flashcards or vocabulary"
-                                 << "No flashcards or vocabulary for this course yet. We've started preparing it — "
-                                    "check back in a minute.";
+        QTest::newRow("no text")
+            << 0 << "flashcards or vocabulary"
+            << "No flashcards or vocabulary for this course yet. We've started preparing it — "
+               "check back in a minute.";
         QTest::newRow("signed out") << 1 << "vocabulary"
                                     << "Sign in to generate vocabulary for this course.";
-        QTest::newRow("not found") << 2 << "vocabulary"
-                                   << "We couldn't find this course on the server. Try reopening it from the Library "
-                                      "tab.";
-        QTest::newRow("rate limited") << 3 << "vocabulary"
-                                      << "We're already preparing a lot of content for you. Try again in a few "
-                                         "minutes.";
+        QTest::newRow("not found")
+            << 2 << "vocabulary"
+            << "We couldn't find this course on the server. Try reopening it from the Library "
+               "tab.";
+        QTest::newRow("rate limited")
+            << 3 << "vocabulary"
+            << "We're already preparing a lot of content for you. Try again in a few "
+               "minutes.";
         QTest::newRow("text") << 4 << "vocabulary"
                               << "Couldn't start vocabulary generation: the server returned 502.";
     }
@@ -149,11 +159,13 @@ private slots:
         QCOMPARE(courseLabel(named), QStringLiteral("BIO 101"));
         QCOMPARE(courseLabel(unnamed), QStringLiteral("Untitled course"));
         using Mode = FlashcardSetupView::DeckMode;
-        QCOMPARE(FlashcardSetupView::deckTitle(Mode::vocabulary, unnamed), QStringLiteral("Untitled course · Vocabulary"));
+        QCOMPARE(FlashcardSetupView::deckTitle(Mode::vocabulary, unnamed),
+                 QStringLiteral("Untitled course · Vocabulary"));
         QCOMPARE(FlashcardSetupView::deckTitle(Mode::byCourse, unnamed), QStringLiteral("Untitled course"));
         QCOMPARE(FlashcardSetupView::deckTitle(Mode::dueFirst, std::nullopt), QStringLiteral("Due cards"));
         for (Mode mode : FlashcardSetupView::allDeckModes)
-            QCOMPARE(FlashcardSetupView::deckModeFromRaw(FlashcardSetupView::rawValue(mode)), std::optional(mode));
+            QCOMPARE(FlashcardSetupView::deckModeFromRaw(FlashcardSetupView::rawValue(mode)),
+                     std::optional(mode));
         QCOMPARE(FlashcardSetupView::deckModeFromRaw(QStringLiteral("due soon")), std::nullopt);
     }
 
@@ -174,7 +186,8 @@ private slots:
         QCOMPARE(deck.cards[2].id, QStringLiteral("vocab_Cell"));
         QCOMPARE(deck.cards[2].back, QStringLiteral("second"));
         // Every deck is a different deck.
-        const VocabFlashcardDeck again(QStringLiteral("Cells · Key terms"), {{QStringLiteral("Cell"), QString()}});
+        const VocabFlashcardDeck again(QStringLiteral("Cells · Key terms"),
+                                       {{QStringLiteral("Cell"), QString()}});
         QVERIFY(deck.id != again.id);
         QVERIFY(VocabFlashcardDeck(QStringLiteral("Empty"), {}).cards.isEmpty());
     }

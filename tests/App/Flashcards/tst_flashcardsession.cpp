@@ -13,13 +13,13 @@
 #include "DesignKit/Sheet.h"
 #include "FlashcardTestSupport.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
 #include "StudyKit/EdgeSpeechController.h"
+#include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QShortcut>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using DesignKit::HapticFeedback;
@@ -31,7 +31,9 @@ using NetworkKit::Flashcard;
 using namespace flashcardtest;
 
 namespace {
-QString reviewPath(const QString& id) { return "/api/study-content/flashcards/" + id + "/review"; }
+QString reviewPath(const QString& id) {
+    return "/api/study-content/flashcards/" + id + "/review";
+}
 const QByteArray kReviewed = R"({"status":"reviewed"})";
 
 Flashcard mitosis() {
@@ -56,7 +58,8 @@ class FlashcardSessionTest : public QObject {
         s.window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(s.window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        s.session = new FlashcardSessionView(QStringLiteral("Due cards"), std::move(cards), true, [&s] { ++s.exits; });
+        s.session = new FlashcardSessionView(QStringLiteral("Due cards"), std::move(cards), true,
+                                             [&s] { ++s.exits; });
         layout->addWidget(s.session);
         s.window->resize(size);
         s.window->show();
@@ -153,8 +156,8 @@ private slots:
         FlashcardSessionView* v = s.session;
         QVERIFY(v->isWideLayout());
         QVERIFY(v->cardView()->isVisible());
-        for (QWidget* w : {static_cast<QWidget*>(v->progressLabel()), v->readAloudRow(), static_cast<QWidget*>(v->captionLabel()),
-                           v->hintSlot(), v->gradingBar()})
+        for (QWidget* w : {static_cast<QWidget*>(v->progressLabel()), v->readAloudRow(),
+                           static_cast<QWidget*>(v->captionLabel()), v->hintSlot(), v->gradingBar()})
             QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
         v->flipCard();
         QVERIFY(v->gradingBar()->isVisible());
@@ -221,7 +224,8 @@ private slots:
         s.session->rate(3);
         QTRY_COMPARE(s.session->index(), 1);
         QCOMPARE(backend->requests().size(), 1);
-        QCOMPARE(backend->requests().first().rawPath, QByteArray("/api/study-content/flashcards/vocab_a%20b%2Fc%3F/review"));
+        QCOMPARE(backend->requests().first().rawPath,
+                 QByteArray("/api/study-content/flashcards/vocab_a%20b%2Fc%3F/review"));
         // The next card starts on its first side.
         QVERIFY(!s.session->showBack());
         QCOMPARE(s.session->progressLabel()->text(), QStringLiteral("2 / 2"));
@@ -323,8 +327,9 @@ private slots:
                   QJsonArray{QJsonObject{{"term", "carrier protein"}, {"definition", "x"}},
                              QJsonObject{{"term", "Carrier protein"},
                                          {"definition", "x"},
-                                         {"synonyms", QJsonArray{QJsonObject{{"synonym", "transporter"},
-                                                                             {"example_sentence", "A glucose transporter."}}}},
+                                         {"synonyms", QJsonArray{QJsonObject{
+                                                          {"synonym", "transporter"},
+                                                          {"example_sentence", "A glucose transporter."}}}},
                                          {"antonyms", QJsonArray{}},
                                          {"related_terms", QJsonArray{"Channel protein"}}}}}}))});
         HapticsRecorder haptics;
@@ -373,8 +378,10 @@ private slots:
         QVERIFY(!v->progressLabel()->isVisible());
         QVERIFY(!v->cardView()->isVisible());
         QVERIFY(v->doneRevealed());
-        QCOMPARE(v->completionView()->findChild<QLabel*>("completionTitle")->text(), QStringLiteral("All caught up"));
-        QTRY_COMPARE(haptics.fired, QList<HapticFeedback>{HapticFeedback::notification(HapticNotificationType::success)});
+        QCOMPARE(v->completionView()->findChild<QLabel*>("completionTitle")->text(),
+                 QStringLiteral("All caught up"));
+        QTRY_COMPARE(haptics.fired,
+                     QList<HapticFeedback>{HapticFeedback::notification(HapticNotificationType::success)});
         // Space still works on the completion view; Back ends the session with a light impact.
         QTest::keyClick(s.window.get(), Qt::Key_Space);
         haptics.fired.clear();
@@ -399,9 +406,9 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         // A screen keeps the deck it presents and clears it when the sheet goes.
-        std::optional<VocabFlashcardDeck> vocabDeck =
-            VocabFlashcardDeck(QStringLiteral("The Cell Membrane") + QStringLiteral(" · Key terms"),
-                               {{QStringLiteral("Osmosis"), QStringLiteral("Water moving across a membrane")}});
+        std::optional<VocabFlashcardDeck> vocabDeck = VocabFlashcardDeck(
+            QStringLiteral("The Cell Membrane") + QStringLiteral(" · Key terms"),
+            {{QStringLiteral("Osmosis"), QStringLiteral("Water moving across a membrane")}});
         int closed = 0;
         QPointer<DesignKit::Sheet> sheet = VocabFlashcardStudySheet::present(&window, *vocabDeck, [&] {
             ++closed;
@@ -421,7 +428,8 @@ private slots:
         QTRY_VERIFY(!sheet);
 
         // Dismissing the sheet (Escape) clears the deck as well, once.
-        vocabDeck = VocabFlashcardDeck(QStringLiteral("Again · Key terms"), {{QStringLiteral("Cell"), QString()}});
+        vocabDeck =
+            VocabFlashcardDeck(QStringLiteral("Again · Key terms"), {{QStringLiteral("Cell"), QString()}});
         sheet = VocabFlashcardStudySheet::present(&window, *vocabDeck, [&] {
             ++closed;
             vocabDeck.reset();

@@ -19,13 +19,19 @@ namespace {
 const QString kBootstrap = QStringLiteral("/api/bootstrap");
 const QString kDue = QStringLiteral("/api/study-content/flashcards/due");
 const QString kAll = QStringLiteral("/api/study-content/flashcards");
-QString vocabPath(const QString& id) { return "/api/courses/" + id + "/vocabulary"; }
-QString generatePath(const QString& id) { return "/api/courses/" + id + "/vocabulary/generate"; }
+QString vocabPath(const QString& id) {
+    return "/api/courses/" + id + "/vocabulary";
+}
+QString generatePath(const QString& id) {
+    return "/api/courses/" + id + "/vocabulary/generate";
+}
 
 QByteArray bootstrap() {
     return json(QJsonObject{
-        {"courses", QJsonArray{QJsonObject{{"course_id", "c1"}, {"course_name", "BIO 101"}, {"document_id", "d1"}},
-                               QJsonObject{{"course_id", "c2"}}, QJsonObject{{"course_id", ""}, {"course_name", "Blank id"}}}},
+        {"courses",
+         QJsonArray{QJsonObject{{"course_id", "c1"}, {"course_name", "BIO 101"}, {"document_id", "d1"}},
+                    QJsonObject{{"course_id", "c2"}},
+                    QJsonObject{{"course_id", ""}, {"course_name", "Blank id"}}}},
         {"documents", QJsonArray{}}});
 }
 
@@ -56,12 +62,13 @@ class FlashcardSetupTest : public QObject {
 
     // A form on screen with its course list loaded.
     std::unique_ptr<FlashcardSetupView> shownForm(Started& started) {
-        auto view = std::make_unique<FlashcardSetupView>([&started](QString t, QList<NetworkKit::Flashcard> c, bool r) {
-            ++started.count;
-            started.title = t;
-            started.cards = c;
-            started.reviewable = r;
-        });
+        auto view = std::make_unique<FlashcardSetupView>(
+            [&started](QString t, QList<NetworkKit::Flashcard> c, bool r) {
+                ++started.count;
+                started.title = t;
+                started.cards = c;
+                started.reviewable = r;
+            });
         view->resize(700, 800);
         view->show();
         [&] { QTRY_VERIFY(!view->courses().isEmpty() || view->errorMessage()); }();
@@ -87,7 +94,8 @@ private slots:
         QVERIFY(view->startButton()->isEnabled());
         QCOMPARE(view->startButton()->text(), QStringLiteral("Start studying"));
         QVERIFY(!view->coursePicker()->isVisible());
-        QCOMPARE(view->deckFooter()->text(), QStringLiteral("Shows cards due for review across all courses."));
+        QCOMPARE(view->deckFooter()->text(),
+                 QStringLiteral("Shows cards due for review across all courses."));
         QVERIFY(view->promptSwitch()->isChecked());
 
         view->setDeckMode(Mode::byCourse);
@@ -97,7 +105,8 @@ private slots:
         // The switch writes the shared side-order setting.
         view->promptSwitch()->click();
         QCOMPARE(QSettings().value("flashcardPromptWithBack").toBool(), false);
-        QCOMPARE(view->promptFooter()->text(), QStringLiteral("You'll see the term first, then flip for the definition."));
+        QCOMPARE(view->promptFooter()->text(),
+                 QStringLiteral("You'll see the term first, then flip for the definition."));
     }
 
     void noCourses() {
@@ -114,10 +123,12 @@ private slots:
     }
 
     void courseListFailureAndRetry() {
-        backend->onSequence("GET", kBootstrap, {Reply::json(QByteArray("oops"), 500), Reply::json(bootstrap())});
+        backend->onSequence("GET", kBootstrap,
+                            {Reply::json(QByteArray("oops"), 500), Reply::json(bootstrap())});
         Started started;
         auto view = shownForm(started);
-        QCOMPARE(view->errorMessage(), std::optional<QString>(QStringLiteral("Couldn't load courses: Request failed (500). oops")));
+        QCOMPARE(view->errorMessage(),
+                 std::optional<QString>(QStringLiteral("Couldn't load courses: Request failed (500). oops")));
         QVERIFY(view->messageView() && view->messageView()->retryButton());
         view->messageView()->retryButton()->click();
         QTRY_COMPARE(view->courses().size(), 3);
@@ -131,8 +142,8 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("course");
         QTest::addColumn<QList<Route>>("routes");
-        QTest::addColumn<QString>("message");      // empty: none
-        QTest::addColumn<QString>("title");        // empty: no session
+        QTest::addColumn<QString>("message"); // empty: none
+        QTest::addColumn<QString>("title");   // empty: no session
         QTest::addColumn<QStringList>("cardIds");
         QTest::addColumn<int>("generateRequests");
         QTest::addColumn<bool>("offer");
@@ -140,15 +151,15 @@ private slots:
         const QByteArray empty = vocabularyJson({});
         QTest::newRow("due, empty")
             << int(Mode::dueFirst) << "c1" << QList<Route>{{"GET", kDue, 200, cardList({})}}
-            << "No cards due right now. Try “By course” or create flashcards on the web app." << "" << QStringList()
-            << 0 << false;
+            << "No cards due right now. Try “By course” or create flashcards on the web app."
+            << "" << QStringList() << 0 << false;
         QTest::newRow("due, in the server's order")
             << int(Mode::dueFirst) << "c1"
-            << QList<Route>{{"GET", kDue, 200, cardList({cardJson("z"), cardJson("a")})}} << "" << "Due cards"
-            << QStringList{"z", "a"} << 0 << false;
-        QTest::newRow("due fails")
-            << int(Mode::dueFirst) << "c1" << QList<Route>{{"GET", kDue, 500, "boom"}} << "Request failed (500). boom"
-            << "" << QStringList() << 0 << false;
+            << QList<Route>{{"GET", kDue, 200, cardList({cardJson("z"), cardJson("a")})}} << ""
+            << "Due cards" << QStringList{"z", "a"} << 0 << false;
+        QTest::newRow("due fails") << int(Mode::dueFirst) << "c1" << QList<Route>{{"GET", kDue, 500, "boom"}}
+                                   << "Request failed (500). boom"
+                                   << "" << QStringList() << 0 << false;
         QTest::newRow("by course: filter and merge")
             << int(Mode::byCourse) << "c1"
             << QList<Route>{{"GET", kAll, 200,
@@ -156,52 +167,64 @@ private slots:
                                        cardJson("d", "", "d1"), cardJson("e", "c2"), cardJson("f"),
                                        cardJson("vocab_Dup", "c1")})},
                             {"GET", vocabPath("c1"), 200, vocabularyJson({"Dup", "Twin", "Twin"})}}
-            << "" << "BIO 101" << QStringList{"a", "b", "c", "d", "vocab_Dup", "vocab_Twin", "vocab_Twin"} << 0 << false;
+            << ""
+            << "BIO 101" << QStringList{"a", "b", "c", "d", "vocab_Dup", "vocab_Twin", "vocab_Twin"} << 0
+            << false;
         QTest::newRow("by course: vocabulary 404")
             << int(Mode::byCourse) << "c1"
             << QList<Route>{{"GET", kAll, 200, cardList({})}, {"GET", vocabPath("c1"), 404, "{}"}}
-            << "Couldn't load this course's vocabulary: the server couldn't find it." << "" << QStringList() << 0 << true;
+            << "Couldn't load this course's vocabulary: the server couldn't find it."
+            << "" << QStringList() << 0 << true;
         QTest::newRow("by course: empty vocabulary builds it")
             << int(Mode::byCourse) << "c1"
-            << QList<Route>{{"GET", kAll, 200, cardList({})}, {"GET", vocabPath("c1"), 200, empty},
+            << QList<Route>{{"GET", kAll, 200, cardList({})},
+                            {"GET", vocabPath("c1"), 200, empty},
                             {"POST", generatePath("c1"), 200, R"({"status":"queued","job_id":"j1"})"}}
-            << "No flashcards or vocabulary for this course yet. We've started preparing it — check back in a minute."
+            << "No flashcards or vocabulary for this course yet. We've started preparing it — check back in "
+               "a minute."
             << "" << QStringList() << 1 << true;
         QTest::newRow("by course: vocabulary without its list builds it")
             << int(Mode::byCourse) << "c1"
-            << QList<Route>{{"GET", kAll, 200, cardList({})}, {"GET", vocabPath("c1"), 200, R"({"status":"ok"})"},
+            << QList<Route>{{"GET", kAll, 200, cardList({})},
+                            {"GET", vocabPath("c1"), 200, R"({"status":"ok"})"},
                             {"POST", generatePath("c1"), 200, "{}"}}
-            << "No flashcards or vocabulary for this course yet. We've started preparing it — check back in a minute."
+            << "No flashcards or vocabulary for this course yet. We've started preparing it — check back in "
+               "a minute."
             << "" << QStringList() << 1 << true;
         QTest::newRow("by course: saved cards, vocabulary fails")
             << int(Mode::byCourse) << "c1"
-            << QList<Route>{{"GET", kAll, 200, cardList({cardJson("a", "c1")})}, {"GET", vocabPath("c1"), 500, "down"}}
-            << "" << "BIO 101" << QStringList{"a"} << 0 << false;
+            << QList<Route>{{"GET", kAll, 200, cardList({cardJson("a", "c1")})},
+                            {"GET", vocabPath("c1"), 500, "down"}}
+            << ""
+            << "BIO 101" << QStringList{"a"} << 0 << false;
         QTest::newRow("vocabulary: empty builds it")
             << int(Mode::vocabulary) << "c1"
             << QList<Route>{{"GET", vocabPath("c1"), 200, empty}, {"POST", generatePath("c1"), 200, "{}"}}
-            << "No vocabulary for this course yet. We've started preparing it — check back in a minute." << ""
-            << QStringList() << 1 << true;
+            << "No vocabulary for this course yet. We've started preparing it — check back in a minute."
+            << "" << QStringList() << 1 << true;
         QTest::newRow("vocabulary: build answered 429")
             << int(Mode::vocabulary) << "c1"
             << QList<Route>{{"GET", vocabPath("c1"), 200, empty}, {"POST", generatePath("c1"), 429, "{}"}}
-            << "We're already preparing a lot of content for you. Try again in a few minutes." << "" << QStringList()
-            << 1 << true;
+            << "We're already preparing a lot of content for you. Try again in a few minutes."
+            << "" << QStringList() << 1 << true;
         QTest::newRow("vocabulary: cards and title")
             << int(Mode::vocabulary) << "c2"
             << QList<Route>{{"GET", vocabPath("c2"), 200, vocabularyJson({" Cell ", "Osmosis"})}} << ""
             << "Untitled course · Vocabulary" << QStringList{"vocab_ Cell ", "vocab_Osmosis"} << 0 << false;
         QTest::newRow("vocabulary: answer without its list")
-            << int(Mode::vocabulary) << "c1" << QList<Route>{{"GET", vocabPath("c1"), 200, R"({"status":"ok"})"}}
-            << "Couldn't read the server response:" << "" << QStringList() << 0 << false;
-        QTest::newRow("stale selection")
-            << int(Mode::byCourse) << "gone" << QList<Route>{} << "" << "" << QStringList() << 0 << false;
+            << int(Mode::vocabulary) << "c1"
+            << QList<Route>{{"GET", vocabPath("c1"), 200, R"({"status":"ok"})"}}
+            << "Couldn't read the server response:"
+            << "" << QStringList() << 0 << false;
+        QTest::newRow("stale selection") << int(Mode::byCourse) << "gone" << QList<Route>{} << ""
+                                         << "" << QStringList() << 0 << false;
         QTest::newRow("by course: blank course id")
             << int(Mode::byCourse) << "" << QList<Route>{{"GET", kAll, 200, cardList({})}}
-            << "Couldn't load this course's vocabulary: invalid path segment" << "" << QStringList() << 0 << true;
+            << "Couldn't load this course's vocabulary: invalid path segment"
+            << "" << QStringList() << 0 << true;
         QTest::newRow("vocabulary: blank course id")
-            << int(Mode::vocabulary) << "" << QList<Route>{} << "Request failed (-1). invalid path segment" << ""
-            << QStringList() << 0 << false;
+            << int(Mode::vocabulary) << "" << QList<Route>{} << "Request failed (-1). invalid path segment"
+            << "" << QStringList() << 0 << false;
     }
     void loadDeck() {
         QFETCH(int, mode);
@@ -275,8 +298,10 @@ private slots:
         view->generateButton()->click();
         QTRY_COMPARE(backend->requestsTo(generatePath("c1")).size(), 2);
         QTRY_VERIFY(!view->isGeneratingVocab());
-        QCOMPARE(*view->errorMessage(),
-                 QStringLiteral("No vocabulary for this course yet. We've started preparing it — check back in a minute."));
+        QCOMPARE(
+            *view->errorMessage(),
+            QStringLiteral(
+                "No vocabulary for this course yet. We've started preparing it — check back in a minute."));
     }
 };
 

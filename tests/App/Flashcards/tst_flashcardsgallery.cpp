@@ -28,64 +28,87 @@ private slots:
         backend = std::make_unique<FakeBackend>();
         pointClientsAt(*backend);
         backend->on("GET", "/api/bootstrap",
-                    Reply::json(json(QJsonObject{{"courses", QJsonArray{QJsonObject{{"course_id", "c1"}, {"course_name", "BIO 101 · Cell Biology"}},
-                                                                       QJsonObject{{"course_id", "c2"}}}},
-                                                 {"documents", QJsonArray{}}})));
+                    Reply::json(json(QJsonObject{
+                        {"courses", QJsonArray{QJsonObject{{"course_id", "c1"},
+                                                           {"course_name", "BIO 101 · Cell Biology"}},
+                                               QJsonObject{{"course_id", "c2"}}}},
+                        {"documents", QJsonArray{}}})));
         backend->on("GET", "/api/courses/c1/vocabulary", Reply::json(QByteArray("{}"), 404));
-        backend->on("GET", "/api/study-content/flashcards", Reply::json(QByteArray(R"({"flashcards":[],"count":0})")));
+        backend->on("GET", "/api/study-content/flashcards",
+                    Reply::json(QByteArray(R"({"flashcards":[],"count":0})")));
     }
     void cleanupTestCase() { setClientFactoryForTesting({}); }
 
     void setupForm() {
-        const auto images = gallery::render(QStringLiteral("flashcards-setup"), [] {
-            auto* v = new FlashcardSetupView([](QString, QList<Flashcard>, bool) {});
-            v->setDeckMode(FlashcardSetupView::DeckMode::byCourse);
-            return v;
-        }, 640, [](QWidget* w) {
-            auto* v = static_cast<FlashcardSetupView*>(w);
-            QTRY_VERIFY(!v->courses().isEmpty());
-            kvtest::runTask([v] { return v->loadDeck(); });
-            QVERIFY(v->errorMessage());
-        });
+        const auto images = gallery::render(
+            QStringLiteral("flashcards-setup"),
+            [] {
+                auto* v = new FlashcardSetupView([](QString, QList<Flashcard>, bool) {});
+                v->setDeckMode(FlashcardSetupView::DeckMode::byCourse);
+                return v;
+            },
+            640,
+            [](QWidget* w) {
+                auto* v = static_cast<FlashcardSetupView*>(w);
+                QTRY_VERIFY(!v->courses().isEmpty());
+                kvtest::runTask([v] { return v->loadDeck(); });
+                QVERIFY(v->errorMessage());
+            });
         QCOMPARE(images.size(), 2);
     }
 
     void turnedCardWithSynonyms() {
-        Flashcard c = card("vocab_Diffusion", "Diffusion", "Net movement of particles from higher to lower concentration.");
-        c.synonyms = QList<NetworkKit::SynonymItem>{{"spreading", {}, QStringLiteral("The dye's spreading showed diffusion at work."), {}}};
+        Flashcard c = card("vocab_Diffusion", "Diffusion",
+                           "Net movement of particles from higher to lower concentration.");
+        c.synonyms = QList<NetworkKit::SynonymItem>{
+            {"spreading", {}, QStringLiteral("The dye's spreading showed diffusion at work."), {}}};
         c.relatedTerms = QStringList{"Osmosis", "Concentration gradient"};
         c.hint = QStringLiteral("Spreads out on its own");
-        gallery::render(QStringLiteral("flashcards-session-turned"), [c] {
-            auto* v = new FlashcardSessionView(QStringLiteral("BIO 101"), {c, c}, true, [] {});
-            v->setFixedSize(560, 820);
-            return v;
-        }, 608, [](QWidget* w) {
-            auto* v = static_cast<FlashcardSessionView*>(w);
-            v->flipCard();
-            v->revealSynonyms();
-            QTest::qWait(250);
-        });
-        gallery::render(QStringLiteral("flashcards-session-hint"), [c] {
-            auto* v = new FlashcardSessionView(QStringLiteral("BIO 101"), {c}, true, [] {});
-            v->setFixedSize(560, 820);
-            return v;
-        }, 608, [](QWidget* w) {
-            static_cast<FlashcardSessionView*>(w)->revealHint();
-            QTest::qWait(250);
-        });
-        gallery::render(QStringLiteral("flashcards-session-wide"), [c] {
-            auto* v = new FlashcardSessionView(QStringLiteral("BIO 101"), {c}, true, [] {});
-            v->setFixedSize(900, 500);
-            return v;
-        }, 948, [](QWidget* w) { static_cast<FlashcardSessionView*>(w)->flipCard(); });
+        gallery::render(
+            QStringLiteral("flashcards-session-turned"),
+            [c] {
+                auto* v = new FlashcardSessionView(QStringLiteral("BIO 101"), {c, c}, true, [] {});
+                v->setFixedSize(560, 820);
+                return v;
+            },
+            608,
+            [](QWidget* w) {
+                auto* v = static_cast<FlashcardSessionView*>(w);
+                v->flipCard();
+                v->revealSynonyms();
+                QTest::qWait(250);
+            });
+        gallery::render(
+            QStringLiteral("flashcards-session-hint"),
+            [c] {
+                auto* v = new FlashcardSessionView(QStringLiteral("BIO 101"), {c}, true, [] {});
+                v->setFixedSize(560, 820);
+                return v;
+            },
+            608,
+            [](QWidget* w) {
+                static_cast<FlashcardSessionView*>(w)->revealHint();
+                QTest::qWait(250);
+            });
+        gallery::render(
+            QStringLiteral("flashcards-session-wide"),
+            [c] {
+                auto* v = new FlashcardSessionView(QStringLiteral("BIO 101"), {c}, true, [] {});
+                v->setFixedSize(900, 500);
+                return v;
+            },
+            948, [](QWidget* w) { static_cast<FlashcardSessionView*>(w)->flipCard(); });
     }
 
     void completion() {
-        gallery::render(QStringLiteral("flashcards-completion"), [] {
-            auto* v = new FlashcardSessionView(QStringLiteral("Due cards"), {}, true, [] {});
-            v->setFixedSize(560, 600);
-            return v;
-        }, 608);
+        gallery::render(
+            QStringLiteral("flashcards-completion"),
+            [] {
+                auto* v = new FlashcardSessionView(QStringLiteral("Due cards"), {}, true, [] {});
+                v->setFixedSize(560, 600);
+                return v;
+            },
+            608);
     }
 };
 

@@ -2,13 +2,13 @@
 // groups and its never-empty selection, the owner's library flag, deep links from opened
 // notifications (through the real NotificationManager over a recording scheduler), the window
 // minimum, and a picture of the whole shell.
+#include "App/Flashcards/FlashcardsView.h"
 #include "App/Rewards/NotificationRouting.h"
 #include "App/Shell/RootDeepLinkHandler.h"
 #include "App/Shell/RootShell.h"
 #include "App/Shell/RootSidebar.h"
 #include "App/Shell/SectionBus.h"
 #include "App/Shell/SectionPlaceholderView.h"
-#include "App/Flashcards/FlashcardsView.h"
 #include "DesignKit/Color.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Notifications/RecordingNotificationScheduler.h"
