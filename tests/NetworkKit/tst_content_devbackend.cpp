@@ -208,7 +208,8 @@ private slots:
         QCOMPARE(second.flashcard->intervalDays, std::optional<qint64>(3));
         // Saved cards are untouched by it, and an unknown saved id is still not found.
         QCOMPARE(kvtest::runTask([&] { return c.get<FlashcardListResponse>(FlashcardPaths::all()); }).count, all.count);
-        const FlashcardReviewRequest again{0};
+        FlashcardReviewRequest again;
+        again.quality = 0;
         QCOMPARE(apiErrorOf([&] { return c.post<FlashcardReviewResponse>(FlashcardPaths::review(QStringLiteral("fc_missing")), again); })->status(),
                  404);
     }
