@@ -1,5 +1,6 @@
 #include "App/Shell/RootShell.h"
 
+#include "App/Flashcards/FlashcardsView.h"
 #include "App/Library/DocumentsView.h"
 #include "App/Rewards/NotificationsView.h"
 #include "App/Quiz/QuizView.h"
@@ -140,16 +141,17 @@ QWidget* RootShell::makeScreen(RootTab tab) {
     switch (tab) {
     case RootTab::quiz:
         return new QuizView;
-    case RootTab::study:
-    case RootTab::forYou:
     case RootTab::flashcards:
+        return new FlashcardsView;
     case RootTab::library:
         return new DocumentsView;
+    case RootTab::notifications:
+        return new NotificationsView;
+    case RootTab::study:
+    case RootTab::forYou:
     case RootTab::rewards:
     case RootTab::settings:
         return new SectionPlaceholderView(tab);
-    case RootTab::notifications:
-        return new NotificationsView;
     }
     return new SectionPlaceholderView(tab);
 }

@@ -783,48 +783,69 @@ Response dueFlashcards(Request& req) {
                                       {QStringLiteral("total"), due.size()}});
 }
 
+// A small SM-2 style schedule: Again resets, Hard shortens, Good grows, Easy grows faster.
+void applyReview(QJsonObject& c, qint64 quality) {
+    double ease = c.value(QStringLiteral("ease_factor")).toDouble(2.5);
+    qint64 interval = c.value(QStringLiteral("interval_days")).toInteger(0);
+    qint64 reps = c.value(QStringLiteral("repetitions")).toInteger(0);
+    QDateTime next = QDateTime::currentDateTimeUtc();
+    switch (quality) {
+    case 0:
+        reps = 0;
+        interval = 0;
+        ease = std::max(1.3, ease - 0.2);
+        next = next.addSecs(10 * 60);
+        break;
+    case 1:
+        interval = std::max<qint64>(1, qint64(std::lround(interval * 1.2)));
+        ease = std::max(1.3, ease - 0.15);
+        next = next.addDays(interval);
+        break;
+    case 2:
+        ++reps;
+        interval = reps == 1 ? 1 : reps == 2 ? 3 : qint64(std::lround(std::max<qint64>(interval, 1) * ease));
+        next = next.addDays(interval);
+        break;
+    default:
+        ++reps;
+        interval = std::max<qint64>(4, qint64(std::lround(std::max<qint64>(interval, 1) * ease * 1.3)));
+        ease += 0.15;
+        next = next.addDays(interval);
+        break;
+    }
+    c.insert(QStringLiteral("ease_factor"), std::round(ease * 100.0) / 100.0);
+    c.insert(QStringLiteral("interval_days"), interval);
+    c.insert(QStringLiteral("repetitions"), reps);
+    c.insert(QStringLiteral("last_reviewed_at"), nowIso());
+    c.insert(QStringLiteral("next_review_at"), iso(next));
+}
+
 Response reviewFlashcard(Request& req) {
     const auto quality = integer(req.bodyObject().value(QStringLiteral("quality")));
     if (!quality || *quality < 0 || *quality > 3) return unprocessable(QStringLiteral("quality must be 0, 1, 2 or 3"));
     const QString id = req.param(QStringLiteral("cardId"));
+    if (id.startsWith(QStringLiteral("vocab_"))) {
+        // A card made on the device from a vocabulary term: its schedule is kept per user under
+        // its id, with the texts the last review sent.
+        QJsonObject schedules = userState(req, QStringLiteral("content:vocab-reviews"), [] { return QJsonValue(QJsonObject()); }).toObject();
+        QJsonObject c = schedules.value(id).toObject();
+        c.insert(QStringLiteral("id"), id);
+        const QJsonObject body = req.bodyObject();
+        for (const char* key : {"front", "back", "hint", "hint_source"})
+            if (body.value(QLatin1String(key)).isString()) c.insert(QLatin1String(key), body.value(QLatin1String(key)));
+        if (!c.contains(QStringLiteral("front"))) c.insert(QStringLiteral("front"), id.mid(6));
+        if (!c.contains(QStringLiteral("back"))) c.insert(QStringLiteral("back"), QString());
+        if (!c.contains(QStringLiteral("created_at"))) c.insert(QStringLiteral("created_at"), nowIso());
+        applyReview(c, *quality);
+        schedules.insert(id, c);
+        setUserState(req, QStringLiteral("content:vocab-reviews"), schedules);
+        return Response::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("reviewed")}, {QStringLiteral("flashcard"), c}});
+    }
     QJsonArray cards = flashcards(req);
     for (qsizetype i = 0; i < cards.size(); ++i) {
         QJsonObject c = cards.at(i).toObject();
         if (c.value(QStringLiteral("id")).toString() != id) continue;
-        // A small SM-2 style schedule: Again resets, Hard shortens, Good grows, Easy grows faster.
-        double ease = c.value(QStringLiteral("ease_factor")).toDouble(2.5);
-        qint64 interval = c.value(QStringLiteral("interval_days")).toInteger(0);
-        qint64 reps = c.value(QStringLiteral("repetitions")).toInteger(0);
-        QDateTime next = QDateTime::currentDateTimeUtc();
-        switch (*quality) {
-        case 0:
-            reps = 0;
-            interval = 0;
-            ease = std::max(1.3, ease - 0.2);
-            next = next.addSecs(10 * 60);
-            break;
-        case 1:
-            interval = std::max<qint64>(1, qint64(std::lround(interval * 1.2)));
-            ease = std::max(1.3, ease - 0.15);
-            next = next.addDays(interval);
-            break;
-        case 2:
-            ++reps;
-            interval = reps == 1 ? 1 : reps == 2 ? 3 : qint64(std::lround(std::max<qint64>(interval, 1) * ease));
-            next = next.addDays(interval);
-            break;
-        default:
-            ++reps;
-            interval = std::max<qint64>(4, qint64(std::lround(std::max<qint64>(interval, 1) * ease * 1.3)));
-            ease += 0.15;
-            next = next.addDays(interval);
-            break;
-        }
-        c.insert(QStringLiteral("ease_factor"), std::round(ease * 100.0) / 100.0);
-        c.insert(QStringLiteral("interval_days"), interval);
-        c.insert(QStringLiteral("repetitions"), reps);
-        c.insert(QStringLiteral("last_reviewed_at"), nowIso());
-        c.insert(QStringLiteral("next_review_at"), iso(next));
+        applyReview(c, *quality);
         cards.replace(i, c);
         setFlashcards(req, cards);
         return Response::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("reviewed")}, {QStringLiteral("flashcard"), c}});

@@ -2,6 +2,7 @@
 // groups and its never-empty selection, the owner's library flag, deep links from opened
 // notifications (through the real NotificationManager over a recording scheduler), the window
 // minimum, and a picture of the whole shell.
+#include "App/Flashcards/FlashcardsView.h"
 #include "App/Quiz/QuizView.h"
 #include "App/Rewards/NotificationRouting.h"
 #include "App/Shell/BackendClient.h"
@@ -279,6 +280,12 @@ private slots:
             if (tab == RootTab::notifications)
                 continue; // has its own screen
             shell.setSelectedTab(tab);
+            if (tab == RootTab::flashcards) {
+                // Cards has its own screen, titled "Flashcards" in the bar.
+                QVERIFY(qobject_cast<FlashcardsView*>(shell.currentScreen()));
+                QCOMPARE(shell.currentStack()->titleLabel()->text(), QStringLiteral("Flashcards"));
+                continue;
+            }
             if (tab == RootTab::quiz) {
                 // The Quiz section has its own screen, titled by its first phase.
                 QVERIFY(qobject_cast<QuizView*>(shell.currentScreen()));
