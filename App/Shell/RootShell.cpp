@@ -1,5 +1,6 @@
 #include "App/Shell/RootShell.h"
 
+#include "App/Planning/DailyStudyView.h"
 #include "App/Shell/MacWindowSizeRestrictor.h"
 #include "App/Shell/RootDeepLinkHandler.h"
 #include "App/Shell/RootSidebar.h"
@@ -136,6 +137,7 @@ QWidget* RootShell::makeScreen(RootTab tab) {
     // Each section's own screen replaces its placeholder here as it is built.
     switch (tab) {
     case RootTab::study:
+        return new DailyStudyView;
     case RootTab::forYou:
     case RootTab::flashcards:
     case RootTab::quiz:

@@ -2,6 +2,7 @@
 // groups and its never-empty selection, the owner's library flag, deep links from opened
 // notifications (through the real NotificationManager over a recording scheduler), the window
 // minimum, and a picture of the whole shell.
+#include "App/Planning/DailyStudyView.h"
 #include "App/Rewards/NotificationRouting.h"
 #include "App/Shell/RootDeepLinkHandler.h"
 #include "App/Shell/RootShell.h"
@@ -270,14 +271,19 @@ private slots:
         shell.show();
         for (RootTab tab : RootTabs::all) {
             shell.setSelectedTab(tab);
-            auto* page = qobject_cast<SectionPlaceholderView*>(shell.currentScreen());
-            QVERIFY(page);
-            // The placeholder is the root of the section's own stack, titled in its bar.
+            // Study has its own screen; the others still show the placeholder.
+            QWidget* page = shell.currentScreen();
+            if (tab == RootTab::study)
+                QVERIFY(qobject_cast<DailyStudyView*>(page));
+            else
+                QVERIFY(qobject_cast<SectionPlaceholderView*>(page));
+            // The page is the root of the section's own stack, titled in its bar.
             DesignKit::NavigationStack* stack = shell.currentStack();
             QVERIFY(stack);
             QCOMPARE(stack->depth(), 1);
             QCOMPARE(stack->root(), page);
-            QCOMPARE(stack->titleLabel()->text(), RootTabs::title(tab));
+            QCOMPARE(stack->titleLabel()->text(),
+                     tab == RootTab::study ? QStringLiteral("Daily Study") : RootTabs::title(tab));
             QVERIFY(!stack->backButton()->isVisible());
             // The Study page carries the account menu in its bar, as the daily study screen does.
             QCOMPARE(stack->toolbarSlot()->findChild<QWidget*>("accountToolbarItem") != nullptr,
