@@ -100,7 +100,7 @@ PomodoroTimerView::PomodoroTimerView(QWidget* parent, QSettings* defaults)
     m_note->setWordWrap(true);
     m_note->setText(tr("Notifications are off, so we can't tell you when an interval ends while you're in "
                        "another app. The timer still runs."));
-    m_note->setMaximumWidth(420);
+    m_note->setFixedWidth(400);
     column->addWidget(m_note, 0, Qt::AlignHCenter);
     column->addStretch(2);
 
