@@ -4,6 +4,7 @@
 #include "App/Library/DocumentsView.h"
 #include "App/Rewards/NotificationsView.h"
 #include "App/Quiz/QuizView.h"
+#include "App/Planning/DailyStudyView.h"
 #include "App/Shell/MacWindowSizeRestrictor.h"
 #include "App/Shell/RootDeepLinkHandler.h"
 #include "App/Shell/RootSidebar.h"
@@ -148,6 +149,7 @@ QWidget* RootShell::makeScreen(RootTab tab) {
     case RootTab::notifications:
         return new NotificationsView;
     case RootTab::study:
+        return new DailyStudyView;
     case RootTab::forYou:
     case RootTab::rewards:
     case RootTab::settings:

@@ -121,6 +121,13 @@ private slots:
                                           << QByteArray(R"({"user_id":"user_demo"})") << "own" << 200;
         QTest::newRow("other user in body") << QByteArray("POST") << "/api/test/echo"
                                             << QByteArray(R"({"user_id":"user_mfa"})") << "own" << 403;
+        QTest::newRow("study session for another user")
+            << QByteArray("POST") << "/api/gamification/study/session/start"
+            << QByteArray(R"({"user_id":"user_mfa","verification_method":"built_in_timer"})") << "own" << 403;
+        QTest::newRow("study session for the own user")
+            << QByteArray("POST") << "/api/gamification/study/session/start"
+            << QByteArray(R"({"user_id":"user_demo","verification_method":"built_in_timer"})") << "own"
+            << 200;
         QTest::newRow("other user, camelCase key")
             << QByteArray("POST") << "/api/test/echo" << QByteArray(R"({"userId":"x"})") << "own" << 403;
         QTest::newRow("user id that is not text")

@@ -4,6 +4,7 @@
 // minimum, and a picture of the whole shell.
 #include "App/Flashcards/FlashcardsView.h"
 #include "App/Quiz/QuizView.h"
+#include "App/Planning/DailyStudyView.h"
 #include "App/Rewards/NotificationRouting.h"
 #include "App/Shell/BackendClient.h"
 #include "App/Shell/RootDeepLinkHandler.h"
@@ -295,13 +296,17 @@ private slots:
             QWidget* page = shell.currentScreen();
             QVERIFY(page);
             // Sections with a screen of their own show it; the others a placeholder.
-            QCOMPARE(qobject_cast<SectionPlaceholderView*>(page) != nullptr, tab != RootTab::library);
+            if (tab == RootTab::study)
+                QVERIFY(qobject_cast<DailyStudyView*>(page));
+            QCOMPARE(qobject_cast<SectionPlaceholderView*>(page) != nullptr,
+                     tab != RootTab::library && tab != RootTab::study);
             // The placeholder is the root of the section's own stack, titled in its bar.
             DesignKit::NavigationStack* stack = shell.currentStack();
             QVERIFY(stack);
             QCOMPARE(stack->depth(), 1);
             QCOMPARE(stack->root(), page);
-            QCOMPARE(stack->titleLabel()->text(), RootTabs::title(tab));
+            QCOMPARE(stack->titleLabel()->text(),
+                     tab == RootTab::study ? QStringLiteral("Daily Study") : RootTabs::title(tab));
             QVERIFY(!stack->backButton()->isVisible());
             // The Study page carries the account menu in its bar, as the daily study screen does.
             QCOMPARE(stack->toolbarSlot()->findChild<QWidget*>("accountToolbarItem") != nullptr,
