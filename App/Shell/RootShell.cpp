@@ -5,6 +5,7 @@
 #include "App/Shell/RootSidebar.h"
 #include "App/Shell/SectionBus.h"
 #include "App/Shell/SectionPlaceholderView.h"
+#include "App/Shell/SettingsStandIn.h"
 #include "DesignKit/NavigationStack.h"
 #include "Platform/NotificationCenter.h"
 
@@ -142,8 +143,9 @@ QWidget* RootShell::makeScreen(RootTab tab) {
     case RootTab::library:
     case RootTab::rewards:
     case RootTab::notifications:
-    case RootTab::settings:
         return new SectionPlaceholderView(tab);
+    case RootTab::settings:
+        return new SettingsStandIn;
     }
     return new SectionPlaceholderView(tab);
 }

@@ -8,6 +8,7 @@
 #include "App/Shell/RootSidebar.h"
 #include "App/Shell/SectionBus.h"
 #include "App/Shell/SectionPlaceholderView.h"
+#include "App/Shell/SettingsStandIn.h"
 #include "DesignKit/Color.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Notifications/RecordingNotificationScheduler.h"
@@ -270,6 +271,12 @@ private slots:
         shell.show();
         for (RootTab tab : RootTabs::all) {
             shell.setSelectedTab(tab);
+            if (tab == RootTab::settings) {
+                // Settings holds its calendar section until the full settings screen exists.
+                QVERIFY(qobject_cast<SettingsStandIn*>(shell.currentScreen()));
+                QCOMPARE(shell.currentStack()->titleLabel()->text(), QStringLiteral("Settings"));
+                continue;
+            }
             auto* page = qobject_cast<SectionPlaceholderView*>(shell.currentScreen());
             QVERIFY(page);
             // The placeholder is the root of the section's own stack, titled in its bar.
