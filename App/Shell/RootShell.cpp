@@ -10,6 +10,7 @@
 #include "App/Shell/RootSidebar.h"
 #include "App/Shell/SectionBus.h"
 #include "App/Shell/SectionPlaceholderView.h"
+#include "App/Shell/SettingsStandIn.h"
 #include "DesignKit/NavigationStack.h"
 #include "Platform/NotificationCenter.h"
 
@@ -152,8 +153,9 @@ QWidget* RootShell::makeScreen(RootTab tab) {
         return new DailyStudyView;
     case RootTab::forYou:
     case RootTab::rewards:
-    case RootTab::settings:
         return new SectionPlaceholderView(tab);
+    case RootTab::settings:
+        return new SettingsStandIn;
     }
     return new SectionPlaceholderView(tab);
 }

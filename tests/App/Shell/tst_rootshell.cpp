@@ -12,6 +12,7 @@
 #include "App/Shell/RootSidebar.h"
 #include "App/Shell/SectionBus.h"
 #include "App/Shell/SectionPlaceholderView.h"
+#include "App/Shell/SettingsStandIn.h"
 #include "DesignKit/Color.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Notifications/RecordingNotificationScheduler.h"
@@ -281,6 +282,12 @@ private slots:
             if (tab == RootTab::notifications)
                 continue; // has its own screen
             shell.setSelectedTab(tab);
+            if (tab == RootTab::settings) {
+                // Settings holds its calendar section until the full settings screen exists.
+                QVERIFY(qobject_cast<SettingsStandIn*>(shell.currentScreen()));
+                QCOMPARE(shell.currentStack()->titleLabel()->text(), QStringLiteral("Settings"));
+                continue;
+            }
             if (tab == RootTab::flashcards) {
                 // Cards has its own screen, titled "Flashcards" in the bar.
                 QVERIFY(qobject_cast<FlashcardsView*>(shell.currentScreen()));
