@@ -36,7 +36,7 @@ constexpr int kSegmentGap = 5;
 const char kFlatWhiteButton[] =
     "QToolButton { color: white; background: transparent; border: none; padding: 0 4px; }"
     "QToolButton:hover { color: rgba(255,255,255,0.8); }"
-    "QToolButton:focus { border: 2px solid rgba(255,255,255,0.9); border-radius: 8px; }";
+    "QToolButton:focus { background: rgba(255,255,255,0.2); border-radius: 8px; }";
 
 QCoro::Task<> runFinish(QPointer<OnboardingFlowView> view, QPointer<OnboardingFlowModel> model,
                         std::function<void(bool)> onFinish) {
@@ -216,10 +216,7 @@ OnboardingFlowView::OnboardingFlowView(std::function<void(bool)> onFinish, QWidg
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget#stepViewport "
-                                           "{ background: transparent; }"));
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->viewport()->setObjectName(QStringLiteral("stepViewport"));
     column->addWidget(m_scroll, 1);
 
     // 5. Bottom
@@ -264,6 +261,7 @@ void OnboardingFlowView::showEvent(QShowEvent* event) {
     if (!m_shownOnce) {
         m_shownOnce = true;
         applyReducedMotion(DesignKit::ReducedMotion::isOn());
+        focusFirstAnswer();
     }
 }
 
@@ -377,17 +375,20 @@ void OnboardingFlowView::buildContent() {
         }
     }
     setTabOrder(last, m_primary);
-    if (focusInside || !QApplication::focusWidget() || !isAncestorOf(QApplication::focusWidget())) {
-        // Focus stays in the questionnaire: on the first answer, else the primary button.
-        QWidget* first = nullptr;
-        for (QWidget* w : host->findChildren<QWidget*>())
-            if (w->focusPolicy() & Qt::TabFocus) {
-                first = w;
-                break;
-            }
-        if (isVisible())
-            (first ? first : static_cast<QWidget*>(m_primary))->setFocus(Qt::OtherFocusReason);
-    }
+    if (focusInside || !QApplication::focusWidget() || !isAncestorOf(QApplication::focusWidget()))
+        focusFirstAnswer();
+}
+
+void OnboardingFlowView::focusFirstAnswer() {
+    // Focus stays in the questionnaire: on the first answer, else the primary button.
+    if (!isVisible())
+        return;
+    for (QWidget* w : m_content->findChildren<QWidget*>())
+        if (w->focusPolicy() & Qt::TabFocus) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    m_primary->setFocus(Qt::OtherFocusReason);
 }
 
 void OnboardingFlowView::timePick(const QString& id) {

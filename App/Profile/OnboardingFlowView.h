@@ -76,6 +76,7 @@ private:
     void applyReducedMotion(bool reduce);
     void fitTitle();
     void timePick(const QString& id);
+    void focusFirstAnswer();
 
     std::function<void(bool)> m_onFinish;
     OnboardingFlowModel* m_model;

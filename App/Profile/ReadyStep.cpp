@@ -6,6 +6,8 @@
 #include "DesignKit/Color.h"
 #include "DesignKit/Tokens.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -32,12 +34,6 @@ QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
     l->setWordWrap(true);
     l->setFont(font);
     return l;
-}
-
-void mute(QLabel* label) {
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, DesignKit::Color::textMuted(label));
-    label->setPalette(pal);
 }
 
 } // namespace
@@ -105,11 +101,6 @@ QList<ReadyStep::SummaryRow> ReadyStep::summaryRows(const OnboardingAnswers& ans
 
 ReadyStep::ReadyStep(const OnboardingAnswers& answers, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("readyCard"));
-    // The card's own colours: the page background and primary text, not the backdrop's white.
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, pal.color(QPalette::Text));
-    setPalette(pal);
-
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(12);
@@ -117,14 +108,14 @@ ReadyStep::ReadyStep(const OnboardingAnswers& answers, QWidget* parent) : QWidge
     auto* title = plainLabel(ex.title.toUpper(), DesignKit::AppFont::captionBold(), this);
     title->setObjectName(QStringLiteral("exampleTitle"));
     title->setAccessibleName(ex.title);
-    mute(title);
+    m_muted << title;
     auto* body = plainLabel(ex.body, DesignKit::AppFont::body(), this);
     body->setObjectName(QStringLiteral("exampleBody"));
     auto* note = plainLabel(
         QStringLiteral(
             "An example of how we'll explain things. Real explanations come from your own material."),
         DesignKit::AppFont::caption(), this);
-    mute(note);
+    m_muted << note;
     column->addWidget(title);
     column->addWidget(body);
     column->addWidget(note);
@@ -136,9 +127,7 @@ ReadyStep::ReadyStep(const OnboardingAnswers& answers, QWidget* parent) : QWidge
         divider->setObjectName(QStringLiteral("divider"));
         divider->setFixedHeight(1);
         divider->setAutoFillBackground(true);
-        QPalette dp = divider->palette();
-        dp.setColor(QPalette::Window, DesignKit::Color::separator(this));
-        divider->setPalette(dp);
+        m_divider = divider;
         column->addWidget(divider);
         column->addSpacing(4);
         for (const SummaryRow& row : rows) {
@@ -149,7 +138,7 @@ ReadyStep::ReadyStep(const OnboardingAnswers& answers, QWidget* parent) : QWidge
             h->setSpacing(12);
             auto* label = plainLabel(row.label, DesignKit::AppFont::caption(), line);
             label->setFixedWidth(kLabelColumn);
-            mute(label);
+            m_muted << label;
             auto* value = plainLabel(row.value, DesignKit::AppFont::footnote(), line);
             value->setObjectName(QStringLiteral("value"));
             h->addWidget(label, 0, Qt::AlignTop);
@@ -158,6 +147,38 @@ ReadyStep::ReadyStep(const OnboardingAnswers& answers, QWidget* parent) : QWidge
             column->addWidget(line);
         }
     }
+    applyColors();
+}
+
+void ReadyStep::applyColors() {
+    if (m_applying)
+        return;
+    m_applying = true;
+    // Primary text of the appearance, not the backdrop's white (Text is never overridden above).
+    const QColor text = palette().color(QPalette::Text);
+    if (palette().color(QPalette::WindowText) != text) {
+        QPalette pal = palette();
+        pal.setColor(QPalette::WindowText, text);
+        setPalette(pal);
+    }
+    const bool dark = DesignKit::isDark(this);
+    for (QLabel* label : m_muted) {
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, DesignKit::Color::textMuted.resolve(dark));
+        label->setPalette(pal);
+    }
+    if (m_divider) {
+        QPalette pal = m_divider->palette();
+        pal.setColor(QPalette::Window, DesignKit::Color::separator.resolve(dark));
+        m_divider->setPalette(pal);
+    }
+    m_applying = false;
+}
+
+void ReadyStep::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyColors();
 }
 
 void ReadyStep::paintEvent(QPaintEvent*) {

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWidget>
 
+class QLabel;
+
 class ReadyStep : public QWidget {
     Q_OBJECT
 public:
@@ -33,4 +35,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // The card's own colours (primary and muted text on the page background), resolved against
+    // the current appearance.
+    void applyColors();
+
+    QList<QLabel*> m_muted;
+    QWidget* m_divider = nullptr;
+    bool m_applying = false;
 };
