@@ -201,6 +201,7 @@ OnboardingFlowView::OnboardingFlowView(std::function<void(bool)> onFinish, QWidg
     m_title->setFont(DesignKit::AppFont::largeTitle());
     m_title->setTextFormat(Qt::PlainText);
     m_title->setWordWrap(true);
+    m_title->installEventFilter(this);
     m_subtitle = new QLabel(m_header);
     m_subtitle->setObjectName(QStringLiteral("stepSubtitle"));
     m_subtitle->setFont(DesignKit::AppFont::body());
@@ -420,8 +421,7 @@ void OnboardingFlowView::primaryAction() {
 void OnboardingFlowView::fitTitle() {
     // The large title may shrink to 0.8 of its size before it wraps.
     QFont font = DesignKit::AppFont::largeTitle();
-    const int available =
-        m_title->contentsRect().width() > 0 ? m_title->contentsRect().width() : width() - 32;
+    const int available = m_title->contentsRect().width(); // refit when the label is resized
     const int needed = QFontMetrics(font).horizontalAdvance(m_title->text());
     if (available > 0 && needed > available) {
         const double scale = std::max(0.8, double(available) / needed);
@@ -430,7 +430,8 @@ void OnboardingFlowView::fitTitle() {
         else
             font.setPixelSize(std::max(1, int(font.pixelSize() * scale)));
     }
-    m_title->setFont(font);
+    if (m_title->font() != font) // a refit with the same result must not relayout again
+        m_title->setFont(font);
 }
 
 void OnboardingFlowView::resizeEvent(QResizeEvent* event) {
@@ -438,11 +439,21 @@ void OnboardingFlowView::resizeEvent(QResizeEvent* event) {
     fitTitle();
 }
 
+bool OnboardingFlowView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_title && event->type() == QEvent::Resize)
+        fitTitle();
+    return QWidget::eventFilter(watched, event);
+}
+
 void OnboardingFlowView::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (m_primary->isEnabled())
+        // Return presses a focused top-bar button, anywhere else the primary button.
+        if (auto* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+            focused && focused != m_primary && isAncestorOf(focused))
+            focused->animateClick();
+        else if (m_primary->isEnabled())
             m_primary->animateClick();
         return;
     case Qt::Key_Escape:

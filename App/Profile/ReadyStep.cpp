@@ -155,12 +155,10 @@ void ReadyStep::applyColors() {
         return;
     m_applying = true;
     // Primary text of the appearance, not the backdrop's white (Text is never overridden above).
-    const QColor text = palette().color(QPalette::Text);
-    if (palette().color(QPalette::WindowText) != text) {
-        QPalette pal = palette();
-        pal.setColor(QPalette::WindowText, text);
-        setPalette(pal);
-    }
+    // Always set explicitly, so the backdrop's white is not inherited when the card is placed.
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, pal.color(QPalette::Text));
+    setPalette(pal);
     const bool dark = DesignKit::isDark(this);
     for (QLabel* label : m_muted) {
         QPalette pal = label->palette();

@@ -11,6 +11,7 @@
 #include "DesignKit/Color.h"
 #include "DesignKit/Gallery.h"
 #include "DesignKit/ReducedMotion.h"
+#include "DesignKit/Tokens.h"
 #include "support/FakeBackend.h"
 
 #include <QApplication>
@@ -94,6 +95,8 @@ private slots:
                  QStringLiteral("Optional — but this is the one that changes the most"));
         QCOMPARE(view->primaryButton()->text(), QStringLiteral("Continue"));
         QVERIFY(view->primaryButton()->isEnabled());
+        // A title that fits keeps the full large-title size once laid out.
+        QTRY_COMPARE(view->titleLabel()->font().pointSizeF(), DesignKit::AppFont::largeTitle().pointSizeF());
         QVERIFY(view->stepContent()->findChild<InterestChipsStep*>());
 
         QTest::mouseClick(view->skipButton(), Qt::LeftButton);
@@ -105,6 +108,10 @@ private slots:
         QCOMPARE(view->primaryButton()->text(), QStringLiteral("Start studying"));
         QCOMPARE(view->hintLabel()->text(), QStringLiteral("Everything here is editable in Settings"));
         QVERIFY(view->stepContent()->findChild<ReadyStep*>());
+        // The card keeps its own dark text, not the backdrop's white.
+        QCoreApplication::processEvents();
+        const QLabel* body = view->stepContent()->findChild<QLabel*>(QStringLiteral("exampleBody"));
+        QCOMPARE(body->palette().color(QPalette::WindowText), QApplication::palette().color(QPalette::Text));
         QTest::mouseClick(view->backButton(), Qt::LeftButton);
         QCOMPARE(view->model()->step(), OnboardingStep::style);
         QCOMPARE(view->progressBar()->reached(), QList<bool>(5, true));
