@@ -154,12 +154,17 @@ void ReadyStep::applyColors() {
     if (m_applying)
         return;
     m_applying = true;
-    // Primary text of the appearance, not the backdrop's white (Text is never overridden above).
-    // Always set explicitly, so the backdrop's white is not inherited when the card is placed.
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, pal.color(QPalette::Text));
-    setPalette(pal);
+    // The appearance's primary text, set on every label: the backdrop makes both WindowText and
+    // Text white for everything on it, the card included.
     const bool dark = DesignKit::isDark(this);
+    const QColor text = DesignKit::appPalette(dark).color(QPalette::Text);
+    for (QLabel* label : findChildren<QLabel*>()) {
+        if (m_muted.contains(label))
+            continue;
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, text);
+        label->setPalette(pal);
+    }
     for (QLabel* label : m_muted) {
         QPalette pal = label->palette();
         pal.setColor(QPalette::WindowText, DesignKit::Color::textMuted.resolve(dark));

@@ -111,7 +111,8 @@ private slots:
         // The card keeps its own dark text, not the backdrop's white.
         QCoreApplication::processEvents();
         const QLabel* body = view->stepContent()->findChild<QLabel*>(QStringLiteral("exampleBody"));
-        QCOMPARE(body->palette().color(QPalette::WindowText), QApplication::palette().color(QPalette::Text));
+        QCOMPARE(body->palette().color(QPalette::WindowText),
+                 DesignKit::appPalette(false).color(QPalette::Text));
         QTest::mouseClick(view->backButton(), Qt::LeftButton);
         QCOMPARE(view->model()->step(), OnboardingStep::style);
         QCOMPARE(view->progressBar()->reached(), QList<bool>(5, true));
