@@ -7,6 +7,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -306,6 +307,22 @@ private slots:
         QCOMPARE(done.json()[u"session"][u"user"][u"primary_email_address"].toString(),
                  QStringLiteral("new@example.edu"));
         QVERIFY(!rig.signIn(QStringLiteral("new@example.edu"), QStringLiteral("long enough")).isEmpty());
+
+        // A new account starts with an empty profile, so the app asks its first-run questions; the
+        // demo account keeps its completed one.
+        const QByteArray fresh = done.json()[u"session"][u"token"][u"jwt"].toString().toLatin1();
+        const QJsonObject profile = rig.http("GET", "/api/user/profile", {}, fresh).json();
+        const QStringList keys = profile.keys();
+        QCOMPARE(QSet<QString>(keys.begin(), keys.end()), (QSet<QString>{"user_id", "name", "email"}));
+        QCOMPARE(profile[u"email"].toString(), QStringLiteral("new@example.edu"));
+        const QByteArray demo =
+            rig.tokenOf(rig.signIn(QStringLiteral("demo@kestrovanthel.test"), kDemoPassword));
+        QCOMPARE(rig.http("GET", "/api/user/profile", {}, demo).json()[u"has_completed_onboarding"].toBool(),
+                 true);
+        const QByteArray put = R"({"school_level":"Graduate","has_completed_onboarding":true})";
+        QCOMPARE(
+            rig.http("PUT", "/api/user/profile", put, fresh).json()[u"has_completed_onboarding"].toBool(),
+            true);
     }
 
     void googleConsentWithPkce() {

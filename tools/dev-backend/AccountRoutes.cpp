@@ -77,18 +77,23 @@ void revokeFeedsOf(Request& req, const QString& uid) {
 // ---- profile ------------------------------------------------------------------------------------
 
 QJsonObject profileState(Request& req) {
-    return userState(req, QStringLiteral("state:profile"),
-                     [&req] {
-                         QJsonObject p = req.store().fixture(QStringLiteral("account_profile")).toObject();
-                         if (const Account* a = req.account()) {
-                             if (p.value(QStringLiteral("name")).toString().isEmpty())
-                                 p.insert(QStringLiteral("name"),
-                                          (a->firstName + u' ' + a->lastName).trimmed());
-                             p.insert(QStringLiteral("email"), a->email);
-                         }
-                         p.insert(QStringLiteral("user_id"), req.userId());
-                         return QJsonValue(p);
-                     })
+    return userState(
+               req, QStringLiteral("state:profile"),
+               [&req] {
+                   // The demo accounts start from the completed fixture; a new sign-up starts empty,
+                   // so the app asks its first-run questions.
+                   const Account* a = req.account();
+                   QJsonObject p = a && a->signedUp
+                                       ? QJsonObject()
+                                       : req.store().fixture(QStringLiteral("account_profile")).toObject();
+                   if (a) {
+                       if (p.value(QStringLiteral("name")).toString().isEmpty())
+                           p.insert(QStringLiteral("name"), (a->firstName + u' ' + a->lastName).trimmed());
+                       p.insert(QStringLiteral("email"), a->email);
+                   }
+                   p.insert(QStringLiteral("user_id"), req.userId());
+                   return QJsonValue(p);
+               })
         .toObject();
 }
 
