@@ -16,6 +16,7 @@
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/PageWidth.h"
 #include "DesignKit/RefreshControl.h"
+#include "DesignKit/RowsCard.h"
 #include "DesignKit/SearchField.h"
 #include "DesignKit/Shimmer.h"
 #include "DesignKit/Skeleton.h"
@@ -115,37 +116,6 @@ QToolButton* barButton(const QString& symbol, const QString& name, QWidget* pare
     button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     return button;
 }
-
-// A rounded card on the page holding the rows, with hairlines between them.
-class RowsCard : public QWidget {
-public:
-    explicit RowsCard(QWidget* parent) : QWidget(parent) {
-        m_layout = new QVBoxLayout(this);
-        m_layout->setContentsMargins(0, 4, 0, 4);
-        m_layout->setSpacing(1);
-    }
-    void addRow(QWidget* row) { m_layout->addWidget(row); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), Radius::md, Radius::md);
-        p.fillPath(path, Color::surfaceSecondary(this));
-        p.setPen(QPen(Color::separator(this), 1));
-        for (int i = 1; i < m_layout->count(); ++i) {
-            const QWidget* w = m_layout->itemAt(i)->widget();
-            if (!w)
-                continue;
-            const double y = w->geometry().top() - 0.5;
-            p.drawLine(QPointF(60, y), QPointF(width() - 12, y));
-        }
-    }
-
-private:
-    QVBoxLayout* m_layout;
-};
 
 // One loading placeholder card: a shimmering circle beside two short bars.
 class PlaceholderCard : public QWidget {
@@ -1154,7 +1124,8 @@ void DocumentsView::renderList() {
             body->addWidget(empty);
         }
     } else {
-        auto* card = new RowsCard(m_listBody);
+        auto* card = new DesignKit::RowsCard(
+            m_listBody, {.separatorLeading = 60, .separatorTrailing = 12, .verticalPadding = 4});
         card->setObjectName(QStringLiteral("documentRows"));
         for (const DocumentItem& document : filtered) {
             auto* row = new DocumentRow(document, m_slowDocIds.contains(document.id), card);

@@ -2,6 +2,7 @@
 
 #include "DesignKit/Color.h"
 #include "DesignKit/Haptics.h"
+#include "DesignKit/RowsCard.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
 
@@ -29,37 +30,6 @@ void setForeground(QWidget* widget, const QColor& color) {
     p.setColor(QPalette::WindowText, color);
     widget->setPalette(p);
 }
-
-// A rounded card holding rows, with hairlines between them.
-class GroupCard : public QWidget {
-public:
-    explicit GroupCard(QWidget* parent) : QWidget(parent) {
-        m_layout = new QVBoxLayout(this);
-        m_layout->setContentsMargins(0, 0, 0, 0);
-        m_layout->setSpacing(1);
-    }
-    void addRow(QWidget* row) { m_layout->addWidget(row); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), Radius::md, Radius::md);
-        p.fillPath(path, Color::surfaceSecondary(this));
-        p.setPen(QPen(Color::separator(this), 1));
-        for (int i = 1; i < m_layout->count(); ++i) {
-            const QWidget* w = m_layout->itemAt(i)->widget();
-            if (!w)
-                continue;
-            const double y = w->geometry().top() - 0.5;
-            p.drawLine(QPointF(52, y), QPointF(width(), y));
-        }
-    }
-
-private:
-    QVBoxLayout* m_layout;
-};
 
 // One line of text shortened in the middle to the width it is given.
 class MiddleElidedLabel : public QLabel {
@@ -213,7 +183,7 @@ UploadDestinationSheet::UploadDestinationSheet(QWidget* over, QString filename, 
     setForeground(header, Color::textMuted(this));
     sections->addWidget(header);
 
-    auto* first = new GroupCard(list);
+    auto* first = new DesignKit::RowsCard(list, {.separatorLeading = 52});
     m_noCourse = new UploadDestinationRow(
         QStringLiteral("tray"), tr("No course"),
         tr("We'll check it for a syllabus and set up a course if it is one."), first);
@@ -237,7 +207,7 @@ UploadDestinationSheet::UploadDestinationSheet(QWidget* over, QString filename, 
 
     if (!m_courses.isEmpty()) {
         sections->addSpacing(int(Spacing::md));
-        auto* second = new GroupCard(list);
+        auto* second = new DesignKit::RowsCard(list, {.separatorLeading = 52});
         for (const Course& course : m_courses) {
             auto* row = new UploadDestinationRow(QStringLiteral("books.vertical"), course.label, {}, second);
             const QString id = course.id;
