@@ -1,6 +1,7 @@
 #include "App/Planning/CalendarFeedSection.h"
 
 #include "App/Planning/InsetGroup.h"
+#include "App/Planning/PlanningErrorText.h"
 #include "App/Planning/StudyScheduleView.h"
 #include "App/Shell/ActivitySpinner.h"
 #include "App/Shell/BackendClient.h"
@@ -36,18 +37,6 @@ void startDelay(std::chrono::milliseconds delay, QObject* context, std::function
         starter(delay, context, std::move(fn));
     else
         QTimer::singleShot(delay, context, std::move(fn));
-}
-
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const NetworkKit::APIError& e) {
-        return e.errorDescription();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("Something went wrong.");
 }
 
 // Only a webcal link with a host goes to the desktop's calendar.
@@ -265,7 +254,7 @@ QCoro::Task<> CalendarFeedSection::issueLink() {
         m_feed = std::move(answer);
         setHasIssued(true);
     } else {
-        m_errorMessage = QString::fromUtf8(kIssueFailed) + errorText(failure);
+        m_errorMessage = QString::fromUtf8(kIssueFailed) + planningErrorText(failure);
     }
     m_isWorking = false;
     render();
@@ -296,7 +285,7 @@ QCoro::Task<> CalendarFeedSection::stopSharing() {
     if (stopped)
         m_feed.reset();
     else
-        m_errorMessage = QString::fromUtf8(kStopFailed) + errorText(failure);
+        m_errorMessage = QString::fromUtf8(kStopFailed) + planningErrorText(failure);
     m_isWorking = false;
     render();
 }

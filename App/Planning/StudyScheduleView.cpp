@@ -1,6 +1,7 @@
 #include "App/Planning/StudyScheduleView.h"
 
 #include "App/Planning/InsetGroup.h"
+#include "App/Planning/PlanningErrorText.h"
 #include "App/Shell/ActivitySpinner.h"
 #include "App/Shell/BackendClient.h"
 #include "DesignKit/Color.h"
@@ -26,18 +27,6 @@
 using NetworkKit::CalendarPreviewResponse;
 
 namespace {
-
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const NetworkKit::APIError& e) {
-        return e.errorDescription();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("Something went wrong.");
-}
 
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -292,7 +281,7 @@ QCoro::Task<> StudyScheduleView::load() {
         ++m_renderSerial;
         applyTimeZone(m_preview->timezone);
     } else {
-        m_errorMessage = QString::fromUtf8(kErrorPrefix) + errorText(failure);
+        m_errorMessage = QString::fromUtf8(kErrorPrefix) + planningErrorText(failure);
     }
     m_isLoading = false;
     render();
