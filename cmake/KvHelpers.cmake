@@ -23,6 +23,9 @@ endif()
 option(KV_SHARED_LIBS "Build the kits and AppCore as shared libraries" ${KV_SANITIZE})
 if(KV_SHARED_LIBS)
     set(KV_LIBRARY_TYPE SHARED)
+    # A changed .cpp inside a library relinks only that library: executables load it at run time,
+    # so they need no relink (a file that uses a changed declaration is recompiled and relinked).
+    set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
 else()
     set(KV_LIBRARY_TYPE STATIC)
 endif()
