@@ -81,11 +81,12 @@ endfunction()
 
 # ---------------------------------------------------------------------------------------------
 
-# kv_add_library(<target> DIR <folder> [LIBS ...])
+# kv_add_library(<target> DIR <folder> [LIBS ...] [NO_PCH])
 # Every .cpp/.h under <folder> is part of the library (new files need no CMake edit).
-# Files under a "linux/" subfolder build only on Linux.
+# Files under a "linux/" subfolder build only on Linux. NO_PCH is for a library that links less
+# than the shared precompiled header includes (a Core-only library cannot reuse it).
 function(kv_add_library target)
-    cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "NO_PCH" "DIR" "LIBS" ${ARGN})
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
         "${ARG_DIR}/*.cpp" "${ARG_DIR}/*.h" "${ARG_DIR}/*.qrc")
     if(NOT LINUX)
@@ -98,7 +99,9 @@ function(kv_add_library target)
         add_library(${target} ${KV_LIBRARY_TYPE} ${srcs})
         target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
         target_link_libraries(${target} PUBLIC ${ARG_LIBS})
-        kv_use_pch(${target})
+        if(NOT ARG_NO_PCH)
+            kv_use_pch(${target})
+        endif()
     else()
         # Nothing built here yet: a header-only stand-in keeps the dependency graph intact.
         add_library(${target} INTERFACE)
