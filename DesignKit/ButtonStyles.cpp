@@ -131,7 +131,8 @@ private:
         p.translate(c);
         p.scale(s.scale, s.scale);
         p.translate(-c);
-        p.setOpacity(s.opacity);
+        // A disabled button fades back so it never reads as tappable.
+        p.setOpacity(s.opacity * (m_button->isEnabled() ? 1.0 : 0.4));
 
         const QColor brand =
             m_look == Look::primary ? Color::brandPrimary(m_button) : Color::brandSecondary(m_button);

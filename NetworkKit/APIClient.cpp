@@ -3,6 +3,7 @@
 #include "Platform/NotificationCenter.h"
 
 #include <QDeadlineTimer>
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -257,6 +258,41 @@ QCoro::Task<> uploadImpl(QUrl url, QByteArray data, QString contentType, std::ch
         throw APIError::server(out.status, QStringLiteral("S3 PUT failed"));
 }
 
+// The streamed PUT: one transfer whose body QNetworkAccessManager reads from `data` as it sends.
+QCoro::Task<> uploadStreamImpl(QUrl url, QPointer<QIODevice> data, qint64 size, QString contentType,
+                               std::chrono::milliseconds inactivity, std::stop_token st) {
+    kv::throwIfCancelled(st);
+    if (!data || !data->isReadable() || size < 0)
+        throw APIError::transport(QStringLiteral("The file to upload is not readable."));
+    auto manager = std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager*)>(
+        new QNetworkAccessManager, [](QNetworkAccessManager* m) { m->deleteLater(); });
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, size);
+    request.setTransferTimeout(int(inactivity.count())); // Qt restarts it whenever data moves
+    QNetworkReply* raw = manager->sendCustomRequest(request, "PUT", data.data());
+    QPointer<QNetworkReply> reply(raw);
+    {
+        std::stop_callback onStop(st, [reply] {
+            if (auto* r = reply.data())
+                QMetaObject::invokeMethod(
+                    r, [reply] { if (reply && !reply->isFinished()) reply->abort(); }, Qt::QueuedConnection);
+        });
+        if (!raw->isFinished()) co_await kv::nextSignal(raw, &QNetworkReply::finished);
+    }
+    if (!reply) throw kv::Cancelled();
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> cleanup(raw, [](QNetworkReply* r) { r->deleteLater(); });
+    kv::throwIfCancelled(st);
+    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        if (raw->error() == QNetworkReply::OperationCanceledError) // our transfer time-out, not the caller
+            throw APIError::transport(QStringLiteral("The request timed out."), QNetworkReply::TimeoutError);
+        throw APIError::transport(raw->errorString(), raw->error());
+    }
+    if (status.toInt() < 200 || status.toInt() > 299)
+        throw APIError::server(status.toInt(), QStringLiteral("S3 PUT failed"));
+}
+
 } // namespace
 
 APIClient::APIClient(QUrl baseURL, TokenProvider tokenProvider)
@@ -279,6 +315,12 @@ QCoro::Task<QByteArray> APIClient::send(QString path, QString method, std::optio
 QCoro::Task<> APIClient::uploadPresigned(QUrl url, QByteArray data, QString contentType,
                                          std::stop_token st) const {
     return uploadImpl(std::move(url), std::move(data), std::move(contentType), d->timeouts.inactivity, st);
+}
+
+QCoro::Task<> APIClient::uploadPresigned(QUrl url, QIODevice* data, qint64 size, QString contentType,
+                                         std::stop_token st) const {
+    return uploadStreamImpl(std::move(url), QPointer<QIODevice>(data), size, std::move(contentType),
+                            d->timeouts.inactivity, st);
 }
 
 std::optional<QUrl> APIClient::makeURL(const QUrl& baseURL, const QString& path) {

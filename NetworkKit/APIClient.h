@@ -28,6 +28,7 @@
 #include <stop_token>
 #include <utility>
 
+class QIODevice;
 class QNetworkAccessManager;
 
 namespace NetworkKit {
@@ -106,6 +107,12 @@ public:
     // PUT of raw bytes to an absolute presigned storage URL: no token, no retry, no notification;
     // a non-2xx answer fails with server(status, "S3 PUT failed").
     QCoro::Task<> uploadPresigned(QUrl url, QByteArray data, QString contentType, std::stop_token st = {}) const;
+    // The same PUT with the body read from `data` as it is sent, so a large file never sits in
+    // memory whole. `data` must be open for reading, positioned at the start, hold at least `size`
+    // bytes and stay alive until the task ends. Sent with "Content-Length: size" (signed storage
+    // refuses chunked bodies); the bytes on the wire are the same as with the overload above.
+    QCoro::Task<> uploadPresigned(QUrl url, QIODevice* data, qint64 size, QString contentType,
+                                  std::stop_token st = {}) const;
 
     // The request core: answers the 2xx body bytes or throws (APIError, the token provider's own
     // error, or kv::Cancelled).

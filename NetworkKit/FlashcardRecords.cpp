@@ -19,15 +19,14 @@ Flashcard Flashcard::fromVocabularyTerm(const VocabularyTerm& term, std::optiona
     return card;
 }
 
-namespace {
-QString withoutContext(const QString& side) {
-    const qsizetype at = side.indexOf(QLatin1String("In context:"), 0, Qt::CaseInsensitive);
-    return at < 0 ? side : side.left(at).trimmed();
+QString textBeforeInContext(const QString& text) {
+    const qsizetype at = text.indexOf(QLatin1String("In context:"), 0, Qt::CaseInsensitive);
+    return at < 0 ? text : text.left(at).trimmed();
 }
-} // namespace
 
 FlashcardReviewRequest FlashcardReviewRequest::forCard(const Flashcard& card, qint64 quality) {
-    return {quality, withoutContext(card.front), withoutContext(card.back), card.hint, card.hintSource};
+    return {quality, textBeforeInContext(card.front), textBeforeInContext(card.back), card.hint,
+            card.hintSource};
 }
 
 QStringList FlashcardGrades::titles() {

@@ -5,6 +5,11 @@
 
 namespace NetworkKit {
 
+// A card text without its example sentence: the text before the first "In context:" (any letter
+// case), trimmed; a text without the marker comes back unchanged, spaces included. What a card
+// shows and says, the texts of a review and a reading guide's definitions all go through it.
+QString textBeforeInContext(const QString& text);
+
 struct Flashcard {
     QString id; // the backend's id, or "vocab_" + term for an unsaved vocabulary card
     QString front;
@@ -29,15 +34,18 @@ struct Flashcard {
 
     // An unsaved card for a vocabulary term: id "vocab_" + term (unchanged), term and definition
     // as the sides, the term's hint and word lists, the given course, no schedule.
-    static Flashcard fromVocabularyTerm(const VocabularyTerm& term, std::optional<QString> courseId = std::nullopt);
-    // A card made on the device that has never been on the backend (and so cannot be reviewed).
+    static Flashcard fromVocabularyTerm(const VocabularyTerm& term,
+                                        std::optional<QString> courseId = std::nullopt);
+    // A card made on the device from a vocabulary term. It is graded like a saved card: the
+    // backend keeps its schedule under the "vocab_" id.
     bool isVocabularyCard() const { return id.startsWith(vocabularyIdPrefix()); }
 
     friend bool operator==(const Flashcard&, const Flashcard&) = default;
 };
 BOOST_DESCRIBE_STRUCT(Flashcard, (),
-                      (id, front, back, hint, hintSource, synonyms, antonyms, relatedTerms, usageNote, documentId,
-                       courseId, tags, easeFactor, intervalDays, repetitions, nextReviewAt, lastReviewedAt, createdAt))
+                      (id, front, back, hint, hintSource, synonyms, antonyms, relatedTerms, usageNote,
+                       documentId, courseId, tags, easeFactor, intervalDays, repetitions, nextReviewAt,
+                       lastReviewedAt, createdAt))
 
 struct FlashcardListResponse {
     QList<Flashcard> flashcards;
@@ -78,8 +86,12 @@ QStringList titles(); // "Again", "Hard", "Good", "Easy"
 } // namespace FlashcardGrades
 
 namespace FlashcardPaths {
-inline QString all() { return QStringLiteral("/api/study-content/flashcards"); }
-inline QString due() { return QStringLiteral("/api/study-content/flashcards/due?limit=100"); }
+inline QString all() {
+    return QStringLiteral("/api/study-content/flashcards");
+}
+inline QString due() {
+    return QStringLiteral("/api/study-content/flashcards/due?limit=100");
+}
 // POST …/flashcards/{id}/review with the id as one encoded segment.
 QString review(const QString& cardId);
 } // namespace FlashcardPaths

@@ -1,8 +1,92 @@
-# kv_add_library(<target> DIR <folder> [LIBS ...])
+include(CheckLinkerFlag)
+
+# ---------------------------------------------------------------------------------------------
+# Build speed. The test build links some forty executables (many more as the app grows), so the
+# linker, the library kind and the headers every file parses dominate a clean build.
+
+# mold links the test executables several times faster than ld.bfd; the default linker remains
+# the fall-back where mold is not installed.
+option(KV_USE_MOLD "Link with mold when it is installed" ON)
+if(KV_USE_MOLD AND NOT APPLE)
+    find_program(KV_MOLD_PROGRAM mold)
+    if(KV_MOLD_PROGRAM)
+        check_linker_flag(CXX "-fuse-ld=mold" KV_LINKER_ACCEPTS_MOLD)
+        if(KV_LINKER_ACCEPTS_MOLD)
+            add_link_options(-fuse-ld=mold)
+        endif()
+    endif()
+endif()
+
+# In the test build the kits and AppCore are shared libraries: each test then links against a few
+# .so files instead of re-linking every static archive (with sanitizers) into every executable.
+# The build tree's RPATH lets tests and the app run from where they were built.
+option(KV_SHARED_LIBS "Build the kits and AppCore as shared libraries" ${KV_SANITIZE})
+if(KV_SHARED_LIBS)
+    set(KV_LIBRARY_TYPE SHARED)
+    # A changed .cpp inside a library relinks only that library: executables load it at run time,
+    # so they need no relink (a file that uses a changed declaration is recompiled and relinked).
+    set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
+else()
+    set(KV_LIBRARY_TYPE STATIC)
+endif()
+
+# Precompiled headers: the heavy, stable third-party headers most files include, compiled once
+# into one PCH that every library and test reuses (REUSE_FROM). Qt gives every target -fPIC, so
+# libraries and tests share the flags a PCH must match. QtTest stays out: its headers read
+# QT_TESTCASE_SOURCEDIR, which differs per test folder and would make the PCH unusable there.
+# -Winvalid-pch reports a target whose flags made the PCH unusable (it then parses the headers).
+option(KV_USE_PCH "Precompile the common Qt, QCoro and Boost headers" ON)
+set(KV_PCH_HEADERS
+    <algorithm> <cmath> <functional> <memory> <optional> <stop_token> <utility>
+    <QByteArray> <QCoreApplication> <QDateTime> <QHash> <QJsonArray> <QJsonDocument>
+    <QJsonObject> <QJsonValue> <QList> <QMap> <QObject> <QPointer> <QRegularExpression>
+    <QSettings> <QString> <QStringList> <QTimer> <QUrl> <QVariant>
+    <QColor> <QEvent> <QPainter> <QPainterPath>
+    <QApplication> <QHBoxLayout> <QLabel> <QPushButton> <QVBoxLayout> <QWidget>
+    <QNetworkAccessManager> <QNetworkReply>
+    <QCoroTask> <boost/describe.hpp> <boost/mp11.hpp>)
+
+if(KV_USE_PCH)
+    add_compile_options(-Winvalid-pch)
+    # ccache caches files built with a PCH only with this sloppiness (its manual: "Precompiled
+    # headers"); our sources use no __DATE__/__TIME__.
+    if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+        set(kv_sloppiness "pch_defines,time_macros")
+        if(DEFINED ENV{CCACHE_SLOPPINESS})
+            string(PREPEND kv_sloppiness "$ENV{CCACHE_SLOPPINESS},")
+        endif()
+        set(CMAKE_CXX_COMPILER_LAUNCHER env "CCACHE_SLOPPINESS=${kv_sloppiness}" ${CMAKE_CXX_COMPILER_LAUNCHER})
+    endif()
+    # An object library that only builds the PCH, with the Qt modules (and so the definitions)
+    # the kits see.
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/pch/KvPch.cpp CONTENT "// Builds the shared precompiled header.\n")
+    add_library(KvPch OBJECT ${CMAKE_BINARY_DIR}/pch/KvPch.cpp)
+    set_target_properties(KvPch PROPERTIES AUTOMOC OFF AUTORCC OFF)
+    target_link_libraries(KvPch PRIVATE
+        Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Concurrent Qt6::NetworkAuth
+        Qt6::Multimedia Qt6::TextToSpeech Qt6::Pdf Qt6::WebEngineWidgets
+        QCoro6::Core QCoro6::Network qt6keychain Boost::headers)
+    if(LINUX)
+        target_link_libraries(KvPch PRIVATE Qt6::DBus)
+    endif()
+    target_precompile_headers(KvPch PRIVATE ${KV_PCH_HEADERS})
+endif()
+
+# kv_use_pch(<target>): compile <target> with the shared PCH.
+function(kv_use_pch target)
+    if(KV_USE_PCH)
+        target_precompile_headers(${target} REUSE_FROM KvPch)
+    endif()
+endfunction()
+
+# ---------------------------------------------------------------------------------------------
+
+# kv_add_library(<target> DIR <folder> [LIBS ...] [NO_PCH])
 # Every .cpp/.h under <folder> is part of the library (new files need no CMake edit).
-# Files under a "linux/" subfolder build only on Linux.
+# Files under a "linux/" subfolder build only on Linux. NO_PCH is for a library that links less
+# than the shared precompiled header includes (a Core-only library cannot reuse it).
 function(kv_add_library target)
-    cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "NO_PCH" "DIR" "LIBS" ${ARGN})
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
         "${ARG_DIR}/*.cpp" "${ARG_DIR}/*.h" "${ARG_DIR}/*.qrc")
     if(NOT LINUX)
@@ -12,9 +96,12 @@ function(kv_add_library target)
     set(cpps ${srcs})
     list(FILTER cpps INCLUDE REGEX "\\.cpp$")
     if(cpps)
-        add_library(${target} STATIC ${srcs})
+        add_library(${target} ${KV_LIBRARY_TYPE} ${srcs})
         target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
         target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+        if(NOT ARG_NO_PCH)
+            kv_use_pch(${target})
+        endif()
     else()
         # Nothing built here yet: a header-only stand-in keeps the dependency graph intact.
         add_library(${target} INTERFACE)
@@ -29,6 +116,10 @@ function(kv_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE KvTestSupport ${ARG_LIBS})
+    kv_use_pch(${name})
+    # The generated moc file of a test is empty or tiny: loading the PCH would cost more than it saves.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
         TIMEOUT 240

@@ -1,5 +1,7 @@
 #include "App/Profile/SettingsView.h"
 
+#include "App/Planning/CalendarFeedSection.h"
+
 #include "App/Profile/FAQContent.h"
 #include "App/Profile/FAQView.h"
 #include "App/Profile/FormSection.h"
@@ -210,9 +212,11 @@ void SettingsView::setFAQResourcePathForTesting(const QString& path) {
 }
 
 QWidget* SettingsView::makeCalendarFeedSection() {
-    // The private calendar subscription section slots in here, as a section of its own between
-    // the study reminders and the account section.
-    return nullptr;
+    // The private calendar subscription, a section of its own between the study reminders and the
+    // account section; its "Study schedule" row pushes onto this section's stack.
+    auto* section = new CalendarFeedSection(m_defaults);
+    section->setObjectName(QStringLiteral("section:Calendar"));
+    return section;
 }
 
 void SettingsView::showEvent(QShowEvent* event) {

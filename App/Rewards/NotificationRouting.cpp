@@ -9,27 +9,32 @@
 namespace NotificationRouting {
 
 namespace {
-std::optional<QString>& pendingQuizCourse() {
-    static std::optional<QString> courseId;
-    return courseId;
+std::optional<QString>& pendingCourse() {
+    static std::optional<QString> value;
+    return value;
 }
 } // namespace
 
-void setPendingQuizCourseID(QString courseId) {
-    pendingQuizCourse() = std::move(courseId);
+std::optional<QString> pendingQuizCourseID() {
+    return pendingCourse();
+}
+
+void setPendingQuizCourseID(std::optional<QString> courseId) {
+    pendingCourse() = std::move(courseId);
 }
 
 std::optional<QString> takePendingQuizCourseID() {
-    return std::exchange(pendingQuizCourse(), std::nullopt);
+    return std::exchange(pendingCourse(), std::nullopt);
 }
 
 void post(const Destination& destination) {
-    if (destination.kind == Destination::Kind::quizSetup)
-        setPendingQuizCourseID(destination.courseId);
+    // postDidSelect leaves a quiz-setup destination's course id before it posts.
     postDidSelect(destination);
 }
 
 void postDidSelect(const Destination& destination) {
+    if (destination.kind == Destination::Kind::quizSetup)
+        setPendingQuizCourseID(destination.courseId);
     kv::NotificationCenter::instance().post(
         QString::fromLatin1(didSelectNotification),
         {{QString::fromLatin1(kObjectKey), QVariant::fromValue(destination)}});

@@ -28,16 +28,18 @@ struct Destination {
     bool operator==(const Destination&) const = default;
 };
 
-// Posts "kestrovaDidSelectNotification" with `destination` as its object.
+// Posts "kestrovaDidSelectNotification" with `destination` as its object. A quiz-setup
+// destination first leaves its course id (not its topic) in pendingQuizCourseID for the quiz setup.
 void postDidSelect(const Destination& destination);
 // Sends an opened notification on: a quizSetup destination leaves its course id (never its topic)
 // for the quiz setup screen, replacing any earlier one; library and study leave it as it is. Then
 // posts synchronously, so the observers have run when this returns. Main thread only.
 void post(const Destination& destination);
 
-// The course id routing leaves for the quiz setup screen: one process-wide value, main thread
-// only. Taking it clears it; the quiz setup screen is the only reader.
-void setPendingQuizCourseID(QString courseId);
+// The course the quiz setup should preselect: one process-wide value, set once, taken once.
+std::optional<QString> pendingQuizCourseID();
+void setPendingQuizCourseID(std::optional<QString> courseId);
+// Returns the pending course id and clears it, whatever it held.
 std::optional<QString> takePendingQuizCourseID();
 // The Destination a posted user info carries, or nothing (no object, or one of another type).
 std::optional<Destination> destination(const QVariantMap& userInfo);

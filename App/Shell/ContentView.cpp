@@ -1,13 +1,13 @@
 #include "App/Shell/ContentView.h"
 
 #include "App/Profile/InterestsEditorView.h"
+#include "App/Profile/OnboardingFlowView.h"
 #include "App/Shell/BackendClient.h"
 #include "App/Shell/LoadingView.h"
 #include "App/Shell/MacUpdateBanner.h"
 #include "App/Shell/MacUpdateBannerModifier.h"
 #include "App/Shell/NetworkMonitor.h"
 #include "App/Shell/OfflineBanner.h"
-#include "App/Shell/OnboardingStandIn.h"
 #include "App/Shell/SignInView.h"
 #include "DesignKit/Sheet.h"
 #include "NetworkKit/UserProfileRecords.h"
@@ -27,7 +27,7 @@ ContentView::ContentView(AuthLayer* auth, NetworkMonitor* network, QSettings* de
         return placeholder;
     };
     m_onboardingFactory = [](std::function<void(bool)> finish, QWidget* parent) {
-        return new OnboardingStandInView(std::move(finish), parent);
+        return new OnboardingFlowView(std::move(finish), parent);
     };
     m_interestsFactory = [this](QWidget* parent) -> QWidget* {
         return InterestsEditorView::makePromptSheet(parent, m_defaults);

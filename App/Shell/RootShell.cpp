@@ -1,6 +1,10 @@
 #include "App/Shell/RootShell.h"
 
+#include "App/Flashcards/FlashcardsView.h"
+#include "App/Library/DocumentsView.h"
+#include "App/Planning/DailyStudyView.h"
 #include "App/Profile/SettingsView.h"
+#include "App/Quiz/QuizView.h"
 #include "App/Rewards/NotificationsView.h"
 #include "App/Shell/MacWindowSizeRestrictor.h"
 #include "App/Shell/RootDeepLinkHandler.h"
@@ -137,17 +141,21 @@ void RootShell::showScreen() {
 QWidget* RootShell::makeScreen(RootTab tab) {
     // Each section's own screen replaces its placeholder here as it is built.
     switch (tab) {
-    case RootTab::study:
-    case RootTab::forYou:
-    case RootTab::flashcards:
     case RootTab::quiz:
+        return new QuizView;
+    case RootTab::flashcards:
+        return new FlashcardsView;
     case RootTab::library:
+        return new DocumentsView;
+    case RootTab::notifications:
+        return new NotificationsView;
+    case RootTab::study:
+        return new DailyStudyView;
+    case RootTab::forYou:
     case RootTab::rewards:
         return new SectionPlaceholderView(tab);
     case RootTab::settings:
         return new SettingsView;
-    case RootTab::notifications:
-        return new NotificationsView;
     }
     return new SectionPlaceholderView(tab);
 }

@@ -20,6 +20,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 
 #include "support/ApiErrors.h"
@@ -48,7 +49,8 @@ class TestAccountDevBackend : public QObject {
 
 private slots:
     void initTestCase() {
-        if (kvtest::DevBackendProcess::programPath().isEmpty()) QSKIP("dev-backend is not built in this tree");
+        if (kvtest::DevBackendProcess::programPath().isEmpty())
+            QSKIP("dev-backend is not built in this tree");
         QProcessEnvironment env;
         env.insert(QStringLiteral("KV_DEV_DEMO_PASSWORD"), kPassword);
         QString error;
@@ -60,7 +62,6 @@ private slots:
         QVERIFY2(!m_token.isEmpty(), "sign-in failed");
     }
 
-
     void profileAndSchools() {
         const APIClient c = client();
         const UserProfileDTO profile = kvtest::runTask([&] { return fetchUserProfile(c); });
@@ -68,12 +69,15 @@ private slots:
         QVERIFY(!profile.greetingName().isEmpty());
         QVERIFY(profile.universityId);
 
-        const QList<University> found = kvtest::runTask([&] { return UniversityAPI(c).search(QStringLiteral("new york"), 20); });
+        const QList<University> found =
+            kvtest::runTask([&] { return UniversityAPI(c).search(QStringLiteral("new york"), 20); });
         QVERIFY(found.size() >= 2);
         QCOMPARE(found.first().location(), QStringLiteral("New York, NY"));
-        const University school = kvtest::runTask([&] { return UniversityAPI(c).university(found.first().id); });
+        const University school =
+            kvtest::runTask([&] { return UniversityAPI(c).university(found.first().id); });
         QCOMPARE(school, found.first());
-        const auto missing = apiErrorOf([&] { return UniversityAPI(c).university(QStringLiteral("no/such")); });
+        const auto missing =
+            apiErrorOf([&] { return UniversityAPI(c).university(QStringLiteral("no/such")); });
         QVERIFY(missing);
         QCOMPARE(missing->status(), 404);
 
@@ -93,37 +97,48 @@ private slots:
     void gamificationAndRewards() {
         const APIClient c = client();
         const QString uid = m_userId;
-        const auto summary = kvtest::runTask([&] { return c.get<GamificationSummary>(GamificationPaths::summary()); });
+        const auto summary =
+            kvtest::runTask([&] { return c.get<GamificationSummary>(GamificationPaths::summary()); });
         QVERIFY(summary.level >= 1);
-        const auto level = kvtest::runTask([&] { return c.get<UserLevelDTO>(GamificationPaths::level(uid)); });
+        const auto level =
+            kvtest::runTask([&] { return c.get<UserLevelDTO>(GamificationPaths::level(uid)); });
         QCOMPARE(level.currentLevel, summary.level);
-        const auto before = kvtest::runTask([&] { return c.get<CreditsBalance>(GamificationPaths::credits(uid)); });
+        const auto before =
+            kvtest::runTask([&] { return c.get<CreditsBalance>(GamificationPaths::credits(uid)); });
         QCOMPARE(before.totalPoints, summary.credits);
-        const auto catalog = kvtest::runTask([&] { return c.get<QList<RewardCatalogItem>>(GamificationPaths::rewardCatalog()); });
+        const auto catalog = kvtest::runTask(
+            [&] { return c.get<QList<RewardCatalogItem>>(GamificationPaths::rewardCatalog()); });
         QVERIFY(catalog.size() >= 4);
         QVERIFY(std::any_of(catalog.begin(), catalog.end(), [](const auto& i) { return i.isComingSoon(); }));
-        const auto owned = kvtest::runTask([&] { return c.get<QList<UserRewardItem>>(GamificationPaths::userRewards(uid)); });
+        const auto owned = kvtest::runTask(
+            [&] { return c.get<QList<UserRewardItem>>(GamificationPaths::userRewards(uid)); });
         QVERIFY(!owned.isEmpty());
         QVERIFY(std::any_of(owned.begin(), owned.end(), [](const auto& r) { return r.isUsedUp(); }));
 
         // Someone else's credits are refused.
-        const auto other = apiErrorOf([&] { return c.get<CreditsBalance>(GamificationPaths::credits(QStringLiteral("user_other"))); });
+        const auto other = apiErrorOf(
+            [&] { return c.get<CreditsBalance>(GamificationPaths::credits(QStringLiteral("user_other"))); });
         QVERIFY(other);
         QCOMPARE(other->status(), 403);
 
         // Buy a study song and spend it on a document.
-        const auto song = *std::find_if(catalog.begin(), catalog.end(),
-                                        [](const auto& i) { return i.rewardType == QLatin1String("song_from_notes"); });
+        const auto song = *std::find_if(catalog.begin(), catalog.end(), [](const auto& i) {
+            return i.rewardType == QLatin1String("song_from_notes");
+        });
         const PurchaseRewardRequest purchase{uid, song.rewardId};
-        const auto bought = kvtest::runTask([&] { return c.post<PurchaseRewardResponse>(GamificationPaths::purchaseReward(), purchase); });
+        const auto bought = kvtest::runTask(
+            [&] { return c.post<PurchaseRewardResponse>(GamificationPaths::purchaseReward(), purchase); });
         QCOMPARE(bought.creditsRemaining, before.totalPoints - song.creditCost);
         const UseSongRewardRequest use{uid, *bought.userRewardId, QStringLiteral("doc_bio101_ch3")};
-        const auto answer = kvtest::runTask(
-            [&] { return c.post<InlineOrEnqueued<SongGenerationResult>>(GamificationPaths::useSongReward(), use); });
+        const auto answer = kvtest::runTask([&] {
+            return c.post<InlineOrEnqueued<SongGenerationResult>>(GamificationPaths::useSongReward(), use);
+        });
         QVERIFY(answer.inlineResult() && answer.inlineResult()->lyrics);
-        const auto afterUse = kvtest::runTask([&] { return c.get<QList<UserRewardItem>>(GamificationPaths::userRewards(uid)); });
-        const auto spent = std::find_if(afterUse.begin(), afterUse.end(),
-                                        [&](const auto& r) { return r.userRewardId == *bought.userRewardId; });
+        const auto afterUse = kvtest::runTask(
+            [&] { return c.get<QList<UserRewardItem>>(GamificationPaths::userRewards(uid)); });
+        const auto spent = std::find_if(afterUse.begin(), afterUse.end(), [&](const auto& r) {
+            return r.userRewardId == *bought.userRewardId;
+        });
         QVERIFY(spent != afterUse.end());
         QVERIFY(spent->isUsedUp());
         QCOMPARE(spent->kind(), RewardKind::song);
@@ -139,8 +154,9 @@ private slots:
         const auto list = kvtest::runTask([&] { return api.list(50); });
         QVERIFY(list.notifications.size() >= 3);
         QVERIFY(list.unread >= 1);
-        QVERIFY(std::any_of(list.notifications.begin(), list.notifications.end(),
-                            [](const auto& n) { return n.kind() == NotificationKind::adaptiveQuiz && n.courseId(); }));
+        QVERIFY(std::any_of(list.notifications.begin(), list.notifications.end(), [](const auto& n) {
+            return n.kind() == NotificationKind::adaptiveQuiz && n.courseId();
+        }));
         const auto firstUnread = *std::find_if(list.notifications.begin(), list.notifications.end(),
                                                [](const auto& n) { return !n.isRead; });
         kvtest::runTask([&] { return api.markRead(firstUnread.id); });
@@ -156,33 +172,49 @@ private slots:
         QCOMPARE(kvtest::runTask([&] { return CalendarAPI(c).revokeFeed(); }).revoked, true);
         const auto preview = kvtest::runTask([&] { return CalendarAPI(c).preview(); });
         QVERIFY(preview.events && !preview.events->isEmpty());
-        QCOMPARE(preview.counts->total, preview.events->size());
+        // The total counts study weeks (all-day, shared by the courses of a week), not events.
+        QSet<QString> weekStarts;
+        for (const auto& e : *preview.events)
+            if (e.kind == QStringLiteral("study_week")) {
+                QVERIFY(e.allDay.value_or(false));
+                weekStarts.insert(e.startsAt);
+            }
+        QCOMPARE(preview.counts->total, qint64(weekStarts.size()));
+        QCOMPARE(weekStarts.size(), 3);
+        QCOMPARE(preview.counts->courses, 3);
 
         const auto stats = kvtest::runTask([&] { return ReferralAPI(c).stats(); });
         QVERIFY(!stats.referralCode.isEmpty());
         const SendReferralInviteRequest invite{QStringLiteral("friend@example.org")};
         QVERIFY(kvtest::runTask([&] { return ReferralAPI(c).sendInvite(invite); }).success);
-        QCOMPARE(kvtest::runTask([&] { return ReferralAPI(c).stats(); }).totalReferralsSent, stats.totalReferralsSent + 1);
+        QCOMPARE(kvtest::runTask([&] { return ReferralAPI(c).stats(); }).totalReferralsSent,
+                 stats.totalReferralsSent + 1);
 
         ClassInfoRequest cls{QStringLiteral("Chemistry 110")};
         const auto created = kvtest::runTask([&] { return CourseAPI(c).submitClassInfo(cls); });
         QVERIFY(created.resolvedCourseId());
         SyllabusInfoRequest info{QStringLiteral("Chemistry 110")};
         info.learningObjectives = QList<QString>{QStringLiteral("Atoms"), QStringLiteral("Bonds")};
-        const auto plan = kvtest::runTask([&] { return CourseAPI(c).generateStudyPlan(*created.resolvedCourseId(), info); });
+        const auto plan = kvtest::runTask(
+            [&] { return CourseAPI(c).generateStudyPlan(*created.resolvedCourseId(), info); });
         QVERIFY(plan.isSuccess());
-        QCOMPARE(kvtest::runTask([&] { return CalendarAPI(c).preview(); }).events->size(), preview.events->size() + 2);
+        QCOMPARE(kvtest::runTask([&] { return CalendarAPI(c).preview(); }).events->size(),
+                 preview.events->size() + 2);
 
         const DeviceRegistrationRequest device{QStringLiteral("0aff00"), QStringLiteral("ios")};
-        QVERIFY(kvtest::runTask([&] { return c.post<DeviceRegistrationResponse>(kDeviceRegistrationPath, device); }).success);
+        QVERIFY(kvtest::runTask([&] {
+                    return c.post<DeviceRegistrationResponse>(kDeviceRegistrationPath, device);
+                }).success);
     }
 
     void deletingTheAccountForgetsTheDataButLeavesTheSignIn() {
         const APIClient c = client();
         UserProfileUpdateDTO update;
         update.background = QStringLiteral("forget-me");
-        QCOMPARE(kvtest::runTask([&] { return updateUserProfile(c, update); }).background, QStringLiteral("forget-me"));
-        QCOMPARE(kvtest::runTask([&] { return NetworkKit::deleteAccount(c); }).status, QStringLiteral("deleted"));
+        QCOMPARE(kvtest::runTask([&] { return updateUserProfile(c, update); }).background,
+                 QStringLiteral("forget-me"));
+        QCOMPARE(kvtest::runTask([&] { return NetworkKit::deleteAccount(c); }).status,
+                 QStringLiteral("deleted"));
         // The session still works (the sign-in record is deleted separately), over fresh data.
         const UserProfileDTO after = kvtest::runTask([&] { return fetchUserProfile(c); });
         QVERIFY(after.background != QStringLiteral("forget-me"));

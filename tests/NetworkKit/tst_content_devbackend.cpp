@@ -194,9 +194,23 @@ private slots:
         QVERIFY(reviewed.flashcard && reviewed.flashcard->nextReviewAt != card.nextReviewAt);
         const auto dueAfter = kvtest::runTask([&] { return c.get<DueFlashcardsResponse>(FlashcardPaths::due()); });
         QCOMPARE(dueAfter.total, due.total - 1);
-        // A vocabulary card has never been on the backend: its review is refused, not misrouted.
+        // A card made from a vocabulary term is graded too: the backend keeps its schedule under
+        // its "vocab_" id, and the next review continues from there.
         const Flashcard local = Flashcard::fromVocabularyTerm(vocab.vocabulary.first());
-        QCOMPARE(apiErrorOf([&] { return c.post<FlashcardReviewResponse>(FlashcardPaths::review(local.id), FlashcardReviewRequest{2}); })->status(),
+        const FlashcardReviewRequest good = FlashcardReviewRequest::forCard(local, 2);
+        const auto first = kvtest::runTask([&] { return c.post<FlashcardReviewResponse>(FlashcardPaths::review(local.id), good); });
+        QVERIFY(first.flashcard);
+        QCOMPARE(first.flashcard->id, local.id);
+        QCOMPARE(first.flashcard->front, local.front);
+        QCOMPARE(first.flashcard->repetitions, std::optional<qint64>(1));
+        const auto second = kvtest::runTask([&] { return c.post<FlashcardReviewResponse>(FlashcardPaths::review(local.id), good); });
+        QCOMPARE(second.flashcard->repetitions, std::optional<qint64>(2));
+        QCOMPARE(second.flashcard->intervalDays, std::optional<qint64>(3));
+        // Saved cards are untouched by it, and an unknown saved id is still not found.
+        QCOMPARE(kvtest::runTask([&] { return c.get<FlashcardListResponse>(FlashcardPaths::all()); }).count, all.count);
+        FlashcardReviewRequest again;
+        again.quality = 0;
+        QCOMPARE(apiErrorOf([&] { return c.post<FlashcardReviewResponse>(FlashcardPaths::review(QStringLiteral("fc_missing")), again); })->status(),
                  404);
     }
 

@@ -18,10 +18,10 @@
 namespace kvtest {
 
 struct RecordedRequest {
-    QByteArray method;          // "GET", "POST", …
-    QString path;               // decoded path, e.g. "/api/jobs/7"
-    QByteArray rawPath;         // path exactly as sent (percent-encoding kept)
-    QString query;              // query as sent (still encoded), without "?"
+    QByteArray method;                    // "GET", "POST", …
+    QString path;                         // decoded path, e.g. "/api/jobs/7"
+    QByteArray rawPath;                   // path exactly as sent (percent-encoding kept)
+    QString query;                        // query as sent (still encoded), without "?"
     QMap<QByteArray, QByteArray> headers; // lower-cased names
     QByteArray body;
 
@@ -37,7 +37,9 @@ struct Reply {
     int delayMs = 0;
 
     static Reply json(const QByteArray& body, int status = 200) { return Reply{status, body, {}, 0}; }
-    static Reply json(const QJsonDocument& doc, int status = 200) { return Reply{status, doc.toJson(QJsonDocument::Compact), {}, 0}; }
+    static Reply json(const QJsonDocument& doc, int status = 200) {
+        return Reply{status, doc.toJson(QJsonDocument::Compact), {}, 0};
+    }
     static Reply empty(int status) { return Reply{status, {}, {}, 0}; }
     static Reply redirect(const QUrl& to, int status = 302) {
         return Reply{status, {}, {{"Location", to.toEncoded()}}, 0};
@@ -74,7 +76,9 @@ private:
         int next = 0;
         Handler handler;
     };
-    static QString key(const QByteArray& method, const QString& path) { return QString::fromLatin1(method) + u' ' + path; }
+    static QString key(const QByteArray& method, const QString& path) {
+        return QString::fromLatin1(method) + u' ' + path;
+    }
 
     QHttpServer m_server;
     quint16 m_port = 0;
@@ -93,19 +97,13 @@ private:
 
 namespace kvtest {
 
-template <typename X>
-struct TaskValue;
-template <typename T>
-struct TaskValue<QCoro::Task<T>> {
-    using type = T;
-};
+template <typename X> struct TaskValue;
+template <typename T> struct TaskValue<QCoro::Task<T>> { using type = T; };
 
-// Runs a callable that returns a QCoro::Task to completion on the current thread (spinning an
-// event loop), returning its value or rethrowing its exception. Gives up after `timeoutMs`.
-template <typename Fn>
-auto runTask(Fn&& fn, int timeoutMs = 60000) {
-    using TaskT = std::invoke_result_t<Fn&>;
-    using T = typename TaskValue<std::remove_cvref_t<TaskT>>::type;
+namespace detail {
+// One runner per result type rather than per call site: test files with many calls stay quick to
+// compile.
+template <typename T> T runToCompletion(QCoro::Task<T> task, int timeoutMs) {
     QEventLoop loop;
     bool done = false;
     std::exception_ptr error;
@@ -113,23 +111,35 @@ auto runTask(Fn&& fn, int timeoutMs = 60000) {
     auto runner = [&]() -> QCoro::Task<> {
         try {
             if constexpr (std::is_void_v<T>)
-                co_await fn();
+                co_await std::move(task);
             else
-                result.emplace(co_await fn());
+                result.emplace(co_await std::move(task));
         } catch (...) {
             error = std::current_exception();
         }
         done = true;
         loop.quit();
     };
-    auto task = runner();
+    auto running = runner();
     if (!done) {
         QTimer::singleShot(timeoutMs, &loop, [&loop] { loop.quit(); });
         loop.exec();
     }
-    if (!done) throw std::runtime_error("runTask: the task did not finish in time");
-    if (error) std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>) return std::move(*result);
+    if (!done)
+        throw std::runtime_error("runTask: the task did not finish in time");
+    if (error)
+        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*result);
+}
+} // namespace detail
+
+// Runs a callable that returns a QCoro::Task to completion on the current thread (spinning an
+// event loop), returning its value or rethrowing its exception. Gives up after `timeoutMs`.
+template <typename Fn> auto runTask(Fn&& fn, int timeoutMs = 60000) {
+    using TaskT = std::invoke_result_t<Fn&>;
+    using T = typename TaskValue<std::remove_cvref_t<TaskT>>::type;
+    return detail::runToCompletion<T>(fn(), timeoutMs);
 }
 
 } // namespace kvtest

@@ -7,6 +7,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -121,6 +122,13 @@ private slots:
                                           << QByteArray(R"({"user_id":"user_demo"})") << "own" << 200;
         QTest::newRow("other user in body") << QByteArray("POST") << "/api/test/echo"
                                             << QByteArray(R"({"user_id":"user_mfa"})") << "own" << 403;
+        QTest::newRow("study session for another user")
+            << QByteArray("POST") << "/api/gamification/study/session/start"
+            << QByteArray(R"({"user_id":"user_mfa","verification_method":"built_in_timer"})") << "own" << 403;
+        QTest::newRow("study session for the own user")
+            << QByteArray("POST") << "/api/gamification/study/session/start"
+            << QByteArray(R"({"user_id":"user_demo","verification_method":"built_in_timer"})") << "own"
+            << 200;
         QTest::newRow("other user, camelCase key")
             << QByteArray("POST") << "/api/test/echo" << QByteArray(R"({"userId":"x"})") << "own" << 403;
         QTest::newRow("user id that is not text")
@@ -129,8 +137,9 @@ private slots:
             << QByteArray("POST") << "/api/test/echo" << QByteArray("{oops") << "own" << 400;
         QTest::newRow("time zone recorded") << QByteArray("PATCH") << "/api/user/timezone"
                                             << QByteArray(R"({"timezone":"Europe/Berlin"})") << "own" << 200;
-        QTest::newRow("time zone that is no zone") << QByteArray("PATCH") << "/api/user/timezone"
-                                                   << QByteArray(R"({"timezone":"Mars/Base"})") << "own" << 400;
+        QTest::newRow("time zone that is no zone")
+            << QByteArray("PATCH") << "/api/user/timezone" << QByteArray(R"({"timezone":"Mars/Base"})")
+            << "own" << 400;
         QTest::newRow("user check needs the token first")
             << QByteArray("POST") << "/api/test/echo" << QByteArray(R"({"user_id":"user_mfa"})") << "none"
             << 401;
@@ -298,6 +307,22 @@ private slots:
         QCOMPARE(done.json()[u"session"][u"user"][u"primary_email_address"].toString(),
                  QStringLiteral("new@example.edu"));
         QVERIFY(!rig.signIn(QStringLiteral("new@example.edu"), QStringLiteral("long enough")).isEmpty());
+
+        // A new account starts with an empty profile, so the app asks its first-run questions; the
+        // demo account keeps its completed one.
+        const QByteArray fresh = done.json()[u"session"][u"token"][u"jwt"].toString().toLatin1();
+        const QJsonObject profile = rig.http("GET", "/api/user/profile", {}, fresh).json();
+        const QStringList keys = profile.keys();
+        QCOMPARE(QSet<QString>(keys.begin(), keys.end()), (QSet<QString>{"user_id", "name", "email"}));
+        QCOMPARE(profile[u"email"].toString(), QStringLiteral("new@example.edu"));
+        const QByteArray demo =
+            rig.tokenOf(rig.signIn(QStringLiteral("demo@kestrovanthel.test"), kDemoPassword));
+        QCOMPARE(rig.http("GET", "/api/user/profile", {}, demo).json()[u"has_completed_onboarding"].toBool(),
+                 true);
+        const QByteArray put = R"({"school_level":"Graduate","has_completed_onboarding":true})";
+        QCOMPARE(
+            rig.http("PUT", "/api/user/profile", put, fresh).json()[u"has_completed_onboarding"].toBool(),
+            true);
     }
 
     void googleConsentWithPkce() {
@@ -410,6 +435,41 @@ private slots:
         QCOMPARE(rig.http("GET", "/api/bootstrap", {}, other).json()[u"documents"].toArray().size(),
                  fixture[u"documents"].toArray().size());
         QVERIFY(rig.backend.store().fixture("no-such-fixture").isNull());
+    }
+
+    void presignedStorageActsLikeSignedStorage() {
+        qputenv("KV_DEV_PROCESSING_MS", "50");
+        Rig rig;
+        const QByteArray demo =
+            rig.tokenOf(rig.signIn(QStringLiteral("demo@kestrovanthel.test"), kDemoPassword));
+        const auto initiate = [&](const QString& name) {
+            return rig
+                .post("/api/v2/uploads/document/initiate",
+                      {{"filename", name}, {"file_size", 4}, {"content_type", "application/pdf"}}, demo)
+                .json();
+        };
+        const QJsonObject started = initiate(QStringLiteral("fail-test.pdf"));
+        const QString storage = QUrl(started[u"presigned_url"].toString()).path();
+        // A bearer token beside the signature, or another Content-Type than the signed one, is refused.
+        QCOMPARE(rig.http("PUT", storage, "%PDF", demo, "application/pdf").status, 400);
+        QCOMPARE(rig.http("PUT", storage, "%PDF", {}, "application/octet-stream").status, 403);
+        QCOMPARE(rig.http("PUT", storage, "%PDF", {}, "application/pdf").status, 200);
+
+        const QJsonObject finish{{"document_id", started[u"document_id"]},
+                                 {"s3_key", started[u"s3_key"]},
+                                 {"original_filename", "fail-test.pdf"},
+                                 {"skip_syllabus_extraction", false}};
+        QCOMPARE(rig.post("/api/v2/uploads/document/complete", finish, demo).status, 200);
+        const auto statusOf = [&](const QString& id) {
+            for (const QJsonValue& d :
+                 rig.http("GET", "/api/bootstrap", {}, demo).json()[u"documents"].toArray())
+                if (d[u"document_id"].toString() == id)
+                    return d[u"status"].toString();
+            return QString();
+        };
+        const QString id = started[u"document_id"].toString();
+        QCOMPARE(statusOf(id), QStringLiteral("processing"));
+        QTRY_COMPARE(statusOf(id), QStringLiteral("failed")); // "fail" in the name
     }
 
     void passwordsComeFromSettingsEnvironmentOrAreGenerated() {

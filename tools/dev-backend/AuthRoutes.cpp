@@ -188,8 +188,7 @@ Response createSignIn(Request& req) {
 
 // The attempt named by the path's {id}, or nullptr when unknown or expired (an expired one is
 // dropped).
-template <typename Attempt>
-Attempt* liveAttempt(QHash<QString, Attempt>& all, Request& req) {
+template <typename Attempt> Attempt* liveAttempt(QHash<QString, Attempt>& all, Request& req) {
     auto it = all.find(req.param(QStringLiteral("id")));
     if (it == all.end())
         return nullptr;
@@ -200,7 +199,9 @@ Attempt* liveAttempt(QHash<QString, Attempt>& all, Request& req) {
     return &*it;
 }
 
-AuthState::SignIn* liveSignIn(Request& req) { return liveAttempt(state(req).signIns, req); }
+AuthState::SignIn* liveSignIn(Request& req) {
+    return liveAttempt(state(req).signIns, req);
+}
 
 Response prepareSecondFactor(Request& req) {
     AuthState::SignIn* s = liveSignIn(req);
@@ -277,7 +278,9 @@ Response createSignUp(Request& req) {
     return Response::json(QJsonObject{{QStringLiteral("sign_up"), signUpJson(s)}});
 }
 
-AuthState::SignUp* liveSignUp(Request& req) { return liveAttempt(state(req).signUps, req); }
+AuthState::SignUp* liveSignUp(Request& req) {
+    return liveAttempt(state(req).signUps, req);
+}
 
 Response prepareVerification(Request& req) {
     AuthState::SignUp* s = liveSignUp(req);
@@ -312,7 +315,8 @@ Response attemptVerification(Request& req) {
     if (req.accounts().findByEmail(s->email))
         return authError(422, QStringLiteral("form_identifier_exists"),
                          QStringLiteral("That e-mail address is taken. Please try another."));
-    const Account& a = req.accounts().create(s->email, s->password, {}, {});
+    Account& a = req.accounts().create(s->email, s->password, {}, {});
+    a.signedUp = true;
     s->password.clear();
     s->code.clear();
     s->status = QStringLiteral("complete");

@@ -8,7 +8,8 @@
 // through GET /api/jobs/{jobId} (KV_DEV_JOB_MS sets the run time). A job finishes on its own when
 // its time is up, whether or not anyone reads it. Presigned uploads go to
 // /dev-storage/{token} on this server and audio files are small generated WAV tones under
-// /dev-audio/.
+// /dev-audio/. Uploaded documents turn ready after 6 s (KV_DEV_PROCESSING_MS); a file name with
+// "fail" ends failed, one with "slow" stays processing for 90 s.
 #include "DevBackend.h"
 
 #include <QCryptographicHash>
@@ -142,10 +143,18 @@ void addDocument(FixtureStore& store, const QString& uid, QJsonObject doc, const
     setLibrary(store, uid, lib);
 }
 
-// Marks a document processed a few seconds later, as the backend's pipeline would.
-void finishProcessingLater(DevBackend& backend, const QString& uid, const QString& docId, int chunks, int delayMs = 6000) {
+// How long an uploaded document stays "processing": 6 s, or KV_DEV_PROCESSING_MS.
+int processingMs() {
+    static const int fixed = qEnvironmentVariableIntValue("KV_DEV_PROCESSING_MS");
+    return fixed > 0 ? fixed : 6000;
+}
+
+// Marks a document processed a few seconds later, as the backend's pipeline would ("failed" when
+// `failed`).
+void finishProcessingLater(DevBackend& backend, const QString& uid, const QString& docId, int chunks,
+                           int delayMs = processingMs(), bool failed = false) {
     QPointer<DevBackend> guard(&backend);
-    QTimer::singleShot(delayMs, &backend, [guard, uid, docId, chunks] {
+    QTimer::singleShot(delayMs, &backend, [guard, uid, docId, chunks, failed] {
         if (!guard) return;
         FixtureStore& store = guard->store();
         QJsonObject lib = store.userValue(uid, QStringLiteral("bootstrap")).toObject();
@@ -153,8 +162,8 @@ void finishProcessingLater(DevBackend& backend, const QString& uid, const QStrin
         for (qsizetype i = 0; i < docs.size(); ++i) {
             QJsonObject d = docs.at(i).toObject();
             if (documentIdOf(d) != docId) continue;
-            d.insert(QStringLiteral("status"), QStringLiteral("completed"));
-            d.insert(QStringLiteral("chunk_count"), chunks);
+            d.insert(QStringLiteral("status"), failed ? QStringLiteral("failed") : QStringLiteral("completed"));
+            d.insert(QStringLiteral("chunk_count"), failed ? 0 : chunks);
             docs.replace(i, d);
         }
         lib.insert(QStringLiteral("documents"), docs);
@@ -274,11 +283,26 @@ QString uploadUrl(Request& req, const QString& token) {
     return req.baseUrl().toString(QUrl::StripTrailingSlash) + QStringLiteral("/dev-storage/") + token;
 }
 
+// The media type of a Content-Type header, without parameters, lower-cased.
+QString mediaType(const QByteArray& header) {
+    return QString::fromLatin1(header).section(u';', 0, 0).trimmed().toLower();
+}
+
 Response receiveUpload(Request& req) {
     auto& uploads = req.backend().state<StoredUploads>().byToken;
+    // Signed storage refuses a second authentication method beside the signature in the address,
+    // and a Content-Type other than the one the address was signed for.
+    if (!req.header("Authorization").isEmpty())
+        return Response::text(QStringLiteral("<Error><Code>InvalidArgument</Code><Message>Only one auth mechanism "
+                                             "allowed</Message></Error>"),
+                              400, "application/xml");
     auto it = uploads.find(req.param(QStringLiteral("token")));
     if (it == uploads.end())
         return Response::text(QStringLiteral("<Error><Code>SignatureDoesNotMatch</Code></Error>"), 403, "application/xml");
+    if (!it->contentType.isEmpty() && mediaType(req.header("Content-Type")) != it->contentType.toLower())
+        return Response::text(QStringLiteral("<Error><Code>SignatureDoesNotMatch</Code><Message>Content-Type does not "
+                                             "match the signed request</Message></Error>"),
+                              403, "application/xml");
     it->received = true;
     if (it->kind == u"deck") it->bytes = req.body();
     return Response::empty(200);
@@ -354,7 +378,10 @@ Response completeDocumentUpload(Request& req) {
                              {QStringLiteral("course_name"), titleFromFilename(filename).remove(QStringLiteral("syllabus"), Qt::CaseInsensitive).simplified()}};
     }
     addDocument(req.store(), req.userId(), doc, course);
-    finishProcessingLater(req.backend(), req.userId(), docId, 12);
+    // File names steer the pipeline for trying the app: "fail" ends failed, "slow" takes 90 s.
+    const bool fails = filename.contains(QStringLiteral("fail"), Qt::CaseInsensitive);
+    const bool slow = filename.contains(QStringLiteral("slow"), Qt::CaseInsensitive);
+    finishProcessingLater(req.backend(), req.userId(), docId, 12, slow ? 90'000 : processingMs(), fails);
     return Response::json(QJsonObject{{QStringLiteral("job_id"), newId(QStringLiteral("job"))},
                                       {QStringLiteral("status"), QStringLiteral("processing")},
                                       {QStringLiteral("job_type"), QStringLiteral("document_processing")},
@@ -504,6 +531,27 @@ Response generateQuiz(Request& req) {
 
     QJsonObject state = quizState(req);
     const QString cacheKey = course + u'|' + type;
+
+    // Two topics try the app's failure paths: "fail" gives a job that fails with an error text,
+    // "empty" a quiz without questions. Both use up a generation and neither is cached.
+    const QString trialTopic = body.value(QStringLiteral("topic")).toString().trimmed().toLower();
+    if (trialTopic == u"fail" || trialTopic == u"empty") {
+        if (state.value(QStringLiteral("used")).toInteger() >= kMaxDailyQuizzes)
+            return Response::error(429, QStringLiteral("You’ve used all %1 quiz generations for today. They reset in %2.")
+                                            .arg(kMaxDailyQuizzes)
+                                            .arg(cooldownText()));
+        state.insert(QStringLiteral("used"), state.value(QStringLiteral("used")).toInteger() + 1);
+        setUserState(req, QStringLiteral("content:quiz"), state);
+        QJsonObject quiz{{QStringLiteral("title"), QStringLiteral("Practice quiz")},
+                         {QStringLiteral("questions"), QJsonArray()},
+                         {QStringLiteral("total_questions"), 0},
+                         {QStringLiteral("difficulty"), difficulty}};
+        addAllowance(quiz, state);
+        if (trialTopic == u"empty") return Response::json(enqueue(req, QStringLiteral("quiz_generation"), quiz, {}, 3000));
+        return Response::json(enqueue(req, QStringLiteral("quiz_generation"), QJsonValue(), {}, 3000,
+                                      QStringLiteral("The question writer could not find enough material on this topic.")));
+    }
+
     QJsonObject cached = state.value(QStringLiteral("cached")).toObject();
     if (!body.value(QStringLiteral("force_regenerate")).toBool() && cached.contains(cacheKey)) {
         QJsonObject quiz = cached.value(cacheKey).toObject();
@@ -735,48 +783,69 @@ Response dueFlashcards(Request& req) {
                                       {QStringLiteral("total"), due.size()}});
 }
 
+// A small SM-2 style schedule: Again resets, Hard shortens, Good grows, Easy grows faster.
+void applyReview(QJsonObject& c, qint64 quality) {
+    double ease = c.value(QStringLiteral("ease_factor")).toDouble(2.5);
+    qint64 interval = c.value(QStringLiteral("interval_days")).toInteger(0);
+    qint64 reps = c.value(QStringLiteral("repetitions")).toInteger(0);
+    QDateTime next = QDateTime::currentDateTimeUtc();
+    switch (quality) {
+    case 0:
+        reps = 0;
+        interval = 0;
+        ease = std::max(1.3, ease - 0.2);
+        next = next.addSecs(10 * 60);
+        break;
+    case 1:
+        interval = std::max<qint64>(1, qint64(std::lround(interval * 1.2)));
+        ease = std::max(1.3, ease - 0.15);
+        next = next.addDays(interval);
+        break;
+    case 2:
+        ++reps;
+        interval = reps == 1 ? 1 : reps == 2 ? 3 : qint64(std::lround(std::max<qint64>(interval, 1) * ease));
+        next = next.addDays(interval);
+        break;
+    default:
+        ++reps;
+        interval = std::max<qint64>(4, qint64(std::lround(std::max<qint64>(interval, 1) * ease * 1.3)));
+        ease += 0.15;
+        next = next.addDays(interval);
+        break;
+    }
+    c.insert(QStringLiteral("ease_factor"), std::round(ease * 100.0) / 100.0);
+    c.insert(QStringLiteral("interval_days"), interval);
+    c.insert(QStringLiteral("repetitions"), reps);
+    c.insert(QStringLiteral("last_reviewed_at"), nowIso());
+    c.insert(QStringLiteral("next_review_at"), iso(next));
+}
+
 Response reviewFlashcard(Request& req) {
     const auto quality = integer(req.bodyObject().value(QStringLiteral("quality")));
     if (!quality || *quality < 0 || *quality > 3) return unprocessable(QStringLiteral("quality must be 0, 1, 2 or 3"));
     const QString id = req.param(QStringLiteral("cardId"));
+    if (id.startsWith(QStringLiteral("vocab_"))) {
+        // A card made on the device from a vocabulary term: its schedule is kept per user under
+        // its id, with the texts the last review sent.
+        QJsonObject schedules = userState(req, QStringLiteral("content:vocab-reviews"), [] { return QJsonValue(QJsonObject()); }).toObject();
+        QJsonObject c = schedules.value(id).toObject();
+        c.insert(QStringLiteral("id"), id);
+        const QJsonObject body = req.bodyObject();
+        for (const char* key : {"front", "back", "hint", "hint_source"})
+            if (body.value(QLatin1String(key)).isString()) c.insert(QLatin1String(key), body.value(QLatin1String(key)));
+        if (!c.contains(QStringLiteral("front"))) c.insert(QStringLiteral("front"), id.mid(6));
+        if (!c.contains(QStringLiteral("back"))) c.insert(QStringLiteral("back"), QString());
+        if (!c.contains(QStringLiteral("created_at"))) c.insert(QStringLiteral("created_at"), nowIso());
+        applyReview(c, *quality);
+        schedules.insert(id, c);
+        setUserState(req, QStringLiteral("content:vocab-reviews"), schedules);
+        return Response::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("reviewed")}, {QStringLiteral("flashcard"), c}});
+    }
     QJsonArray cards = flashcards(req);
     for (qsizetype i = 0; i < cards.size(); ++i) {
         QJsonObject c = cards.at(i).toObject();
         if (c.value(QStringLiteral("id")).toString() != id) continue;
-        // A small SM-2 style schedule: Again resets, Hard shortens, Good grows, Easy grows faster.
-        double ease = c.value(QStringLiteral("ease_factor")).toDouble(2.5);
-        qint64 interval = c.value(QStringLiteral("interval_days")).toInteger(0);
-        qint64 reps = c.value(QStringLiteral("repetitions")).toInteger(0);
-        QDateTime next = QDateTime::currentDateTimeUtc();
-        switch (*quality) {
-        case 0:
-            reps = 0;
-            interval = 0;
-            ease = std::max(1.3, ease - 0.2);
-            next = next.addSecs(10 * 60);
-            break;
-        case 1:
-            interval = std::max<qint64>(1, qint64(std::lround(interval * 1.2)));
-            ease = std::max(1.3, ease - 0.15);
-            next = next.addDays(interval);
-            break;
-        case 2:
-            ++reps;
-            interval = reps == 1 ? 1 : reps == 2 ? 3 : qint64(std::lround(std::max<qint64>(interval, 1) * ease));
-            next = next.addDays(interval);
-            break;
-        default:
-            ++reps;
-            interval = std::max<qint64>(4, qint64(std::lround(std::max<qint64>(interval, 1) * ease * 1.3)));
-            ease += 0.15;
-            next = next.addDays(interval);
-            break;
-        }
-        c.insert(QStringLiteral("ease_factor"), std::round(ease * 100.0) / 100.0);
-        c.insert(QStringLiteral("interval_days"), interval);
-        c.insert(QStringLiteral("repetitions"), reps);
-        c.insert(QStringLiteral("last_reviewed_at"), nowIso());
-        c.insert(QStringLiteral("next_review_at"), iso(next));
+        applyReview(c, *quality);
         cards.replace(i, c);
         setFlashcards(req, cards);
         return Response::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("reviewed")}, {QStringLiteral("flashcard"), c}});
@@ -913,6 +982,7 @@ Response initiateDeckUpload(Request& req) {
     up.kind = QStringLiteral("deck");
     up.id = answer.value(QStringLiteral("import_id")).toString();
     up.filename = filename;
+    up.contentType = QStringLiteral("text/plain");
     req.backend().state<StoredUploads>().byToken.insert(token, up);
     return Response::json(answer);
 }

@@ -1,5 +1,7 @@
 #include "DevBackend.h"
 
+#include <QRegularExpression>
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QHttpServerRequest>
@@ -634,7 +636,11 @@ Response DevBackend::handle(const QHttpServerRequest& raw) {
     }
     if (!m_settings.quiet) {
         // Path only: queries may carry codes and state.
-        console() << method << ' ' << path << " -> " << r.status;
+        // A calendar feed's path is its secret link: keep the token out of the log.
+        static const QRegularExpression feedToken(QStringLiteral("^/calendar/[^/]+$"));
+        const QString shown =
+            feedToken.match(path).hasMatch() ? QStringLiteral("/calendar/<link>.ics") : path;
+        console() << method << ' ' << shown << " -> " << r.status;
         if (!who.isEmpty())
             console() << "  (" << who << ')';
         console() << Qt::endl;

@@ -223,6 +223,7 @@ struct Account {
     QStringList secondFactors; // strategies offered after the password ("phone_code", …)
     QString backupCode;
     QDateTime createdAt;
+    bool signedUp = false; // made through sign-up: starts with an empty profile
 
     QJsonObject toJson() const; // the public user record of the sign-in protocol
 };

@@ -1,6 +1,7 @@
 // The Settings screen against the fake backend and a recording sign-in account: the identity rows,
 // the links, sign-out, the deletion confirmation and every way an account deletion can end, the
 // pushed FAQ and interests screens, and a gallery picture.
+#include "App/Planning/CalendarFeedSection.h"
 #include "App/Profile/FAQView.h"
 #include "App/Profile/FormSection.h"
 #include "App/Profile/InterestsEditorView.h"
@@ -162,6 +163,8 @@ private slots:
         QCOMPARE(h.view->row(QStringLiteral("Email Us"))->accessibleDescription(),
                  QStringLiteral("Opens Mail to email support@kestrovanthel.app."));
         QVERIFY(!h.view->errorView());
+        // The calendar subscription sits between the reminders and the account section.
+        QVERIFY(h.view->findChild<CalendarFeedSection*>());
     }
 
     void identityRowsFollowTheUser_data() {

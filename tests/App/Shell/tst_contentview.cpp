@@ -1,7 +1,10 @@
 // The root view: routing from the sign-in state, the 401 recovery, onboarding resolution and the
 // one-time interests prompt.
 #include "App/Profile/InterestChip.h"
+#include "App/Profile/InterestChipsStep.h"
 #include "App/Profile/InterestsEditorView.h"
+#include "App/Profile/OnboardingFlowModel.h"
+#include "App/Profile/OnboardingFlowView.h"
 #include "App/Shell/BackendClient.h"
 #include "App/Shell/ContentView.h"
 #include "App/Shell/KestrovaMacCommands.h"
@@ -20,6 +23,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -27,6 +31,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using kvtest::FakeBackend;
 using kvtest::Reply;
@@ -35,7 +40,9 @@ namespace {
 void postAuthFailure() {
     kv::NotificationCenter::instance().post(QString::fromLatin1(NetworkKit::kAPIClientAuthenticationFailure));
 }
-kv::auth::User user(const QString& id) { return kv::auth::User{id, {}, {}, {}, {}}; }
+kv::auth::User user(const QString& id) {
+    return kv::auth::User{id, {}, {}, {}, {}};
+}
 const QString kProfile = QStringLiteral("/api/user/profile");
 } // namespace
 
@@ -299,6 +306,48 @@ private slots:
         QVERIFY(m_settings->value(QLatin1String(ContentView::kInterestsPromptedKey)).toBool());
         QCOMPARE(view.pendingOnboardingLibraryDeepLink(), picked);
         QVERIFY(!view.showInterestsPrompt());
+    }
+
+    // The real questionnaire in the cover: an interest picked, the final save with the completion
+    // flag, then Library selected, both flags stored and no interests sheet.
+    void questionnaireInTheCoverOpensLibrary() {
+        m_backend->on("GET", kProfile, Reply::json(R"({"user_id":"u1","email":"new@example.edu"})"_qba));
+        m_backend->on("PUT", kProfile,
+                      Reply::json(R"({"user_id":"u1","has_completed_onboarding":true})"_qba));
+        FakeAuthLayer auth;
+        auth.session = true;
+        auth.currentUser = user(QStringLiteral("u1"));
+        QMainWindow window;
+        auto* view = new ContentView(&auth, nullptr, m_settings.get());
+        view->setShellFactory([](QWidget* parent) -> QWidget* {
+            return new RootShell(false, parent, [] { return std::optional<QString>(); });
+        });
+        window.setCentralWidget(view);
+        window.resize(1100, 760);
+        window.show();
+        auto* shell = qobject_cast<RootShell*>(view->routedWidget());
+        QVERIFY(shell);
+        QTRY_VERIFY(view->onboardingCover() != nullptr);
+        auto* flow = qobject_cast<OnboardingFlowView*>(view->onboardingCover());
+        QVERIFY(flow);
+        QTRY_VERIFY(flow->isVisible());
+        QCOMPARE(flow->progressLabel()->text(), QStringLiteral("Question 1 of 5"));
+        QTest::mouseClick(flow->stepContent()->findChild<InterestChipsStep*>()->chip("Hobbies", "Cooking"),
+                          Qt::LeftButton);
+        QTest::mouseClick(flow->skipButton(), Qt::LeftButton);
+        QTest::mouseClick(flow->primaryButton(), Qt::LeftButton);
+        QTRY_VERIFY(view->onboardingCover() == nullptr);
+        QVERIFY(m_settings->value(QLatin1String(ContentView::kOnboardingCompletedKey)).toBool());
+        QVERIFY(m_settings->value(QLatin1String(ContentView::kInterestsPromptedKey)).toBool());
+        QTRY_COMPARE(shell->selectedTab(), RootTab::library);
+        QVERIFY(!view->showInterestsPrompt());
+        const auto puts = m_backend->requestsTo(kProfile);
+        QVERIFY(!puts.isEmpty());
+        QCOMPARE(puts.last().method, QByteArray("PUT"));
+        QCOMPARE(
+            puts.last().json(),
+            QJsonDocument::fromJson(
+                R"({"interests":[{"category":"Hobbies","items":["Cooking"]}],"has_completed_onboarding":true})"));
     }
 
     // While the questionnaire covers the window, the shell beneath takes neither section commands

@@ -2,7 +2,11 @@
 // groups and its never-empty selection, the owner's library flag, deep links from opened
 // notifications (through the real NotificationManager over a recording scheduler), the window
 // minimum, and a picture of the whole shell.
+#include "App/Flashcards/FlashcardsView.h"
+#include "App/Planning/DailyStudyView.h"
+#include "App/Quiz/QuizView.h"
 #include "App/Rewards/NotificationRouting.h"
+#include "App/Shell/BackendClient.h"
 #include "App/Shell/RootDeepLinkHandler.h"
 #include "App/Shell/RootShell.h"
 #include "App/Shell/RootSidebar.h"
@@ -20,6 +24,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStyleFactory>
 #include <QtTest>
@@ -265,6 +270,10 @@ private slots:
 
     void placeholderPagesShowTheSectionTitle() {
         RootShell::setScreenFactoryForTesting({});
+        // Section screens that load talk to a closed port here.
+        setClientFactoryForTesting(
+            [] { return NetworkKit::APIClient(QUrl(QStringLiteral("http://127.0.0.1:9")), {}); });
+        const auto restore = qScopeGuard([] { setClientFactoryForTesting({}); });
         RootShell shell;
         shell.resize(RootShell::minimumContentSize);
         shell.show();
@@ -272,14 +281,32 @@ private slots:
             if (tab == RootTab::notifications || tab == RootTab::settings)
                 continue; // have their own screens
             shell.setSelectedTab(tab);
-            auto* page = qobject_cast<SectionPlaceholderView*>(shell.currentScreen());
+            if (tab == RootTab::flashcards) {
+                // Cards has its own screen, titled "Flashcards" in the bar.
+                QVERIFY(qobject_cast<FlashcardsView*>(shell.currentScreen()));
+                QCOMPARE(shell.currentStack()->titleLabel()->text(), QStringLiteral("Flashcards"));
+                continue;
+            }
+            if (tab == RootTab::quiz) {
+                // The Quiz section has its own screen, titled by its first phase.
+                QVERIFY(qobject_cast<QuizView*>(shell.currentScreen()));
+                QCOMPARE(shell.currentStack()->titleLabel()->text(), QStringLiteral("Practice Test"));
+                continue;
+            }
+            QWidget* page = shell.currentScreen();
             QVERIFY(page);
+            // Sections with a screen of their own show it; the others a placeholder.
+            if (tab == RootTab::study)
+                QVERIFY(qobject_cast<DailyStudyView*>(page));
+            QCOMPARE(qobject_cast<SectionPlaceholderView*>(page) != nullptr,
+                     tab != RootTab::library && tab != RootTab::study);
             // The placeholder is the root of the section's own stack, titled in its bar.
             DesignKit::NavigationStack* stack = shell.currentStack();
             QVERIFY(stack);
             QCOMPARE(stack->depth(), 1);
             QCOMPARE(stack->root(), page);
-            QCOMPARE(stack->titleLabel()->text(), RootTabs::title(tab));
+            QCOMPARE(stack->titleLabel()->text(),
+                     tab == RootTab::study ? QStringLiteral("Daily Study") : RootTabs::title(tab));
             QVERIFY(!stack->backButton()->isVisible());
             // The Study page carries the account menu in its bar, as the daily study screen does.
             QCOMPARE(stack->toolbarSlot()->findChild<QWidget*>("accountToolbarItem") != nullptr,

@@ -1,0 +1,87 @@
+#include "App/Flashcards/FlashcardsView.h"
+
+#include "App/Flashcards/FlashcardSessionView.h"
+#include "App/Flashcards/FlashcardSetupView.h"
+#include "App/Shell/AccountToolbarItem.h"
+#include "DesignKit/NavigationStack.h"
+#include "DesignKit/PageWidth.h"
+
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using DesignKit::NavigationStack;
+
+FlashcardsView::FlashcardsView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("flashcardsView"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    showSetup();
+}
+
+FlashcardsView::~FlashcardsView() = default;
+
+FlashcardSetupView* FlashcardsView::setupView() const {
+    return m_setup.data();
+}
+
+FlashcardSessionView* FlashcardsView::sessionView() const {
+    return m_session.data();
+}
+
+void FlashcardsView::showPage(QWidget* content) {
+    if (m_page) {
+        m_page->hide();
+        m_page->deleteLater();
+    }
+    m_page = DesignKit::pageLayout(content, DesignKit::PageWidth::standard);
+    layout()->addWidget(m_page);
+    m_page->show();
+}
+
+void FlashcardsView::showSetup() {
+    const bool changed = m_phase != Phase::setup;
+    m_phase = Phase::setup;
+    if (m_session) {
+        // The session ends here; a review still on its way no longer reaches it.
+        m_session->hide();
+        m_session = nullptr;
+    }
+    setWindowTitle(tr("Flashcards"));
+    NavigationStack::setLeadingItems(this, {});
+    NavigationStack::setToolbarItems(this, {});
+
+    QPointer<FlashcardsView> self(this);
+    auto* setup =
+        new FlashcardSetupView([self](QString title, QList<NetworkKit::Flashcard> cards, bool reviewable) {
+            if (self)
+                self->startStudying(title, cards, reviewable);
+        });
+    m_setup = setup;
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("flashcardSetupScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(AccountToolbarItem::apply(setup, false));
+    showPage(scroll);
+    if (changed)
+        Q_EMIT phaseChanged(m_phase);
+}
+
+void FlashcardsView::startStudying(const QString& courseTitle, const QList<NetworkKit::Flashcard>& cards,
+                                   bool reviewable) {
+    m_phase = Phase::studying;
+    m_setup = nullptr;
+    QPointer<FlashcardsView> self(this);
+    auto* session = new FlashcardSessionView(courseTitle, cards, reviewable, [self] {
+        // The old page is deleted later, so the session's own handler can return safely.
+        if (self && self->m_phase == Phase::studying)
+            self->showSetup();
+    });
+    m_session = session;
+    setWindowTitle(courseTitle);
+    session->installToolbar(this);
+    showPage(session);
+    session->setFocus();
+    Q_EMIT phaseChanged(m_phase);
+}

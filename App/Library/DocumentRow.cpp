@@ -1,0 +1,313 @@
+#include "App/Library/DocumentRow.h"
+
+#include "App/Library/DocumentsView.h"
+#include "App/Shell/ActivitySpinner.h"
+#include "DesignKit/Color.h"
+#include "DesignKit/Symbols.h"
+#include "DesignKit/Tokens.h"
+
+#include <QContextMenuEvent>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+using namespace DesignKit;
+using NetworkKit::DocumentItem;
+
+namespace {
+
+constexpr double kSwipeToReveal = 60; // pixels of a touchpad's horizontal scroll
+
+// A plain-text label that wraps onto at most `lines` lines, ending the last one with "…".
+class LineLimitedLabel : public QLabel {
+public:
+    LineLimitedLabel(QString text, int lines, QWidget* parent)
+        : QLabel(parent), m_full(std::move(text)), m_lines(lines) {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+        setText(m_full);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    QString fullText() const { return m_full; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        return fontMetrics().lineSpacing() * layoutLines(width).size();
+    }
+    QSize sizeHint() const override { return QSize(200, heightForWidth(width() > 0 ? width() : 400)); }
+    QSize minimumSizeHint() const override { return QSize(40, fontMetrics().lineSpacing()); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        setText(layoutLines(width()).join(u'\n'));
+    }
+
+private:
+    QStringList layoutLines(int width) const {
+        if (width <= 0)
+            return {m_full};
+        QTextLayout layout(m_full, font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        QStringList out;
+        layout.beginLayout();
+        for (;;) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(width);
+            if (out.size() == m_lines - 1) {
+                const QString rest = m_full.mid(line.textStart());
+                out << fontMetrics().elidedText(rest.simplified(), Qt::ElideRight, width);
+                break;
+            }
+            out << m_full.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        if (out.isEmpty())
+            out << QString();
+        return out;
+    }
+
+    QString m_full;
+    int m_lines;
+};
+
+} // namespace
+
+DocumentRow::DocumentRow(DocumentItem document, bool slow, QWidget* parent)
+    : QWidget(parent), m_document(std::move(document)), m_state(m_document.processingState()), m_slow(slow),
+      m_title(m_document.displayName()), m_symbolName(DocumentsView::documentSymbolName(m_document)) {
+    setObjectName(QStringLiteral("documentRow"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_Hover);
+    if (opens())
+        setCursor(Qt::PointingHandCursor);
+    setAccessibleName(DocumentsView::rowAccessibilityLabel(m_document, m_slow));
+    setAccessibleDescription(DocumentsView::rowAccessibilityHint(m_document));
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 4 + 6, 12, 4 + 6);
+    row->setSpacing(12);
+
+    m_symbol = new QLabel(this);
+    m_symbol->setFixedWidth(32);
+    m_symbol->setAlignment(Qt::AlignCenter);
+    row->addWidget(m_symbol, 0, Qt::AlignVCenter);
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    m_titleLabel = new LineLimitedLabel(m_title, 2, this);
+    m_titleLabel->setObjectName(QStringLiteral("rowTitle"));
+    m_titleLabel->setFont(AppFont::textStyle(TextStyle::subheadline, QFont::Medium));
+    column->addWidget(m_titleLabel);
+    const QString status = statusText();
+    if (!status.isEmpty()) {
+        m_status = new QLabel(status, this);
+        m_status->setObjectName(QStringLiteral("rowStatus"));
+        m_status->setTextFormat(Qt::PlainText);
+        m_status->setFont(AppFont::caption());
+        m_status->setWordWrap(true);
+        column->addWidget(m_status);
+    }
+    row->addLayout(column, 1);
+
+    if (m_state == DocumentItem::ProcessingState::processing) {
+        m_spinner = new ActivitySpinner(this, 16);
+        row->addWidget(m_spinner, 0, Qt::AlignVCenter);
+    } else if (m_state == DocumentItem::ProcessingState::failed) {
+        m_failureMark = new QLabel(this);
+        m_failureMark->setObjectName(QStringLiteral("failureMark"));
+        row->addWidget(m_failureMark, 0, Qt::AlignVCenter);
+    }
+
+    m_delete = new QPushButton(tr("Delete"), this);
+    m_delete->setObjectName(QStringLiteral("swipeDeleteButton"));
+    m_delete->setCursor(Qt::PointingHandCursor);
+    m_delete->setAccessibleName(tr("Delete %1").arg(m_title));
+    m_delete->hide();
+    connect(m_delete, &QPushButton::clicked, this, [this] { Q_EMIT swipeDeleteRequested(m_document); });
+    row->addWidget(m_delete, 0, Qt::AlignVCenter);
+
+    for (QLabel* label : findChildren<QLabel*>())
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    refreshColours();
+}
+
+QString DocumentRow::statusText() const {
+    switch (m_state) {
+    case DocumentItem::ProcessingState::ready:
+        return m_document.typeLabel().value_or(QString());
+    case DocumentItem::ProcessingState::processing:
+        return m_slow ? tr("Still processing — this can take a few minutes") : tr("Processing…");
+    case DocumentItem::ProcessingState::failed:
+        return tr("Couldn't process — try re-uploading");
+    }
+    return {};
+}
+
+void DocumentRow::refreshColours() {
+    const bool failed = m_state == DocumentItem::ProcessingState::failed;
+    const QColor red = Color::danger(this);
+    m_symbol->setPixmap(Symbols::pixmap(m_symbolName, QSize(24, 24), failed ? red : Color::brandPrimary(this),
+                                        devicePixelRatioF()));
+    if (m_status) {
+        QPalette p = m_status->palette();
+        p.setColor(QPalette::WindowText, failed ? red : Color::secondaryForeground(palette()));
+        m_status->setPalette(p);
+    }
+    if (m_failureMark)
+        m_failureMark->setPixmap(Symbols::pixmap(QStringLiteral("exclamationmark.triangle.fill"),
+                                                 QSize(18, 18), red, devicePixelRatioF()));
+    m_delete->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
+                       " padding: 6px 14px; font-weight: 600; }")
+            .arg(red.name()));
+}
+
+void DocumentRow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        refreshColours();
+}
+
+bool DocumentRow::isDeleteRevealed() const {
+    return m_delete->isVisibleTo(this);
+}
+
+void DocumentRow::setDeleteRevealed(bool revealed) {
+    m_delete->setVisible(revealed);
+    if (m_spinner)
+        m_spinner->setVisible(!revealed);
+    if (m_failureMark)
+        m_failureMark->setVisible(!revealed);
+}
+
+QMenu* DocumentRow::makeContextMenu() {
+    auto* menu = new QMenu(this);
+    QAction* remove =
+        menu->addAction(Symbols::icon(QStringLiteral("trash"), Color::danger(this)), tr("Delete"));
+    remove->setIconVisibleInMenu(true);
+    remove->setObjectName(QStringLiteral("deleteAction"));
+    const DocumentItem document = m_document;
+    connect(remove, &QAction::triggered, this, [this, document] { Q_EMIT deleteRequested(document); });
+    return menu;
+}
+
+void DocumentRow::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = makeContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
+                                                                  : mapToGlobal(QPoint(24, height() / 2));
+    menu->popup(at);
+}
+
+void DocumentRow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        m_pressed = true;
+        update();
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void DocumentRow::mouseReleaseEvent(QMouseEvent* event) {
+    const bool wasPressed = m_pressed;
+    m_pressed = false;
+    update();
+    if (wasPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        if (isDeleteRevealed()) {
+            setDeleteRevealed(false);
+            return;
+        }
+        if (opens())
+            Q_EMIT activated(m_document);
+    }
+}
+
+void DocumentRow::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (opens()) {
+            Q_EMIT activated(m_document);
+            return;
+        }
+        break;
+    case Qt::Key_Delete:
+        Q_EMIT swipeDeleteRequested(m_document);
+        return;
+    case Qt::Key_Escape:
+        if (isDeleteRevealed()) {
+            setDeleteRevealed(false);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void DocumentRow::wheelEvent(QWheelEvent* event) {
+    // Only a touchpad's two-finger swipe (pixel deltas) that is mostly sideways.
+    const QPoint pixels = event->pixelDelta();
+    if (pixels.isNull() || std::abs(pixels.x()) <= std::abs(pixels.y())) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    if (event->phase() == Qt::ScrollBegin)
+        m_swipe = 0;
+    m_swipe += pixels.x() * (event->inverted() ? -1 : 1);
+    if (m_swipe <= -kSwipeToReveal) {
+        setDeleteRevealed(true);
+        m_swipe = 0;
+    } else if (m_swipe >= kSwipeToReveal) {
+        setDeleteRevealed(false);
+        m_swipe = 0;
+    }
+    event->accept();
+}
+
+void DocumentRow::enterEvent(QEnterEvent* event) {
+    m_hovered = true;
+    update();
+    QWidget::enterEvent(event);
+}
+
+void DocumentRow::leaveEvent(QEvent* event) {
+    m_hovered = false;
+    m_pressed = false;
+    update();
+    QWidget::leaveEvent(event);
+}
+
+void DocumentRow::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void DocumentRow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(4, 0, -4, 0);
+    if ((m_hovered && opens()) || m_pressed) {
+        QColor tint = Color::brandPrimary(this);
+        tint.setAlphaF(m_pressed ? 0.14 : 0.07);
+        QPainterPath path;
+        path.addRoundedRect(r, Radius::sm, Radius::sm);
+        p.fillPath(path, tint);
+    }
+    if (hasFocus()) {
+        p.setPen(QPen(Color::brandPrimary(this), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), Radius::sm, Radius::sm);
+    }
+}

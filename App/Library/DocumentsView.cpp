@@ -1,0 +1,1172 @@
+#include "App/Library/DocumentsView.h"
+
+#include "App/Library/DocumentPickerSheet.h"
+#include "App/Library/DocumentRow.h"
+#include "App/Shell/AccountToolbarItem.h"
+#include "App/Shell/ActivitySpinner.h"
+#include "App/Shell/BackendClient.h"
+#include "App/Shell/RefreshActionKey.h"
+#include "App/Shell/SectionBus.h"
+#include "DesignKit/AccessibilityAnnouncement.h"
+#include "DesignKit/ButtonStyles.h"
+#include "DesignKit/Color.h"
+#include "DesignKit/EmptyStateView.h"
+#include "DesignKit/Haptics.h"
+#include "DesignKit/InlineErrorView.h"
+#include "DesignKit/NavigationStack.h"
+#include "DesignKit/PageWidth.h"
+#include "DesignKit/RefreshControl.h"
+#include "DesignKit/RowsCard.h"
+#include "DesignKit/SearchField.h"
+#include "DesignKit/Shimmer.h"
+#include "DesignKit/Skeleton.h"
+#include "DesignKit/Symbols.h"
+#include "DesignKit/Toast.h"
+#include "DesignKit/Tokens.h"
+#include "NetworkKit/APIError.h"
+#include "Platform/Async.h"
+
+#include <QActionGroup>
+#include <QCollator>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QMimeDatabase>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace DesignKit;
+using NetworkKit::CourseSummary;
+using NetworkKit::DocumentItem;
+
+namespace {
+
+constexpr int kSlowAfterChecks = 12;
+constexpr int kMaxChecks = 36;
+
+QString unsupportedDropText() {
+    return QObject::tr("That file type isn't supported. Try a PDF, Word, PowerPoint, or text file.");
+}
+
+// The user text of whatever an operation threw.
+QString describe(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const NetworkKit::APIError& e) {
+        return e.errorDescription();
+    } catch (const kv::Cancelled&) {
+        return QObject::tr("The request was cancelled.");
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QObject::tr("Something went wrong.");
+    }
+}
+
+// The MIME type registered for the URL's file-name extension (not the whole name: "README" has no
+// type), or an invalid type.
+QMimeType typeForExtension(const QUrl& url) {
+    const QString suffix = QFileInfo(url.fileName()).suffix();
+    if (suffix.isEmpty())
+        return {};
+    const QMimeType type =
+        QMimeDatabase().mimeTypeForFile(QStringLiteral("file.") + suffix, QMimeDatabase::MatchExtension);
+    return type.isDefault() ? QMimeType() : type;
+}
+
+QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    return label;
+}
+
+void setForeground(QWidget* widget, const QColor& color) {
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, color);
+    widget->setPalette(p);
+}
+
+// Labels in menus: "&" is shown as itself, never taken as a shortcut marker.
+QString menuText(QString text) {
+    return text.replace(u'&', QStringLiteral("&&"));
+}
+
+QToolButton* barButton(const QString& symbol, const QString& name, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setIcon(Symbols::icon(symbol, Color::brandPrimary(parent)));
+    button->setIconSize(QSize(22, 22));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setAccessibleName(name);
+    button->setToolTip(name);
+    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    return button;
+}
+
+// One loading placeholder card: a shimmering circle beside two short bars.
+class PlaceholderCard : public QWidget {
+public:
+    explicit PlaceholderCard(QWidget* parent) : QWidget(parent) {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 12, 12, 12);
+        row->setSpacing(12);
+        auto* circle = new Circle(this);
+        shimmer(circle, true);
+        row->addWidget(circle, 0, Qt::AlignVCenter);
+        auto* column = new QVBoxLayout;
+        column->setSpacing(4);
+        auto* first = new SkeletonRow(1, this);
+        first->setMaximumWidth(220);
+        auto* second = new SkeletonRow(1, this);
+        second->setMaximumWidth(120);
+        column->addWidget(first);
+        column->addWidget(second);
+        row->addLayout(column, 1);
+        row->addStretch(0);
+        setAccessibleName(tr("Loading"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), Radius::md, Radius::md);
+        p.fillPath(path, Color::surfaceSecondary(this));
+    }
+
+private:
+    class Circle : public QWidget {
+    public:
+        explicit Circle(QWidget* parent) : QWidget(parent) { setFixedSize(32, 32); }
+
+    protected:
+        void paintEvent(QPaintEvent*) override {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(Color::surfaceTertiary(this));
+            p.drawEllipse(QRectF(rect()));
+        }
+    };
+};
+
+} // namespace
+
+// The dashed outline shown while files are dragged over the screen.
+class DocumentsView::DropHighlight : public QWidget {
+public:
+    explicit DropHighlight(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPen pen(Color::brandPrimary(this), 2);
+        pen.setDashPattern({3, 3}); // in pen widths: 6 on, 6 off
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        // Inset 8 from the edges, stroked inside the outline.
+        p.drawRoundedRect(QRectF(rect()).adjusted(9, 9, -9, -9), 11, 11);
+    }
+};
+
+// ---- construction ---------------------------------------------------------------------------------
+
+DocumentsView::DocumentsView(QWidget* parent)
+    : QWidget(parent), m_applicationState(QGuiApplication::applicationState()) {
+    setObjectName(QStringLiteral("documentsView"));
+    setWindowTitle(tr("Library"));
+    setAcceptDrops(true);
+    buildFrame();
+
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, &DocumentsView::applicationStateChanged);
+    RefreshActionKey::publish(this, [this] { startLoad(); });
+    render();
+}
+
+DocumentsView::~DocumentsView() {
+    // Sheets live on the window, not on the screen: close them with it.
+    if (m_destinationSheet) {
+        m_destinationSheet->disconnect(this);
+        m_destinationSheet->dismiss();
+    }
+    if (m_pickerSheet) {
+        m_pickerSheet->disconnect(this);
+        m_pickerSheet->close();
+    }
+}
+
+void DocumentsView::buildFrame() {
+    m_pages = new QStackedWidget;
+
+    // Upload and course-creation progress.
+    m_progressPage = new QWidget(m_pages);
+    m_progressPage->setObjectName(QStringLiteral("progressPage"));
+    {
+        auto* column = new QVBoxLayout(m_progressPage);
+        column->setSpacing(12);
+        column->addStretch(1);
+        auto* spinner = new ActivitySpinner(m_progressPage);
+        column->addWidget(spinner, 0, Qt::AlignHCenter);
+        m_progressTitle = plainLabel({}, AppFont::textStyle(TextStyle::subheadline), m_progressPage);
+        m_progressTitle->setAlignment(Qt::AlignCenter);
+        m_progressTitle->setWordWrap(true);
+        column->addWidget(m_progressTitle);
+        m_progressDetail = plainLabel({}, AppFont::caption(), m_progressPage);
+        m_progressDetail->setAlignment(Qt::AlignCenter);
+        m_progressDetail->setWordWrap(true);
+        m_progressDetail->setContentsMargins(16, 0, 16, 0);
+        column->addWidget(m_progressDetail);
+        column->addStretch(1);
+        setForeground(m_progressTitle, Color::secondaryForeground(palette()));
+        setForeground(m_progressDetail, Color::secondaryForeground(palette()));
+    }
+    m_pages->addWidget(m_progressPage);
+
+    // Loading placeholder: five cards.
+    {
+        auto* scroll = new QScrollArea(m_pages);
+        scroll->setObjectName(QStringLiteral("loadingPage"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        auto* body = new QWidget;
+        auto* column = new QVBoxLayout(body);
+        column->setContentsMargins(16, 12, 16, 12);
+        column->setSpacing(8);
+        for (int i = 0; i < 5; ++i)
+            column->addWidget(new PlaceholderCard(body));
+        column->addStretch(1);
+        scroll->setWidget(body);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        scroll->viewport()->setAutoFillBackground(false);
+        m_loadingPage = scroll;
+    }
+    m_pages->addWidget(m_loadingPage);
+
+    // The empty library.
+    m_emptyPage =
+        new EmptyStateView(QStringLiteral("books.vertical"), tr("No documents yet"),
+                           tr("Add your syllabus to create a course, or upload lecture notes and readings."),
+                           makeEmptyLibraryActions(), m_pages);
+    m_emptyPage->setObjectName(QStringLiteral("emptyPage"));
+    m_pages->addWidget(m_emptyPage);
+
+    // The list with its search field.
+    m_listPage = new QWidget(m_pages);
+    m_listPage->setObjectName(QStringLiteral("listPage"));
+    {
+        auto* column = new QVBoxLayout(m_listPage);
+        column->setContentsMargins(0, 8, 0, 0);
+        column->setSpacing(8);
+        m_search = new SearchField(tr("Search your documents"), m_listPage);
+        m_search->setObjectName(QStringLiteral("librarySearch"));
+        m_search->setFindShortcutEnabled(true);
+        connect(m_search, &QLineEdit::textChanged, this, &DocumentsView::setSearchText);
+        auto* searchRow = new QHBoxLayout;
+        searchRow->setContentsMargins(16, 0, 16, 0);
+        searchRow->addWidget(m_search);
+        column->addLayout(searchRow);
+        m_listScroll = new QScrollArea(m_listPage);
+        m_listScroll->setWidgetResizable(true);
+        m_listScroll->setFrameShape(QFrame::NoFrame);
+        m_listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_listBody = new QWidget;
+        m_listBody->setObjectName(QStringLiteral("listBody"));
+        auto* body = new QVBoxLayout(m_listBody);
+        body->setContentsMargins(16, 4, 16, 16);
+        body->setSpacing(8);
+        m_listScroll->setWidget(m_listBody);
+        // The page's own background shows through the list.
+        m_listScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        m_listScroll->viewport()->setAutoFillBackground(false);
+        m_listBody->setAutoFillBackground(false);
+        column->addWidget(m_listScroll, 1);
+    }
+    m_pages->addWidget(m_listPage);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(AccountToolbarItem::apply(pageLayout(m_pages, PageWidth::wide), false));
+
+    m_dropHighlight = new DropHighlight(this);
+
+    // The bar: refresh, course filter, rewards, add.
+    m_refresh = new RefreshControl(this, [this] { return loadLibrary(); });
+    m_filterButton =
+        barButton(QStringLiteral("line.3.horizontal.decrease.circle"), tr("Filter by course"), this);
+    m_filterButton->setObjectName(QStringLiteral("filterButton"));
+    m_filterButton->setPopupMode(QToolButton::InstantPopup);
+    m_filterMenu = new QMenu(m_filterButton);
+    m_filterMenu->setObjectName(QStringLiteral("filterMenu"));
+    m_filterButton->setMenu(m_filterMenu);
+    connect(m_filterMenu, &QMenu::aboutToShow, this, &DocumentsView::rebuildFilterMenu);
+
+    m_rewardsButton = barButton(QStringLiteral("gift.fill"), tr("Rewards"), this);
+    m_rewardsButton->setObjectName(QStringLiteral("rewardsButton"));
+    connect(m_rewardsButton, &QToolButton::clicked, this, [] {
+        Haptics::impact(HapticImpactStyle::light);
+        SectionBus::postOpenRewards();
+    });
+
+    m_addButton =
+        barButton(QStringLiteral("plus.circle.fill"), tr("Add a syllabus or upload a document"), this);
+    m_addButton->setObjectName(QStringLiteral("addButton"));
+    m_addButton->setPopupMode(QToolButton::InstantPopup);
+    m_addMenu = new QMenu(m_addButton);
+    m_addMenu->setObjectName(QStringLiteral("addMenu"));
+    m_addButton->setMenu(m_addMenu);
+    connect(m_addMenu, &QMenu::aboutToShow, this, &DocumentsView::rebuildAddMenu);
+    rebuildAddMenu();
+
+    NavigationStack::setToolbarItems(this,
+                                     {m_refresh->button(), m_filterButton, m_rewardsButton, m_addButton});
+}
+
+QWidget* DocumentsView::makeEmptyLibraryActions() {
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("emptyLibraryActions"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 4, 0, 0);
+    column->setSpacing(8);
+    // The syllabus import adds its "Add syllabus" button above this one.
+    auto* upload = makeSecondaryButton(tr("Upload reading or notes"), false, box);
+    upload->setObjectName(QStringLiteral("uploadButton"));
+    upload->setIcon(Symbols::icon(QStringLiteral("doc.badge.plus"), Color::brandSecondary(box)));
+    connect(upload, &QPushButton::clicked, this, [this] {
+        Haptics::impact(HapticImpactStyle::light);
+        setShowPicker(true);
+    });
+    column->addWidget(upload, 0, Qt::AlignHCenter);
+    return box;
+}
+
+QList<DocumentsView::AddMenuEntry> DocumentsView::addMenuEntries() {
+    QList<AddMenuEntry> entries;
+    // The syllabus entries (scan, image, PDF) and course creation go here, followed by a divider.
+    entries.append(
+        {tr("Upload reading or notes"), QStringLiteral("doc.badge.plus"), [this] { setShowPicker(true); }});
+    return entries;
+}
+
+void DocumentsView::rebuildAddMenu() {
+    if (!m_addMenu)
+        return;
+    m_addMenu->clear();
+    for (const AddMenuEntry& entry : addMenuEntries()) {
+        if (entry.label.isEmpty()) {
+            m_addMenu->addSeparator();
+            continue;
+        }
+        QAction* action = m_addMenu->addAction(Symbols::icon(entry.symbol, Color::brandPrimary(this)),
+                                               menuText(entry.label));
+        action->setIconVisibleInMenu(true);
+        const auto run = entry.action;
+        connect(action, &QAction::triggered, this, [run] {
+            Haptics::impact(HapticImpactStyle::light);
+            if (run)
+                run();
+        });
+    }
+}
+
+void DocumentsView::rebuildFilterMenu() {
+    if (!m_filterMenu)
+        return;
+    m_filterMenu->clear();
+    m_filterMenu->addSection(tr("Course"));
+    auto* group = new QActionGroup(m_filterMenu);
+    group->setExclusive(true);
+    const auto add = [&](const QString& text, const CourseFilter& tag) {
+        QAction* action = m_filterMenu->addAction(menuText(text));
+        action->setCheckable(true);
+        action->setChecked(m_courseFilter == tag);
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, tag] { setCourseFilter(tag); });
+    };
+    add(tr("All courses"), CourseFilter::all());
+    for (const CourseOption& option : courseOptions())
+        add(option.label, CourseFilter::course(option.id));
+    if (hasUnassignedDocuments())
+        add(tr("No course"), CourseFilter::unassigned());
+}
+
+// ---- state ----------------------------------------------------------------------------------------
+
+void DocumentsView::setSearchText(const QString& text) {
+    if (text == m_searchText)
+        return;
+    m_searchText = text;
+    if (m_search && m_search->text() != text) {
+        const QSignalBlocker block(m_search);
+        m_search->setText(text);
+    }
+    render();
+}
+
+void DocumentsView::setCourseFilter(const CourseFilter& filter) {
+    if (filter == m_courseFilter)
+        return;
+    m_courseFilter = filter;
+    render();
+}
+
+void DocumentsView::setErrorMessage(std::optional<QString> message) {
+    if (message == m_errorMessage)
+        return;
+    m_errorMessage = std::move(message);
+    if (m_errorMessage)
+        announceForAccessibility(*m_errorMessage);
+    render();
+}
+
+void DocumentsView::setInfoMessage(std::optional<QString> message) {
+    if (message == m_infoMessage)
+        return;
+    m_infoMessage = std::move(message);
+    if (m_infoMessage)
+        announceForAccessibility(*m_infoMessage);
+    render();
+}
+
+void DocumentsView::setSyllabusStatus(std::optional<QString> status) {
+    if (status == m_syllabusStatus)
+        return;
+    m_syllabusStatus = std::move(status);
+    render();
+}
+
+void DocumentsView::setShowPicker(bool show) {
+    if (show == m_showPicker)
+        return;
+    m_showPicker = show;
+    if (show)
+        presentPicker();
+    else if (m_pickerSheet)
+        m_pickerSheet->close();
+}
+
+void DocumentsView::setPendingUpload(std::optional<PendingUpload> pending) {
+    m_pendingUpload = std::move(pending);
+    presentDestination();
+}
+
+quint64 DocumentsView::beginUpload(const QString& filename) {
+    m_uploadToken = ++m_lastUploadToken;
+    m_uploadingFilename = filename;
+    m_errorMessage.reset();
+    m_infoMessage.reset();
+    render();
+    return m_uploadToken;
+}
+
+void DocumentsView::endUpload(quint64 token) {
+    // Only the upload the progress view belongs to may end it: an earlier upload still watching
+    // its document must not take away the progress of the one now sending.
+    if (token != m_uploadToken || !m_uploadingFilename)
+        return;
+    m_uploadingFilename.reset();
+    render();
+}
+
+void DocumentsView::markSlow(const QString& documentId) {
+    if (m_slowDocIds.contains(documentId))
+        return;
+    m_slowDocIds.insert(documentId);
+    render();
+}
+
+void DocumentsView::setDropTargeted(bool targeted) {
+    if (targeted == m_isDropTargeted)
+        return;
+    m_isDropTargeted = targeted;
+    m_dropHighlight->setGeometry(rect());
+    m_dropHighlight->setVisible(targeted);
+    m_dropHighlight->raise();
+}
+
+// ---- loading --------------------------------------------------------------------------------------
+
+void DocumentsView::startLoad() {
+    loadLibrary(); // runs on by itself; guarded against the screen going away
+}
+
+QCoro::Task<> DocumentsView::loadLibrary() {
+    if (m_isLoading)
+        co_return;
+    QPointer<DocumentsView> self(this);
+    m_isLoading = true;
+    m_errorMessage.reset();
+    render();
+
+    std::optional<NetworkKit::BootstrapResponse> answer;
+    std::optional<QString> failure;
+    try {
+        const QString path = NetworkKit::LibraryPaths::bootstrap();
+        const NetworkKit::APIClient client = makeClient();
+        answer = co_await client.get<NetworkKit::BootstrapResponse>(path);
+    } catch (...) {
+        failure = describe(std::current_exception());
+    }
+    if (!self)
+        co_return;
+
+    if (answer) {
+        m_documents = answer->documents;
+        m_courses = answer->courses;
+        if (m_courseFilter.kind() == CourseFilter::Kind::course &&
+            std::none_of(m_courses.cbegin(), m_courses.cend(),
+                         [&](const CourseSummary& c) { return c.courseId == m_courseFilter.courseId(); }))
+            m_courseFilter = CourseFilter::all();
+        QSet<QString> processing;
+        for (const DocumentItem& d : std::as_const(m_documents))
+            if (d.processingState() == DocumentItem::ProcessingState::processing)
+                processing.insert(d.id);
+        m_slowDocIds.intersect(processing);
+    } else {
+        m_errorMessage = failure;
+    }
+    m_isLoading = false;
+    render();
+}
+
+void DocumentsView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    startLoad();
+}
+
+void DocumentsView::applicationStateChanged(Qt::ApplicationState state) {
+    const Qt::ApplicationState previous = m_applicationState;
+    m_applicationState = state;
+    if (state == Qt::ApplicationActive && previous != Qt::ApplicationActive)
+        startLoad();
+}
+
+// ---- course options and filtering -----------------------------------------------------------------
+
+QList<DocumentsView::CourseOption> DocumentsView::courseOptions(const QList<CourseSummary>& courses) {
+    QList<CourseOption> options;
+    QSet<QString> seen;
+    for (const CourseSummary& course : courses) {
+        if (course.courseId.isEmpty() || seen.contains(course.courseId))
+            continue;
+        seen.insert(course.courseId);
+        const QString label =
+            course.courseName && !course.courseName->isEmpty() ? *course.courseName : course.courseId;
+        options.append({course.courseId, label});
+    }
+    // The user's locale; the C locale has no collation rules of its own, so it compares as English.
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    QCollator collator(locale);
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(options.begin(), options.end(), [&](const CourseOption& a, const CourseOption& b) {
+        return collator.compare(a.label, b.label) < 0;
+    });
+    return options;
+}
+
+bool DocumentsView::hasUnassignedDocuments() const {
+    return std::any_of(m_documents.cbegin(), m_documents.cend(),
+                       [](const DocumentItem& d) { return !d.courseId || d.courseId->isEmpty(); });
+}
+
+bool DocumentsView::isSearching() const {
+    return !m_searchText.trimmed().isEmpty();
+}
+
+QList<DocumentItem> DocumentsView::filteredDocuments() const {
+    const QString query = m_searchText.trimmed();
+    QList<DocumentItem> out;
+    for (const DocumentItem& d : m_documents)
+        if (documentMatches(d, query, m_courseFilter, m_courses))
+            out.append(d);
+    return out;
+}
+
+bool DocumentsView::documentMatches(const DocumentItem& document, const QString& trimmedQuery,
+                                    const CourseFilter& filter, const QList<CourseSummary>& courses) {
+    // Search: title (or its fallback) or type label; letter case ignored, accents significant.
+    if (!trimmedQuery.isEmpty()) {
+        const QString query = trimmedQuery.normalized(QString::NormalizationForm_C);
+        const auto contains = [&](const QString& text) {
+            return text.normalized(QString::NormalizationForm_C).contains(query, Qt::CaseInsensitive);
+        };
+        const std::optional<QString> label = document.typeLabel();
+        if (!contains(document.displayName()) && !(label && contains(*label)))
+            return false;
+    }
+    const QString courseId = document.courseId.value_or(QString());
+    switch (filter.kind()) {
+    case CourseFilter::Kind::all:
+        return true;
+    case CourseFilter::Kind::unassigned:
+        return courseId.isEmpty();
+    case CourseFilter::Kind::course: {
+        const auto it = std::find_if(courses.cbegin(), courses.cend(),
+                                     [&](const CourseSummary& c) { return c.courseId == filter.courseId(); });
+        if (it != courses.cend())
+            return it->matches(courseId);
+        return courseId == filter.courseId();
+    }
+    }
+    return true;
+}
+
+QString DocumentsView::documentSymbolName(const DocumentItem& document) {
+    const QString type =
+        (document.documentType ? *document.documentType : document.fileType.value_or(QString())).toLower();
+    if (type.contains(u"syllabus"))
+        return QStringLiteral("list.bullet.rectangle");
+    if (type.contains(u"lecture"))
+        return QStringLiteral("rectangle.on.rectangle");
+    if (type.contains(u"reading"))
+        return QStringLiteral("book");
+    if (type.contains(u"pdf"))
+        return QStringLiteral("doc.richtext");
+    return QStringLiteral("doc.text");
+}
+
+QString DocumentsView::rowAccessibilityLabel(const DocumentItem& document, bool slow) {
+    QStringList parts{document.displayName()};
+    switch (document.processingState()) {
+    case DocumentItem::ProcessingState::ready:
+        if (const auto label = document.typeLabel())
+            parts << *label;
+        break;
+    case DocumentItem::ProcessingState::processing:
+        parts << (slow ? tr("still processing") : tr("processing"));
+        break;
+    case DocumentItem::ProcessingState::failed:
+        parts << tr("failed to process");
+        break;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+QString DocumentsView::rowAccessibilityHint(const DocumentItem& document) {
+    switch (document.processingState()) {
+    case DocumentItem::ProcessingState::ready:
+        return tr("Opens notes for this document. Swipe left to delete.");
+    case DocumentItem::ProcessingState::processing:
+        return tr("Still processing. Swipe left to delete.");
+    case DocumentItem::ProcessingState::failed:
+        return tr("Processing failed. Swipe left to delete, then try uploading again.");
+    }
+    return {};
+}
+
+QString DocumentsView::sectionHeader() const {
+    return sectionHeader(m_documents.size(), filteredDocuments().size(), isSearching(), m_courseFilter);
+}
+
+QString DocumentsView::sectionHeader(qsizetype total, qsizetype filtered, bool searching,
+                                     const CourseFilter& filter) {
+    if (!searching && filter.kind() == CourseFilter::Kind::all)
+        return tr("Your documents (%1)").arg(QString::number(total));
+    return tr("Your documents (%1 of %2)").arg(QString::number(filtered), QString::number(total));
+}
+
+// ---- upload types and drops -------------------------------------------------------------------------
+
+QList<QMimeType> DocumentsView::supportedUploadTypes() {
+    const QMimeDatabase db;
+    QList<QMimeType> types;
+    const auto append = [&](const QString& name) {
+        const QMimeType type = db.mimeTypeForName(name);
+        if (type.isValid() && !types.contains(type))
+            types.append(type);
+    };
+    append(QStringLiteral("application/pdf"));
+    append(QStringLiteral("text/plain"));
+    append(QStringLiteral("application/rtf"));
+    // The whole text family: every type that inherits text/plain is accepted through it (see
+    // isSupportedUploadType), so it needs no entry of its own beyond text/plain.
+    append(QStringLiteral("text/plain"));
+    append(QStringLiteral("application/msword"));
+    append(QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document"));
+    append(QStringLiteral("application/vnd.openxmlformats-officedocument.presentationml.presentation"));
+    return types;
+}
+
+bool DocumentsView::isSupportedUploadType(const QMimeType& type) {
+    if (!type.isValid() || type.isDefault())
+        return false;
+    const QList<QMimeType> supported = supportedUploadTypes();
+    return std::any_of(supported.cbegin(), supported.cend(),
+                       [&](const QMimeType& s) { return type == s || type.inherits(s.name()); });
+}
+
+bool DocumentsView::handleDrop(const QList<QUrl>& urls) {
+    if (m_uploadingFilename) {
+        Toast::showMessage(this, tr("An upload is in progress. Add the next file when it has finished."),
+                           QStringLiteral("info.circle"));
+        return false;
+    }
+    for (const QUrl& url : urls) {
+        const QMimeType type = typeForExtension(url);
+        if (!type.isValid())
+            continue;
+        if (isSupportedUploadType(type)) {
+            setPendingUpload(PendingUpload{url});
+            return true;
+        }
+    }
+    if (!urls.isEmpty())
+        setErrorMessage(unsupportedDropText());
+    return false;
+}
+
+QString DocumentsView::contentType(const QUrl& fileURL) {
+    const QMimeType type = typeForExtension(fileURL);
+    if (!type.isValid())
+        return QStringLiteral("application/octet-stream");
+    return type.name();
+}
+
+void DocumentsView::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+        setDropTargeted(true);
+    }
+}
+
+void DocumentsView::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void DocumentsView::dragLeaveEvent(QDragLeaveEvent* event) {
+    QWidget::dragLeaveEvent(event);
+    setDropTargeted(false);
+}
+
+void DocumentsView::dropEvent(QDropEvent* event) {
+    setDropTargeted(false);
+    if (!event->mimeData()->hasUrls())
+        return;
+    if (handleDrop(event->mimeData()->urls()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void DocumentsView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_dropHighlight->setGeometry(rect());
+}
+
+// ---- picking and the destination ------------------------------------------------------------------
+
+void DocumentsView::presentPicker() {
+    if (m_pickerSheet)
+        return;
+    QPointer<DocumentsView> self(this);
+    m_pickerSheet = new DocumentPickerSheet(this, supportedUploadTypes(), [self](const QUrl& url) {
+        if (self)
+            self->setPendingUpload(PendingUpload{url});
+    });
+    m_pickerSheet->setObjectName(QStringLiteral("documentPicker"));
+    connect(m_pickerSheet, &QDialog::finished, this, [this] { m_showPicker = false; });
+    m_pickerSheet->present();
+}
+
+void DocumentsView::presentDestination() {
+    if (!m_pendingUpload) {
+        m_presentedFor.reset();
+        if (m_destinationSheet) {
+            m_destinationSheet->disconnect(this);
+            m_destinationSheet->dismiss();
+        }
+        return;
+    }
+    if (m_destinationSheet && m_presentedFor == m_pendingUpload)
+        return;
+    if (m_destinationSheet) {
+        m_destinationSheet->disconnect(this);
+        m_destinationSheet->dismiss();
+    }
+    const PendingUpload pending = *m_pendingUpload;
+    m_presentedFor = pending;
+    m_destinationSheet = new UploadDestinationSheet(
+        this, pending.filename(), courseOptions(),
+        [this, pending](std::optional<QString> courseId) { choose(pending, std::move(courseId)); },
+        [this] { setPendingUpload(std::nullopt); });
+    // Escape or closing the window drops the file like Cancel does.
+    connect(m_destinationSheet, &Sheet::dismissed, this, [this, pending] {
+        if (m_pendingUpload == pending) {
+            m_pendingUpload.reset();
+            m_presentedFor.reset();
+        }
+    });
+    m_destinationSheet->present();
+}
+
+void DocumentsView::choose(const PendingUpload& pending, std::optional<QString> courseId) {
+    setPendingUpload(std::nullopt);
+    uploadDocument(pending.url, std::move(courseId)); // not kept: the upload runs on by itself
+}
+
+// ---- upload -------------------------------------------------------------------------------------------
+
+QCoro::Task<> DocumentsView::uploadDocument(QUrl fileURL, std::optional<QString> courseId) {
+    return runUpload(this, std::move(fileURL), std::move(courseId), m_pollInterval);
+}
+
+namespace {
+
+// Opens the picked file for streaming. Only regular files: a folder, a pipe or a device would
+// block the window or never end. Gives the reason when it cannot.
+std::optional<QString> openForUpload(const QUrl& url, QFile& file) {
+    if (!url.isLocalFile())
+        return QObject::tr("%1 is not a file on this computer.").arg(url.fileName());
+    const QString path = url.toLocalFile();
+    const QFileInfo info(path);
+    if (info.exists() && info.isDir())
+        return QObject::tr("%1 is a folder.").arg(info.fileName());
+    if (info.exists() && !info.isFile())
+        return QObject::tr("%1 is not a regular file.").arg(info.fileName());
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    if (file.isSequential()) {
+        file.close();
+        return QObject::tr("%1 is not a regular file.").arg(info.fileName());
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<> DocumentsView::runUpload(QPointer<DocumentsView> view, QUrl fileURL,
+                                       std::optional<QString> courseId, std::chrono::milliseconds interval) {
+    const QString name = fileURL.fileName();
+    const quint64 token = view ? view->beginUpload(name) : 0;
+    const auto fail = [&](const QString& message) {
+        if (view) {
+            view->setErrorMessage(message);
+            view->endUpload(token);
+        }
+    };
+
+    auto file = std::make_unique<QFile>();
+    if (const std::optional<QString> reason = openForUpload(fileURL, *file)) {
+        fail(tr("Couldn't read file: ") + *reason);
+        co_return;
+    }
+    const qint64 size = file->size();
+    const QString type = contentType(fileURL);
+
+    QString documentId;
+    std::optional<QString> failure;
+    try {
+        const NetworkKit::DocumentUploadInitiateRequest initiate{name, size, type, courseId};
+        const QString initiatePath = NetworkKit::LibraryPaths::uploadInitiate();
+        const NetworkKit::APIClient client = makeClient();
+        const auto initiated =
+            co_await client.post<NetworkKit::DocumentUploadInitiateResponse>(initiatePath, initiate);
+        // Only an https address (http on this machine) ever receives the file.
+        const std::optional<QUrl> target = initiated.uploadURL();
+        if (!target) {
+            failure = tr("Upload failed: invalid presigned URL from server.");
+        } else {
+            const NetworkKit::APIClient storage = makeClient();
+            co_await storage.uploadPresigned(*target, file.get(), size, type);
+            file.reset();
+            const NetworkKit::DocumentUploadCompleteRequest complete{initiated.documentId, initiated.s3Key,
+                                                                     name, courseId, courseId.has_value()};
+            const QString completePath = NetworkKit::LibraryPaths::uploadComplete();
+            const NetworkKit::APIClient completer = makeClient();
+            co_await completer.post<NetworkKit::DocumentUploadCompleteResponse>(completePath, complete);
+            documentId = initiated.documentId;
+        }
+    } catch (...) {
+        failure = tr("Upload failed: ") + describe(std::current_exception());
+    }
+    file.reset();
+    if (failure) {
+        fail(*failure);
+        co_return;
+    }
+
+    if (view) {
+        view->endUpload(token);
+        view->setInfoMessage(tr("Uploaded %1. Processing in the background…").arg(name));
+        co_await view->loadLibrary();
+    }
+    co_await pollProcessing(view, documentId, name, interval);
+    if (view)
+        view->endUpload(token);
+}
+
+QCoro::Task<> DocumentsView::pollProcessing(QPointer<DocumentsView> view, QString documentId,
+                                            QString filename, std::chrono::milliseconds interval) {
+    for (int checks = 0;;) {
+        co_await kv::sleepFor(interval);
+        if (!view)
+            co_return; // the screen went away: nobody is left to tell
+        co_await view->loadLibrary();
+        if (!view)
+            co_return;
+        const QList<DocumentItem>& docs = view->documents();
+        const auto it = std::find_if(docs.cbegin(), docs.cend(),
+                                     [&](const DocumentItem& d) { return d.id == documentId; });
+        if (it != docs.cend()) {
+            switch (it->processingState()) {
+            case DocumentItem::ProcessingState::ready:
+                view->setInfoMessage(tr("%1 is ready.").arg(filename));
+                co_return;
+            case DocumentItem::ProcessingState::failed:
+                view->setInfoMessage(std::nullopt);
+                view->setErrorMessage(tr("%1 couldn't be processed. Try re-uploading it.").arg(filename));
+                co_return;
+            case DocumentItem::ProcessingState::processing:
+                if (checks >= kSlowAfterChecks)
+                    view->markSlow(documentId);
+                break;
+            }
+        }
+        if (++checks >= kMaxChecks) {
+            view->markSlow(documentId);
+            co_return;
+        }
+    }
+}
+
+// ---- deletion -----------------------------------------------------------------------------------------
+
+void DocumentsView::deleteDocuments(QList<int> offsets) {
+    Haptics::warning();
+    std::sort(offsets.begin(), offsets.end());
+    offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+    const QList<DocumentItem> filtered = filteredDocuments();
+    QList<DocumentItem> doomed;
+    for (int offset : std::as_const(offsets))
+        if (offset >= 0 && offset < filtered.size())
+            doomed.append(filtered.at(offset));
+    removeLocally(doomed);
+}
+
+void DocumentsView::deleteDocument(const DocumentItem& document) {
+    const auto it = std::find_if(m_documents.cbegin(), m_documents.cend(),
+                                 [&](const DocumentItem& d) { return d.id == document.id; });
+    if (it == m_documents.cend())
+        return;
+    Haptics::warning();
+    removeLocally({*it});
+}
+
+void DocumentsView::removeLocally(const QList<DocumentItem>& doomed) {
+    if (doomed.isEmpty())
+        return;
+    QSet<QString> ids;
+    for (const DocumentItem& d : doomed)
+        ids.insert(d.id);
+    m_documents.removeIf([&](const DocumentItem& d) { return ids.contains(d.id); });
+    render();
+    deleteOnServer(this, doomed); // not kept: deletions finish even when the screen goes
+}
+
+QCoro::Task<> DocumentsView::deleteOnServer(QPointer<DocumentsView> view, QList<DocumentItem> documents) {
+    for (const DocumentItem& document : std::as_const(documents)) {
+        bool failed = false;
+        try {
+            const NetworkKit::APIClient client = makeClient();
+            const QString id = document.id;
+            co_await NetworkKit::deleteDocument(client, id);
+        } catch (...) {
+            failed = true;
+        }
+        if (!failed)
+            continue;
+        Haptics::error();
+        if (!view)
+            co_return;
+        const QString message = tr("Delete failed for %1").arg(document.displayName());
+        view->setErrorMessage(message);
+        co_await view->loadLibrary();
+        // The reload clears the error row when it starts; put the message back unless the reload
+        // has one of its own.
+        if (view && !view->errorMessage())
+            view->setErrorMessage(message);
+        co_return;
+    }
+}
+
+// ---- rendering ----------------------------------------------------------------------------------------
+
+QString DocumentsView::currentPage() const {
+    if (m_syllabusStatus)
+        return QStringLiteral("syllabus");
+    if (m_uploadingFilename)
+        return QStringLiteral("upload");
+    if (m_isLoading && m_documents.isEmpty())
+        return QStringLiteral("loading");
+    if (m_documents.isEmpty())
+        return QStringLiteral("empty");
+    return QStringLiteral("list");
+}
+
+void DocumentsView::render() {
+    const QString page = currentPage();
+    if (page == u"syllabus") {
+        m_progressTitle->setText(tr("Creating your course…"));
+        m_progressDetail->setText(*m_syllabusStatus);
+        m_pages->setCurrentWidget(m_progressPage);
+    } else if (page == u"upload") {
+        m_progressTitle->setText(tr("Uploading %1…").arg(*m_uploadingFilename));
+        m_progressDetail->setText(tr("Large PDFs can take 30+ seconds"));
+        m_pages->setCurrentWidget(m_progressPage);
+    } else if (page == u"loading") {
+        m_pages->setCurrentWidget(m_loadingPage);
+    } else if (page == u"empty") {
+        m_pages->setCurrentWidget(m_emptyPage);
+    } else {
+        renderList();
+        m_pages->setCurrentWidget(m_listPage);
+    }
+    renderToolbar();
+    Q_EMIT rendered();
+}
+
+void DocumentsView::renderToolbar() {
+    if (m_filterButton) {
+        m_filterButton->setVisible(courseOptions().size() >= 2);
+        const bool filtered = m_courseFilter.kind() != CourseFilter::Kind::all;
+        m_filterButton->setIcon(
+            Symbols::icon(filtered ? QStringLiteral("line.3.horizontal.decrease.circle.fill")
+                                   : QStringLiteral("line.3.horizontal.decrease.circle"),
+                          filtered ? Color::brandPrimary(this) : Color::secondaryForeground(palette())));
+        m_filterButton->setProperty("filtered", filtered);
+    }
+    if (m_addButton)
+        m_addButton->setEnabled(!m_uploadingFilename && !m_syllabusStatus);
+}
+
+void DocumentsView::renderList() {
+    auto* body = static_cast<QVBoxLayout*>(m_listBody->layout());
+
+    // Keep keyboard focus on the same document (or the row that took the place of a deleted one).
+    QString focusedId;
+    int focusedIndex = -1;
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows.at(i)->hasFocus()) {
+            focusedId = m_rows.at(i)->document().id;
+            focusedIndex = i;
+        }
+
+    // Old widgets may be the ones whose signal led here: hide them now, delete them later.
+    while (QLayoutItem* item = body->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    m_rows.clear();
+
+    if (m_infoMessage) {
+        auto* info = plainLabel(*m_infoMessage, AppFont::footnote(), m_listBody);
+        info->setObjectName(QStringLiteral("infoRow"));
+        info->setWordWrap(true);
+        info->setContentsMargins(4, 0, 4, 0);
+        setForeground(info, Color::secondaryForeground(palette()));
+        body->addWidget(info);
+    }
+    if (m_errorMessage) {
+        auto* error = new InlineErrorView(
+            *m_errorMessage, [this] { startLoad(); }, m_listBody);
+        error->setObjectName(QStringLiteral("errorRow"));
+        body->addWidget(error);
+    }
+
+    const QList<DocumentItem> filtered = filteredDocuments();
+    auto* header = plainLabel(sectionHeader(), AppFont::footnote(), m_listBody);
+    header->setObjectName(QStringLiteral("sectionHeader"));
+    header->setContentsMargins(4, 6, 4, 0);
+    setForeground(header, Color::secondaryForeground(palette()));
+    body->addWidget(header);
+
+    if (filtered.isEmpty()) {
+        QWidget* empty = nullptr;
+        if (isSearching())
+            empty = new EmptyStateView(QStringLiteral("magnifyingglass"),
+                                       tr("No Results for “%1”").arg(m_searchText),
+                                       tr("Check the spelling or try a new search."), nullptr, m_listBody);
+        else if (m_courseFilter.kind() != CourseFilter::Kind::all)
+            empty = new EmptyStateView(QStringLiteral("line.3.horizontal.decrease.circle"),
+                                       tr("No documents in this course"),
+                                       tr("Choose another course, or All courses."), nullptr, m_listBody);
+        if (empty) {
+            empty->setObjectName(QStringLiteral("sectionEmpty"));
+            empty->setMinimumHeight(220);
+            body->addWidget(empty);
+        }
+    } else {
+        auto* card = new DesignKit::RowsCard(
+            m_listBody, {.separatorLeading = 60, .separatorTrailing = 12, .verticalPadding = 4});
+        card->setObjectName(QStringLiteral("documentRows"));
+        for (const DocumentItem& document : filtered) {
+            auto* row = new DocumentRow(document, m_slowDocIds.contains(document.id), card);
+            connect(row, &DocumentRow::activated, this, &DocumentsView::documentActivated);
+            connect(row, &DocumentRow::deleteRequested, this,
+                    [this](const DocumentItem& d) { deleteDocument(d); });
+            connect(row, &DocumentRow::swipeDeleteRequested, this, [this](const DocumentItem& d) {
+                const QList<DocumentItem> now = filteredDocuments();
+                const auto at = std::find_if(now.cbegin(), now.cend(),
+                                             [&](const DocumentItem& x) { return x.id == d.id; });
+                if (at != now.cend())
+                    deleteDocuments({int(at - now.cbegin())});
+            });
+            card->addRow(row);
+            m_rows.append(row);
+        }
+        body->addWidget(card);
+    }
+    body->addStretch(1);
+
+    if (focusedIndex >= 0 && !m_rows.isEmpty()) {
+        DocumentRow* next = nullptr;
+        for (DocumentRow* row : std::as_const(m_rows))
+            if (row->document().id == focusedId)
+                next = row;
+        if (!next)
+            next = m_rows.at(std::min<qsizetype>(focusedIndex, m_rows.size() - 1));
+        next->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+QStringList DocumentsView::visibleTexts() const {
+    QStringList texts;
+    QWidget* page = m_pages->currentWidget();
+    for (const QLabel* label : page->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(page) || label->text().isEmpty())
+            continue;
+        texts << label->text();
+    }
+    for (const QAbstractButton* button : page->findChildren<QAbstractButton*>())
+        if (button->isVisibleTo(page) && !button->text().isEmpty())
+            texts << button->text();
+    return texts;
+}

@@ -1,0 +1,268 @@
+#pragma once
+// The Library section's root screen: the student's documents and courses, searchable and
+// filterable by course, with the ways of adding material (the add menu, the empty library's
+// buttons, dropping a file on the window) and the upload of a file with its processing watch.
+//
+// Everything the user sees is built from the state below in render(). The state is the one place
+// the library's operations report to: the list shows `infoMessage` and `errorMessage` as rows,
+// the upload progress replaces the list while `uploadingFilename` is set, and so on.
+//
+// loadLibrary() is the one reload of courses and documents. It runs whenever the screen is shown
+// (also when it comes back from a pushed screen), on Refresh (bar button, F5, the menu bar's
+// Refresh), when the application becomes active again, and from the upload, its watch and a failed
+// deletion. A load asked for while one runs is dropped.
+//
+// Uploads and deletions are not owned by the screen: the shell deletes the screen whenever the
+// section changes, and the work goes on without it, writing to the screen only while it exists. A
+// processing watch whose screen is gone ends quietly.
+//
+// Ready rows emit documentActivated(); whoever hosts the screen opens the document's notes.
+#include "App/Library/PendingUpload.h"
+#include "App/Library/UploadDestinationSheet.h"
+#include "NetworkKit/CourseSummary.h"
+#include "NetworkKit/DocumentRecords.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QMenu>
+#include <QMimeType>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QToolButton>
+#include <QUrl>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+class DocumentRow;
+class DocumentPickerSheet;
+namespace DesignKit {
+class RefreshControl;
+class SearchField;
+} // namespace DesignKit
+
+class DocumentsView : public QWidget {
+    Q_OBJECT
+public:
+    // Which documents the list keeps: every one, those without a course, or one course's.
+    class CourseFilter {
+    public:
+        enum class Kind : quint8 { all, unassigned, course };
+        static CourseFilter all() { return CourseFilter(Kind::all, {}); }
+        static CourseFilter unassigned() { return CourseFilter(Kind::unassigned, {}); }
+        static CourseFilter course(QString id) { return CourseFilter(Kind::course, std::move(id)); }
+
+        Kind kind() const { return m_kind; }
+        // The course id of a `course` filter (empty for the others).
+        const QString& courseId() const { return m_courseId; }
+
+        friend bool operator==(const CourseFilter& a, const CourseFilter& b) {
+            return a.m_kind == b.m_kind && (a.m_kind != Kind::course || a.m_courseId == b.m_courseId);
+        }
+        friend size_t qHash(const CourseFilter& f, size_t seed = 0) {
+            return f.m_kind == Kind::course ? qHashMulti(seed, int(f.m_kind), f.m_courseId)
+                                            : qHashMulti(seed, int(f.m_kind));
+        }
+
+    private:
+        CourseFilter(Kind kind, QString id) : m_kind(kind), m_courseId(std::move(id)) {}
+        Kind m_kind;
+        QString m_courseId;
+    };
+
+    // A course as the filter menu and the destination sheet offer it.
+    using CourseOption = UploadDestinationSheet::Course;
+
+    // One entry of the add menu (a divider when `label` is empty).
+    struct AddMenuEntry {
+        QString label;
+        QString symbol;
+        std::function<void()> action;
+    };
+
+    explicit DocumentsView(QWidget* parent = nullptr);
+    ~DocumentsView() override;
+
+    // ---- state ------------------------------------------------------------------------------
+    const QList<NetworkKit::DocumentItem>& documents() const { return m_documents; }
+    const QList<NetworkKit::CourseSummary>& courses() const { return m_courses; }
+    QString searchText() const { return m_searchText; }
+    void setSearchText(const QString& text);
+    CourseFilter courseFilter() const { return m_courseFilter; }
+    void setCourseFilter(const CourseFilter& filter);
+    bool isLoading() const { return m_isLoading; }
+    std::optional<QString> errorMessage() const { return m_errorMessage; }
+    void setErrorMessage(std::optional<QString> message);
+    std::optional<QString> infoMessage() const { return m_infoMessage; }
+    void setInfoMessage(std::optional<QString> message);
+    bool showPicker() const { return m_showPicker; }
+    void setShowPicker(bool show);
+    std::optional<QString> uploadingFilename() const { return m_uploadingFilename; }
+    std::optional<PendingUpload> pendingUpload() const { return m_pendingUpload; }
+    void setPendingUpload(std::optional<PendingUpload> pending);
+    bool isDropTargeted() const { return m_isDropTargeted; }
+    const QSet<QString>& slowDocIds() const { return m_slowDocIds; }
+    // Progress text of a running syllabus import; while set, the course-creation progress fills
+    // the screen and the add menu is disabled.
+    std::optional<QString> syllabusStatus() const { return m_syllabusStatus; }
+    void setSyllabusStatus(std::optional<QString> status);
+
+    // ---- operations ---------------------------------------------------------------------------
+    // Reloads courses and documents; never throws (a failure lands in errorMessage).
+    QCoro::Task<> loadLibrary();
+    QList<CourseOption> courseOptions() const { return courseOptions(m_courses); }
+    // One option per distinct non-empty course id (the first wins), labelled by its name or its
+    // id, sorted by label in the user's locale (case ignored, numbers by value).
+    static QList<CourseOption> courseOptions(const QList<NetworkKit::CourseSummary>& courses);
+    // The accepted upload types: PDF, plain text, RTF, then the wider text family, Word and
+    // PowerPoint as far as the MIME database knows them. A type is accepted when it is one of them
+    // or inherits one (so any text/plain descendant, such as Markdown or CSV, is text).
+    static QList<QMimeType> supportedUploadTypes();
+    static bool isSupportedUploadType(const QMimeType& type);
+    // Takes the first dropped URL whose extension names a supported type as the pending upload.
+    bool handleDrop(const QList<QUrl>& urls);
+    // The MIME type sent with an upload: the extension's type, else "application/octet-stream".
+    static QString contentType(const QUrl& fileURL);
+
+    // Starts the upload of a picked or dropped file (none for "No course"); the returned task may
+    // be dropped, the upload then runs on by itself.
+    QCoro::Task<> uploadDocument(QUrl fileURL, std::optional<QString> courseId);
+
+    // ---- the list ---------------------------------------------------------------------------------
+    bool isSearching() const;
+    QList<NetworkKit::DocumentItem> filteredDocuments() const;
+    static bool documentMatches(const NetworkKit::DocumentItem& document, const QString& trimmedQuery,
+                                const CourseFilter& filter, const QList<NetworkKit::CourseSummary>& courses);
+    static QString documentSymbolName(const NetworkKit::DocumentItem& document);
+    static QString rowAccessibilityLabel(const NetworkKit::DocumentItem& document, bool slow);
+    static QString rowAccessibilityHint(const NetworkKit::DocumentItem& document);
+    QString sectionHeader() const;
+    static QString sectionHeader(qsizetype total, qsizetype filtered, bool searching,
+                                 const CourseFilter& filter);
+    // Whether "No course" belongs in the filter menu: some document has no course.
+    bool hasUnassignedDocuments() const;
+
+    // Removes the documents at `offsets` of filteredDocuments() at once, then deletes them on the
+    // backend one by one (stopping at the first failure, which reloads the library).
+    void deleteDocuments(QList<int> offsets);
+    // The same for one document, found by id in `documents` (nothing when it is gone).
+    void deleteDocument(const NetworkKit::DocumentItem& document);
+
+    // ---- the frame ------------------------------------------------------------------------------
+    // The add menu's entries, in order. Further ways of adding material go in here.
+    QList<AddMenuEntry> addMenuEntries();
+    QToolButton* filterButton() const { return m_filterButton; }
+    QToolButton* rewardsButton() const { return m_rewardsButton; }
+    QToolButton* addButton() const { return m_addButton; }
+    QMenu* filterMenu() const { return m_filterMenu; }
+    QMenu* addMenu() const { return m_addMenu; }
+    DesignKit::RefreshControl* refreshControl() const { return m_refresh; }
+    DesignKit::SearchField* searchField() const { return m_search; }
+    QList<DocumentRow*> rows() const { return m_rows; }
+    // The page on screen: "syllabus", "upload", "loading", "empty" or "list".
+    QString currentPage() const;
+    // Every text shown on the current page (for tests and tooling).
+    QStringList visibleTexts() const;
+    QPointer<UploadDestinationSheet> destinationSheet() const { return m_destinationSheet; }
+    QPointer<DocumentPickerSheet> pickerSheet() const { return m_pickerSheet; }
+
+    // Tests: the processing watch's interval (5 s).
+    void setProcessingPollInterval(std::chrono::milliseconds interval) { m_pollInterval = interval; }
+
+    // The scene phase: becoming active (a change, never the value found at start) reloads.
+    void applicationStateChanged(Qt::ApplicationState state);
+
+Q_SIGNALS:
+    void documentActivated(const NetworkKit::DocumentItem& document);
+    // Emitted after every render (tests wait on it).
+    void rendered();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    class DropHighlight;
+
+    void buildFrame();
+    void render();
+    void renderToolbar();
+    void renderList();
+    void rebuildFilterMenu();
+    void rebuildAddMenu();
+    QWidget* makeEmptyLibraryActions();
+    void startLoad();
+    void setDropTargeted(bool targeted);
+    void presentPicker();
+    void presentDestination();
+    void choose(const PendingUpload& pending, std::optional<QString> courseId);
+    void removeLocally(const QList<NetworkKit::DocumentItem>& doomed);
+
+    // Upload bookkeeping: which upload the progress view belongs to.
+    quint64 beginUpload(const QString& filename);
+    void endUpload(quint64 token);
+    void markSlow(const QString& documentId);
+
+    static QCoro::Task<> runUpload(QPointer<DocumentsView> view, QUrl fileURL,
+                                   std::optional<QString> courseId, std::chrono::milliseconds interval);
+    static QCoro::Task<> pollProcessing(QPointer<DocumentsView> view, QString documentId, QString filename,
+                                        std::chrono::milliseconds interval);
+    static QCoro::Task<> deleteOnServer(QPointer<DocumentsView> view,
+                                        QList<NetworkKit::DocumentItem> documents);
+
+    // State.
+    QList<NetworkKit::DocumentItem> m_documents;
+    QString m_searchText;
+    QList<NetworkKit::CourseSummary> m_courses;
+    CourseFilter m_courseFilter = CourseFilter::all();
+    bool m_isLoading = false;
+    std::optional<QString> m_errorMessage;
+    std::optional<QString> m_infoMessage;
+    bool m_showPicker = false;
+    std::optional<QString> m_uploadingFilename;
+    quint64 m_uploadToken = 0;
+    quint64 m_lastUploadToken = 0;
+    std::optional<PendingUpload> m_pendingUpload;
+    bool m_isDropTargeted = false;
+    QSet<QString> m_slowDocIds;
+    std::optional<QString> m_syllabusStatus;
+
+    Qt::ApplicationState m_applicationState;
+    std::chrono::milliseconds m_pollInterval{5000};
+
+    // Widgets.
+    QStackedWidget* m_pages = nullptr;
+    QWidget* m_progressPage = nullptr;
+    QLabel* m_progressTitle = nullptr;
+    QLabel* m_progressDetail = nullptr;
+    QWidget* m_loadingPage = nullptr;
+    QWidget* m_emptyPage = nullptr;
+    QWidget* m_listPage = nullptr;
+    DesignKit::SearchField* m_search = nullptr;
+    QScrollArea* m_listScroll = nullptr;
+    QWidget* m_listBody = nullptr;
+    QList<DocumentRow*> m_rows;
+    QPointer<QToolButton> m_filterButton;
+    QPointer<QToolButton> m_rewardsButton;
+    QPointer<QToolButton> m_addButton;
+    QPointer<QMenu> m_filterMenu;
+    QPointer<QMenu> m_addMenu;
+    DesignKit::RefreshControl* m_refresh = nullptr;
+    DropHighlight* m_dropHighlight = nullptr;
+    QPointer<UploadDestinationSheet> m_destinationSheet;
+    std::optional<PendingUpload> m_presentedFor;
+    QPointer<DocumentPickerSheet> m_pickerSheet;
+};

@@ -1,0 +1,446 @@
+// The study session offscreen: turning and side order, layouts, hints and read-aloud, reviews
+// against a fake backend (body, path, failures, one review at a time, late answers), synonym
+// generation, completion, the Cards section's phases and the vocabulary study sheet.
+#include "App/Flashcards/FlashcardCardView.h"
+#include "App/Flashcards/FlashcardSessionView.h"
+#include "App/Flashcards/FlashcardSetupView.h"
+#include "App/Flashcards/FlashcardsView.h"
+#include "App/Flashcards/VocabFlashcardStudySheet.h"
+#include "App/Shell/OrientationGate.h"
+#include "DesignKit/InlineErrorView.h"
+#include "DesignKit/NavigationStack.h"
+#include "DesignKit/ReducedMotion.h"
+#include "DesignKit/Sheet.h"
+#include "FlashcardTestSupport.h"
+
+#include "StudyKit/EdgeSpeechController.h"
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using DesignKit::HapticFeedback;
+using DesignKit::HapticImpactStyle;
+using DesignKit::HapticNotificationType;
+using kvtest::FakeBackend;
+using kvtest::Reply;
+using NetworkKit::Flashcard;
+using namespace flashcardtest;
+
+namespace {
+QString reviewPath(const QString& id) {
+    return "/api/study-content/flashcards/" + id + "/review";
+}
+const QByteArray kReviewed = R"({"status":"reviewed"})";
+
+Flashcard mitosis() {
+    Flashcard c = card("c1", "Mitosis", "Cell division In context: the cell splits");
+    return c;
+}
+
+// A session in its own window, active, at `size`.
+struct Shown {
+    std::unique_ptr<QWidget> window;
+    FlashcardSessionView* session = nullptr;
+    int exits = 0;
+};
+} // namespace
+
+class FlashcardSessionTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeBackend> backend;
+
+    void show(Shown& s, QList<Flashcard> cards, QSize size = {520, 900}) {
+        s.window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(s.window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        s.session = new FlashcardSessionView(QStringLiteral("Due cards"), std::move(cards), true,
+                                             [&s] { ++s.exits; });
+        layout->addWidget(s.session);
+        s.window->resize(size);
+        s.window->show();
+        QApplication::setActiveWindow(s.window.get());
+        QVERIFY(QTest::qWaitForWindowActive(s.window.get()));
+    }
+
+private slots:
+    void initTestCase() {
+        initApp();
+        DesignKit::ReducedMotion::instance().setOverrideForTesting(true);
+    }
+    void init() {
+        QSettings().clear();
+        backend = std::make_unique<FakeBackend>();
+        pointClientsAt(*backend);
+    }
+    void cleanupTestCase() { setClientFactoryForTesting({}); }
+
+    void backFirstThenFlip() {
+        FakeSpeech speech;
+        HapticsRecorder haptics;
+        Shown s;
+        show(s, {mitosis(), card("vocab_Osmosis", "Osmosis", "Water crossing a membrane")});
+        FlashcardSessionView* v = s.session;
+        QVERIFY(OrientationGate::allowsLandscape());
+        QCOMPARE(v->progressLabel()->text(), QStringLiteral("1 / 2"));
+        QCOMPARE(v->cardView()->sideLabel(), QStringLiteral("Answer"));
+        QCOMPARE(v->cardView()->displayedText(), QStringLiteral("Cell division"));
+        QCOMPARE(v->cardView()->accessibleName(), QStringLiteral("Answer side"));
+        QVERIFY(v->captionLabel()->isVisible());
+        QCOMPARE(v->captionLabel()->text(), QStringLiteral("Tap card to flip"));
+        QVERIFY(!v->gradingBar()->isVisible());
+
+        QTest::mouseClick(v->cardView(), Qt::LeftButton, {}, v->cardView()->rect().center());
+        QCOMPARE(haptics.fired, QList<HapticFeedback>{HapticFeedback::impact(HapticImpactStyle::light)});
+        QCOMPARE(v->cardView()->sideLabel(), QStringLiteral("Question"));
+        QCOMPARE(v->cardView()->displayedText(), QStringLiteral("Mitosis"));
+        QVERIFY(v->gradingBar()->isVisible());
+        QVERIFY(!v->captionLabel()->isVisible());
+        QCOMPARE(v->gradeButton(0)->accessibleName(), QStringLiteral("Rate this card as again"));
+
+        // Space turns it back without a haptic, also while "Again" has the focus, and grades nothing.
+        haptics.fired.clear();
+        v->gradeButton(0)->setFocus();
+        QTest::keyClick(v->gradeButton(0), Qt::Key_Space);
+        QVERIFY(!v->showBack());
+        QVERIFY(haptics.fired.isEmpty());
+        QVERIFY(!v->gradingBar()->isVisible());
+        QTest::keyClick(v->cardView(), Qt::Key_Space);
+        QVERIFY(v->showBack());
+        QTest::qWait(50);
+        QVERIFY(backend->requests().isEmpty());
+
+        // The read-aloud buttons speak the cut sides, whichever side shows.
+        QCOMPARE(v->readBackButton()->accessibleName(), QStringLiteral("Read answer aloud"));
+        v->readBackButton()->click();
+        QVERIFY(speech.last);
+        QCOMPARE(speech.last->spoken.last().text, QStringLiteral("Cell division"));
+        v->readBothButton()->click();
+        QCOMPARE(speech.last->spoken.last().text, QStringLiteral("Mitosis"));
+        QCOMPARE(v->speech()->queue(), QStringList{QStringLiteral("Cell division")});
+
+        s.window.reset();
+        QVERIFY(!OrientationGate::allowsLandscape());
+    }
+
+    void sideOrderToggle() {
+        Shown s;
+        show(s, {mitosis()});
+        FlashcardSessionView* v = s.session;
+        v->flipCard();
+        QVERIFY(v->gradingBar()->isVisible());
+        QCOMPARE(v->sideOrderButton()->accessibleName(), QStringLiteral("Study term first"));
+        v->sideOrderButton()->click();
+        QVERIFY(!v->promptWithBack());
+        QVERIFY(!v->showBack());
+        QCOMPARE(v->cardView()->sideLabel(), QStringLiteral("Question"));
+        QVERIFY(!v->gradingBar()->isVisible());
+        QVERIFY(v->captionLabel()->isVisible());
+        QCOMPARE(v->index(), 0);
+        QCOMPARE(v->sideOrderButton()->accessibleName(), QStringLiteral("Study definition first"));
+        QCOMPARE(QSettings().value("flashcardPromptWithBack").toBool(), false);
+        // The next session starts with the term.
+        FlashcardSessionView next(QStringLiteral("Next"), {mitosis()}, true, [] {});
+        QCOMPARE(next.sideLabel(), QStringLiteral("Question"));
+    }
+
+    void wideShowsOnlyTheCard() {
+        Flashcard hinted = mitosis();
+        hinted.hint = QStringLiteral("Splits in two");
+        Shown s;
+        show(s, {hinted}, {900, 500});
+        FlashcardSessionView* v = s.session;
+        QVERIFY(v->isWideLayout());
+        QVERIFY(v->cardView()->isVisible());
+        for (QWidget* w : {static_cast<QWidget*>(v->progressLabel()), v->readAloudRow(),
+                           static_cast<QWidget*>(v->captionLabel()), v->hintSlot(), v->gradingBar()})
+            QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
+        v->flipCard();
+        QVERIFY(v->gradingBar()->isVisible());
+        QVERIFY(!v->readAloudRow()->isVisible());
+        // Square is tall: everything comes back, state untouched.
+        s.window->resize(700, 700);
+        QTRY_VERIFY(v->readAloudRow()->isVisible());
+        QVERIFY(v->showBack());
+        QVERIFY(v->progressLabel()->isVisible());
+    }
+
+    void hintReveal() {
+        HapticsRecorder haptics;
+        Flashcard c = card("fc2", "Which way does water move?", "Toward more solute.");
+        c.hint = QStringLiteral("Water follows solute");
+        c.hintSource = QStringLiteral("mnemonic");
+        Flashcard plain = c;
+        plain.hintSource = QStringLiteral("Mnemonic");
+        Shown s;
+        show(s, {c, plain});
+        FlashcardSessionView* v = s.session;
+        QVERIFY(v->hintButton()->isVisible());
+        QCOMPARE(v->hintButton()->text(), QStringLiteral("Need a hint?"));
+        v->hintButton()->click();
+        QCOMPARE(haptics.fired, QList<HapticFeedback>{HapticFeedback::selection()});
+        auto* text = v->hintSlot()->findChild<QLabel*>("hintText");
+        QVERIFY(text->isVisible());
+        QCOMPARE(text->text(), QStringLiteral("Water follows solute"));
+        QCOMPARE(text->accessibleName(), QStringLiteral("Hint: Water follows solute"));
+        QVERIFY(v->hintSlot()->findChild<QWidget*>("hintSource")->isVisible());
+        // Turning closes the hint slot.
+        v->flipCard();
+        QVERIFY(!v->hintSlot()->isVisible());
+        QVERIFY(!v->showHint());
+    }
+
+    void reviewSendsTheCutTexts() {
+        backend->on("POST", reviewPath("c1"), Reply::json(kReviewed));
+        HapticsRecorder haptics;
+        Shown s;
+        show(s, {mitosis()});
+        s.session->flipCard();
+        s.session->gradeButton(2)->click();
+        QCOMPARE(haptics.fired, QList<HapticFeedback>{HapticFeedback::selection()});
+        QVERIFY(!s.session->gradeButton(0)->isEnabled());
+        QTRY_COMPARE(s.exits, 1);
+        const auto sent = backend->requestsTo(reviewPath("c1"));
+        QCOMPARE(sent.size(), 1);
+        // Exactly these three members (the codec writes object members in key order).
+        QCOMPARE(sent.first().json().object(),
+                 QJsonObject({{"quality", 2}, {"front", "Mitosis"}, {"back", "Cell division"}}));
+        QCOMPARE(sent.first().header("Authorization"), QByteArray("Bearer t"));
+        // The last card ends the session once; the completion view is not shown.
+        QTest::qWait(50);
+        QCOMPARE(s.exits, 1);
+        QVERIFY(!s.session->completionView()->isVisible());
+    }
+
+    void vocabularyIdGoesIntoThePathAsOneSegment() {
+        backend->on("POST", reviewPath("vocab_a b/c?"), Reply::json(kReviewed));
+        Shown s;
+        show(s, {card("vocab_a b/c?", "a b/c?", "odd"), mitosis()});
+        s.session->flipCard();
+        s.session->rate(3);
+        QTRY_COMPARE(s.session->index(), 1);
+        QCOMPARE(backend->requests().size(), 1);
+        QCOMPARE(backend->requests().first().rawPath,
+                 QByteArray("/api/study-content/flashcards/vocab_a%20b%2Fc%3F/review"));
+        // The next card starts on its first side.
+        QVERIFY(!s.session->showBack());
+        QCOMPARE(s.session->progressLabel()->text(), QStringLiteral("2 / 2"));
+        QVERIFY(!s.session->isSubmitting());
+    }
+
+    void failedReviewsKeepTheCard_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("500") << 500 << QByteArray("busy") << "Request failed (500). busy";
+        QTest::newRow("2xx array") << 200 << QByteArray("[]") << "Couldn't read the server response: ";
+        QTest::newRow("401") << 401 << QByteArray("{}") << "You are not signed in.";
+    }
+    void failedReviewsKeepTheCard() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        backend->on("POST", reviewPath("c1"), Reply::json(body, status));
+        Shown s;
+        show(s, {mitosis(), card("c2", "Meiosis", "Two divisions")});
+        FlashcardSessionView* v = s.session;
+        v->flipCard();
+        v->rate(0);
+        QTRY_VERIFY(!v->isSubmitting());
+        QVERIFY(v->errorMessage() && v->errorMessage()->startsWith(message));
+        QCOMPARE(v->index(), 0);
+        QVERIFY(v->showBack());
+        QVERIFY(v->gradeButton(1)->isEnabled());
+        auto* shown = qobject_cast<DesignKit::InlineErrorView*>(v->errorView());
+        QVERIFY(shown && shown->isVisible());
+        QVERIFY(!shown->retryButton());
+        QCOMPARE(s.exits, 0);
+        // The next grade clears the message when it starts.
+        backend->on("POST", reviewPath("c1"), Reply::json(kReviewed));
+        v->rate(2);
+        QCOMPARE(v->errorMessage(), std::nullopt);
+        QTRY_COMPARE(v->index(), 1);
+    }
+
+    void doubleGradeSendsOneReview() {
+        Reply slow = Reply::json(kReviewed);
+        slow.delayMs = 200;
+        backend->on("POST", reviewPath("c1"), slow);
+        backend->on("POST", reviewPath("c2"), slow);
+        Shown s;
+        show(s, {mitosis(), card("c2", "Meiosis", "Two divisions"), card("c3", "Third", "Card")});
+        FlashcardSessionView* v = s.session;
+        v->flipCard();
+        // Two grades in one turn of the event loop.
+        v->rate(2);
+        v->rate(3);
+        v->gradeButton(1)->click();
+        QTRY_COMPARE(v->index(), 1);
+        QTest::qWait(300);
+        QCOMPARE(backend->requests().size(), 1);
+        QCOMPARE(v->index(), 1);
+        QVERIFY(!v->isSubmitting());
+    }
+
+    void lateAnswerReachesOnlyItsOwnSession() {
+        Reply slow = Reply::json(kReviewed);
+        slow.delayMs = 400;
+        backend->on("POST", reviewPath("c1"), slow);
+        FlashcardsView cards;
+        cards.resize(600, 900);
+        backend->on("GET", "/api/bootstrap", Reply::json(QByteArray(R"({"courses":[],"documents":[]})")));
+        cards.show();
+        cards.startStudying(QStringLiteral("Due cards"), {mitosis(), card("c2", "Meiosis", "Two")}, true);
+        QCOMPARE(cards.windowTitle(), QStringLiteral("Due cards"));
+        QPointer<FlashcardSessionView> first = cards.sessionView();
+        first->flipCard();
+        first->rate(2);
+        first->exitButton()->click();
+        QCOMPARE(cards.phase(), FlashcardsView::Phase::setup);
+        QCOMPARE(cards.windowTitle(), QStringLiteral("Flashcards"));
+        cards.startStudying(QStringLiteral("Again"), {mitosis(), card("c2", "Meiosis", "Two")}, true);
+        FlashcardSessionView* second = cards.sessionView();
+        QVERIFY(second != first);
+        QTRY_VERIFY(!first);
+        QTRY_COMPARE(backend->requestsTo(reviewPath("c1")).size(), 1);
+        QTest::qWait(600);
+        QCOMPARE(cards.phase(), FlashcardsView::Phase::studying);
+        QCOMPARE(cards.sessionView(), second);
+        QCOMPARE(second->index(), 0);
+        QVERIFY(!second->isSubmitting());
+        QCOMPARE(second->errorMessage(), std::nullopt);
+    }
+
+    void synonymGeneration() {
+        Flashcard vocab = card("vocab_Carrier protein", "Carrier protein", "Moves molecules");
+        vocab.courseId = QStringLiteral("c1");
+        const QString path = QStringLiteral("/api/courses/c1/vocabulary/enrich-synonyms");
+        backend->onSequence(
+            "POST", path,
+            {Reply::json(QByteArray("nope"), 500),
+             Reply::json(json(QJsonObject{
+                 {"vocabulary",
+                  QJsonArray{QJsonObject{{"term", "carrier protein"}, {"definition", "x"}},
+                             QJsonObject{{"term", "Carrier protein"},
+                                         {"definition", "x"},
+                                         {"synonyms", QJsonArray{QJsonObject{
+                                                          {"synonym", "transporter"},
+                                                          {"example_sentence", "A glucose transporter."}}}},
+                                         {"antonyms", QJsonArray{}},
+                                         {"related_terms", QJsonArray{"Channel protein"}}}}}}))});
+        HapticsRecorder haptics;
+        Shown s;
+        show(s, {vocab});
+        FlashcardSessionView* v = s.session;
+        v->flipCard();
+        QVERIFY(v->generateSynonymsButton()->isVisible());
+        QCOMPARE(v->generateSynonymsButton()->text(), QStringLiteral("Generate synonyms"));
+        v->generateSynonymsButton()->click();
+        QCOMPARE(haptics.fired, QList<HapticFeedback>{HapticFeedback::selection()});
+        QCOMPARE(v->generateSynonymsButton()->text(), QStringLiteral("Generating…"));
+        QVERIFY(!v->generateSynonymsButton()->isEnabled());
+        QTRY_VERIFY(!v->isEnriching());
+        auto* error = v->synonymsSlot()->findChild<QLabel*>("enrichError");
+        QVERIFY(error->isVisible());
+        QCOMPARE(error->text(), QStringLiteral("Couldn't generate synonyms. Please try again."));
+        QVERIFY(!v->showSynonyms());
+
+        v->generateSynonymsButton()->click();
+        QVERIFY(!error->isVisible()); // cleared as soon as it starts
+        QTRY_VERIFY(!v->isEnriching());
+        QVERIFY(v->showSynonyms());
+        QVERIFY(v->synonymsPanel()->isVisible());
+        QVERIFY(!v->generateSynonymsButton()->isVisible());
+        QStringList texts;
+        for (QLabel* l : v->synonymsPanel()->findChildren<QLabel*>())
+            texts << l->text();
+        QVERIFY(texts.contains("transporter"));
+        QVERIFY(texts.contains("A glucose transporter."));
+        QVERIFY(texts.contains("Related: Channel protein"));
+        QCOMPARE(v->generatedEnrichment().size(), 2);
+        // The panel closes on the next turn and opens again through "Show synonyms".
+        v->flipCard();
+        v->flipCard();
+        QVERIFY(!v->showSynonyms());
+        QVERIFY(v->showSynonymsButton()->isVisible());
+    }
+
+    void emptyDeckShowsCompletion() {
+        HapticsRecorder haptics;
+        Shown s;
+        show(s, {});
+        FlashcardSessionView* v = s.session;
+        QVERIFY(v->completionView()->isVisible());
+        QVERIFY(!v->progressLabel()->isVisible());
+        QVERIFY(!v->cardView()->isVisible());
+        QVERIFY(v->doneRevealed());
+        QCOMPARE(v->completionView()->findChild<QLabel*>("completionTitle")->text(),
+                 QStringLiteral("All caught up"));
+        QTRY_COMPARE(haptics.fired,
+                     QList<HapticFeedback>{HapticFeedback::notification(HapticNotificationType::success)});
+        // Space still works on the completion view; Back ends the session with a light impact.
+        QTest::keyClick(s.window.get(), Qt::Key_Space);
+        haptics.fired.clear();
+        v->completionBackButton()->click();
+        QCOMPARE(haptics.fired, QList<HapticFeedback>{HapticFeedback::impact(HapticImpactStyle::light)});
+        QCOMPARE(s.exits, 1);
+    }
+
+    void emptySideSpeaksNothing() {
+        FakeSpeech speech;
+        Shown s;
+        show(s, {card("c1", "Front", "In context: only an example")});
+        QCOMPARE(s.session->cardView()->displayedText(), QString());
+        s.session->readBack();
+        QVERIFY(speech.last);
+        QVERIFY(speech.last->spoken.isEmpty());
+    }
+
+    void vocabularySheet() {
+        QMainWindow window;
+        window.resize(1000, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // A screen keeps the deck it presents and clears it when the sheet goes.
+        std::optional<VocabFlashcardDeck> vocabDeck = VocabFlashcardDeck(
+            QStringLiteral("The Cell Membrane") + QStringLiteral(" · Key terms"),
+            {{QStringLiteral("Osmosis"), QStringLiteral("Water moving across a membrane")}});
+        int closed = 0;
+        QPointer<DesignKit::Sheet> sheet = VocabFlashcardStudySheet::present(&window, *vocabDeck, [&] {
+            ++closed;
+            vocabDeck.reset();
+        });
+        QTRY_VERIFY(sheet->isVisible());
+        auto* content = qobject_cast<VocabFlashcardStudySheet*>(sheet->content());
+        QVERIFY(content);
+        QCOMPARE(content->session()->courseTitle(), QStringLiteral("The Cell Membrane · Key terms"));
+        QCOMPARE(content->stack()->titleLabel()->text(), QStringLiteral("The Cell Membrane · Key terms"));
+        QVERIFY(content->session()->reviewable());
+        QCOMPARE(content->session()->sideLabel(), QStringLiteral("Definition"));
+        QVERIFY(content->session()->exitButton()->isVisible());
+        content->session()->exitButton()->click();
+        QCOMPARE(closed, 1);
+        QVERIFY(!vocabDeck);
+        QTRY_VERIFY(!sheet);
+
+        // Dismissing the sheet (Escape) clears the deck as well, once.
+        vocabDeck =
+            VocabFlashcardDeck(QStringLiteral("Again · Key terms"), {{QStringLiteral("Cell"), QString()}});
+        sheet = VocabFlashcardStudySheet::present(&window, *vocabDeck, [&] {
+            ++closed;
+            vocabDeck.reset();
+        });
+        QTRY_VERIFY(sheet->isVisible());
+        sheet->reject();
+        QCOMPARE(closed, 2);
+        QVERIFY(!vocabDeck);
+        QTRY_VERIFY(!sheet);
+    }
+};
+
+QTEST_MAIN(FlashcardSessionTest)
+#include "tst_flashcardsession.moc"

@@ -1,0 +1,716 @@
+// The library screen offscreen against the fake backend: loading (one request at a time, the
+// filter's fallback, a failed first load), the frame (filter and add menus, rewards, reloads),
+// drops and the destination sheet, deleting (stopping at the first failure), and uploading a real
+// file through initiate, presigned PUT and complete, with the processing watch, its bad answers
+// and the two mends (overlapping uploads, files that are not regular).
+#include "App/Library/DocumentPickerSheet.h"
+#include "App/Library/DocumentRow.h"
+#include "App/Library/DocumentsView.h"
+#include "App/Library/UploadDestinationSheet.h"
+#include "App/Shell/BackendClient.h"
+#include "App/Shell/RefreshActionKey.h"
+#include "App/Shell/SectionBus.h"
+#include "DesignKit/Haptics.h"
+#include "DesignKit/RefreshControl.h"
+#include "DesignKit/SearchField.h"
+#include "Platform/NotificationCenter.h"
+#include "support/FakeBackend.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using kvtest::FakeBackend;
+using kvtest::RecordedRequest;
+using kvtest::Reply;
+using NetworkKit::DocumentItem;
+using Filter = DocumentsView::CourseFilter;
+
+namespace {
+
+QJsonObject docJson(const QString& id, const QString& title,
+                    const QString& status = QStringLiteral("completed"),
+                    const std::optional<QString>& courseId = std::nullopt,
+                    const QString& type = QStringLiteral("pdf")) {
+    QJsonObject o{{"document_id", id},
+                  {"title", title},
+                  {"filename", title + ".pdf"},
+                  {"file_type", type},
+                  {"status", status}};
+    if (courseId)
+        o.insert("course_id", *courseId);
+    return o;
+}
+
+QJsonObject courseJson(const QString& id, const QString& name) {
+    return QJsonObject{{"course_id", id}, {"course_name", name}};
+}
+
+Reply library(const QJsonArray& documents, const QJsonArray& courses = {}, int delayMs = 0) {
+    Reply r = Reply::json(QJsonDocument(QJsonObject{{"courses", courses}, {"documents", documents}}));
+    r.delayMs = delayMs;
+    return r;
+}
+
+QStringList ids(const QList<DocumentItem>& docs) {
+    QStringList out;
+    for (const DocumentItem& d : docs)
+        out << d.id;
+    return out;
+}
+
+QStringList methodsAndPaths(const QList<RecordedRequest>& requests) {
+    QStringList out;
+    for (const RecordedRequest& r : requests)
+        out << QString::fromLatin1(r.method) + u' ' + r.path;
+    return out;
+}
+
+} // namespace
+
+class TestDocumentsView : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeBackend> backend;
+    QTemporaryDir dir;
+
+    QString writeFile(const QString& name, const QByteArray& bytes) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(path));
+        f.write(bytes);
+        return path;
+    }
+
+    // Scripts initiate (answering with a presigned address on the fake), the PUT and complete.
+    void scriptUpload(const QString& documentId = QStringLiteral("doc_new"), int putDelayMs = 0,
+                      const QString& key = QStringLiteral("k1")) {
+        const QString storagePath = QStringLiteral("/storage/") + key;
+        backend->on("POST", QStringLiteral("/api/v2/uploads/document/initiate"),
+                    Reply::json(QJsonDocument(
+                        QJsonObject{{"presigned_url", backend->baseUrl().toString() + storagePath},
+                                    {"document_id", documentId},
+                                    {"s3_key", key},
+                                    {"expires_in", 900}})));
+        backend->on("PUT", storagePath, Reply{200, {}, {}, putDelayMs});
+        backend->on("POST", QStringLiteral("/api/v2/uploads/document/complete"),
+                    Reply::json(QJsonDocument(QJsonObject{{"job_id", "job_1"}, {"status", "processing"}})));
+    }
+
+    static void load(DocumentsView& view) {
+        kvtest::runTask([&] { return view.loadLibrary(); });
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(dir.isValid()); }
+
+    void init() {
+        backend = std::make_unique<FakeBackend>();
+        FakeBackend* b = backend.get();
+        setClientFactoryForTesting([b] {
+            return NetworkKit::APIClient(b->baseUrl(), []() -> QCoro::Task<std::optional<QString>> {
+                co_return QStringLiteral("tok");
+            });
+        });
+    }
+    void cleanup() {
+        setClientFactoryForTesting({});
+        DesignKit::Haptics::setHook({});
+        QTest::qWait(20); // let replies of finished tasks wind down before the server goes
+        backend.reset();
+    }
+
+    // ---- loading ------------------------------------------------------------------------------
+
+    void aLoadDuringALoadSendsOneRequest() {
+        backend->on("GET", "/api/bootstrap", library({docJson("d1", "Cells")}, {}, 300));
+        DocumentsView view;
+        view.show(); // the appearance load
+        QVERIFY(view.isLoading());
+        QCOMPARE(view.currentPage(), QStringLiteral("loading"));
+        kvtest::runTask([&] { return view.loadLibrary(); }); // dropped at once
+        QVERIFY(view.isLoading());
+        view.refreshControl()->trigger();
+        RefreshActionKey::value (&view)();
+        QTRY_VERIFY(!view.isLoading());
+        QCOMPARE(backend->requestsTo("/api/bootstrap").size(), 1);
+        QCOMPARE(backend->requestsTo("/api/bootstrap").at(0).header("Authorization"),
+                 QByteArray("Bearer tok"));
+        QCOMPARE(ids(view.documents()), QStringList{"d1"});
+        QCOMPARE(view.currentPage(), QStringLiteral("list"));
+    }
+
+    void reloadsWhenShownAgainAndWhenTheAppBecomesActive() {
+        backend->on("GET", "/api/bootstrap", library({docJson("d1", "Cells")}));
+        DocumentsView view;
+        view.show();
+        QTRY_COMPARE(backend->requestsTo("/api/bootstrap").size(), 1);
+        QTRY_VERIFY(!view.isLoading());
+        view.hide();
+        view.show();
+        QTRY_COMPARE(backend->requestsTo("/api/bootstrap").size(), 2);
+        QTRY_VERIFY(!view.isLoading());
+        view.applicationStateChanged(Qt::ApplicationInactive);
+        view.applicationStateChanged(Qt::ApplicationActive);
+        QTRY_COMPARE(backend->requestsTo("/api/bootstrap").size(), 3);
+        QTRY_VERIFY(!view.isLoading());
+        view.applicationStateChanged(Qt::ApplicationActive); // not a change
+        QTest::qWait(50);
+        QCOMPARE(backend->requestsTo("/api/bootstrap").size(), 3);
+    }
+
+    void aVanishedCourseFilterFallsBackToAll() {
+        backend->onSequence(
+            "GET", "/api/bootstrap",
+            {library({docJson("d1", "Cells", "completed", "bio"), docJson("d2", "Rome", "completed", "hist")},
+                     {courseJson("bio", "Biology"), courseJson("hist", "History")}),
+             library({docJson("d2", "Rome", "completed", "hist"), docJson("d3", "Loose")},
+                     {courseJson("hist", "History"), courseJson("art", "Art")}),
+             library({docJson("d2", "Rome", "completed", "hist")}, {courseJson("hist", "History")})});
+        DocumentsView view;
+        load(view);
+        view.setCourseFilter(Filter::course("bio"));
+        QCOMPARE(view.sectionHeader(), QStringLiteral("Your documents (1 of 2)"));
+        QVERIFY(view.filterButton()->property("filtered").toBool());
+        load(view);
+        QCOMPARE(view.courseFilter(), Filter::all());
+        QVERIFY(!view.filterButton()->property("filtered").toBool());
+        QCOMPARE(view.sectionHeader(), QStringLiteral("Your documents (2)"));
+
+        // "unassigned" survives a load that leaves nothing without a course; the menu goes with
+        // fewer than two courses while the filter stays.
+        view.setCourseFilter(Filter::unassigned());
+        load(view);
+        QCOMPARE(view.courseFilter(), Filter::unassigned());
+        QVERIFY(!view.filterButton()->isVisibleTo(&view));
+        QVERIFY(view.visibleTexts().contains(QStringLiteral("No documents in this course")));
+    }
+
+    void aFailedFirstLoadShowsTheEmptyLibrary() {
+        backend->on("GET", "/api/bootstrap", Reply::json("{\"detail\":\"boom\"}", 500));
+        DocumentsView view;
+        load(view);
+        QCOMPARE(view.currentPage(), QStringLiteral("empty"));
+        QVERIFY(view.visibleTexts().contains(QStringLiteral("No documents yet")));
+        QCOMPARE(view.errorMessage(), std::optional<QString>("Request failed (500). {\"detail\":\"boom\"}"));
+
+        // With documents on screen, a failed reload keeps them and shows its error with Retry.
+        backend->onSequence("GET", "/api/bootstrap",
+                            {library({docJson("d1", "Cells")}), Reply::json("nope", 503),
+                             Reply::json("nope", 503), library({docJson("d1", "Cells")})});
+        load(view);
+        QVERIFY(!view.errorMessage());
+        load(view);
+        QCOMPARE(ids(view.documents()), QStringList{"d1"});
+        QVERIFY(view.visibleTexts().contains(QStringLiteral("Request failed (503). nope")));
+        auto* retry = view.findChild<QWidget*>("errorRow")->findChild<QPushButton*>();
+        QVERIFY(retry);
+        retry->click();
+        QTRY_VERIFY(!view.errorMessage());
+        QTRY_VERIFY(!view.isLoading());
+    }
+
+    void slowMarksArePrunedByALoad() {
+        backend->on("GET", "/api/bootstrap",
+                    library({docJson("p", "Pending", "processing"), docJson("r", "Ready"),
+                             docJson("f", "Broken", "failed")}));
+        DocumentsView view;
+        load(view);
+        const QList<DocumentRow*> rows = view.rows();
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.at(0)->statusText(), QStringLiteral("Processing…"));
+        QCOMPARE(rows.at(1)->statusText(), QStringLiteral("PDF"));
+        QCOMPARE(rows.at(2)->statusText(), QStringLiteral("Couldn't process — try re-uploading"));
+        QCOMPARE(rows.at(2)->accessibleName(), QStringLiteral("Broken, failed to process"));
+        QVERIFY(rows.at(2)->findChild<QLabel*>("failureMark"));
+    }
+
+    // ---- the frame ----------------------------------------------------------------------------
+
+    void filterMenuOffersCoursesInOrderAndNoCourse() {
+        backend->on(
+            "GET", "/api/bootstrap",
+            library({docJson("d1", "Cells", "completed", "bio"), docJson("d2", "Loose", "completed", "")},
+                    {courseJson("c10", "Chem 10"), courseJson("bio", "Biology"), courseJson("c9", "chem 9"),
+                     courseJson("bio", "Duplicate")}));
+        DocumentsView view;
+        load(view);
+        QVERIFY(view.filterButton()->isVisibleTo(&view));
+        QCOMPARE(view.filterButton()->accessibleName(), QStringLiteral("Filter by course"));
+        Q_EMIT view.filterMenu()->aboutToShow();
+        QStringList entries;
+        for (QAction* a : view.filterMenu()->actions())
+            if (!a->isSeparator())
+                entries << a->text();
+        QCOMPARE(entries, (QStringList{"All courses", "Biology", "chem 9", "Chem 10", "No course"}));
+        QVERIFY(view.filterMenu()->actions().at(1)->isChecked());
+
+        view.filterMenu()->actions().last()->trigger();
+        QCOMPARE(view.courseFilter(), Filter::unassigned());
+        QCOMPARE(ids(view.filteredDocuments()), QStringList{"d2"});
+        QCOMPARE(view.sectionHeader(), QStringLiteral("Your documents (1 of 2)"));
+    }
+
+    void rewardsButtonOpensRewards() {
+        DocumentsView view;
+        QList<DesignKit::HapticFeedback> haptics;
+        DesignKit::Haptics::setHook([&](const DesignKit::HapticFeedback& f) { haptics << f; });
+        int posted = 0;
+        QObject context;
+        kv::NotificationCenter::instance().observe(QString::fromLatin1(SectionBus::openRewards), &context,
+                                                   [&](const QVariantMap&) { ++posted; });
+        QCOMPARE(view.rewardsButton()->toolTip(), QStringLiteral("Rewards"));
+        view.rewardsButton()->click();
+        QCOMPARE(posted, 1);
+        QCOMPARE(haptics, QList{DesignKit::HapticFeedback::impact(DesignKit::HapticImpactStyle::light)});
+    }
+
+    void searchNarrowsTheListAndSaysWhenNothingMatches() {
+        backend->on("GET", "/api/bootstrap",
+                    library({docJson("d1", "The Congress of Vienna"),
+                             docJson("d2", "Cells", "completed", {}, "docx")}));
+        DocumentsView view;
+        load(view);
+        view.searchField()->setText(QStringLiteral("  vienna "));
+        QCOMPARE(ids(view.filteredDocuments()), QStringList{"d1"});
+        QCOMPARE(view.sectionHeader(), QStringLiteral("Your documents (1 of 2)"));
+        view.searchField()->setText(QStringLiteral("zzz "));
+        QVERIFY(view.rows().isEmpty());
+        QVERIFY(view.visibleTexts().contains(QStringLiteral("No Results for “zzz ”")));
+        view.searchField()->setText(QStringLiteral(" \n "));
+        QCOMPARE(view.sectionHeader(), QStringLiteral("Your documents (2)"));
+    }
+
+    void readyRowsOpenOthersDoNot() {
+        backend->on("GET", "/api/bootstrap",
+                    library({docJson("r", "Ready"), docJson("p", "Pending", "pending")}));
+        DocumentsView view;
+        load(view);
+        QSignalSpy opened(&view, &DocumentsView::documentActivated);
+        QTest::mouseClick(view.rows().at(1), Qt::LeftButton);
+        QCOMPARE(opened.size(), 0);
+        QTest::mouseClick(view.rows().at(0), Qt::LeftButton);
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.at(0).at(0).value<DocumentItem>().id, QStringLiteral("r"));
+        QTest::keyClick(view.rows().at(0), Qt::Key_Return);
+        QCOMPARE(opened.size(), 2);
+    }
+
+    // ---- deleting -----------------------------------------------------------------------------
+
+    void deletingStopsAtTheFirstFailureAndReloads() {
+        backend->onSequence("GET", "/api/bootstrap",
+                            {library({docJson("d1", "One"), docJson("d2", "Two"), docJson("d3", "Three"),
+                                      docJson("d4", "Four")}),
+                             library({docJson("d2", "Two"), docJson("d3", "Three"), docJson("d4", "Four")})});
+        backend->on("DELETE", "/api/documents/d1", Reply::json("{\"status\":\"deleted\"}"));
+        backend->on("DELETE", "/api/documents/d2", Reply::json("{\"detail\":\"boom\"}", 500));
+        backend->on("DELETE", "/api/documents/d3", Reply::json("{\"status\":\"deleted\"}"));
+        DocumentsView view;
+        load(view);
+        backend->clearRequests();
+        QList<DesignKit::HapticFeedback> haptics;
+        DesignKit::Haptics::setHook([&](const DesignKit::HapticFeedback& f) { haptics << f; });
+
+        view.deleteDocuments({2, 0, 1});
+        QCOMPARE(ids(view.documents()), QStringList{"d4"}); // gone at once
+        QTRY_COMPARE(ids(view.documents()), (QStringList{"d2", "d3", "d4"}));
+        QTRY_VERIFY(!view.isLoading());
+        QCOMPARE(methodsAndPaths(backend->requests()),
+                 (QStringList{"DELETE /api/documents/d1", "DELETE /api/documents/d2", "GET /api/bootstrap"}));
+        QCOMPARE(view.errorMessage(), std::optional<QString>("Delete failed for Two"));
+        QVERIFY(view.visibleTexts().contains(QStringLiteral("Delete failed for Two")));
+        QCOMPARE(haptics,
+                 (QList{DesignKit::HapticFeedback::notification(DesignKit::HapticNotificationType::warning),
+                        DesignKit::HapticFeedback::notification(DesignKit::HapticNotificationType::error)}));
+    }
+
+    void contextMenuAndDeleteKeyDeleteTheirOwnRow() {
+        backend->on(
+            "GET", "/api/bootstrap",
+            library({docJson("d1", "Alpha"), docJson("d2", "Beta notes"), docJson("d3", "Gamma notes")}));
+        backend->on("DELETE", "/api/documents/d3", Reply::json("{\"status\":\"deleted\"}"));
+        backend->on("DELETE", "/api/documents/d2", Reply::json("{\"status\":\"deleted\"}"));
+        DocumentsView view;
+        load(view);
+        view.setSearchText(QStringLiteral("notes"));
+        QCOMPARE(view.rows().size(), 2);
+        // The menu of the second row shown deletes that document, whatever the search.
+        QPointer<QMenu> menu = view.rows().at(1)->makeContextMenu(); // goes with its row
+        QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("Delete"));
+        menu->actions().at(0)->trigger();
+        QCOMPARE(ids(view.documents()), (QStringList{"d1", "d2"}));
+        QTRY_COMPARE(backend->requestsTo("/api/documents/d3").size(), 1);
+
+        view.show();
+        view.rows().at(0)->setFocus();
+        QTest::keyClick(view.rows().at(0), Qt::Key_Delete);
+        QCOMPARE(ids(view.documents()), QStringList{"d1"});
+        QTRY_COMPARE(backend->requestsTo("/api/documents/d2").size(), 1);
+        QTRY_VERIFY(!view.isLoading());
+        QVERIFY(!view.errorMessage());
+    }
+
+    // ---- drops and the destination ----------------------------------------------------------
+
+    void drops_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QString>("pending");
+        QTest::addColumn<bool>("refusedText");
+        QTest::newRow("txt") << QStringList{"notes.txt"} << true << "notes.txt" << false;
+        QTest::newRow("markdown is text") << QStringList{"notes.md"} << true << "notes.md" << false;
+        QTest::newRow("jpg") << QStringList{"photo.jpg"} << false << QString() << true;
+        QTest::newRow("jpg then pdf")
+            << QStringList{"photo.jpg", "reading.pdf", "b.pdf"} << true << "reading.pdf" << false;
+        QTest::newRow("no extension") << QStringList{"README"} << false << QString() << true;
+        QTest::newRow("nothing") << QStringList{} << false << QString() << false;
+    }
+    void drops() {
+        QFETCH(QStringList, names);
+        QFETCH(bool, taken);
+        QFETCH(QString, pending);
+        QFETCH(bool, refusedText);
+        DocumentsView view;
+        QList<QUrl> urls;
+        for (const QString& n : names)
+            urls << QUrl::fromLocalFile(dir.filePath(n));
+        QCOMPARE(view.handleDrop(urls), taken);
+        QCOMPARE(view.pendingUpload() ? view.pendingUpload()->filename() : QString(), pending);
+        QCOMPARE(view.errorMessage().has_value(), refusedText);
+        if (refusedText)
+            QCOMPARE(
+                *view.errorMessage(),
+                QStringLiteral("That file type isn't supported. Try a PDF, Word, PowerPoint, or text file."));
+        QCOMPARE(!view.destinationSheet().isNull(), taken);
+    }
+
+    void draggingFilesOverTheScreenHighlightsIt() {
+        DocumentsView view;
+        view.resize(600, 400);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(dir.filePath("photo.jpg"))});
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&view, &enter);
+        QVERIFY(enter.isAccepted());
+        QVERIFY(view.isDropTargeted());
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&view, &drop);
+        QVERIFY(!view.isDropTargeted());
+        QVERIFY(!view.pendingUpload());
+        QVERIFY(view.errorMessage());
+
+        QDragEnterEvent again(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&view, &again);
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(&view, &leave);
+        QVERIFY(!view.isDropTargeted());
+    }
+
+    void pickingAFileAsksWhereItGoes() {
+        DocumentsView view;
+        view.show();
+        const QString path = writeFile(QStringLiteral("picked.pdf"), "%PDF-1.4");
+        view.addMenu()->actions().constLast()->trigger(); // "Upload reading or notes"
+        QPointer<DocumentPickerSheet> picker = view.pickerSheet();
+        QVERIFY(picker);
+        QTRY_VERIFY(picker->isVisible());
+        picker->selectFile(path);
+        QMetaObject::invokeMethod(picker.data(), "accept");
+        QCOMPARE(view.pendingUpload(), std::optional(PendingUpload{QUrl::fromLocalFile(path)}));
+        QTRY_VERIFY(picker.isNull());
+        QVERIFY(!view.showPicker());
+        QVERIFY(view.destinationSheet());
+        QTRY_VERIFY(view.destinationSheet()->isVisible());
+        QCOMPARE(view.destinationSheet()->filename(), QStringLiteral("picked.pdf"));
+    }
+
+    void destinationSheetChoosesACourseOrCancels() {
+        backend->on(
+            "GET", "/api/bootstrap",
+            library({docJson("d1", "Cells", "completed", "bio")},
+                    {courseJson("hist", "History"), courseJson("bio", "Biology"), courseJson("", "Ghost")}));
+        DocumentsView view;
+        load(view);
+        const QString longName =
+            QStringLiteral("A very long lecture file name that goes on and on, chapter by chapter, section "
+                           "by section, until the end of the term.pdf");
+        const QString path = writeFile(longName, "%PDF-1.4");
+        view.setPendingUpload(PendingUpload{QUrl::fromLocalFile(path)});
+        QPointer<UploadDestinationSheet> sheet = view.destinationSheet();
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->isVisible());
+        QCOMPARE(sheet->windowTitle(), QStringLiteral("Where does this go?"));
+        QCOMPARE(sheet->filename(), longName);
+        QVERIFY(sheet->filenameLabel()->text().contains(QStringLiteral("…")));
+        QCOMPARE(sheet->noCourseRow()->subtitle(),
+                 QStringLiteral("We'll check it for a syllabus and set up a course if it is one."));
+        QCOMPARE(sheet->courseRows().size(), 2);
+        QCOMPARE(sheet->courseRows().at(0)->title(), QStringLiteral("Biology"));
+
+        // Cancel drops the file.
+        sheet->cancelButton()->click();
+        QVERIFY(!view.pendingUpload());
+        QTRY_VERIFY(sheet.isNull());
+
+        // Escape does too.
+        view.setPendingUpload(PendingUpload{QUrl::fromLocalFile(path)});
+        sheet = view.destinationSheet();
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QVERIFY(!view.pendingUpload());
+        QTRY_VERIFY(sheet.isNull());
+
+        // A course closes the sheet and starts the upload filed under it.
+        scriptUpload();
+        backend->clearRequests();
+        view.setPendingUpload(PendingUpload{QUrl::fromLocalFile(path)});
+        sheet = view.destinationSheet();
+        sheet->courseRows().at(1)->click();
+        QVERIFY(!view.pendingUpload());
+        QTRY_VERIFY(sheet.isNull());
+        QTRY_COMPARE(backend->requestsTo("/api/v2/uploads/document/complete").size(), 1);
+        QCOMPARE(
+            backend->requestsTo("/api/v2/uploads/document/initiate").at(0).json()["course_id"].toString(),
+            QStringLiteral("hist"));
+    }
+
+    // ---- uploading ----------------------------------------------------------------------------
+
+    void uploadSendsTheFileAndWatchesItUntilReady_data() {
+        QTest::addColumn<std::optional<QString>>("courseId");
+        QTest::newRow("no course") << std::optional<QString>();
+        QTest::newRow("a course") << std::optional<QString>("bio");
+    }
+    void uploadSendsTheFileAndWatchesItUntilReady() {
+        QFETCH(std::optional<QString>, courseId);
+        const QByteArray bytes = "%PDF-1.4 enzymes and their substrates";
+        const QString path = writeFile(QStringLiteral("x.pdf"), bytes);
+        scriptUpload();
+        backend->onSequence("GET", "/api/bootstrap",
+                            {library({docJson("doc_new", "x", "processing")}),
+                             library({docJson("doc_new", "x", "processing")}),
+                             library({docJson("doc_new", "x", "completed")})});
+        DocumentsView view;
+        view.setProcessingPollInterval(std::chrono::milliseconds(10));
+        QStringList infos;
+        connect(&view, &DocumentsView::rendered, this, [&] {
+            const QString now = view.infoMessage().value_or(QString());
+            if (infos.isEmpty() || infos.last() != now)
+                infos << now;
+        });
+        QStringList pages;
+        connect(&view, &DocumentsView::rendered, this, [&] {
+            if (pages.isEmpty() || pages.last() != view.currentPage())
+                pages << view.currentPage();
+        });
+        kvtest::runTask([&] { return view.uploadDocument(QUrl::fromLocalFile(path), courseId); });
+
+        const QList<RecordedRequest> requests = backend->requests();
+        QCOMPARE(methodsAndPaths(requests).mid(0, 4),
+                 (QStringList{"POST /api/v2/uploads/document/initiate", "PUT /storage/k1",
+                              "POST /api/v2/uploads/document/complete", "GET /api/bootstrap"}));
+        QCOMPARE(backend->requestsTo("/api/bootstrap").size(), 3);
+
+        const QJsonObject initiate = requests.at(0).json().object();
+        QCOMPARE(initiate["filename"].toString(), QStringLiteral("x.pdf"));
+        QCOMPARE(initiate["file_size"].toInt(), bytes.size());
+        QCOMPARE(initiate["content_type"].toString(), QStringLiteral("application/pdf"));
+        QCOMPARE(initiate.contains("course_id"), courseId.has_value());
+        QCOMPARE(requests.at(0).header("Authorization"), QByteArray("Bearer tok"));
+
+        const RecordedRequest& put = requests.at(1);
+        QVERIFY(put.body == bytes);
+        QCOMPARE(put.header("Content-Type"), QByteArray("application/pdf"));
+        QCOMPARE(put.header("Content-Length"), QByteArray::number(bytes.size()));
+        QVERIFY(!put.hasHeader("Authorization"));
+
+        const QJsonObject complete = requests.at(2).json().object();
+        QCOMPARE(complete["document_id"].toString(), QStringLiteral("doc_new"));
+        QCOMPARE(complete["s3_key"].toString(), QStringLiteral("k1"));
+        QCOMPARE(complete["original_filename"].toString(), QStringLiteral("x.pdf"));
+        QCOMPARE(complete.contains("course_id"), courseId.has_value());
+        QCOMPARE(complete["skip_syllabus_extraction"].toBool(), courseId.has_value());
+
+        QCOMPARE(infos,
+                 (QStringList{"", "Uploaded x.pdf. Processing in the background…", "x.pdf is ready."}));
+        QCOMPARE(pages.first(), QStringLiteral("upload"));
+        QCOMPARE(pages.last(), QStringLiteral("list"));
+        QVERIFY(!view.uploadingFilename());
+        QVERIFY(!view.errorMessage());
+    }
+
+    void processingThatFailsIsReported() {
+        scriptUpload();
+        backend->onSequence(
+            "GET", "/api/bootstrap",
+            {library({docJson("doc_new", "x", "processing")}), library({docJson("doc_new", "x", "failed")})});
+        DocumentsView view;
+        view.setProcessingPollInterval(std::chrono::milliseconds(5));
+        kvtest::runTask([&] {
+            return view.uploadDocument(QUrl::fromLocalFile(writeFile("fail.pdf", "x")), std::nullopt);
+        });
+        QVERIFY(!view.infoMessage());
+        QCOMPARE(view.errorMessage(),
+                 std::optional<QString>("fail.pdf couldn't be processed. Try re-uploading it."));
+        QCOMPARE(view.rows().at(0)->statusText(), QStringLiteral("Couldn't process — try re-uploading"));
+    }
+
+    void aLongProcessingIsMarkedSlowThenWatchedNoMore() {
+        scriptUpload();
+        DocumentsView* viewPtr = nullptr;
+        QList<bool> slowAtRequest;
+        backend->onHandler("GET", "/api/bootstrap", [&](const RecordedRequest&) {
+            slowAtRequest << (viewPtr && viewPtr->slowDocIds().contains(QStringLiteral("doc_new")));
+            return library({docJson("doc_new", "x", "processing")});
+        });
+        DocumentsView view;
+        viewPtr = &view;
+        view.setProcessingPollInterval(std::chrono::milliseconds(1));
+        kvtest::runTask([&] {
+            return view.uploadDocument(QUrl::fromLocalFile(writeFile("slow.pdf", "x")), std::nullopt);
+        });
+        // One load after the completion, then 36 checks; the 13th marks the document slow.
+        QCOMPARE(slowAtRequest.size(), 37);
+        QCOMPARE(slowAtRequest.indexOf(true), 14);
+        QVERIFY(view.slowDocIds().contains(QStringLiteral("doc_new")));
+        QCOMPARE(view.rows().at(0)->statusText(),
+                 QStringLiteral("Still processing — this can take a few minutes"));
+        QCOMPARE(view.infoMessage(),
+                 std::optional<QString>("Uploaded slow.pdf. Processing in the background…"));
+        QTest::qWait(30);
+        QCOMPARE(slowAtRequest.size(), 37);
+    }
+
+    void badAnswersEndTheUploadWithNothingFurtherSent_data() {
+        QTest::addColumn<QByteArray>("initiateBody");
+        QTest::addColumn<int>("putStatus");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("missing s3_key")
+            << QByteArray("{\"presigned_url\":\"%1\",\"document_id\":\"d\",\"expires_in\":900}") << 200
+            << "Upload failed: Couldn't read the server response: " << 1;
+        QTest::newRow("file address")
+            << QByteArray("{\"presigned_url\":\"file:///tmp/"
+                          "x\",\"document_id\":\"d\",\"s3_key\":\"k\",\"expires_in\":9}")
+            << 200 << "Upload failed: invalid presigned URL from server." << 1;
+        QTest::newRow("plain http elsewhere")
+            << QByteArray("{\"presigned_url\":\"http://example.com/"
+                          "x\",\"document_id\":\"d\",\"s3_key\":\"k\",\"expires_in\":9}")
+            << 200 << "Upload failed: invalid presigned URL from server." << 1;
+        QTest::newRow("storage refuses")
+            << QByteArray(
+                   "{\"presigned_url\":\"%1\",\"document_id\":\"d\",\"s3_key\":\"k\",\"expires_in\":9}")
+            << 403 << "Upload failed: Request failed (403). S3 PUT failed" << 2;
+    }
+    void badAnswersEndTheUploadWithNothingFurtherSent() {
+        QFETCH(QByteArray, initiateBody);
+        QFETCH(int, putStatus);
+        QFETCH(QString, message);
+        QFETCH(int, requests);
+        const QString storage = backend->baseUrl().toString() + QStringLiteral("/storage/k");
+        backend->on(
+            "POST", "/api/v2/uploads/document/initiate",
+            Reply::json(QString::fromUtf8(initiateBody).replace(QStringLiteral("%1"), storage).toUtf8()));
+        backend->on("PUT", "/storage/k", Reply::json("<Error/>", putStatus));
+        DocumentsView view;
+        kvtest::runTask(
+            [&] { return view.uploadDocument(QUrl::fromLocalFile(writeFile("x.pdf", "x")), std::nullopt); });
+        QVERIFY2(view.errorMessage() && view.errorMessage()->startsWith(message),
+                 qPrintable(view.errorMessage().value_or("-")));
+        QCOMPARE(backend->requests().size(), requests);
+        QVERIFY(!view.uploadingFilename());
+        QVERIFY(!view.infoMessage());
+    }
+
+    void onlyRegularFilesAreRead_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("fifo") << "fifo";
+        QTest::newRow("missing") << "missing";
+    }
+    void onlyRegularFilesAreRead() {
+        QFETCH(QString, kind);
+        scriptUpload();
+        QString path;
+        if (kind == u"folder") {
+            path = dir.filePath(QStringLiteral("lectures.pdf"));
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == u"fifo") {
+            path = dir.filePath(QStringLiteral("x.txt"));
+            QFile::remove(path);
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            path = dir.filePath(QStringLiteral("gone.pdf"));
+        }
+        DocumentsView view;
+        kvtest::runTask([&] { return view.uploadDocument(QUrl::fromLocalFile(path), std::nullopt); }, 5000);
+        QVERIFY2(view.errorMessage() &&
+                     view.errorMessage()->startsWith(QStringLiteral("Couldn't read file: ")),
+                 qPrintable(view.errorMessage().value_or("-")));
+        QVERIFY(backend->requests().isEmpty());
+        QVERIFY(!view.uploadingFilename());
+        QFile::remove(path);
+    }
+
+    void overlappingUploadsKeepTheLaterOnesProgress() {
+        // The first upload reaches its watch; a second one starts sending; the first document
+        // turns ready meanwhile. The second upload's progress stays on screen.
+        scriptUpload(QStringLiteral("doc_a"), 0, QStringLiteral("ka"));
+        bool firstReady = false;
+        backend->onHandler("GET", "/api/bootstrap", [&](const RecordedRequest&) {
+            return library({docJson("doc_a", "a", firstReady ? "completed" : "processing")});
+        });
+        DocumentsView view;
+        view.setProcessingPollInterval(std::chrono::milliseconds(20));
+        auto first = view.uploadDocument(QUrl::fromLocalFile(writeFile("a.pdf", "a")), std::nullopt);
+        QTRY_COMPARE(view.infoMessage(),
+                     std::optional<QString>("Uploaded a.pdf. Processing in the background…"));
+        QVERIFY(!view.uploadingFilename());
+
+        scriptUpload(QStringLiteral("doc_b"), 800, QStringLiteral("kb"));
+        auto second = view.uploadDocument(QUrl::fromLocalFile(writeFile("b.pdf", "b")), std::nullopt);
+        QCOMPARE(view.uploadingFilename(), std::optional<QString>("b.pdf"));
+        firstReady = true;
+        QTRY_COMPARE(view.infoMessage(), std::optional<QString>("a.pdf is ready."));
+        QCOMPARE(view.uploadingFilename(), std::optional<QString>("b.pdf"));
+        QCOMPARE(view.currentPage(), QStringLiteral("upload"));
+        QVERIFY(!view.addButton()->isEnabled());
+        QVERIFY(!view.handleDrop({QUrl::fromLocalFile(dir.filePath("c.pdf"))})); // refused while sending
+        QVERIFY(!view.pendingUpload());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!view.uploadingFilename(), 5000);
+        QVERIFY(view.addButton()->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(second.isReady(), 5000);
+        QTRY_VERIFY(first.isReady());
+    }
+
+    void uploadsOutliveTheScreen() {
+        // The shell deletes the screen on a section switch: the upload finishes regardless and its
+        // watch ends quietly.
+        scriptUpload(QStringLiteral("doc_new"), 200);
+        backend->on("GET", "/api/bootstrap", library({docJson("doc_new", "x", "processing")}));
+        auto* view = new DocumentsView;
+        view->setProcessingPollInterval(std::chrono::milliseconds(5));
+        auto task = view->uploadDocument(QUrl::fromLocalFile(writeFile("x.pdf", "x")), std::nullopt);
+        QTRY_COMPARE(backend->requestsTo("/storage/k1").size(), 1);
+        delete view;
+        QTRY_VERIFY_WITH_TIMEOUT(task.isReady(), 5000);
+        QCOMPARE(backend->requestsTo("/api/v2/uploads/document/complete").size(), 1);
+        QCOMPARE(backend->requestsTo("/api/bootstrap").size(), 0);
+    }
+};
+
+QTEST_MAIN(TestDocumentsView)
+#include "tst_documentsview.moc"

@@ -1,0 +1,282 @@
+// The study schedule screen against the fake backend: progress, a failed first load and its
+// retry, a failed refresh that keeps the list, the empty state, the header band and the rows.
+#include "App/Planning/InsetGroup.h"
+#include "App/Planning/StudyScheduleView.h"
+#include "App/Shell/BackendClient.h"
+#include "DesignKit/Color.h"
+#include "DesignKit/EmptyStateView.h"
+#include "DesignKit/Gallery.h"
+#include "DesignKit/NavigationStack.h"
+#include "DesignKit/RefreshControl.h"
+#include "NetworkKit/APIError.h"
+#include "Platform/Clock.h"
+#include "support/FakeBackend.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+using kvtest::FakeBackend;
+using kvtest::Reply;
+
+namespace {
+
+const QString kPreview = QStringLiteral("/api/calendar/preview");
+
+QJsonObject week(const QString& key, const QString& title, const QString& start, const QString& end,
+                 const QString& description = {}) {
+    QJsonObject e{{"event_key", key}, {"title", title},  {"starts_at", start},
+                  {"ends_at", end},   {"all_day", true}, {"kind", "study_week"}};
+    if (!description.isNull())
+        e.insert("description", description);
+    return e;
+}
+
+QJsonObject block(const QString& key, const QString& title, const QString& start, const QString& end) {
+    return {{"event_key", key}, {"title", title}, {"starts_at", start}, {"ends_at", end}, {"all_day", false}};
+}
+
+QJsonObject previewJson(QJsonArray events, QJsonValue counts = QJsonObject{{"total", 2}, {"courses", 2}},
+                        const QString& source = QStringLiteral("default")) {
+    QJsonObject o{{"timezone", "Europe/London"}, {"timezone_source", source}, {"events", events}};
+    if (!counts.isUndefined())
+        o.insert("counts", counts);
+    return o;
+}
+
+QJsonArray standardEvents() {
+    return {week("bio-1", "BIO 101: Study week 3", "2025-09-01T00:00:00+01:00", "2025-09-08T00:00:00+01:00",
+                 "\n\nCell membranes and transport.\nFinish the flashcards."),
+            week("hist-1", "HIST 210: Study week 3", "2025-09-01T00:00:00+01:00", "2025-09-08T00:00:00+01:00",
+                 "Europe in revolution."),
+            block("stat-1", "STAT 200: Problem set 3", "2025-09-04T19:00:00Z", "2025-09-04T20:00:00Z"),
+            week("bio-2", "BIO 101: Study week 4", "2025-09-08T00:00:00+01:00", "2025-09-15T00:00:00+01:00")};
+}
+
+Reply json(const QJsonObject& o, int delay = 0) {
+    Reply r = Reply::json(QJsonDocument(o));
+    r.delayMs = delay;
+    return r;
+}
+
+Reply failure(int delay = 0) {
+    Reply r = Reply::json(QByteArray(R"({"detail":"Schedule service is down"})"), 500);
+    r.delayMs = delay;
+    return r;
+}
+
+QStringList visibleTexts(QWidget* root, const QString& objectName) {
+    QStringList out;
+    for (QLabel* l : root->findChildren<QLabel*>(objectName))
+        if (l->isVisibleTo(root))
+            out << l->text();
+    return out;
+}
+
+QStringList groupHeaders(QWidget* root) {
+    QStringList out;
+    for (InsetGroup* g : root->findChildren<InsetGroup*>(QStringLiteral("scheduleGroup")))
+        out << g->headerText();
+    return out;
+}
+
+} // namespace
+
+class StudyScheduleTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<FakeBackend> m_backend;
+    QByteArray m_savedTz;
+
+    // The screen at the root of a stack in a window, shown (which starts the first load).
+    struct Host {
+        DesignKit::NavigationStack stack;
+        QPointer<StudyScheduleView> view = new StudyScheduleView;
+        Host() {
+            stack.push(view);
+            stack.resize(640, 720);
+            stack.show();
+        }
+    };
+
+    static void waitFor(StudyScheduleView* view, StudyScheduleView::Content content) {
+        QTRY_COMPARE_WITH_TIMEOUT(view->content(), content, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 15000);
+    }
+
+private slots:
+    void initTestCase() {
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QApplication::setPalette(DesignKit::appPalette(false));
+        QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+        m_savedTz = qgetenv("TZ");
+        qputenv("TZ", "Europe/London");
+        kv::Clock::setForTesting(
+            [] { return QDateTime::fromString(QStringLiteral("2025-09-03T12:00:00Z"), Qt::ISODate); });
+    }
+    void cleanupTestCase() {
+        kv::Clock::setForTesting({});
+        setClientFactoryForTesting({});
+        if (m_savedTz.isEmpty())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", m_savedTz);
+    }
+    void init() {
+        m_backend = std::make_unique<FakeBackend>();
+        const QUrl base = m_backend->baseUrl();
+        setClientFactoryForTesting([base] {
+            return NetworkKit::APIClient(
+                base, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
+        });
+    }
+    void cleanup() { m_backend.reset(); }
+
+    void firstLoadShowsProgressThenTheGroupedList() {
+        m_backend->on("GET", kPreview, json(previewJson(standardEvents()), 400));
+        StudyScheduleView idle;
+        QCOMPARE(idle.content(), StudyScheduleView::Content::progress); // nothing started yet
+        Host h;
+        QCOMPARE(h.stack.titleLabel()->text(), QStringLiteral("Study schedule"));
+        QTRY_VERIFY(h.view->isLoading());
+        QCOMPARE(visibleTexts(h.view, QStringLiteral("progressText")),
+                 QStringList{QStringLiteral("Building your schedule…")});
+        waitFor(h.view, StudyScheduleView::Content::list);
+
+        QCOMPARE(groupHeaders(h.view), QStringList({QStringLiteral("This week · Mon, 1 Sept – Sun, 7 Sept"),
+                                                    QStringLiteral("Thu, 4 Sept, 20:00 – 21:00"),
+                                                    QStringLiteral("Mon, 8 Sept – Sun, 14 Sept")}));
+        QCOMPARE(visibleTexts(h.view, QStringLiteral("countsLine")),
+                 QStringList{QStringLiteral("2 study weeks · 2 courses")});
+        QCOMPARE(
+            visibleTexts(h.view, QStringLiteral("timeZoneNote")),
+            QStringList{QStringLiteral("Times shown in Europe/London until your device timezone syncs.")});
+        QCOMPARE(visibleTexts(h.view, QStringLiteral("eventTitle")).first(),
+                 QStringLiteral("BIO 101: Study week 3"));
+        // Leading blank lines are skipped: the first line of text, and only that line.
+        QCOMPARE(visibleTexts(h.view, QStringLiteral("eventDescription")),
+                 QStringList({QStringLiteral("Cell membranes and transport."),
+                              QStringLiteral("Europe in revolution.")}));
+        auto* footer = h.view->findChild<InsetGroup*>(QStringLiteral("closingFooter"));
+        QVERIFY(footer && footer->footerVisible());
+        QCOMPARE(footer->footerText(),
+                 QStringLiteral(
+                     "Built from the syllabuses in your library. Add another and its weeks appear here."));
+        QCOMPARE(m_backend->requestsTo(kPreview).size(), 1);
+        QCOMPARE(m_backend->requestsTo(kPreview).first().header("Authorization"), QByteArray("Bearer t"));
+    }
+
+    void failedFirstLoadOffersTryAgain() {
+        m_backend->onSequence("GET", kPreview, {failure(), json(previewJson(standardEvents()), 400)});
+        Host h;
+        waitFor(h.view, StudyScheduleView::Content::error);
+        const QString expected =
+            QStringLiteral("Couldn't load your schedule: ") +
+            NetworkKit::APIError::server(500, QStringLiteral(R"({"detail":"Schedule service is down"})"))
+                .errorDescription();
+        QCOMPARE(visibleTexts(h.view, QStringLiteral("errorText")), QStringList{expected});
+        auto* retry = h.view->findChild<QPushButton*>(QStringLiteral("retryButton"));
+        QVERIFY(retry && retry->isVisibleTo(h.view));
+        QCOMPARE(retry->text(), QStringLiteral("Try again"));
+        retry->click();
+        // The retry shows progress while it runs.
+        QCOMPARE(h.view->content(), StudyScheduleView::Content::progress);
+        QTRY_COMPARE(visibleTexts(h.view, QStringLiteral("progressText")).size(), 1);
+        waitFor(h.view, StudyScheduleView::Content::list);
+        QVERIFY(!h.view->errorMessage());
+        QCOMPARE(m_backend->requestsTo(kPreview).size(), 2);
+    }
+
+    void failedRefreshKeepsTheListAndTheNextLoadReplacesIt() {
+        QJsonArray second{week("new-1", "CHEM 110: Study week 1", "2025-09-15T00:00:00+01:00",
+                               "2025-09-22T00:00:00+01:00")};
+        m_backend->onSequence("GET", kPreview,
+                              {json(previewJson(standardEvents())), failure(),
+                               json(previewJson(second, QJsonObject{{"total", 1}}))});
+        Host h;
+        waitFor(h.view, StudyScheduleView::Content::list);
+        QVERIFY(h.view->refreshControl()->trigger());
+        QTRY_VERIFY(!h.view->refreshControl()->isRefreshing());
+        QCOMPARE(h.view->content(), StudyScheduleView::Content::list);
+        QVERIFY(h.view->errorMessage() &&
+                h.view->errorMessage()->startsWith(QStringLiteral("Couldn't load your schedule: ")));
+        QCOMPARE(groupHeaders(h.view).size(), 3);
+        QVERIFY(visibleTexts(h.view, QStringLiteral("errorText")).isEmpty());
+
+        QVERIFY(h.view->refreshControl()->trigger());
+        QTRY_VERIFY(!h.view->refreshControl()->isRefreshing());
+        QVERIFY(!h.view->errorMessage());
+        QTRY_COMPARE(groupHeaders(h.view), QStringList{QStringLiteral("Mon, 15 Sept – Sun, 21 Sept")});
+        QCOMPARE(visibleTexts(h.view, QStringLiteral("countsLine")),
+                 QStringList{QStringLiteral("1 study week")});
+    }
+
+    void oneLoadAtATime() {
+        m_backend->on("GET", kPreview, json(previewJson(standardEvents()), 300));
+        Host h;
+        QTRY_VERIFY(h.view->isLoading());
+        QVERIFY(h.view->refreshControl()->trigger()); // returns at once: a load is running
+        QTRY_VERIFY(!h.view->refreshControl()->isRefreshing());
+        waitFor(h.view, StudyScheduleView::Content::list);
+        QCOMPARE(m_backend->requestsTo(kPreview).size(), 1);
+    }
+
+    void emptyPreviewShowsTheEmptyStateOnly() {
+        m_backend->on("GET", kPreview, json(previewJson({})));
+        Host h;
+        waitFor(h.view, StudyScheduleView::Content::empty);
+        auto* empty = h.view->findChild<DesignKit::EmptyStateView*>();
+        QVERIFY(empty);
+        QCOMPARE(empty->title(), QStringLiteral("No study weeks yet"));
+        QCOMPARE(empty->message(),
+                 QStringLiteral(
+                     "Add a syllabus from your library and we'll lay out its weeks here automatically."));
+        QCOMPARE(empty->systemImage(), QStringLiteral("calendar"));
+        QTRY_VERIFY(!h.view->findChild<QWidget*>(QStringLiteral("headerBand")));
+        QVERIFY(!h.view->findChild<InsetGroup*>(QStringLiteral("closingFooter")));
+    }
+
+    void headerBandWithoutLines() {
+        // No counts and a synced zone: the band is there, empty.
+        QJsonObject p =
+            previewJson(standardEvents(), QJsonValue(QJsonValue::Undefined), QStringLiteral("device"));
+        m_backend->on("GET", kPreview, json(p));
+        Host h;
+        waitFor(h.view, StudyScheduleView::Content::list);
+        QVERIFY(h.view->findChild<QWidget*>(QStringLiteral("headerBand")));
+        QVERIFY(visibleTexts(h.view, QStringLiteral("countsLine")).isEmpty());
+        QVERIFY(visibleTexts(h.view, QStringLiteral("timeZoneNote")).isEmpty());
+    }
+
+    void labelsFollowThePreviewZone() {
+        QJsonObject p =
+            previewJson({block("b", "Evening block", "2025-09-04T02:00:00Z", "2025-09-04T03:00:00Z")});
+        p.insert("timezone", "America/Chicago");
+        m_backend->on("GET", kPreview, json(p));
+        Host h;
+        waitFor(h.view, StudyScheduleView::Content::list);
+        QCOMPARE(groupHeaders(h.view), QStringList{QStringLiteral("Wed, 3 Sept, 21:00 – 22:00")});
+    }
+
+    void gallery() {
+        m_backend->on("GET", kPreview, json(previewJson(standardEvents())));
+        gallery::render(
+            QStringLiteral("study-schedule"),
+            [] {
+                auto* stack = new DesignKit::NavigationStack(new StudyScheduleView);
+                stack->setFixedSize(600, 640);
+                return stack;
+            },
+            660,
+            [](QWidget* w) {
+                auto* view = w->findChild<StudyScheduleView*>();
+                QTRY_COMPARE_WITH_TIMEOUT(view->content(), StudyScheduleView::Content::list, 15000);
+                QTest::qWait(50);
+            });
+    }
+};
+
+QTEST_MAIN(StudyScheduleTest)
+#include "tst_studyschedule.moc"

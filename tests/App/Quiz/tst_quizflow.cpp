@@ -1,0 +1,284 @@
+// The runner and the flow around it, offscreen: answering and moving between questions, the
+// answer format, one finish per run, fresh attempt ids, retake and cancel, and the monotonic
+// elapsed time.
+#include "QuizRig.h"
+
+#include "App/Quiz/QuizOptionRow.h"
+#include "App/Quiz/QuizResultView.h"
+#include "App/Quiz/QuizRunnerView.h"
+#include "App/Quiz/QuizSetupView.h"
+#include "App/Quiz/QuizView.h"
+#include "DesignKit/NavigationStack.h"
+#include "Platform/Clock.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QtTest>
+
+using namespace NetworkKit;
+using namespace quiztest;
+using kvtest::Reply;
+
+namespace {
+
+GenerateQuizRequest request(QuizQuestionType type) {
+    GenerateQuizRequest r;
+    r.numQuestions = 3;
+    r.questionType = type;
+    r.difficulty = QuizDifficulty::medium;
+    return r;
+}
+
+GenerateQuizResponse response(int count, QStringList options = {"Alpha", "Beta", "Gamma", "Delta"}) {
+    GenerateQuizResponse q;
+    for (int i = 0; i < count; ++i)
+        q.questions << QuizQuestion(QStringLiteral("Question %1").arg(i + 1), options, 1, {}, std::nullopt);
+    return q;
+}
+
+CourseSummary course(std::optional<QString> name = QStringLiteral("BIO 101")) {
+    return CourseSummary{QStringLiteral("course_bio"), std::move(name), std::nullopt};
+}
+
+struct Finished {
+    int calls = 0;
+    QStringList answers;
+    double elapsed = -1;
+};
+
+} // namespace
+
+class TestQuizFlow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Rig> rig;
+
+    std::unique_ptr<QuizRunnerView> runner(QuizQuestionType type, GenerateQuizResponse quiz,
+                                           Finished& finished, int* cancels = nullptr,
+                                           CourseSummary c = course()) {
+        auto view = std::make_unique<QuizRunnerView>(
+            c, request(type), std::move(quiz),
+            [&finished](QStringList answers, double elapsed) {
+                ++finished.calls;
+                finished.answers = answers;
+                finished.elapsed = elapsed;
+            },
+            [cancels] {
+                if (cancels)
+                    ++*cancels;
+            });
+        view->resize(800, 600);
+        view->show();
+        (void)QTest::qWaitForWindowExposed(view.get());
+        return view;
+    }
+
+private slots:
+    void init() { rig = std::make_unique<Rig>(); }
+    void cleanup() {
+        kv::MonotonicClock::setForTesting({});
+        rig.reset();
+    }
+
+    void choicesMoveForwardOnlyWhenAnswered() {
+        Finished finished;
+        auto view = runner(QuizQuestionType::multipleChoice, response(3), finished);
+        QCOMPARE(view->windowTitle(), QStringLiteral("BIO 101"));
+        QCOMPARE(view->headerText(), QStringLiteral("Question 1 of 3, Medium difficulty"));
+        QCOMPARE(view->optionRows().size(), 4);
+        QVERIFY(!view->previousButton()->isEnabled());
+        QVERIFY(!view->forwardButton()->isEnabled());
+        QCOMPARE(view->forwardButton()->text(), QStringLiteral("Next"));
+
+        QTest::mouseClick(view->optionRows().at(3), Qt::LeftButton);
+        QCOMPARE(view->currentAnswer(), QStringLiteral("3"));
+        QVERIFY(view->optionRows().at(3)->isSelected());
+        QVERIFY(rig->hadHaptic(DesignKit::HapticFeedback::selection()));
+        // Choosing the selected row again keeps it; another replaces it.
+        QTest::mouseClick(view->optionRows().at(3), Qt::LeftButton);
+        QVERIFY(view->optionRows().at(3)->isSelected());
+        QTest::mouseClick(view->optionRows().at(0), Qt::LeftButton);
+        QCOMPARE(view->currentAnswer(), QStringLiteral("0"));
+        QVERIFY(!view->optionRows().at(3)->isSelected());
+        QVERIFY(view->forwardButton()->isEnabled());
+
+        view->goForward();
+        QCOMPARE(view->currentIndex(), 1);
+        QVERIFY(!view->forwardButton()->isEnabled());
+        view->goBack();
+        QCOMPARE(view->currentIndex(), 0);
+        QVERIFY(view->optionRows().at(0)->isSelected()); // the stored answer is shown again
+        view->goForward();
+        view->choose(2);
+        view->goForward();
+        QCOMPARE(view->forwardButton()->text(), QStringLiteral("Finish quiz"));
+        QCOMPARE(view->forwardButton()->accessibleDescription(),
+                 QStringLiteral("Submits your quiz and shows your score."));
+        view->choose(1);
+        view->goForward();
+        view->goForward(); // a second click gives no second finish
+        QCOMPARE(finished.calls, 1);
+        QCOMPARE(finished.answers, (QStringList{"0", "2", "1"}));
+    }
+
+    void trueFalseShowsTrueOverFalse() {
+        Finished finished;
+        auto view = runner(QuizQuestionType::trueFalse, response(1, {"Yes", "No", "Maybe"}), finished);
+        QCOMPARE(view->optionRows().size(), 2);
+        QCOMPARE(view->optionRows().at(0)->text(), QStringLiteral("True"));
+        QCOMPARE(view->optionRows().at(1)->text(), QStringLiteral("False"));
+        QCOMPARE(view->forwardButton()->text(), QStringLiteral("Finish quiz")); // one question
+        QTest::mouseClick(view->optionRows().at(1), Qt::LeftButton);
+        QCOMPARE(view->currentAnswer(), QStringLiteral("1"));
+    }
+
+    void typedAnswersAreKeptAsTyped() {
+        Finished finished;
+        auto view = runner(QuizQuestionType::fillInBlank, response(2), finished, nullptr, course(QString()));
+        QCOMPARE(view->windowTitle(), QStringLiteral("course_bio")); // an empty name shows the id
+        QVERIFY(view->answerField());
+        QCOMPARE(view->answerField()->placeholderText(), QStringLiteral("Type your answer"));
+        QVERIFY(!view->forwardButton()->isEnabled());
+        QTest::keyClicks(view->answerField(), QStringLiteral(" x"));
+        QCOMPARE(view->currentAnswer(), QStringLiteral(" x"));
+        QVERIFY(view->forwardButton()->isEnabled());
+        QTest::keyClick(view->answerField(), Qt::Key_Backspace);
+        QTest::keyClick(view->answerField(), Qt::Key_Backspace);
+        QCOMPARE(view->currentAnswer(), QString());
+        QVERIFY(!view->forwardButton()->isEnabled());
+        QTest::keyClicks(view->answerField(), QStringLiteral("Mitochondria "));
+        QTest::keyClick(view->answerField(), Qt::Key_Return); // return has no action of its own
+        QCOMPARE(view->currentIndex(), 0);
+        view->goForward();
+        QCOMPARE(view->answerField()->text(), QString());
+        view->goBack();
+        QCOMPARE(view->answerField()->text(), QStringLiteral("Mitochondria "));
+    }
+
+    void multipleChoiceWithoutOptionsLeavesOnlyCancel() {
+        Finished finished;
+        int cancels = 0;
+        auto view = runner(QuizQuestionType::multipleChoice, response(1, {}), finished, &cancels);
+        QVERIFY(view->optionRows().isEmpty());
+        QVERIFY(!view->forwardButton()->isEnabled());
+        view->goForward();
+        QCOMPARE(finished.calls, 0);
+        view->cancelButton()->click();
+        QCOMPARE(cancels, 1);
+    }
+
+    void elapsedTimeIgnoresTheWallClock() {
+        std::chrono::nanoseconds now = std::chrono::seconds(100);
+        kv::MonotonicClock::setForTesting([&now] { return now; });
+        kv::Clock::setForTesting([] { return QDateTime(QDate(2020, 1, 1), QTime(0, 0)); });
+        Finished finished;
+        auto view = runner(QuizQuestionType::trueFalse, response(1), finished);
+        now += std::chrono::milliseconds(12500);
+        view->choose(0);
+        view->goForward();
+        kv::Clock::setForTesting({});
+        QCOMPARE(finished.elapsed, 12.5);
+    }
+
+    void flowThroughTheThreePhases() {
+        rig->backend.on("GET", "/api/bootstrap", Reply::json(library(1)));
+        rig->backend.on("GET", "/api/courses/course/bio 101/quiz/cache-status", Reply::json(cacheStatus(4)));
+        rig->backend.on("POST", "/api/courses/course/bio 101/quiz/generate", Reply::json(quiz(2)));
+        rig->backend.on("POST", "/api/quiz-scores", Reply::json(QByteArray(R"({"status":"saved"})")));
+        rig->backend.on("POST", "/api/gamification/quiz/complete",
+                        Reply::json(QByteArray(R"({"xp_awarded":20})")));
+
+        DesignKit::NavigationStack stack(new QuizView);
+        auto* flow = static_cast<QuizView*>(stack.root());
+        stack.resize(900, 700);
+        stack.show();
+        QCOMPARE(flow->phaseNumber(), 0);
+        QCOMPARE(stack.titleLabel()->text(), QStringLiteral("Practice Test"));
+        auto* setup = qobject_cast<QuizSetupView*>(flow->child());
+        QVERIFY(setup);
+        QTRY_VERIFY(setup->canStart());
+        setup->startGeneration();
+        QTRY_COMPARE(flow->phaseNumber(), 1);
+        QCOMPARE(stack.titleLabel()->text(), QStringLiteral("BIO 101"));
+
+        // First run: finish it; the result carries an upper-case attempt id.
+        auto* run = qobject_cast<QuizRunnerView*>(flow->child());
+        QVERIFY(run);
+        QVERIFY(stack.bar()->isAncestorOf(run->cancelButton())); // the bar's leading item
+        run->choose(1);
+        run->goForward();
+        run->choose(1);
+        run->goForward();
+        QCOMPARE(flow->phaseNumber(), 2);
+        QCOMPARE(stack.titleLabel()->text(), QStringLiteral("Result"));
+        auto* result = qobject_cast<QuizResultView*>(flow->child());
+        QVERIFY(result);
+        const QString firstAttempt = result->attemptId();
+        QVERIFY(QRegularExpression(
+                    QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))
+                    .match(firstAttempt)
+                    .hasMatch());
+        QCOMPARE(result->scoreLine(), QStringLiteral("2 out of 2 correct"));
+        flow->onFinish({"0", "0"}, 1); // only the running phase takes a finish
+        QCOMPARE(flow->child(), result);
+
+        // Retake: question 1 of the same quiz, nothing chosen; its result gets a new attempt id.
+        result->retakeButton()->click();
+        QCOMPARE(flow->phaseNumber(), 1);
+        run = qobject_cast<QuizRunnerView*>(flow->child());
+        QCOMPARE(run->currentIndex(), 0);
+        QCOMPARE(run->answers(), (QStringList{"", ""}));
+        QCOMPARE(run->questionText(), QStringLiteral("Question number 1?"));
+        run->choose(0);
+        run->goForward();
+        run->choose(0);
+        run->goForward();
+        result = qobject_cast<QuizResultView*>(flow->child());
+        QVERIFY(result->attemptId() != firstAttempt);
+        QTRY_COMPARE(rig->backend.requestsTo("/api/gamification/quiz/complete").size(), 2);
+
+        // New quiz: back to a fresh setup; cancel from a run goes there too, without a request.
+        result->newQuizButton()->click();
+        QCOMPARE(flow->phaseNumber(), 0);
+        setup = qobject_cast<QuizSetupView*>(flow->child());
+        QTRY_VERIFY(setup->canStart());
+        QCOMPARE(setup->numQuestions(), 5);
+        setup->startGeneration();
+        QTRY_COMPARE(flow->phaseNumber(), 1);
+        const qsizetype requests = rig->backend.requests().size();
+        run = qobject_cast<QuizRunnerView*>(flow->child());
+        run->cancelButton()->click();
+        QCOMPARE(flow->phaseNumber(), 0);
+        QCOMPARE(stack.titleLabel()->text(), QStringLiteral("Practice Test"));
+        QTRY_VERIFY(rig->backend.requests().size() > requests); // only the new setup's own loads
+        for (qsizetype i = requests; i < rig->backend.requests().size(); ++i)
+            QCOMPARE(rig->backend.requests().at(i).method, QByteArray("GET"));
+    }
+
+    void phaseChangesSlideUnlessMotionIsReduced() {
+        DesignKit::ReducedMotion::instance().setOverrideForTesting(false);
+        rig->backend.on("GET", "/api/bootstrap", Reply::json(library(1)));
+        QuizView flow;
+        flow.resize(900, 700);
+        flow.show();
+        QPointer<QWidget> setup = flow.child();
+        flow.onStart(course(), request(QuizQuestionType::trueFalse), response(1));
+        QVERIFY(flow.isTransitioning());
+        QVERIFY(setup);                 // still fading out
+        QVERIFY(flow.child()->x() > 0); // coming in from the trailing edge
+        QTRY_VERIFY(!flow.isTransitioning());
+        QCOMPARE(flow.child()->geometry(), flow.rect());
+        QTRY_VERIFY(!setup);
+
+        DesignKit::ReducedMotion::instance().setOverrideForTesting(true);
+        static_cast<QuizRunnerView*>(flow.child())->cancel();
+        QVERIFY(!flow.isTransitioning());
+        QCOMPARE(flow.child()->geometry(), flow.rect());
+    }
+};
+
+QTEST_MAIN(TestQuizFlow)
+#include "tst_quizflow.moc"

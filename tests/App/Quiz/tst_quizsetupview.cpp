@@ -1,0 +1,381 @@
+// The quiz setup offscreen on the fake backend: the first course and its cache status, what
+// enables Start, late cache answers, the course and automatic start that notifications leave,
+// the exact generation request, queued jobs with their status lines, cancelling, and failures.
+#include "QuizRig.h"
+
+#include "App/Quiz/QuizSetupView.h"
+#include "Platform/Clock.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace NetworkKit;
+using namespace quiztest;
+using kvtest::Reply;
+
+Q_DECLARE_METATYPE(std::optional<QuizCacheStatusResponse>)
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace {
+const QString kBio = QStringLiteral("course/bio 101");
+const QString kHist = QStringLiteral("course_hist");
+const QString kBioStatus = QStringLiteral("/api/courses/course/bio 101/quiz/cache-status");
+const QString kHistStatus = QStringLiteral("/api/courses/course_hist/quiz/cache-status");
+const QString kBioGenerate = QStringLiteral("/api/courses/course/bio 101/quiz/generate");
+
+struct Started {
+    int calls = 0;
+    CourseSummary course;
+    GenerateQuizRequest request;
+    GenerateQuizResponse response;
+};
+} // namespace
+
+class TestQuizSetupView : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Rig> rig;
+    Started started;
+
+    std::unique_ptr<QuizSetupView> makeView() {
+        auto view = std::make_unique<QuizSetupView>(
+            [this](CourseSummary c, GenerateQuizRequest r, GenerateQuizResponse q) {
+                ++started.calls;
+                started.course = c;
+                started.request = r;
+                started.response = q;
+            });
+        view->resize(820, 700);
+        return view;
+    }
+    // Shows the view and waits for its first load (courses and the first status) to end.
+    std::unique_ptr<QuizSetupView> shown() {
+        auto view = makeView();
+        view->show();
+        QTest::qWaitFor([&] { return !view->isLoadingCourses() && !view->isLoadingCacheStatus(); }, 10000);
+        return view;
+    }
+
+private slots:
+    void init() {
+        rig = std::make_unique<Rig>();
+        started = {};
+        rig->backend.on("GET", "/api/bootstrap", Reply::json(library()));
+        rig->backend.on("GET", kBioStatus, Reply::json(cacheStatus(4)));
+        rig->backend.on("GET", kHistStatus, Reply::json(cacheStatus(2)));
+    }
+    void cleanup() { rig.reset(); }
+
+    void freshScreenSelectsTheFirstCourse() {
+        auto view = shown();
+        QCOMPARE(view->windowTitle(), QStringLiteral("Practice Test"));
+        QCOMPARE(view->selectedCourseId(), std::optional<QString>(kBio));
+        QCOMPARE(view->questionType(), QuizQuestionType::multipleChoice);
+        QCOMPARE(view->numQuestions(), 5);
+        QCOMPARE(view->difficulty(), QuizDifficulty::medium);
+        QCOMPARE(view->topic(), QString());
+        QCOMPARE(view->courseCombo()->currentText(), QStringLiteral("BIO 101"));
+        const auto status = rig->backend.requestsTo(kBioStatus);
+        QCOMPARE(status.size(), 1);
+        QCOMPARE(status.first().rawPath, QByteArray("/api/courses/course%2Fbio%20101/quiz/cache-status"));
+        QCOMPARE(status.first().query, QStringLiteral("question_type=multiple_choice"));
+        QCOMPARE(view->visibleAllowance(), QStringLiteral("4 of 5 generations left today"));
+        QVERIFY(view->startButton()->isEnabled());
+
+        // The stepper stops at 1 and 20.
+        view->setNumQuestions(0);
+        QCOMPARE(view->numQuestions(), 1);
+        QVERIFY(!view->fewerButton()->isEnabled());
+        view->setNumQuestions(25);
+        QCOMPARE(view->numQuestions(), 20);
+        QVERIFY(!view->moreButton()->isEnabled());
+
+        // A question type change asks again and keeps the old status while it loads.
+        rig->backend.on("GET", kBioStatus, Reply{200, cacheStatus(3), {}, 300});
+        view->setQuestionType(QuizQuestionType::trueFalse);
+        QVERIFY(view->isLoadingCacheStatus());
+        QCOMPARE(view->visibleAllowance(), QStringLiteral("4 of 5 generations left today"));
+        QTRY_COMPARE(view->visibleAllowance(), QStringLiteral("3 of 5 generations left today"));
+        QCOMPARE(rig->backend.requestsTo(kBioStatus).last().query,
+                 QStringLiteral("question_type=true_false"));
+    }
+
+    void canStartRule_data() {
+        QTest::addColumn<bool>("generating");
+        QTest::addColumn<std::optional<QString>>("course");
+        QTest::addColumn<std::optional<QuizCacheStatusResponse>>("status");
+        QTest::addColumn<bool>("canStart");
+        const std::optional<QString> course = QStringLiteral("c1");
+        const auto status = [](bool cached, bool regenerate) {
+            return std::optional<QuizCacheStatusResponse>(
+                QuizCacheStatusResponse{cached, regenerate, 5, 0, 5, {}});
+        };
+        const std::optional<QuizCacheStatusResponse> none;
+        QTest::newRow("no status yet") << false << course << none << true;
+        QTest::newRow("can regenerate") << false << course << status(false, true) << true;
+        QTest::newRow("limit, cached quiz") << false << course << status(true, false) << true;
+        QTest::newRow("limit, nothing cached") << false << course << status(false, false) << false;
+        QTest::newRow("no course") << false << std::optional<QString>() << none << false;
+        QTest::newRow("generating") << true << course << none << false;
+    }
+    void canStartRule() {
+        QFETCH(bool, generating);
+        QFETCH(std::optional<QString>, course);
+        QFETCH(std::optional<QuizCacheStatusResponse>, status);
+        QFETCH(bool, canStart);
+        QCOMPARE(QuizSetupView::canStart(generating, course, status), canStart);
+    }
+
+    void dailyLimitFooterAndCachedQuiz() {
+        rig->backend.on("GET", kBioStatus,
+                        Reply::json(cacheStatus(0, false, false, QStringLiteral("3h 12m"))));
+        rig->backend.on("GET", kHistStatus, Reply::json(cacheStatus(0, false, true)));
+        auto view = shown();
+        QCOMPARE(view->visibleFooter(), QStringLiteral("Daily limit reached. Resets in 3h 12m."));
+        QVERIFY(!view->showsCachedQuiz());
+        QVERIFY(!view->startButton()->isEnabled());
+
+        view->setSelectedCourseId(kHist);
+        QTRY_VERIFY(view->cacheStatus().has_value());
+        QVERIFY(view->showsCachedQuiz());
+        QCOMPARE(view->visibleFooter(), QString()); // no cooldown text, no footer
+        QVERIFY(view->startButton()->isEnabled());
+    }
+
+    void lateAnswerForAnotherCourseIsDropped() {
+        auto view = shown();
+        // A's answer is slow; B is chosen meanwhile and answers first.
+        rig->backend.on("GET", kBioStatus, Reply{200, cacheStatus(0, false), {}, 400});
+        view->setQuestionType(QuizQuestionType::fillInBlank);
+        view->setSelectedCourseId(kHist);
+        QVERIFY(!view->cacheStatus()); // the old status goes with the course change
+        QTRY_COMPARE(view->visibleAllowance(), QStringLiteral("2 of 5 generations left today"));
+        QTRY_VERIFY(!view->isLoadingCacheStatus());
+        QCOMPARE(view->cacheStatus()->dailyGenerationsRemaining, qint64(2));
+        QVERIFY(view->startButton()->isEnabled());
+    }
+
+    void failedCourseLoadAndFailedStatus() {
+        rig->backend.on("GET", "/api/bootstrap", Reply::json(QByteArray(R"({"detail":"maintenance"})"), 503));
+        auto view = shown();
+        QCOMPARE(view->visibleMessage(),
+                 QStringLiteral("Couldn't load courses: Request failed (503). {\"detail\":\"maintenance\"}"));
+
+        rig->backend.on("GET", "/api/bootstrap", Reply::json(library()));
+        rig->backend.on("GET", kBioStatus, Reply::json(QByteArray("{}"), 500));
+        auto second = shown();
+        QVERIFY(!second->cacheStatus());
+        QCOMPARE(second->visibleAllowance(), QString());
+        QVERIFY(second->startButton()->isEnabled());
+        QCOMPARE(second->visibleMessage(), QString());
+    }
+
+    void pendingCourseIsTakenMatchedOrNot() {
+        NotificationRouting::postDidSelect(
+            NotificationRouting::Destination::quizSetup(kHist, QStringLiteral("Cells")));
+        QCOMPARE(NotificationRouting::pendingQuizCourseID(), std::optional<QString>(kHist));
+        auto view = shown();
+        QTRY_COMPARE(view->selectedCourseId(), std::optional<QString>(kHist));
+        QCOMPARE(NotificationRouting::pendingQuizCourseID(), std::nullopt);
+        QTRY_COMPARE(rig->backend.requestsTo(kHistStatus).size(), 1);
+        QCOMPARE(view->topic(), QString()); // the topic is not carried over
+
+        NotificationRouting::setPendingQuizCourseID(QStringLiteral("course_unknown"));
+        auto other = shown();
+        QCOMPARE(other->selectedCourseId(), std::optional<QString>(kBio));
+        QCOMPARE(NotificationRouting::pendingQuizCourseID(), std::nullopt);
+    }
+
+    void autoStartDeepLink_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<int>("courses");
+        QTest::addColumn<int>("posts");
+        QTest::addColumn<std::optional<QString>>("leftPending");
+        QTest::newRow("auto-start, no courses") << "quiz-auto-start" << 0 << 0 << std::optional<QString>();
+        QTest::newRow("auto-start with courses") << "quiz-auto-start" << 2 << 1 << std::optional<QString>();
+        QTest::newRow("quiz is left alone") << "quiz" << 2 << 0 << std::optional<QString>("quiz");
+    }
+    void autoStartDeepLink() {
+        QFETCH(QString, link);
+        QFETCH(int, courses);
+        QFETCH(int, posts);
+        QFETCH(std::optional<QString>, leftPending);
+        rig->backend.on("GET", "/api/bootstrap", Reply::json(library(courses)));
+        rig->backend.on("POST", kBioGenerate, Reply::json(quiz(3)));
+        rig->manager->setPendingDeepLink(link);
+        auto view = shown();
+        if (posts)
+            QTRY_COMPARE(started.calls, 1);
+        QTest::qWait(50);
+        QCOMPARE(rig->backend.requestsTo(kBioGenerate).size(), posts);
+        QCOMPARE(rig->manager->pendingDeepLink(), leftPending);
+    }
+
+    void generationRequestBody_data() {
+        QTest::addColumn<QString>("topic");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("no topic")
+            << ""
+            << QByteArray(
+                   R"({"difficulty":"medium","force_regenerate":false,"num_questions":5,"question_type":"multiple_choice"})");
+        QTest::newRow("blank topic")
+            << " \n\t "
+            << QByteArray(
+                   R"({"difficulty":"medium","force_regenerate":false,"num_questions":5,"question_type":"multiple_choice"})");
+        QTest::newRow("trimmed topic")
+            << "  cell membranes \n"
+            << QByteArray(
+                   R"({"difficulty":"medium","force_regenerate":false,"num_questions":5,"question_type":"multiple_choice","topic":"cell membranes"})");
+    }
+    void generationRequestBody() {
+        QFETCH(QString, topic);
+        QFETCH(QByteArray, body);
+        rig->backend.on("POST", kBioGenerate, Reply::json(quiz(2)));
+        auto view = shown();
+        view->setTopic(topic);
+        QTest::mouseClick(view->startButton(), Qt::LeftButton);
+        QTRY_COMPARE(started.calls, 1);
+        const auto posts = rig->backend.requestsTo(kBioGenerate);
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(posts.first().json().toJson(QJsonDocument::Compact), body);
+        QCOMPARE(started.course.courseId, kBio);
+        QCOMPARE(started.request.topic,
+                 topic.trimmed().isEmpty() ? std::nullopt : std::optional(topic.trimmed()));
+        QCOMPARE(started.response.questions.size(), 2);
+        QVERIFY(rig->hadHaptic(
+            DesignKit::HapticFeedback::notification(DesignKit::HapticNotificationType::success)));
+        QVERIFY(!view->isGenerating());
+    }
+
+    void queuedJobShowsItsStatusLines() {
+        rig->backend.on(
+            "POST", kBioGenerate,
+            Reply::json(QByteArray(R"({"job_id":"job 7","status":"queued","job_type":"quiz_generation"})")));
+        const QByteArray queued =
+            R"({"job_id":"job 7","user_id":"u","job_type":"quiz_generation","status":"queued","created_at":"x"})";
+        const QByteArray processing =
+            R"({"job_id":"job 7","user_id":"u","job_type":"quiz_generation","status":"processing","created_at":"x"})";
+        QJsonObject complete = QJsonDocument::fromJson(processing).object();
+        complete["status"] = "complete";
+        complete["result"] = QJsonDocument::fromJson(quiz(5)).object();
+        QList<Reply> replies;
+        for (int i = 0; i < 4; ++i)
+            replies << Reply::json(queued);
+        for (int i = 0; i < 4; ++i)
+            replies << Reply::json(processing);
+        replies << Reply::json(QJsonDocument(complete));
+        rig->backend.onSequence("GET", "/api/jobs/job 7", replies);
+
+        auto view = shown();
+        QStringList seen;
+        connect(view.get(), &QuizSetupView::stateChanged, this, [&] {
+            const QString line = view->visibleStatusLine();
+            if (!line.isEmpty() && (seen.isEmpty() || seen.last() != line))
+                seen << line;
+        });
+        view->startGeneration();
+        QTRY_COMPARE(started.calls, 1);
+        QCOMPARE(seen.mid(0, 3),
+                 (QStringList{QStringLiteral("Generating…"), QStringLiteral("Queued… waiting in line"),
+                              QStringLiteral("Writing questions…")}));
+        QCOMPARE(rig->backend.requestsTo("/api/jobs/job 7").first().rawPath, QByteArray("/api/jobs/job%207"));
+    }
+
+    void cancelStopsTheJobSilently() {
+        rig->backend.on(
+            "POST", kBioGenerate,
+            Reply::json(QByteArray(R"({"job_id":"j1","status":"queued","job_type":"quiz_generation"})")));
+        rig->backend.on(
+            "GET", "/api/jobs/j1",
+            Reply::json(QByteArray(
+                R"({"job_id":"j1","user_id":"u","job_type":"q","status":"processing","created_at":"x"})")));
+        std::chrono::nanoseconds now{0};
+        kv::MonotonicClock::setForTesting([&now] { return now; });
+        auto view = shown();
+        view->startGeneration();
+        QTRY_COMPARE(view->visibleStatusLine(), QStringLiteral("Writing questions…"));
+        now += std::chrono::milliseconds(3400);
+        QTRY_COMPARE(view->elapsedSeconds(), 3);
+        rig->haptics.clear();
+        QTest::mouseClick(view->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(!view->isGenerating());
+        QCOMPARE(view->errorMessage(), std::nullopt);
+        QCOMPARE(rig->haptics, (QList<DesignKit::HapticFeedback>{
+                                   DesignKit::HapticFeedback::impact(DesignKit::HapticImpactStyle::light)}));
+        const qsizetype polls = rig->backend.requestsTo("/api/jobs/j1").size();
+        QTest::qWait(250);
+        QCOMPARE(rig->backend.requestsTo("/api/jobs/j1").size(), polls);
+        QVERIFY(view->startButton()->isVisible());
+
+        // The next start counts from 0 again.
+        view->startGeneration();
+        QVERIFY(view->isGenerating());
+        QCOMPARE(view->elapsedSeconds(), 0);
+        view->cancelGeneration();
+        QTRY_VERIFY(!view->isGenerating());
+        kv::MonotonicClock::setForTesting({});
+    }
+
+    void generationFailures_data() {
+        QTest::addColumn<QByteArray>("jobStatus");
+        QTest::addColumn<int>("postStatus");
+        QTest::addColumn<QByteArray>("postBody");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("daily limit")
+            << QByteArray() << 429
+            << QByteArray(R"({"detail":"You’ve used all 5 quiz generations for today."})")
+            << QStringLiteral(
+                   "Couldn't generate quiz: Request failed (429). {\"detail\":\"You’ve used all 5 quiz "
+                   "generations for today.\"}");
+        QTest::newRow("failed job")
+            << QByteArray(
+                   R"({"job_id":"j2","user_id":"u","job_type":"q","status":"failed","created_at":"x","error":"Not enough material"})")
+            << 200 << QByteArray(R"({"job_id":"j2","status":"queued","job_type":"quiz_generation"})")
+            << QStringLiteral("Couldn't generate quiz: Request failed (500). Not enough material");
+        QTest::newRow("empty quiz") << QByteArray() << 200 << quiz(0)
+                                    << QStringLiteral(
+                                           "Quiz came back empty. Try a different topic or course.");
+    }
+    void generationFailures() {
+        QFETCH(QByteArray, jobStatus);
+        QFETCH(int, postStatus);
+        QFETCH(QByteArray, postBody);
+        QFETCH(QString, message);
+        rig->backend.on("POST", kBioGenerate, Reply::json(postBody, postStatus));
+        if (!jobStatus.isEmpty())
+            rig->backend.on("GET", "/api/jobs/j2", Reply::json(jobStatus));
+        auto view = shown();
+        view->setTopic(QStringLiteral("Cells"));
+        view->setDifficulty(QuizDifficulty::hard);
+        view->startGeneration();
+        QTRY_VERIFY(!view->isGenerating());
+        QCOMPARE(view->visibleMessage(), message);
+        QCOMPARE(started.calls, 0);
+        QVERIFY(rig->hadHaptic(
+            DesignKit::HapticFeedback::notification(DesignKit::HapticNotificationType::error)));
+        // The form keeps what the student set.
+        QCOMPARE(view->topic(), QStringLiteral("Cells"));
+        QCOMPARE(view->difficulty(), QuizDifficulty::hard);
+        QCOMPARE(view->selectedCourseId(), std::optional<QString>(kBio));
+        // A new start clears the message.
+        rig->backend.on("POST", kBioGenerate, Reply::json(quiz(1)));
+        view->startGeneration();
+        QCOMPARE(view->visibleMessage(), QString());
+        QTRY_COMPARE(started.calls, 1);
+    }
+
+    void noCourses() {
+        rig->backend.on("GET", "/api/bootstrap", Reply::json(library(0)));
+        auto view = shown();
+        QVERIFY(!view->startButton()->isVisible());
+        QVERIFY(!view->canStart());
+        QCOMPARE(view->selectedCourseId(), std::nullopt);
+        QVERIFY(rig->backend.requestsTo(kBioStatus).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestQuizSetupView)
+#include "tst_quizsetupview.moc"
