@@ -187,16 +187,22 @@ QCoro::Task<> StudyRemindersSection::runSetEnabled(QPointer<StudyRemindersSectio
         co_return;
     }
     bool granted = false;
+    std::optional<QString> failure;
     try {
         granted = co_await manager.requestAuthorization();
-    } catch (const kv::NotificationError&) {
-        granted = false; // a request that fails counts as refused
+    } catch (const kv::NotificationError& e) {
+        // A request that fails counts as refused. Nobody said no here (on Linux it means there is
+        // no notification service), so the switch says why it went back off.
+        granted = false;
+        failure = e.description();
     }
     if (!self)
         co_return;
     self->refreshStatus();
     if (!granted) {
         self->m_prefs.isEnabled = false;
+        if (failure)
+            self->m_errorMessage = tr("Could not schedule reminders: ") + *failure;
         self->save();
         self->render();
         co_return;

@@ -116,7 +116,9 @@ private slots:
         section.enabledSwitch()->click();
         QTRY_VERIFY(!section.enabledSwitch()->isChecked());
         QVERIFY(!stored().isEnabled);
-        QVERIFY(!section.errorMessage());
+        // No one refused: the failure line says why the switch went back off.
+        QCOMPARE(section.errorMessage().value_or(QString()),
+                 QStringLiteral("Could not schedule reminders: no notification service"));
     }
 
     void editingTheTimesReschedulesEveryTime() {
