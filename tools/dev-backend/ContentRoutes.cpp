@@ -1448,7 +1448,10 @@ Response processDocument(Request& req) {
         const auto m = fileName.match(body);
         if (!m.hasMatch()) return unprocessable(QStringLiteral("A file part named \"file\" is required"));
         const QString filename = m.captured(1);
-        QString title = titleFromFilename(filename).remove(QStringLiteral("syllabus"), Qt::CaseInsensitive).simplified();
+        QString title = titleFromFilename(filename)
+                            .remove(QStringLiteral("syllabus"), Qt::CaseInsensitive)
+                            .remove(QStringLiteral("busy"), Qt::CaseInsensitive)
+                            .simplified();
         if (title.isEmpty()) title = QStringLiteral("New course");
         const QJsonObject result{{QStringLiteral("status"), QStringLiteral("success")},
                                  {QStringLiteral("message"), QStringLiteral("Syllabus processed. %1 was added to your courses.").arg(title)},
@@ -1459,7 +1462,7 @@ Response processDocument(Request& req) {
                                               {QStringLiteral("class_date"), QStringLiteral("Mon, Wed")},
                                               {QStringLiteral("class_time"), QStringLiteral("10:00–11:15")},
                                               {QStringLiteral("class_location"), QStringLiteral("Science Hall 204")}}}};
-        return Response::json(enqueue(req, QStringLiteral("syllabus_processing"), result, [backend, uid, filename, title] {
+        const auto addCourse = [backend, uid, filename, title] {
             const QString docId = newId(QStringLiteral("doc"));
             const QString courseId = newId(QStringLiteral("course"));
             addDocument(backend->store(), uid,
@@ -1470,7 +1473,15 @@ Response processDocument(Request& req) {
                                     {QStringLiteral("uploaded_at"), nowIso()}, {QStringLiteral("status"), QStringLiteral("completed")}},
                         QJsonObject{{QStringLiteral("course_id"), courseId}, {QStringLiteral("document_id"), docId},
                                     {QStringLiteral("course_name"), title}});
-        }, 4000));
+        };
+        // A file named "…busy…" finds the service overloaded: the answer is 503, yet the course is
+        // built anyway and shows up in the listing some 20 s later (KV_DEV_BUSY_MS to change).
+        if (filename.contains(QStringLiteral("busy"), Qt::CaseInsensitive)) {
+            static const int busyMs = qEnvironmentVariableIntValue("KV_DEV_BUSY_MS");
+            QTimer::singleShot(std::chrono::milliseconds(busyMs > 0 ? busyMs : 20000), backend, addCourse);
+            return Response::error(503, QStringLiteral("The syllabus service is busy. Your file was queued."));
+        }
+        return Response::json(enqueue(req, QStringLiteral("syllabus_processing"), result, addCourse, 4000));
     }
     const QUrlQuery form = req.form();
     const QString text = form.queryItemValue(QStringLiteral("documentContent"), QUrl::FullyDecoded);
