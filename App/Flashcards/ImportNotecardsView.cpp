@@ -457,13 +457,15 @@ void ImportNotecardsView::build() {
     m_column->addWidget(m_errorHolder);
     m_column->addStretch(1);
 
-    // Ctrl+Return previews the pasted deck (Return itself makes a new line in the editor); in the
-    // preview phase Return adds the deck.
+    // Ctrl+Return previews the pasted deck; plain Return belongs to the editor (a new line) and
+    // adds the deck only in the preview phase, where its shortcuts are switched on.
     for (const QKeySequence& keys :
          {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter),
           QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        const bool plain = !(keys[0].keyboardModifiers() & Qt::ControlModifier);
+        (plain ? m_previewShortcuts : m_sourceShortcuts).append(shortcut);
         connect(shortcut, &QShortcut::activated, this, [this] {
             QPushButton* target = m_preview ? m_addButton : m_previewButton;
             if (target && target->isVisible() && target->isEnabled())
@@ -739,6 +741,10 @@ void ImportNotecardsView::render() {
     m_rendering = true;
     const bool previewing = m_preview.has_value();
     m_sourceSections->setVisible(!previewing);
+    for (QShortcut* shortcut : std::as_const(m_sourceShortcuts))
+        shortcut->setEnabled(!previewing);
+    for (QShortcut* shortcut : std::as_const(m_previewShortcuts))
+        shortcut->setEnabled(previewing);
     if (m_previewSections)
         m_previewSections->setVisible(previewing);
 

@@ -27,6 +27,7 @@ class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QShortcut;
 class QVBoxLayout;
 class ActivitySpinner;
 class PreviewCardRow;
@@ -164,4 +165,6 @@ private:
     DesignKit::InlineErrorView* m_storageView = nullptr;
     QWidget* m_errorHolder = nullptr;
     DesignKit::InlineErrorView* m_errorView = nullptr;
+    QList<QShortcut*> m_sourceShortcuts;
+    QList<QShortcut*> m_previewShortcuts;
 };

@@ -179,8 +179,20 @@ private slots:
         QCOMPARE(view->placeholderLabel()->text(),
                  QStringLiteral("mitochondria\tpowerhouse of the cell\nribosome\tmakes protein"));
         const QString text = QStringLiteral("  ATP\tenergy currency\n\n");
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        view->editor()->setFocus();
         QTest::keyClicks(view->editor(), QStringLiteral("x"));
         QVERIFY(!view->placeholderLabel()->isVisible());
+        // Return makes a new line in the editor; Ctrl+Return previews.
+        QTest::keyClick(view->editor(), Qt::Key_Return);
+        QCOMPARE(view->pastedText(), QStringLiteral("x\n"));
+        QVERIFY(backend->requests().isEmpty());
+        QTest::keyClick(view->editor(), Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(view->preview().has_value());
+        QTRY_VERIFY(!view->isBusy());
+        view->startOver();
+        backend->clearRequests();
         view->setPastedText(text);
         view->previewButton()->click();
         QVERIFY(view->isBusy());
