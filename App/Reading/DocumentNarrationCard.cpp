@@ -89,7 +89,7 @@ void DocumentNarrationCard::refreshColours() {
     m_symbol->setPixmap(Symbols::pixmap(QStringLiteral("headphones"), QSize(symbolSide, symbolSide),
                                         Color::brandPrimary(this), dpr));
     QColor tertiary = palette().color(QPalette::WindowText);
-    tertiary.setAlphaF(0.3);
+    tertiary.setAlphaF(0.45);
     const int chevronSide = QFontMetrics(AppFont::footnote()).height() - 2;
     m_chevron->setPixmap(
         Symbols::pixmap(QStringLiteral("chevron.right"), QSize(chevronSide, chevronSide), tertiary, dpr));

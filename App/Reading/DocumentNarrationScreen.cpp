@@ -30,7 +30,7 @@ using Phase = DocumentNarrationPlayer::Phase;
 namespace {
 constexpr int kHeaderSize = 76;
 constexpr int kMainButtonSize = 66;
-constexpr int kControlsMaxWidth = 560;
+constexpr int kContentMaxWidth = 600;
 } // namespace
 
 // The header symbol. While pulsing, its bars brighten and dim in a slow wave (the desktop's
@@ -87,8 +87,9 @@ DocumentNarrationScreen::DocumentNarrationScreen(QString documentId, QString tit
     m_player->setParent(this);
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16 + 28, 16, 8);
+    m_column = column;
     column->setSpacing(24);
+    updateMargins();
 
     m_header = new NarrationWaveformHeader(this);
     column->addWidget(m_header, 0, Qt::AlignHCenter);
@@ -126,9 +127,7 @@ DocumentNarrationScreen::DocumentNarrationScreen(QString documentId, QString tit
         m_preparingCaption->setFont(AppFont::caption());
         m_preparingCaption->setWordWrap(true);
         m_preparingCaption->setAlignment(Qt::AlignHCenter);
-        m_preparingCaption->setMaximumWidth(kControlsMaxWidth);
-        m_preparingCaption->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        l->addWidget(m_preparingCaption, 0, Qt::AlignHCenter);
+        l->addWidget(m_preparingCaption);
     }
     m_phaseSection->addWidget(m_preparing);
 
@@ -149,8 +148,7 @@ DocumentNarrationScreen::DocumentNarrationScreen(QString documentId, QString tit
         m_progress->setTextVisible(false);
         m_progress->setFixedHeight(6);
         m_progress->setAccessibleName(QStringLiteral("Narration progress"));
-        m_progress->setMaximumWidth(kControlsMaxWidth);
-        l->addWidget(m_progress, 0, Qt::AlignHCenter);
+        l->addWidget(m_progress);
 
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
@@ -166,9 +164,7 @@ DocumentNarrationScreen::DocumentNarrationScreen(QString documentId, QString tit
         auto* rowHolder = new QWidget(m_controls);
         rowHolder->setLayout(row);
         row->setContentsMargins(0, 0, 0, 0);
-        rowHolder->setMaximumWidth(kControlsMaxWidth);
-        rowHolder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        l->addWidget(rowHolder, 0, Qt::AlignHCenter);
+        l->addWidget(rowHolder);
 
         m_mainButton = new QToolButton(m_controls);
         m_mainButton->setObjectName(QStringLiteral("playPauseButton"));
@@ -257,6 +253,17 @@ void DocumentNarrationScreen::hideEvent(QHideEvent* event) {
         stopNarration();
 }
 
+void DocumentNarrationScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateMargins();
+}
+
+void DocumentNarrationScreen::updateMargins() {
+    // One centred column, at most kContentMaxWidth wide, with the standard margins at least.
+    const int side = std::max(16, (width() - kContentMaxWidth) / 2);
+    m_column->setContentsMargins(side, 16 + 28, side, 8);
+}
+
 void DocumentNarrationScreen::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
@@ -317,7 +324,8 @@ void DocumentNarrationScreen::render() {
         }
         if (symbol != m_mainSymbol || m_mainButton->icon().isNull()) {
             m_mainSymbol = symbol;
-            m_mainButton->setIcon(Symbols::icon(symbol, Color::brandPrimary(this)));
+            m_mainButton->setIcon(QIcon(Symbols::pixmap(symbol, QSize(kMainButtonSize, kMainButtonSize),
+                                                         Color::brandPrimary(this), devicePixelRatioF())));
         }
         m_mainButton->setText(label);
         m_mainButton->setToolTip(label);

@@ -13,6 +13,7 @@
 
 class QLabel;
 class QProgressBar;
+class QVBoxLayout;
 class QStackedWidget;
 class QToolButton;
 class PlaybackSpeedControl;
@@ -54,15 +55,18 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void render();
+    void updateMargins();
     void refreshColours();
 
     QString m_documentId;
     QString m_title;
     DocumentNarrationPlayer* m_player;
 
+    QVBoxLayout* m_column;
     NarrationWaveformHeader* m_header;
     DesignKit::LineLimitedLabel* m_titleLabel;
     QStackedWidget* m_phaseSection;

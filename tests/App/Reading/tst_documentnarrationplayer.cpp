@@ -29,7 +29,7 @@ const QString kNotReadyYet =
 const QString kCouldntGenerate = QStringLiteral("We couldn't generate the narration. Please try again.");
 
 QJsonObject job(const QString& status, const std::optional<QJsonObject>& result = {},
-               const std::optional<QString>& error = {}) {
+                const std::optional<QString>& error = {}) {
     QJsonObject o{{"job_id", "j1"}, {"status", status}};
     if (result)
         o.insert("result", *result);
@@ -194,7 +194,8 @@ private slots:
             << QByteArray(R"({"detail":"still processing"})") << 409 << QList<QJsonObject>()
             << "We couldn't prepare this narration. Please try again." << true;
         QTest::newRow("job failed, 404")
-            << queued << 200 << QList<QJsonObject>{job("failed", {}, QStringLiteral("upstream 404"))} << kNotReadyYet << true;
+            << queued << 200 << QList<QJsonObject>{job("failed", {}, QStringLiteral("upstream 404"))}
+            << kNotReadyYet << true;
         QTest::newRow("job failed, no text")
             << queued << 200 << QList<QJsonObject>{job("processing"), job("failed")} << kCouldntGenerate
             << true;

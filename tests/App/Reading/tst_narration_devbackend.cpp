@@ -51,7 +51,8 @@ private slots:
         QVERIFY(!token.isEmpty());
         const QUrl base = server.baseUrl();
         setClientFactoryForTesting([base, token] {
-            return NetworkKit::APIClient(base, [token]() -> QCoro::Task<std::optional<QString>> { co_return token; });
+            return NetworkKit::APIClient(
+                base, [token]() -> QCoro::Task<std::optional<QString>> { co_return token; });
         });
         kv::AudioQueuePlayer::setFactoryForTesting([this](const QList<kv::AudioQueueItem>& items) {
             auto p = std::make_unique<kv::FakeAudioQueuePlayer>(items);
@@ -98,7 +99,8 @@ private slots:
     void documentStillProcessing() {
         DocumentNarrationPlayer player;
         QVERIFY(load(player, QStringLiteral("doc_stat200_notes1")) >= 0);
-        QCOMPARE(player.phase(), Phase::failure(QStringLiteral("We couldn't prepare this narration. Please try again.")));
+        QCOMPARE(player.phase(),
+                 Phase::failure(QStringLiteral("We couldn't prepare this narration. Please try again.")));
     }
 };
 

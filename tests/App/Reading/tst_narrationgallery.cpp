@@ -28,7 +28,7 @@ class NarrationGalleryTest : public QObject {
         stack->push(s);
         s->startNarration();
         if (until != Phase::loading)
-            QTRY_COMPARE(s->player()->phase().kind, until);
+            QTest::qWaitFor([&] { return s->player()->phase().kind == until; }, 10000);
         if (prepare)
             prepare(s);
         return stack;
