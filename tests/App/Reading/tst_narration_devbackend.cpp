@@ -73,30 +73,38 @@ private slots:
         AudioSessionCoordinator coordinator(&session, &nowPlaying, &commands);
         AudioSessionCoordinator::setSharedForTesting(&coordinator);
 
-        DocumentNarrationPlayer first;
-        first.setPollInterval(std::chrono::milliseconds(100));
-        first.setDocumentTitle(QStringLiteral("The Cell Membrane"));
-        QVERIFY(load(first, QStringLiteral("doc_bio101_ch3")) >= 0);
-        QCOMPARE(first.phase().kind, Phase::playing);
-        QCOMPARE(first.totalSegments(), 4);
-        QStringList files;
-        for (const QUrl& url : first.segmentURLs())
-            files.append(url.fileName().section(u'-', -1));
-        QCOMPARE(files, QStringList({"0.wav", "1.wav", "2.wav", "3.wav"}));
-        QCOMPARE(nowPlaying.nowPlayingInfo()->artist, std::optional<QString>(QStringLiteral("Part 1 of 4")));
-        first.stop();
+        {
+            DocumentNarrationPlayer first;
+            first.setPollInterval(std::chrono::milliseconds(100));
+            first.setDocumentTitle(QStringLiteral("The Cell Membrane"));
+            QVERIFY(load(first, QStringLiteral("doc_bio101_ch3")) >= 0);
+            QCOMPARE(first.phase().kind, Phase::playing);
+            QCOMPARE(first.totalSegments(), 4);
+            QStringList files;
+            for (const QUrl& url : first.segmentURLs())
+                files.append(url.fileName().section(u'-', -1));
+            QCOMPARE(files, QStringList({"0.wav", "1.wav", "2.wav", "3.wav"}));
+            QCOMPARE(nowPlaying.nowPlayingInfo()->artist,
+                     std::optional<QString>(QStringLiteral("Part 1 of 4")));
+            first.stop();
 
-        // The backend keeps the playlist: the second request is answered at once, without a job.
-        DocumentNarrationPlayer again;
-        again.setPollInterval(std::chrono::seconds(30));
-        const qint64 took = load(again, QStringLiteral("doc_bio101_ch3"));
-        QVERIFY(took >= 0);
-        QCOMPARE(again.phase().kind, Phase::playing);
-        QCOMPARE(again.segmentURLs(), first.segmentURLs());
+            // The backend keeps the playlist: the second request is answered at once, without a job.
+            DocumentNarrationPlayer again;
+            again.setPollInterval(std::chrono::seconds(30));
+            const qint64 took = load(again, QStringLiteral("doc_bio101_ch3"));
+            QVERIFY(took >= 0);
+            QCOMPARE(again.phase().kind, Phase::playing);
+            QCOMPARE(again.segmentURLs(), first.segmentURLs());
+        }
         AudioSessionCoordinator::setSharedForTesting(nullptr);
     }
 
     void documentStillProcessing() {
+        kv::AudioSession session(false);
+        kv::RecordingNowPlayingCenter nowPlaying;
+        kv::RemoteCommandCenter commands;
+        AudioSessionCoordinator coordinator(&session, &nowPlaying, &commands);
+        AudioSessionCoordinator::setSharedForTesting(&coordinator);
         DocumentNarrationPlayer player;
         QVERIFY(load(player, QStringLiteral("doc_stat200_notes1")) >= 0);
         QCOMPARE(player.phase(),
