@@ -90,6 +90,23 @@ class TestReadingGuideContent : public QObject {
 private slots:
     void initTestCase() { QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); }
 
+    void templateTypes() {
+        QStringList raw, lower;
+        for (ReadingTemplateType type : ReadingTemplateTypes::allCases()) {
+            raw << ReadingTemplateTypes::rawValue(type);
+            lower << ReadingTemplateTypes::lowercaseTitle(type);
+            QCOMPARE(ReadingTemplateTypes::fromRawValue(raw.last()), type);
+        }
+        QCOMPARE(raw, (QStringList{"comprehensive", "quick_review", "deep_dive", "study_guide",
+                                   "discussion_prep"}));
+        QCOMPARE(lower, (QStringList{"comprehensive", "quick review", "deep dive", "study guide",
+                                     "discussion prep"}));
+        QCOMPARE(ReadingTemplateTypes::title(ReadingTemplateType::discussionPrep),
+                 QStringLiteral("Discussion prep"));
+        for (const QString& other : {"Comprehensive", "quick review", ""})
+            QCOMPARE(ReadingTemplateTypes::fromRawValue(other), std::nullopt);
+    }
+
     void headerMetaLine_data() {
         QTest::addColumn<std::optional<QString>>("bookTitle");
         QTest::addColumn<std::optional<qint64>>("minutes");
