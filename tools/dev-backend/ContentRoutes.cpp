@@ -1220,6 +1220,15 @@ Response guidePlan(Request& req, bool regenerate) {
     const QJsonObject plans = userState(req, QStringLiteral("content:plans"), [] { return QJsonValue(QJsonObject()); }).toObject();
     if (!regenerate && plans.contains(key)) return Response::json(plans.value(key));
     const QString course = doc->value(QStringLiteral("course_id")).toString();
+    // A syllabus has no guide of its own until the student asks for one: its plan is answered at
+    // once, without templates.
+    if (!regenerate && doc->value(QStringLiteral("document_type")).toString() == u"syllabus")
+        return Response::json(QJsonObject{{QStringLiteral("plan_id"), newId(QStringLiteral("plan"))},
+                                          {QStringLiteral("course_id"), course.isEmpty() ? documentIdOf(*doc) : course},
+                                          {QStringLiteral("user_id"), req.userId()},
+                                          {QStringLiteral("templates"), QJsonArray()},
+                                          {QStringLiteral("generated_at"), nowIso()},
+                                          {QStringLiteral("last_updated"), nowIso()}});
     const QJsonObject plan{{QStringLiteral("plan_id"), newId(QStringLiteral("plan"))},
                            {QStringLiteral("course_id"), course.isEmpty() ? documentIdOf(*doc) : course},
                            {QStringLiteral("user_id"), req.userId()},
