@@ -33,8 +33,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-using DesignKit::AppFont::textStyle;
 using DesignKit::TextStyle;
+using DesignKit::AppFont::textStyle;
 using NetworkKit::ForYouEventCreate;
 using NetworkKit::ForYouFeedItem;
 
@@ -104,19 +104,40 @@ protected:
 // Skip on the secondary background, the second button filled with the tint; headline text,
 // 14 points of vertical padding, radius 12, as wide as offered.
 void styleSessionButton(QPushButton* button, bool filled) {
-    const QColor fill = filled ? DesignKit::Color::brandPrimary(button) : DesignKit::Color::surfaceSecondary(button);
+    const QColor fill =
+        filled ? DesignKit::Color::brandPrimary(button) : DesignKit::Color::surfaceSecondary(button);
     const QColor text = filled ? QColor(Qt::white) : button->palette().color(QPalette::Text);
     const QColor focus = button->palette().color(QPalette::Highlight);
     button->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border: 2px solid transparent; border-radius: 12px;"
-                       " padding: 12px 12px; }"
-                       "QPushButton:hover { background: %3; }"
-                       "QPushButton:pressed { background: %4; }"
-                       "QPushButton:focus { border-color: %5; }")
-            .arg(fill.name(QColor::HexArgb), text.name(QColor::HexArgb), fill.lighter(108).name(QColor::HexArgb),
-                 fill.darker(112).name(QColor::HexArgb),
+        QStringLiteral(
+            "QPushButton { background: %1; color: %2; border: 2px solid transparent; border-radius: 12px;"
+            " padding: 12px 12px; }"
+            "QPushButton:hover { background: %3; }"
+            "QPushButton:pressed { background: %4; }"
+            "QPushButton:focus { border-color: %5; }")
+            .arg(fill.name(QColor::HexArgb), text.name(QColor::HexArgb),
+                 fill.lighter(108).name(QColor::HexArgb), fill.darker(112).name(QColor::HexArgb),
                  (filled ? QColor(Qt::white) : focus).name(QColor::HexArgb)));
 }
+
+// Listen in the bar: its symbol follows the palette's button text colour.
+class ListenButton : public QToolButton {
+public:
+    explicit ListenButton(QWidget* parent) : QToolButton(parent) { retint(); }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        QToolButton::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange)
+            retint();
+    }
+
+private:
+    void retint() {
+        setIcon(DesignKit::Symbols::icon(QStringLiteral("speaker.wave.3"),
+                                         palette().color(QPalette::ButtonText)));
+    }
+};
 
 // Slides the old card out towards the leading edge and the new one in from the trailing edge,
 // both fading, over the scroll area while the real new card waits underneath.
@@ -177,10 +198,9 @@ DailyStudyView::DailyStudyView(QWidget* parent, QSettings* defaults) : QWidget(p
     listenHolder->setObjectName(QStringLiteral("listenHolder"));
     auto* holderLayout = new QHBoxLayout(listenHolder);
     holderLayout->setContentsMargins(0, 0, 0, 0);
-    m_listen = new QToolButton(listenHolder);
+    m_listen = new ListenButton(listenHolder);
     m_listen->setObjectName(QStringLiteral("listenButton"));
     m_listen->setText(tr("Listen"));
-    m_listen->setIcon(DesignKit::Symbols::icon(QStringLiteral("speaker.wave.3"), palette().color(QPalette::ButtonText)));
     m_listen->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_listen->setAutoRaise(true);
     m_listen->setAccessibleName(tr("Listen to this card with on-device speech"));
@@ -406,7 +426,8 @@ void DailyStudyView::render() {
             next = new QWidget;
             auto* l = new QVBoxLayout(next);
             l->setContentsMargins(kPadding, 24, kPadding, 0);
-            auto* error = new DesignKit::InlineErrorView(errorText, [this] { retry(); }, next);
+            auto* error = new DesignKit::InlineErrorView(
+                errorText, [this] { retry(); }, next);
             error->setObjectName(QStringLiteral("feedError"));
             l->addWidget(error);
             l->addStretch(1);
@@ -430,6 +451,11 @@ void DailyStudyView::render() {
         }
         m_column->addWidget(next, 1);
         m_contentWidget = next;
+        if (m_skipButton) {
+            // Now that they sit in this screen, their colours come from its palette.
+            styleSessionButton(m_skipButton, false);
+            styleSessionButton(m_nextButton, true);
+        }
         m_shownContent = kind;
         m_shownError = errorText;
     }
@@ -465,6 +491,7 @@ QWidget* DailyStudyView::buildPlaceholders() {
     l->setSpacing(16);
     for (int i = 0; i < 3; ++i) {
         auto* card = new MaterialPanel(page);
+        card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed); // cut off below, never squeezed
         auto* cl = new QVBoxLayout(card);
         cl->setContentsMargins(20, 20, 20, 20);
         cl->setSpacing(8);
@@ -521,8 +548,6 @@ QWidget* DailyStudyView::buildSession() {
         b->setAutoDefault(false);
         buttons->addWidget(b, 1);
     }
-    styleSessionButton(m_skipButton, false);
-    styleSessionButton(m_nextButton, true);
     connect(m_skipButton, &QPushButton::clicked, this, [this] { skip(); });
     connect(m_nextButton, &QPushButton::clicked, this, [this] { advance(); });
     l->addLayout(buttons);
@@ -586,7 +611,8 @@ QWidget* DailyStudyView::buildCardFace(const ForYouFeedItem& card) {
     source->setSpacing(8);
     source->addWidget(new SourceBadgeChip(sourceBadge(card.cardSource), face), 0, Qt::AlignVCenter);
     if (card.cardSource == u"community" && card.authorName) {
-        auto* author = plainLabel(QStringLiteral("by ") + *card.authorName, DesignKit::AppFont::caption(), face);
+        auto* author =
+            plainLabel(QStringLiteral("by ") + *card.authorName, DesignKit::AppFont::caption(), face);
         author->setObjectName(QStringLiteral("authorLine"));
         author->setWordWrap(false);
         author->setAccessibleName(QStringLiteral("Authored by ") + *card.authorName);

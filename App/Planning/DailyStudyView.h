@@ -67,6 +67,8 @@ public:
     const QList<ForYouFeedItem>& items() const { return m_items; }
     int currentIndex() const { return m_currentIndex; }
     bool isLoading() const { return m_isLoading; }
+    // The summary load started on coming into view is still running.
+    bool isLoadingSummary() const { return m_summaryAppearance.isRunning(); }
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     const std::optional<NetworkKit::GamificationSummary>& summary() const { return m_summary; }
     StudyKit::EdgeSpeechController* speech() const { return m_speech; }

@@ -64,7 +64,8 @@ QString mnemonicGuidePlainText(const QString& rawHTML, const MnemonicKit::Parsed
     if (guide.summary && !guide.summary->trimmed().isEmpty())
         paragraphs << readable(*guide.summary);
     if (paragraphs.isEmpty())
-        paragraphs << MnemonicKit::MnemonicHTMLParser::plainText(MnemonicKit::MnemonicHTMLParser::stripEmoji(rawHTML));
+        paragraphs << MnemonicKit::MnemonicHTMLParser::plainText(
+            MnemonicKit::MnemonicHTMLParser::stripEmoji(rawHTML));
     return paragraphs.join(QStringLiteral("\n\n"));
 }
 

@@ -112,21 +112,27 @@ QFont chipFont() {
 }
 } // namespace
 
-SourceBadgeChip::SourceBadgeChip(SourceBadge badge, QWidget* parent) : QWidget(parent), m_badge(std::move(badge)) {
+SourceBadgeChip::SourceBadgeChip(SourceBadge badge, QWidget* parent)
+    : QWidget(parent), m_badge(std::move(badge)) {
     setObjectName(QStringLiteral("sourceBadge"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Source: ") + m_badge.label);
     DesignKit::Accessibility::combine(this, QAccessible::StaticText);
 }
 
-QString SourceBadgeChip::text() const { return m_badge.label; }
+QString SourceBadgeChip::text() const {
+    return m_badge.label;
+}
 
-QColor SourceBadgeChip::color() const { return sourceBadgeColor(m_badge.tint)(this); }
+QColor SourceBadgeChip::color() const {
+    return sourceBadgeColor(m_badge.tint)(this);
+}
 
 QSize SourceBadgeChip::sizeHint() const {
     const QFontMetrics fm(chipFont());
     const int icon = fm.height();
-    return {kChipPadH * 2 + icon + kChipGap + fm.horizontalAdvance(m_badge.label), kChipPadV * 2 + fm.height()};
+    return {kChipPadH * 2 + icon + kChipGap + fm.horizontalAdvance(m_badge.label),
+            kChipPadV * 2 + fm.height()};
 }
 
 void SourceBadgeChip::paintEvent(QPaintEvent*) {
@@ -175,10 +181,13 @@ TrendBlock::TrendBlock(const QString& reference, int padding, QWidget* parent) :
     refreshColours();
 }
 
-QString TrendBlock::text() const { return m_text->text(); }
+QString TrendBlock::text() const {
+    return m_text->text();
+}
 
 void TrendBlock::refreshColours() {
-    m_flame->setPixmap(symbolPixmap(QStringLiteral("flame.fill"), m_flame->width(), CardColors::orange(this), this));
+    m_flame->setPixmap(
+        symbolPixmap(QStringLiteral("flame.fill"), m_flame->width(), CardColors::orange(this), this));
     setTextColour(m_text, withAlpha(palette().color(QPalette::Text), 0.75));
 }
 
@@ -198,8 +207,8 @@ void TrendBlock::paintEvent(QPaintEvent*) {
 
 // ---- the video link ---------------------------------------------------------------------------------
 
-VideoLinkButton::VideoLinkButton(QUrl url, const std::optional<QString>& videoTitle, double radius, int spacing,
-                                 QWidget* parent)
+VideoLinkButton::VideoLinkButton(QUrl url, const std::optional<QString>& videoTitle, double radius,
+                                 int spacing, QWidget* parent)
     : QAbstractButton(parent), m_url(std::move(url)), m_radius(radius) {
     setObjectName(QStringLiteral("videoLink"));
     setCursor(Qt::PointingHandCursor);
@@ -244,11 +253,14 @@ VideoLinkButton::VideoLinkButton(QUrl url, const std::optional<QString>& videoTi
     connect(this, &QAbstractButton::clicked, this, [this] { DesignKit::ExternalLinks::open(m_url); });
 }
 
-QString VideoLinkButton::titleText() const { return m_title->text(); }
+QString VideoLinkButton::titleText() const {
+    return m_title->text();
+}
 
 void VideoLinkButton::refreshColours() {
     const QColor secondary = DesignKit::Color::secondaryForeground(palette());
-    m_play->setPixmap(symbolPixmap(QStringLiteral("play.rectangle.fill"), m_play->width(), CardColors::red(this), this));
+    m_play->setPixmap(
+        symbolPixmap(QStringLiteral("play.rectangle.fill"), m_play->width(), CardColors::red(this), this));
     m_arrow->setPixmap(symbolPixmap(QStringLiteral("arrow.up.right"), m_arrow->width(), secondary, this));
     setTextColour(m_title, palette().color(QPalette::Text));
     setTextColour(m_service, secondary);
