@@ -1108,21 +1108,47 @@ QJsonObject withLikes(QJsonObject card, const QSet<QString>& liked) {
     return card;
 }
 
+// The cards this user reported an event for, oldest report first.
+QStringList reportedCards(Request& req) {
+    QStringList out;
+    for (const QJsonValue& v : userState(req, QStringLiteral("content:foryou-events"), [] { return QJsonValue(QJsonArray()); }).toArray())
+        out.append(v.toString());
+    return out;
+}
+
 Response forYouFeed(Request& req) {
     const qint64 limit = req.hasQuery(QStringLiteral("limit")) ? std::clamp<qint64>(req.query(QStringLiteral("limit")).toLongLong(), 1, 50) : 20;
     const QSet<QString> liked = likedCards(req);
+    const QStringList reported = reportedCards(req);
+    // Cards the user has not reported on come first, in the fixture's order; then the others,
+    // the longest ago reported first. So a finished session brings a new set.
+    QList<QJsonObject> fresh;
+    QList<std::pair<qsizetype, QJsonObject>> seen;
+    for (const QJsonValue& c : req.store().fixture(QStringLiteral("content_foryou")).toArray()) {
+        const qsizetype at = reported.indexOf(c.toObject().value(QStringLiteral("card_id")).toString());
+        if (at < 0) fresh.append(c.toObject());
+        else seen.append({at, c.toObject()});
+    }
+    std::stable_sort(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& s : seen) fresh.append(s.second);
     QJsonArray items;
-    for (const QJsonValue& c : req.store().fixture(QStringLiteral("content_foryou")).toArray())
-        if (items.size() < limit) items.append(withLikes(c.toObject(), liked));
+    for (const QJsonObject& c : fresh)
+        if (items.size() < limit) items.append(withLikes(c, liked));
     return Response::json(QJsonObject{{QStringLiteral("user_id"), req.userId()}, {QStringLiteral("items"), items}});
 }
 
 Response forYouEvent(Request& req) {
     const QJsonObject body = req.bodyObject();
     const QString type = body.value(QStringLiteral("event_type")).toString();
-    if (body.value(QStringLiteral("card_id")).toString().isEmpty() || body.value(QStringLiteral("concept_id")).toString().isEmpty() ||
+    const QString cardId = body.value(QStringLiteral("card_id")).toString();
+    if (cardId.isEmpty() || body.value(QStringLiteral("concept_id")).toString().isEmpty() ||
         !QStringList{QStringLiteral("engaged"), QStringLiteral("skipped"), QStringLiteral("viewed")}.contains(type))
         return unprocessable(QStringLiteral("card_id, concept_id and event_type (engaged, skipped) are required"));
+    // Remembered per user, most recent last.
+    QStringList reported = reportedCards(req);
+    reported.removeAll(cardId);
+    reported.append(cardId);
+    setUserState(req, QStringLiteral("content:foryou-events"), QJsonArray::fromStringList(reported));
     return Response::json(QJsonObject{{QStringLiteral("event_id"), newId(QStringLiteral("evt"))}, {QStringLiteral("event_type"), type}});
 }
 
