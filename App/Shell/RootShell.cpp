@@ -3,6 +3,7 @@
 #include "App/Flashcards/FlashcardsView.h"
 #include "App/Library/DocumentsView.h"
 #include "App/Rewards/NotificationsView.h"
+#include "App/Rewards/RewardsView.h"
 #include "App/Quiz/QuizView.h"
 #include "App/Planning/DailyStudyView.h"
 #include "App/Shell/MacWindowSizeRestrictor.h"
@@ -151,8 +152,9 @@ QWidget* RootShell::makeScreen(RootTab tab) {
         return new NotificationsView;
     case RootTab::study:
         return new DailyStudyView;
-    case RootTab::forYou:
     case RootTab::rewards:
+        return new RewardsView;
+    case RootTab::forYou:
         return new SectionPlaceholderView(tab);
     case RootTab::settings:
         return new SettingsStandIn;

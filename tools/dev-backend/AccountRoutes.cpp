@@ -953,7 +953,7 @@ void registerAccountRoutes(Router& r) {
           [](Request& req) { return Response::json(levelView(gamificationState(req))); });
     r.get(QStringLiteral("/api/gamification/rewards/catalog"),
           [](Request& req) { return Response::json(req.store().fixture(QStringLiteral("reward_catalog"))); });
-    r.get(QStringLiteral("/api/gamification/rewards/{userId}"),
+    r.get(QStringLiteral("/api/gamification/rewards/{userId}/purchased"),
           [](Request& req) { return Response::json(ownedRewards(req)); });
     r.post(QStringLiteral("/api/gamification/rewards/purchase"), purchaseReward);
     r.post(QStringLiteral("/api/gamification/rewards/use/song-from-notes"), useSongReward);

@@ -6,6 +6,7 @@
 #include "App/Quiz/QuizView.h"
 #include "App/Planning/DailyStudyView.h"
 #include "App/Rewards/NotificationRouting.h"
+#include "App/Rewards/RewardsView.h"
 #include "App/Shell/BackendClient.h"
 #include "App/Shell/RootDeepLinkHandler.h"
 #include "App/Shell/RootShell.h"
@@ -282,6 +283,11 @@ private slots:
             if (tab == RootTab::notifications)
                 continue; // has its own screen
             shell.setSelectedTab(tab);
+            if (tab == RootTab::rewards) {
+                QVERIFY(qobject_cast<RewardsView*>(shell.currentScreen()));
+                QCOMPARE(shell.currentStack()->titleLabel()->text(), QStringLiteral("Rewards"));
+                continue;
+            }
             if (tab == RootTab::settings) {
                 // Settings holds its calendar section until the full settings screen exists.
                 QVERIFY(qobject_cast<SettingsStandIn*>(shell.currentScreen()));
