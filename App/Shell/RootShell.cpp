@@ -2,16 +2,11 @@
 
 #include "App/Flashcards/FlashcardsView.h"
 #include "App/Library/DocumentsView.h"
-<<<<<<< HEAD
-#include "App/Rewards/NotificationsView.h"
-#include "App/Rewards/RewardsView.h"
-#include "App/Quiz/QuizView.h"
-=======
->>>>>>> main
 #include "App/Planning/DailyStudyView.h"
 #include "App/Profile/SettingsView.h"
 #include "App/Quiz/QuizView.h"
 #include "App/Rewards/NotificationsView.h"
+#include "App/Rewards/RewardsView.h"
 #include "App/Shell/MacWindowSizeRestrictor.h"
 #include "App/Shell/RootDeepLinkHandler.h"
 #include "App/Shell/RootSidebar.h"
