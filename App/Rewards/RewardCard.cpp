@@ -1,6 +1,7 @@
 #include "App/Rewards/RewardCard.h"
 
 #include "App/Rewards/Capsule.h"
+#include "App/Rewards/RewardSongPlayer.h"
 #include "App/Text/LyricsText.h"
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/ButtonStyles.h"
@@ -85,11 +86,6 @@ std::optional<QString> joinedNonEmpty(const std::optional<QString>& a, const std
     return parts.join(QStringLiteral(" \u2022 "));
 }
 
-RewardCard::PlayerFactory& playerFactory() {
-    static RewardCard::PlayerFactory factory;
-    return factory;
-}
-
 QLabel* textLabel(const QString& text, const QFont& font, QWidget* parent = nullptr) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -120,11 +116,17 @@ protected:
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override {
-        QTextLayout layout(m_full, font());
-        return lines(layout, width).second;
+        QTextLayout layout(laidOut(), font());
+        return lines(layout, width).second + contentsMargins().top() + contentsMargins().bottom();
     }
 
 private:
+    // QTextLayout breaks lines only at line separators.
+    QString laidOut() const {
+        QString text = m_full;
+        text.replace(u'\n', QChar::LineSeparator);
+        return text;
+    }
     std::pair<int, int> lines(QTextLayout& layout, int width) const {
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -146,7 +148,7 @@ private:
     QString clamp(int width) const {
         if (width <= 0)
             return m_full;
-        QTextLayout layout(m_full, font());
+        QTextLayout layout(laidOut(), font());
         lines(layout, width);
         if (layout.lineCount() < m_maxLines)
             return m_full;
@@ -342,11 +344,7 @@ QWidget* RewardCard::songSection() {
         }
         const QUrl url = *songAudioURL(m_reward);
         const QString trackTitle = tr("Study song");
-        m_player = playerFactory() ? playerFactory()(url, trackTitle) : nullptr;
-        if (!m_player) {
-            m_player = new QWidget;
-            m_player->setObjectName(QStringLiteral("songPlayerSlot"));
-        }
+        m_player = new RewardSongPlayer(url, trackTitle);
         m_player->setParent(section);
         column->addWidget(m_player);
 
@@ -673,10 +671,6 @@ QString RewardCard::plainText(const QString& html) {
     text.replace(blanks, QStringLiteral(" "));
     text.replace(blankLines, QStringLiteral("\n"));
     return text.trimmed();
-}
-
-void RewardCard::setPlayerFactoryForTesting(PlayerFactory factory) {
-    playerFactory() = std::move(factory);
 }
 
 QString RewardCard::statusText() const {

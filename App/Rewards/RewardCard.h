@@ -17,6 +17,7 @@
 #include <optional>
 
 class QAbstractButton;
+class RewardSongPlayer;
 class QLabel;
 class QVBoxLayout;
 
@@ -56,15 +57,11 @@ public:
     // entities decoded, runs of blanks and blank lines collapsed, the ends trimmed.
     static QString plainText(const QString& html);
 
-    // Builds the player for a delivered song (replaceable in tests; null restores the default).
-    using PlayerFactory = std::function<QWidget*(const QUrl& audioURL, const QString& trackTitle)>;
-    static void setPlayerFactoryForTesting(PlayerFactory factory);
-
     // The parts (for tests and tooling).
     QWidget* header() const { return m_header; }
     QWidget* body() const { return m_body; }
     QString statusText() const;
-    QWidget* songPlayer() const { return m_player; }
+    RewardSongPlayer* songPlayer() const { return m_player; }
     QAbstractButton* actionButton() const { return m_action; }
     QAbstractButton* lyricsToggle() const { return m_lyricsToggle; }
     QStringList visibleTexts() const;
@@ -95,7 +92,7 @@ private:
     QVBoxLayout* m_column = nullptr;
     QWidget* m_header = nullptr;
     QWidget* m_body = nullptr;
-    QWidget* m_player = nullptr;
+    RewardSongPlayer* m_player = nullptr;
     QAbstractButton* m_action = nullptr;
     QAbstractButton* m_lyricsToggle = nullptr;
     QWidget* m_lyricsContent = nullptr;
