@@ -503,6 +503,17 @@ private slots:
         QCOMPARE(details, 1);
         QCOMPARE(haptics, QList{DesignKit::HapticFeedback::impact(DesignKit::HapticImpactStyle::light)});
 
+        // The preview makes room for every line of a mnemonic with line breaks (up to four).
+        RewardCard lines(
+            owned({{"reward_type", "mnemonic_from_notes"},
+                   {"fulfillment_data", QJsonObject{{"mnemonic", "<p>One<br>Two<br>Three</p>"}}}}),
+            {}, {}, {});
+        lines.resize(480, 400);
+        lines.show();
+        auto* text = lines.findChild<QLabel*>("mnemonicText");
+        QTRY_VERIFY(text->height() >= 3 * text->fontMetrics().lineSpacing());
+        QCOMPARE(text->text(), QStringLiteral("One\nTwo\nThree"));
+
         // A present but empty mnemonicType wins over type: no chip.
         const UserRewardItem noChip =
             owned({{"reward_type", "mnemonic_from_notes"},
