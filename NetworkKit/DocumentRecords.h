@@ -38,7 +38,9 @@ struct DocumentItem {
     std::optional<QString> typeLabel() const;
     ProcessingState processingState() const;
     // The course the document's study material hangs off: its course, or itself when it has none.
-    QString ownerId() const { return courseId ? *courseId : id; }
+    // An empty course id counts as none (as the library's "No course" filter reads it): an empty
+    // path segment or course_id would never reach the document's notes or guides.
+    QString ownerId() const { return courseId && !courseId->isEmpty() ? *courseId : id; }
 
     friend bool operator==(const DocumentItem&, const DocumentItem&) = default;
 };
@@ -113,7 +115,8 @@ struct DocumentUploadResponse {
     std::optional<double> processingTimeSeconds;
 };
 BOOST_DESCRIBE_STRUCT(DocumentUploadResponse, (),
-                      (id, status, message, filename, documentId, documentType, chunkCount, processingTimeSeconds))
+                      (id, status, message, filename, documentId, documentType, chunkCount,
+                       processingTimeSeconds))
 
 struct DocumentProcessingStatusResponse {
     QString taskId;
@@ -122,14 +125,21 @@ struct DocumentProcessingStatusResponse {
     QString currentStep;
     std::optional<QString> updatedAt;
 };
-BOOST_DESCRIBE_STRUCT(DocumentProcessingStatusResponse, (), (taskId, status, progress, currentStep, updatedAt))
+BOOST_DESCRIBE_STRUCT(DocumentProcessingStatusResponse, (),
+                      (taskId, status, progress, currentStep, updatedAt))
 
 // The library's endpoints. Every id goes through pathSegment, so an id holding "/" or "?" stays
 // one path segment. Building a path with an empty id throws APIError::server(-1, …).
 namespace LibraryPaths {
-inline QString bootstrap() { return QStringLiteral("/api/bootstrap"); }
-inline QString uploadInitiate() { return QStringLiteral("/api/v2/uploads/document/initiate"); }
-inline QString uploadComplete() { return QStringLiteral("/api/v2/uploads/document/complete"); }
+inline QString bootstrap() {
+    return QStringLiteral("/api/bootstrap");
+}
+inline QString uploadInitiate() {
+    return QStringLiteral("/api/v2/uploads/document/initiate");
+}
+inline QString uploadComplete() {
+    return QStringLiteral("/api/v2/uploads/document/complete");
+}
 QString document(const QString& documentId);
 } // namespace LibraryPaths
 

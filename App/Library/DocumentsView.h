@@ -16,7 +16,7 @@
 // section changes, and the work goes on without it, writing to the screen only while it exists. A
 // processing watch whose screen is gone ends quietly.
 //
-// Ready rows emit documentActivated(); whoever hosts the screen opens the document's notes.
+// Ready rows emit documentActivated(), which pushes the document's notes on the screen's stack.
 #include "App/Library/PendingUpload.h"
 #include "App/Library/UploadDestinationSheet.h"
 #include "NetworkKit/CourseSummary.h"
@@ -45,6 +45,7 @@ class QStackedWidget;
 class QVBoxLayout;
 class DocumentRow;
 class DocumentPickerSheet;
+class ManualCourseFormView;
 namespace DesignKit {
 class RefreshControl;
 class SearchField;
@@ -174,6 +175,12 @@ public:
     QStringList visibleTexts() const;
     QPointer<UploadDestinationSheet> destinationSheet() const { return m_destinationSheet; }
     QPointer<DocumentPickerSheet> pickerSheet() const { return m_pickerSheet; }
+    QPointer<ManualCourseFormView> courseForm() const { return m_courseForm; }
+
+    // Opens "Add a course"; a created course closes it and reloads the library.
+    void presentCourseForm();
+    // Pushes the notes screen of a ready document on this screen's stack.
+    void openDocument(const NetworkKit::DocumentItem& document);
 
     // Tests: the processing watch's interval (5 s).
     void setProcessingPollInterval(std::chrono::milliseconds interval) { m_pollInterval = interval; }
@@ -265,4 +272,5 @@ private:
     QPointer<UploadDestinationSheet> m_destinationSheet;
     std::optional<PendingUpload> m_presentedFor;
     QPointer<DocumentPickerSheet> m_pickerSheet;
+    QPointer<ManualCourseFormView> m_courseForm;
 };
