@@ -115,8 +115,7 @@ struct DocumentUploadResponse {
     std::optional<double> processingTimeSeconds;
 };
 BOOST_DESCRIBE_STRUCT(DocumentUploadResponse, (),
-                      (id, status, message, filename, documentId, documentType, chunkCount,
-                       processingTimeSeconds))
+                      (id, status, message, filename, documentId, documentType, chunkCount, processingTimeSeconds))
 
 struct DocumentProcessingStatusResponse {
     QString taskId;
@@ -125,21 +124,14 @@ struct DocumentProcessingStatusResponse {
     QString currentStep;
     std::optional<QString> updatedAt;
 };
-BOOST_DESCRIBE_STRUCT(DocumentProcessingStatusResponse, (),
-                      (taskId, status, progress, currentStep, updatedAt))
+BOOST_DESCRIBE_STRUCT(DocumentProcessingStatusResponse, (), (taskId, status, progress, currentStep, updatedAt))
 
 // The library's endpoints. Every id goes through pathSegment, so an id holding "/" or "?" stays
 // one path segment. Building a path with an empty id throws APIError::server(-1, …).
 namespace LibraryPaths {
-inline QString bootstrap() {
-    return QStringLiteral("/api/bootstrap");
-}
-inline QString uploadInitiate() {
-    return QStringLiteral("/api/v2/uploads/document/initiate");
-}
-inline QString uploadComplete() {
-    return QStringLiteral("/api/v2/uploads/document/complete");
-}
+inline QString bootstrap() { return QStringLiteral("/api/bootstrap"); }
+inline QString uploadInitiate() { return QStringLiteral("/api/v2/uploads/document/initiate"); }
+inline QString uploadComplete() { return QStringLiteral("/api/v2/uploads/document/complete"); }
 QString document(const QString& documentId);
 } // namespace LibraryPaths
 
