@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -148,7 +149,6 @@ QWidget* bulletLine(const QString& text, QWidget* parent) {
     line->setSpacing(int(Spacing::sm));
     QLabel* label = plainLabel(text, AppFont::body(), row);
     label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     const QFontMetrics fm(label->font());
     auto* dot = new QLabel(row);
     dot->setFixedSize(6, fm.height());
@@ -223,7 +223,6 @@ void DocumentDetailView::buildFrame() {
         QLabel* name = plainLabel(m_document.displayName(), AppFont::title(), header);
         name->setObjectName(QStringLiteral("documentName"));
         name->setWordWrap(true);
-        name->setTextInteractionFlags(Qt::TextSelectableByMouse);
         Accessibility::markHeading(name, m_document.displayName());
         column->addWidget(name);
         if (const std::optional<QString> type = m_document.typeLabel())
@@ -379,12 +378,10 @@ QWidget* DocumentDetailView::makeKeyTerms(const QList<DocumentKeyTerm>& terms, Q
         QLabel* name =
             plainLabel(term.term, AppFont::textStyle(TextStyle::subheadline, QFont::DemiBold), block);
         name->setWordWrap(true);
-        name->setTextInteractionFlags(Qt::TextSelectableByMouse);
         texts->addWidget(name);
         QLabel* definition =
             secondaryLabel(term.definition, AppFont::textStyle(TextStyle::subheadline), block);
         definition->setWordWrap(true);
-        definition->setTextInteractionFlags(Qt::TextSelectableByMouse);
         texts->addWidget(definition);
         column->addWidget(block);
     }
@@ -699,6 +696,13 @@ void DocumentDetailView::renderNotes() {
     connect(m_regenerate, &QPushButton::clicked, this, &DocumentDetailView::startNotesGeneration);
     column->addSpacing(int(Spacing::sm));
     column->addWidget(m_regenerate);
+
+    // Wrapped labels settle their heights once they are polished on screen; lay the new notes out
+    // again then, or a section keeps the height measured before and cuts its last line.
+    QTimer::singleShot(0, m_notes, [notes = m_notes] {
+        for (QLayout* layout : notes->findChildren<QLayout*>())
+            layout->invalidate();
+    });
 
     if (regenerateFocused)
         m_regenerate->setFocus(Qt::OtherFocusReason);
