@@ -65,8 +65,10 @@ void setForeground(QWidget* widget, const QColor& color) {
     widget->setPalette(p);
 }
 
+// Secondary texts are marked so a change of appearance can give them the new secondary colour.
 QLabel* secondaryLabel(const QString& text, const QFont& font, QWidget* parent) {
     QLabel* label = plainLabel(text, font, parent);
+    label->setProperty("kvSecondary", true);
     setForeground(label, Color::secondaryForeground(parent->palette()));
     return label;
 }
@@ -185,7 +187,7 @@ DocumentDetailView::DocumentDetailView(DocumentItem document, QWidget* parent)
     connect(m_reader, &ReadAloudController::phaseChanged, this, &DocumentDetailView::render);
     connect(m_reader, &ReadAloudController::speedChanged, this, &DocumentDetailView::render);
     buildFrame();
-    render();
+    refreshColours();
 }
 
 DocumentDetailView::~DocumentDetailView() {
@@ -305,8 +307,7 @@ QWidget* DocumentDetailView::makeEmptyState(QWidget* parent) {
     column->setSpacing(int(Spacing::md));
 
     auto* symbol = new QLabel(box);
-    symbol->setPixmap(Symbols::pixmap(QStringLiteral("note.text"), QSize(44, 44),
-                                      Color::secondaryForeground(box->palette()), box->devicePixelRatioF()));
+    symbol->setObjectName(QStringLiteral("emptySymbol"));
     symbol->setAlignment(Qt::AlignCenter);
     Accessibility::hide(symbol);
     column->addWidget(symbol);
@@ -708,6 +709,31 @@ void DocumentDetailView::renderNotes() {
         m_regenerate->setFocus(Qt::OtherFocusReason);
     else if (listenFocused)
         m_listen->setFocus(Qt::OtherFocusReason);
+}
+
+void DocumentDetailView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && !m_refreshingColours)
+        refreshColours();
+}
+
+void DocumentDetailView::refreshColours() {
+    m_refreshingColours = true;
+    const QColor secondary = Color::secondaryForeground(palette());
+    for (QLabel* label : findChildren<QLabel*>())
+        if (label->property("kvSecondary").toBool())
+            setForeground(label, secondary);
+    if (auto* symbol = m_empty->findChild<QLabel*>(QStringLiteral("emptySymbol")))
+        symbol->setPixmap(
+            Symbols::pixmap(QStringLiteral("note.text"), QSize(44, 44), secondary, devicePixelRatioF()));
+    // Icons, dots and key-term blocks are drawn in the appearance's colours: build them anew.
+    for (QAbstractButton* button :
+         {static_cast<QAbstractButton*>(m_generate), static_cast<QAbstractButton*>(m_regenerate)})
+        if (button)
+            delete button->findChild<QObject*>(QStringLiteral("spinnerIcon"), Qt::FindDirectChildrenOnly);
+    m_notesBuilt = false;
+    render();
+    m_refreshingColours = false;
 }
 
 void DocumentDetailView::renderButtons() {

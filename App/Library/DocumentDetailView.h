@@ -102,6 +102,7 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void buildFrame();
@@ -109,6 +110,7 @@ private:
     void renderNotes();
     void renderButtons();
     void startLoad();
+    void refreshColours();
 
     // The cards between the header and the notes. Each returns its card, or null while the screen
     // it leads to is not part of the app; the card area hides when both are null.
@@ -145,6 +147,7 @@ private:
     std::optional<QString> m_shownError;
     std::optional<NetworkKit::DocumentSummary> m_shownSummary;
     bool m_notesBuilt = false;
+    bool m_refreshingColours = false;
     QPushButton* m_listen = nullptr;
     PlaybackSpeedControl* m_speed = nullptr;
     QLabel* m_meta = nullptr;

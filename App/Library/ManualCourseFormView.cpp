@@ -137,7 +137,7 @@ ManualCourseFormView::ManualCourseFormView(QWidget* over, OnCreated onCreated)
     m_topics->setAccessibleName(tr("Topics"));
     m_topics->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
     m_topics->document()->setDocumentMargin(int(Spacing::md));
-    m_topics->setViewportMargins(int(Spacing::xs), 0, int(Spacing::xs), 0);
+    m_topics->setContentsMargins(int(Spacing::xs), 0, int(Spacing::xs), 0);
     topicsCard->addRow(m_topics);
     column->addWidget(topicsCard);
     column->addWidget(sectionNote(

@@ -91,12 +91,14 @@ private slots:
         QTest::addColumn<QByteArray>("studyPlan");
         QTest::newRow("everything")
             << QStringList{" \nCHEM 110 ", " chem110 ", " Dr. Ada ", " Mon/Wed 10am ", "A\n\n  B  "}
-            << QByteArray(R"({"class_instructor":"Dr. Ada","class_time":"Mon/Wed 10am","class_title":"CHEM 110"})")
-            << QByteArray(R"({"course_id":"c9","syllabus_info":{"course_code":"chem110","course_name":"CHEM 110",)"
-                          R"("instructor":"Dr. Ada","learning_objectives":["A","B"],"meeting_times":"Mon/Wed 10am"}})");
-        QTest::newRow("blanks left out") << QStringList{"Bio", "  ", "\t", "", "\n \n"}
-                                         << QByteArray(R"({"class_title":"Bio"})")
-                                         << QByteArray(R"({"course_id":"c9","syllabus_info":{"course_name":"Bio"}})");
+            << QByteArray(
+                   R"({"class_instructor":"Dr. Ada","class_time":"Mon/Wed 10am","class_title":"CHEM 110"})")
+            << QByteArray(
+                   R"({"course_id":"c9","syllabus_info":{"course_code":"chem110","course_name":"CHEM 110",)"
+                   R"("instructor":"Dr. Ada","learning_objectives":["A","B"],"meeting_times":"Mon/Wed 10am"}})");
+        QTest::newRow("blanks left out")
+            << QStringList{"Bio", "  ", "\t", "", "\n \n"} << QByteArray(R"({"class_title":"Bio"})")
+            << QByteArray(R"({"course_id":"c9","syllabus_info":{"course_name":"Bio"}})");
     }
     void requestBodies() {
         QFETCH(QStringList, fields);
@@ -116,7 +118,8 @@ private slots:
         QFETCH(QByteArray, studyPlan);
         QCOMPARE(backend->requestsTo(kClassInfo).first().json(), QJsonDocument::fromJson(classInfo));
         QCOMPARE(backend->requestsTo(kStudyPlan).first().json(), QJsonDocument::fromJson(studyPlan));
-        QVERIFY(haptics.contains(DesignKit::HapticFeedback::notification(DesignKit::HapticNotificationType::success)));
+        QVERIFY(haptics.contains(
+            DesignKit::HapticFeedback::notification(DesignKit::HapticNotificationType::success)));
         // The form stays as it is until its owner closes it.
         QVERIFY(form->view->isVisible());
         QVERIFY(!form->view->isSubmitting());
@@ -131,17 +134,18 @@ private slots:
         QTest::addColumn<QString>("error"); // start of the error row; empty for none
         QTest::addColumn<int>("plans");
         QTest::newRow("empty course id does not fall back")
-            << Reply::json(QByteArray(R"({"course_id":"","document_id":"d1"})")) << Reply::json(QByteArray("{}"))
-            << QStringList{}
-            << QStringLiteral("Your course was saved, but we couldn't start its study plan. Pull to refresh in a "
-                              "moment — it may already be there.")
+            << Reply::json(QByteArray(R"({"course_id":"","document_id":"d1"})"))
+            << Reply::json(QByteArray("{}")) << QStringList{}
+            << QStringLiteral(
+                   "Your course was saved, but we couldn't start its study plan. Pull to refresh in a "
+                   "moment — it may already be there.")
             << 0;
         QTest::newRow("document id when the course id is missing")
             << Reply::json(QByteArray(R"({"document_id":"d1"})")) << Reply::json(QByteArray("{}"))
             << QStringList{"d1"} << QString() << 1;
         QTest::newRow("failing study plan still creates")
-            << Reply::json(QByteArray(R"({"course_id":"c1"})")) << Reply::json(QByteArray(R"({"detail":"x"})"), 500)
-            << QStringList{"c1"} << QString() << 1;
+            << Reply::json(QByteArray(R"({"course_id":"c1"})"))
+            << Reply::json(QByteArray(R"({"detail":"x"})"), 500) << QStringList{"c1"} << QString() << 1;
         QTest::newRow("class info fails")
             << Reply::json(QByteArray(R"({"detail":"Server busy"})"), 503) << Reply::json(QByteArray("{}"))
             << QStringList{} << QStringLiteral("Couldn't create your course: Request failed (503)") << 0;
@@ -159,7 +163,8 @@ private slots:
         QTEST(int(backend->requestsTo(kStudyPlan).size()), "plans");
         QFETCH(QString, error);
         QCOMPARE(form->view->errorLabel()->isVisible(), !error.isEmpty());
-        QVERIFY2(form->view->errorLabel()->text().startsWith(error), qPrintable(form->view->errorLabel()->text()));
+        QVERIFY2(form->view->errorLabel()->text().startsWith(error),
+                 qPrintable(form->view->errorLabel()->text()));
         // Typed values stay, and Create is offered again.
         QCOMPARE(form->view->nameField()->text(), QStringLiteral("Bio"));
         QCOMPARE(form->view->topicsText(), QStringLiteral("Cells"));
@@ -206,7 +211,8 @@ private slots:
         for (const DocumentsView::AddMenuEntry& entry : view->addMenuEntries())
             labels << entry.label;
         QVERIFY(labels.contains(QStringLiteral("Add a course")));
-        QVERIFY(labels.indexOf(QStringLiteral("Add a course")) < labels.indexOf(QStringLiteral("Upload reading or notes")));
+        QVERIFY(labels.indexOf(QStringLiteral("Add a course")) <
+                labels.indexOf(QStringLiteral("Upload reading or notes")));
         view->addMenu()->aboutToShow();
         QAction* add = nullptr;
         for (QAction* action : view->addMenu()->actions())

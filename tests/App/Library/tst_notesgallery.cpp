@@ -59,27 +59,29 @@ private slots:
         FakeBackend* b = &backend;
         setClientFactoryForTesting([b] { return NetworkKit::APIClient(b->baseUrl(), {}); });
         const QJsonObject notes{
-            {"summary_text",
-             "## The Congress of Vienna (1814–1815)\n\nAfter Napoleon's defeat the great powers met in Vienna to "
-             "redraw Europe. Guided by Metternich, they aimed at a **balance of power** and the restoration of "
-             "*legitimate* dynasties."},
+            {"summary_text", "## The Congress of Vienna (1814–1815)\n\nAfter Napoleon's defeat the great "
+                             "powers met in Vienna to "
+                             "redraw Europe. Guided by Metternich, they aimed at a **balance of power** and "
+                             "the restoration of "
+                             "*legitimate* dynasties."},
             {"key_concepts", QJsonArray{"Balance of power", "The Concert of Europe"}},
             {"key_terms",
-             QJsonArray{QJsonObject{{"term", "Metternich"},
-                                    {"definition", "Austrian foreign minister who led the Congress."}},
-                        QJsonObject{{"term", "Concert of Europe"},
-                                    {"definition", "The post-1815 system of regular great-power consultation to "
-                                                   "settle disputes without war."}}}},
+             QJsonArray{
+                 QJsonObject{{"term", "Metternich"},
+                             {"definition", "Austrian foreign minister who led the Congress."}},
+                 QJsonObject{{"term", "Concert of Europe"},
+                             {"definition", "The post-1815 system of regular great-power consultation to "
+                                            "settle disputes without war."}}}},
             {"domain", "history"},
             {"generated_at", "2026-09-20T11:48:30Z"}};
         answer("terms", QJsonObject{{"summary", notes}});
         QJsonObject concepts = notes;
         concepts.remove("key_terms");
         concepts["domain"] = "political_science";
-        concepts["key_concepts"] =
-            QJsonArray{"Balance of power between the five great powers, kept by regular conferences rather than "
-                       "by war",
-                       "Legitimacy and restoration", "Containment of France"};
+        concepts["key_concepts"] = QJsonArray{
+            "Balance of power between the five great powers, kept by regular conferences rather than "
+            "by war",
+            "Legitimacy and restoration", "Containment of France"};
         answer("concepts", QJsonObject{{"summary", concepts}});
         answer("none", QJsonObject{{"status", "not_found"}});
         answer("slow", QJsonObject{}, 60000);
@@ -124,7 +126,8 @@ private slots:
     }
 
     void courseForm() {
-        for (const QString& state : {QStringLiteral("empty"), QStringLiteral("error"), QStringLiteral("creating")}) {
+        for (const QString& state :
+             {QStringLiteral("empty"), QStringLiteral("error"), QStringLiteral("creating")}) {
             if (state == u"error")
                 backend.on("POST", QStringLiteral("/api/class-info"),
                            Reply::json(QByteArray(R"({"detail":"Server busy"})"), 503));
@@ -142,7 +145,8 @@ private slots:
                 if (state != u"empty") {
                     form->nameField()->setText(QStringLiteral("CHEM 110 — General Chemistry"));
                     form->codeField()->setText(QStringLiteral("CHEM110"));
-                    form->topicsField()->setPlainText(QStringLiteral("Atoms and molecules\nStoichiometry\nGases"));
+                    form->topicsField()->setPlainText(
+                        QStringLiteral("Atoms and molecules\nStoichiometry\nGases"));
                     form->create();
                     if (state == u"error")
                         QTRY_VERIFY(form->errorMessage());
