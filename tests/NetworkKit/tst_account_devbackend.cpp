@@ -207,13 +207,17 @@ private slots:
                 }).success);
     }
 
-    void deletingTheAccountEndsTheSession() {
+    void deletingTheAccountForgetsTheDataButLeavesTheSignIn() {
         const APIClient c = client();
+        UserProfileUpdateDTO update;
+        update.background = QStringLiteral("forget-me");
+        QCOMPARE(kvtest::runTask([&] { return updateUserProfile(c, update); }).background,
+                 QStringLiteral("forget-me"));
         QCOMPARE(kvtest::runTask([&] { return NetworkKit::deleteAccount(c); }).status,
                  QStringLiteral("deleted"));
-        const auto after = apiErrorOf([&] { return fetchUserProfile(c); });
-        QVERIFY(after);
-        QCOMPARE(after->kind(), APIError::Kind::unauthorized);
+        // The session still works (the sign-in record is deleted separately), over fresh data.
+        const UserProfileDTO after = kvtest::runTask([&] { return fetchUserProfile(c); });
+        QVERIFY(after.background != QStringLiteral("forget-me"));
     }
 };
 

@@ -181,11 +181,12 @@ Response deleteAccount(Request& req) {
     const QString uid = req.userId();
     console() << "account deleted: " << uid << Qt::endl;
     revokeFeedsOf(req, uid);
+    // The backend forgets the user's data; the sign-in account (and its session) is the sign-in
+    // service's to delete, which the app asks for next (DELETE /auth/v1/session/user).
     req.store().forgetUser(uid);
-    req.accounts().remove(uid); // also ends every session of the user
-    return Response::json(QJsonObject{
-        {QStringLiteral("status"), QStringLiteral("deleted")},
-        {QStringLiteral("message"), QStringLiteral("Your account and study data were deleted.")}});
+    return Response::json(
+        QJsonObject{{QStringLiteral("status"), QStringLiteral("deleted")},
+                    {QStringLiteral("message"), QStringLiteral("Your study data was deleted.")}});
 }
 
 // ---- gamification -------------------------------------------------------------------------------
