@@ -702,7 +702,7 @@ Response serveAudio(Request& req) {
     Response r;
     r.body = toneWav(*it);
     r.contentType = "audio/wav";
-    r.headers.append({"Accept-Ranges", "bytes"});
+    r.headers.append({QByteArray("Accept-Ranges"), QByteArray("bytes")});
     // Media players seek by asking for a byte range ("bytes=a-b", "bytes=a-" or "bytes=-n").
     static const QRegularExpression range(QStringLiteral("^bytes=(\\d*)-(\\d*)$"));
     const auto m = range.match(QString::fromLatin1(req.header("Range")).trimmed());
@@ -718,11 +718,11 @@ Response serveAudio(Request& req) {
         }
         if (first >= size || first > last) {
             Response bad = Response::empty(416);
-            bad.headers.append({"Content-Range", "bytes */" + QByteArray::number(size)});
+            bad.headers.append({QByteArray("Content-Range"), "bytes */" + QByteArray::number(size)});
             return bad;
         }
         r.status = 206;
-        r.headers.append({"Content-Range", "bytes " + QByteArray::number(first) + '-' +
+        r.headers.append({QByteArray("Content-Range"), "bytes " + QByteArray::number(first) + '-' +
                                                QByteArray::number(last) + '/' + QByteArray::number(size)});
         r.body = r.body.mid(first, last - first + 1);
     }
