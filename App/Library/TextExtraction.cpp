@@ -46,7 +46,16 @@ namespace {
 
 // A picture of one colour holds no text: blank pages need no recogniser.
 bool isBlank(const QImage& image) {
-    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    // Judged as the recogniser sees it, on white: dropping the alpha would make black text on a
+    // transparent background one colour.
+    QImage seen = image;
+    if (image.hasAlphaChannel()) {
+        seen = QImage(image.size(), QImage::Format_RGB32);
+        seen.fill(Qt::white);
+        QPainter painter(&seen);
+        painter.drawImage(0, 0, image);
+    }
+    const QImage grey = seen.convertToFormat(QImage::Format_Grayscale8);
     const uchar first = grey.constScanLine(0)[0];
     for (int y = 0; y < grey.height(); ++y) {
         const uchar* line = grey.constScanLine(y);

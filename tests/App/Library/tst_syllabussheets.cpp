@@ -183,7 +183,8 @@ private slots:
         QCOMPARE(camera->captures, 4);
         QCOMPARE(sheet->pageCountText(), QStringLiteral("4 pages"));
         sheet->doneButton()->click();
-        QVERIFY(sheet->isRecognizing());
+        // Reading may already be over when the click returns (a fast recogniser on a worker).
+        QVERIFY(sheet->isRecognizing() || rec.outcomes.size() == 1);
         QVERIFY(!sheet->captureButton()->isEnabled());
         QVERIFY(!camera->started);
         QTRY_COMPARE(rec.outcomes.size(), 1);

@@ -95,16 +95,15 @@ private slots:
         QCOMPARE(rig->backend.requests().size(), 1);
     }
 
-    void courseIdThatCannotBeAPathShowsTheMessage() {
+    void emptyCourseIdCountsAsNoCourse() {
+        // An empty course id is no course: the guide is asked for by the document's own id instead
+        // of failing on an empty path segment.
         auto view = shown(document(QString()));
         settle(view.get());
-        QVERIFY(rig->backend.requests().isEmpty());
-        QVERIFY2(view->errorMessage()->startsWith(
-                     QStringLiteral("Couldn't load the reading guide: Request failed (-1).")),
-                 qPrintable(*view->errorMessage()));
-        QCOMPARE(view->region(), Region::nothing);
-        QVERIFY(view->errorView()->isVisible());
-        QVERIFY(!view->emptyState() || !view->emptyState()->isVisible());
+        QVERIFY(!rig->backend.requests().isEmpty());
+        const auto& sent = rig->backend.requests().first();
+        QVERIFY((sent.path + u'?' + sent.query).contains(QStringLiteral("d42")));
+        QVERIFY(!view->errorMessage() || !view->errorMessage()->contains(QStringLiteral("path segment")));
     }
 
     void emptyPlanOffersGenerationWhichPosts() {
