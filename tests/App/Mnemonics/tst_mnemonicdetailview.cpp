@@ -1,6 +1,6 @@
 // The mnemonic detail page offscreen: its parts, the badge text, the header that stacks when
 // narrow, the reveal, and the page the rewards list opens for an owned mnemonic (the dev
-// backend's own fixture).
+// backend's own owned rewards).
 #include "../../DesignKit/Gallery.h"
 #include "App/Mnemonics/MnemonicDetailView.h"
 #include "App/Mnemonics/MnemonicGuideView.h"
@@ -9,7 +9,9 @@
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/ReducedMotion.h"
-#include "NetworkKit/WireCodec.h"
+#include "DevBackend.h"
+#include "NetworkKit/APIClient.h"
+#include "support/FakeBackend.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -20,15 +22,8 @@ Q_DECLARE_METATYPE(OptString)
 
 namespace {
 
-QList<NetworkKit::UserRewardItem> devBackendOwnedRewards() {
-    QFile file(QFINDTESTDATA("../../../tools/dev-backend/fixtures/owned_rewards.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing dev-backend fixture");
-    return NetworkKit::decodeJson<QList<NetworkKit::UserRewardItem>>(file.readAll());
-}
-
-NetworkKit::UserRewardItem ownedReward(const QString& id) {
-    for (const auto& reward : devBackendOwnedRewards()) {
+NetworkKit::UserRewardItem rewardWithId(const QList<NetworkKit::UserRewardItem>& rewards, const QString& id) {
+    for (const auto& reward : rewards) {
         if (reward.userRewardId == id)
             return reward;
     }
@@ -41,7 +36,37 @@ NetworkKit::UserRewardItem ownedReward(const QString& id) {
 class TestMnemonicDetailView : public QObject {
     Q_OBJECT
 
+    // The demo student's owned rewards as the dev backend serves them.
+    QList<NetworkKit::UserRewardItem> m_owned;
+
+    NetworkKit::UserRewardItem ownedReward(const QString& id) const { return rewardWithId(m_owned, id); }
+
 private slots:
+    void initTestCase() {
+        devbackend::Settings settings;
+        settings.demoPassword = QStringLiteral("demo-pass-for-mnemonics");
+        settings.mfaPassword = QStringLiteral("unused-mfa-password");
+        settings.mfaBackupCode = QStringLiteral("0000-0000");
+        settings.quiet = true;
+        devbackend::DevBackend server(settings);
+        QVERIFY(server.listen(0) != 0);
+        const NetworkKit::APIClient anonymous(server.baseUrl(), {});
+        const QJsonObject signIn = kvtest::runTask([&] {
+            return anonymous.post<QJsonObject>(
+                QStringLiteral("/auth/v1/sign_ins"),
+                QJsonObject{{QStringLiteral("identifier"), settings.demoEmail},
+                            {QStringLiteral("password"), settings.demoPassword}});
+        });
+        const QString token = signIn[u"session"][u"token"][u"jwt"].toString();
+        const QString userId = signIn[u"session"][u"user"][u"id"].toString();
+        QVERIFY(!token.isEmpty() && !userId.isEmpty());
+        const NetworkKit::APIClient client(
+            server.baseUrl(), [token]() -> QCoro::Task<std::optional<QString>> { co_return token; });
+        const QString path = NetworkKit::GamificationPaths::userRewards(userId);
+        m_owned = kvtest::runTask([&] { return client.get<QList<NetworkKit::UserRewardItem>>(path); });
+        QVERIFY(!m_owned.isEmpty());
+    }
+
     void init() { ReducedMotion::instance().setOverrideForTesting(true); }
     void cleanup() { ReducedMotion::instance().setOverrideForTesting(std::nullopt); }
 

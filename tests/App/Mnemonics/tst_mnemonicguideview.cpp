@@ -12,6 +12,7 @@
 #include "MnemonicKit/MnemonicHTMLParser.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QtTest>
 
 using MnemonicKit::Card;
@@ -98,8 +99,8 @@ private slots:
         QTest::newRow("asterisks cleaned")
             << qint64(2) << QStringList{"**A**", "*B*"} << false << 0.0 << chips;
         QTest::newRow("a newline") << qint64(2) << QStringList{"A\nB", "C"} << false << 0.0 << stacked;
-        QTest::newRow("one cell left")
-            << qint64(2) << QStringList{"A", "**", " "} << false << 400.0 << stacked;
+        QTest::newRow("one cell left") << qint64(2) << QStringList{"A", "**", " "} << false << 400.0
+                                       << MnemonicGridPresentation{Kind::columns, 2};
         QTest::newRow("449 for 3") << qint64(3) << QStringList{"Apple", "Banana", "Cherry"} << false << 449.0
                                    << stacked;
         QTest::newRow("450 for 3") << qint64(3) << QStringList{"Apple", "Banana", "Cherry"} << false << 450.0
@@ -281,10 +282,17 @@ private slots:
         QCOMPARE(grid->width(), 450);
         QCOMPARE(grid->content(), content);
 
-        DesignKit::AppFont::setAccessibilitySizeOverrideForTesting(true);
-        QEvent fontChange(QEvent::ApplicationFontChange);
-        QCoreApplication::sendEvent(grid, &fontChange);
-        QCOMPARE(int(grid->currentPresentation().kind), int(Kind::stacked));
+        // The desktop's text size reaches the app as a new application font: an open grid restacks
+        // at an accessibility size and comes back when the size goes down again.
+        const QFont desktop = QApplication::font();
+        auto restore = qScopeGuard([desktop] { QApplication::setFont(desktop); });
+        QFont large = desktop;
+        large.setPointSizeF(20);
+        QApplication::setFont(large);
+        QVERIFY(DesignKit::AppFont::isAccessibilitySize());
+        QTRY_COMPARE(int(grid->currentPresentation().kind), int(Kind::stacked));
+        QApplication::setFont(desktop);
+        QTRY_COMPARE(int(grid->currentPresentation().kind), int(Kind::columns));
     }
 
     void darkPaletteTintsTheCard() {
