@@ -1,5 +1,9 @@
 #include "App/Mnemonics/MnemonicAccentStyle.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
+
 namespace {
 
 struct Row {
@@ -16,7 +20,41 @@ MnemonicAccentStyle fromRow(const Row& row) {
             resolver(MnemonicAccentStyle::dynamicColor(row.titleDark, row.titleLight))};
 }
 
+class TextColorKeeper : public QObject {
+public:
+    TextColorKeeper(QWidget* widget, MnemonicAccentStyle::Resolver color)
+        : QObject(widget), m_color(std::move(color)) {
+        widget->installEventFilter(this);
+        apply(widget);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
+            apply(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    void apply(QWidget* widget) {
+        QWidget* parent = widget->parentWidget();
+        const QPalette inherited =
+            parent && !widget->isWindow() ? parent->palette() : QApplication::palette(widget);
+        const QColor color = m_color(inherited);
+        if (widget->palette().color(QPalette::WindowText) == color)
+            return;
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::WindowText, color);
+        widget->setPalette(palette);
+    }
+
+    MnemonicAccentStyle::Resolver m_color;
+};
+
 } // namespace
+
+void MnemonicAccentStyle::keepTextColor(QWidget* widget, Resolver color) {
+    new TextColorKeeper(widget, std::move(color));
+}
 
 DesignKit::DynamicColor MnemonicAccentStyle::dynamicColor(quint32 dark, quint32 light) {
     auto channel = [](quint32 value, int shift) { return double((value >> shift) & 0xFF) / 255.0; };

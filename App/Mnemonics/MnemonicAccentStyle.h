@@ -10,6 +10,8 @@
 
 #include <functional>
 
+class QWidget;
+
 struct MnemonicAccentStyle {
     // A colour that follows the appearance of the palette it is resolved against.
     using Resolver = std::function<QColor(const QPalette&)>;
@@ -25,4 +27,10 @@ struct MnemonicAccentStyle {
     // A colour from two 24-bit RGB values (the top byte is ignored): `dark` on a dark palette,
     // `light` on any other.
     static DesignKit::DynamicColor dynamicColor(quint32 dark, quint32 light);
+
+    // Keeps the text colour of `widget` at `color` resolved against the palette the widget
+    // inherits (its parent's, or the application's for a window), again on every palette change.
+    // Resolving against the widget's own palette would feed a colour derived from the text colour
+    // (a secondary 60 % text) back into itself until it faded away.
+    static void keepTextColor(QWidget* widget, Resolver color);
 };

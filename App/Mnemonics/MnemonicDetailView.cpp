@@ -1,5 +1,6 @@
 #include "App/Mnemonics/MnemonicDetailView.h"
 
+#include "App/Mnemonics/MnemonicAccentStyle.h"
 #include "App/Mnemonics/MnemonicGuideView.h"
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/Color.h"
@@ -34,28 +35,7 @@ const ShadowToken& detailCardShadow() {
 }
 
 void keepColor(QLabel* label, QColor (*color)(const QPalette&)) {
-    // Re-resolved on every palette change, so the label follows light and dark.
-    struct Follower : QObject {
-        QColor (*color)(const QPalette&);
-        Follower(QLabel* l, QColor (*c)(const QPalette&)) : QObject(l), color(c) {
-            l->installEventFilter(this);
-            apply(l);
-        }
-        bool eventFilter(QObject* watched, QEvent* event) override {
-            if (event->type() == QEvent::PaletteChange)
-                apply(static_cast<QWidget*>(watched));
-            return false;
-        }
-        void apply(QWidget* w) {
-            const QColor c = color(w->palette());
-            if (w->palette().color(QPalette::WindowText) == c)
-                return;
-            QPalette p = w->palette();
-            p.setColor(QPalette::WindowText, c);
-            w->setPalette(p);
-        }
-    };
-    new Follower(label, color);
+    MnemonicAccentStyle::keepTextColor(label, color);
 }
 
 QColor purple(const QPalette& palette) {

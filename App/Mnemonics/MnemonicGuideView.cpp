@@ -27,38 +27,8 @@ using namespace DesignKit;
 
 namespace {
 
-// Keeps one palette role of a widget at a colour resolved from the widget's own palette, so it
-// follows every switch between light and dark.
-class PaletteTint : public QObject {
-public:
-    PaletteTint(QWidget* widget, QPalette::ColorRole role, MnemonicAccentStyle::Resolver color)
-        : QObject(widget), m_role(role), m_color(std::move(color)) {
-        widget->installEventFilter(this);
-        apply(widget);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::PaletteChange)
-            apply(static_cast<QWidget*>(watched));
-        return false;
-    }
-
-private:
-    void apply(QWidget* widget) {
-        const QColor color = m_color(widget->palette());
-        if (widget->palette().color(m_role) == color)
-            return;
-        QPalette palette = widget->palette();
-        palette.setColor(m_role, color);
-        widget->setPalette(palette);
-    }
-
-    QPalette::ColorRole m_role;
-    MnemonicAccentStyle::Resolver m_color;
-};
-
 void tint(QWidget* widget, MnemonicAccentStyle::Resolver color) {
-    new PaletteTint(widget, QPalette::WindowText, std::move(color));
+    MnemonicAccentStyle::keepTextColor(widget, std::move(color));
 }
 
 QColor withAlpha(QColor color, double alpha) {
@@ -106,7 +76,8 @@ class SymbolIcon : public QWidget {
 public:
     SymbolIcon(QString symbol, const QFont& font, MnemonicAccentStyle::Resolver color, QWidget* parent)
         : QWidget(parent), m_symbol(std::move(symbol)), m_color(std::move(color)) {
-        const int side = QFontMetrics(font).height();
+        // A little taller than the text's line, as symbols beside text are drawn.
+        const int side = int(std::ceil(QFontMetricsF(font).height() * 1.25));
         setFixedSize(side, side);
         Accessibility::hide(this);
     }

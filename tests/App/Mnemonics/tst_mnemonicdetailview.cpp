@@ -7,6 +7,7 @@
 #include "App/Mnemonics/MnemonicGuideViewParts.h"
 #include "App/Text/MnemonicView.h"
 #include "DesignKit/Accessibility.h"
+#include "DesignKit/Color.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/ReducedMotion.h"
 #include "DevBackend.h"
@@ -103,6 +104,11 @@ private slots:
         QCOMPARE(explanation->textFormat(), Qt::PlainText);
         QVERIFY(explanation->font().italic());
         QVERIFY(explanation->textInteractionFlags() & Qt::TextSelectableByMouse);
+        for (bool dark : {true, false, true}) {
+            page.setPalette(DesignKit::appPalette(dark));
+            QCOMPARE(explanation->palette().color(QPalette::WindowText),
+                     DesignKit::Color::secondaryForeground(DesignKit::appPalette(dark)));
+        }
         QVERIFY(DesignKit::Accessibility::isHeading(page.header()));
     }
 

@@ -311,6 +311,19 @@ private slots:
         }
     }
 
+    void secondaryTextKeepsItsShadeThroughAppearanceSwitches() {
+        auto* summary = new MnemonicSummaryView(QStringLiteral("Review one card a day."));
+        gallery::Frame frame(summary, false, 400);
+        frame.show();
+        auto* body = summary->findChild<MnemonicMarkdownText*>();
+        for (bool dark : {true, false, true}) {
+            frame.setPalette(DesignKit::appPalette(dark));
+            QCoreApplication::processEvents();
+            QCOMPARE(body->palette().color(QPalette::WindowText),
+                     DesignKit::Color::secondaryForeground(DesignKit::appPalette(dark)));
+        }
+    }
+
     void contentViewDrawsHtmlNatively() {
         MnemonicGuideView::installAsContentGuideView();
         MnemonicContentView html(fixture(QStringLiteral("acronym_guide.html")));
