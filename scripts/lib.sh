@@ -30,5 +30,8 @@ kv_build() {
     else
         cmake -S "$ROOT" -B "$dir" "$@" >/dev/null
     fi
-    cmake --build "$dir" --parallel "${KV_JOBS:-$(nproc)}"
+    # KV_TARGETS (space-separated) limits the build to those targets and what they need.
+    local targets=()
+    for t in ${KV_TARGETS:-}; do targets+=(--target "$t"); done
+    cmake --build "$dir" --parallel "${KV_JOBS:-$(nproc)}" "${targets[@]}"
 }

@@ -1,6 +1,7 @@
 #include "App/Flashcards/FlashcardSetupView.h"
 
 #include "App/Flashcards/FlashcardSessionView.h"
+#include "App/Flashcards/ImportNotecardsView.h"
 #include "App/Shell/ActivitySpinner.h"
 #include "App/Shell/BackendClient.h"
 #include "App/Shell/Log.h"
@@ -8,6 +9,7 @@
 #include "DesignKit/Card.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/InlineErrorView.h"
+#include "DesignKit/NavigationStack.h"
 #include "DesignKit/SegmentedControl.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
@@ -285,17 +287,31 @@ void FlashcardSetupView::build() {
     m_deckFooter->setObjectName(QStringLiteral("deckFooter"));
     column->addWidget(section(tr("Deck"), deck, m_deckFooter));
 
-    // 2. Import: the notecard import screen's entry and its last result line sit here.
-    auto* importBox = new QWidget(this);
-    importBox->setObjectName(QStringLiteral("importSection"));
-    m_importSection = new QVBoxLayout(importBox);
-    m_importSection->setContentsMargins(0, 0, 0, 0);
-    m_importSection->setSpacing(6);
-    m_importedLabel = plainLabel(QString(), AppFont::footnote(), importBox);
+    // 2. Import: opens the notecard import; the last import's result line sits under the button.
+    auto* import = new QWidget;
+    auto* importRows = new QVBoxLayout(import);
+    importRows->setContentsMargins(0, 0, 0, 0);
+    importRows->setSpacing(6);
+    m_importButton = new QPushButton(tr("Load notecards"), import);
+    m_importButton->setObjectName(QStringLiteral("loadNotecards"));
+    m_importButton->setFlat(true);
+    m_importButton->setCursor(Qt::PointingHandCursor);
+    m_importButton->setFont(AppFont::body());
+    connect(m_importButton, &QPushButton::clicked, this, &FlashcardSetupView::openImport);
+    auto* importButtonRow = new QHBoxLayout;
+    importButtonRow->setContentsMargins(0, 0, 0, 0);
+    importButtonRow->addWidget(m_importButton);
+    importButtonRow->addStretch(1);
+    importRows->addLayout(importButtonRow);
+    m_importedLabel = plainLabel(QString(), AppFont::footnote(), import);
     m_importedLabel->setObjectName(QStringLiteral("importedMessage"));
-    m_importedLabel->setContentsMargins(16, 0, 16, 0);
     m_footers.append(m_importedLabel);
-    m_importSection->addWidget(m_importedLabel);
+    importRows->addWidget(m_importedLabel);
+    auto* importFooter =
+        plainLabel(tr("Bring a deck over from Quizlet — paste the export or pick a .txt, .csv or .tsv file."),
+                   AppFont::footnote());
+    QWidget* importBox = section(QString(), import, importFooter);
+    importBox->setObjectName(QStringLiteral("importSection"));
     column->addWidget(importBox);
 
     // 3. Side shown first.
@@ -369,7 +385,8 @@ void FlashcardSetupView::build() {
         });
     }
     setTabOrder(m_deckPicker, m_coursePicker);
-    setTabOrder(m_coursePicker, m_promptSwitch);
+    setTabOrder(m_coursePicker, m_importButton);
+    setTabOrder(m_importButton, m_promptSwitch);
     applyColours();
 }
 
@@ -381,9 +398,13 @@ void FlashcardSetupView::applyColours() {
         l->setPalette(p);
     }
     m_generateButton->setIcon(Symbols::icon(QStringLiteral("sparkles"), Color::brandPrimary(this)));
-    QPalette p = m_generateButton->palette();
-    p.setColor(QPalette::ButtonText, Color::brandPrimary(this));
-    m_generateButton->setPalette(p);
+    m_importButton->setIcon(
+        Symbols::icon(QStringLiteral("square.and.arrow.down"), Color::brandPrimary(this)));
+    for (QPushButton* button : {m_generateButton, m_importButton}) {
+        QPalette p = button->palette();
+        p.setColor(QPalette::ButtonText, Color::brandPrimary(this));
+        button->setPalette(p);
+    }
 }
 
 void FlashcardSetupView::changeEvent(QEvent* event) {
@@ -411,8 +432,6 @@ void FlashcardSetupView::render() {
 
     m_importedLabel->setVisible(m_importedMessage.has_value());
     m_importedLabel->setText(m_importedMessage.value_or(QString()));
-    m_importedLabel->parentWidget()->setVisible(m_importSection->count() > 1 ||
-                                                m_importedMessage.has_value());
 
     m_promptSwitch->setChecked(m_promptWithBack);
     m_promptFooter->setText(
@@ -602,5 +621,45 @@ QCoro::Task<> FlashcardSetupView::generateVocabulary(QString subject) {
         co_return;
     setErrorMessage(vocabularyGenerationMessage(friendlyErrorMessage(failure), subject));
     m_isGeneratingVocab = false;
+    render();
+}
+
+// ---- notecard import ------------------------------------------------------------------------------
+
+QString FlashcardSetupView::importedMessageText(qint64 count) {
+    return QStringLiteral("Added ") + QString::number(count) + QStringLiteral(" card") +
+           (count == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" to your deck.");
+}
+
+void FlashcardSetupView::openImport() {
+    DesignKit::NavigationStack* stack = DesignKit::NavigationStack::of(this);
+    if (!stack || m_showImport)
+        return;
+    QPointer<FlashcardSetupView> self(this);
+    auto* screen = new ImportNotecardsView(m_courses, m_selectedCourseId, [self](qint64 count) {
+        // An add that finishes after the student went back still lands here while the form exists.
+        if (self)
+            self->handleImported(count);
+    });
+    const auto closed = [this] {
+        if (!m_showImport)
+            return;
+        m_showImport = false;
+        render();
+    };
+    connect(stack, &DesignKit::NavigationStack::popped, this, [screen, closed](QWidget* page) {
+        if (page == screen)
+            closed();
+    });
+    connect(screen, &QObject::destroyed, this, closed);
+    m_showImport = true;
+    stack->push(screen);
+    render();
+}
+
+void FlashcardSetupView::handleImported(qint64 count) {
+    m_importedMessage = importedMessageText(count);
+    if (m_deckMode == DeckMode::dueFirst)
+        m_deckMode = DeckMode::byCourse;
     render();
 }

@@ -24,7 +24,6 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QVBoxLayout;
 class ActivitySpinner;
 namespace DesignKit {
 class SegmentedControl;
@@ -66,7 +65,7 @@ public:
     std::optional<QString> errorMessage() const { return m_errorMessage; }
     bool showImport() const { return m_showImport; }
     std::optional<QString> importedMessage() const { return m_importedMessage; }
-    // The result line of the last notecard import (set by the import screen's owner).
+    // The result line of the last notecard import.
     void setImportedMessage(std::optional<QString> message);
     bool offerVocabGeneration() const { return m_offerVocabGeneration; }
     bool isGeneratingVocab() const { return m_isGeneratingVocab; }
@@ -93,9 +92,13 @@ public:
     QCoro::Task<std::pair<QList<NetworkKit::Flashcard>, std::optional<QString>>>
     fetchCourseVocabularyCards(QString courseId);
     QCoro::Task<> generateVocabulary(QString subject);
-
-    // The import section's place in the form (empty until the import screen is built in).
-    QVBoxLayout* importSection() const { return m_importSection; }
+    // "Load notecards": pushes the import screen with the courses and the selected course.
+    void openImport();
+    // The import screen's completion: the result line, and the saved cards' mode when the form
+    // was on the due cards (where freshly imported cards would not show up).
+    void handleImported(qint64 count);
+    // "Added 1 card to your deck.", "Added 12 cards to your deck."
+    static QString importedMessageText(qint64 count);
 
     // Parts, for tests and tooling.
     DesignKit::SegmentedControl* deckPicker() const { return m_deckPicker; }
@@ -108,6 +111,8 @@ public:
     QWidget* generationSection() const { return m_generationSection; }
     QPushButton* generateButton() const { return m_generateButton; }
     QPushButton* startButton() const { return m_startButton; }
+    QPushButton* importButton() const { return m_importButton; }
+    QLabel* importedLabel() const { return m_importedLabel; }
 
 Q_SIGNALS:
     void stateChanged();
@@ -142,7 +147,7 @@ private:
     QComboBox* m_coursePicker = nullptr;
     QLabel* m_noCourses = nullptr;
     QLabel* m_deckFooter = nullptr;
-    QVBoxLayout* m_importSection = nullptr;
+    QPushButton* m_importButton = nullptr;
     QLabel* m_importedLabel = nullptr;
     QCheckBox* m_promptSwitch = nullptr;
     QLabel* m_promptFooter = nullptr;

@@ -3,6 +3,7 @@
 #include "App/Library/DocumentsView.h"
 #include "App/Shell/ActivitySpinner.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/LineLimitedLabel.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
 
@@ -14,7 +15,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 using namespace DesignKit;
@@ -23,62 +23,6 @@ using NetworkKit::DocumentItem;
 namespace {
 
 constexpr double kSwipeToReveal = 60; // pixels of a touchpad's horizontal scroll
-
-// A plain-text label that wraps onto at most `lines` lines, ending the last one with "…".
-class LineLimitedLabel : public QLabel {
-public:
-    LineLimitedLabel(QString text, int lines, QWidget* parent)
-        : QLabel(parent), m_full(std::move(text)), m_lines(lines) {
-        setTextFormat(Qt::PlainText);
-        setWordWrap(true);
-        setText(m_full);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
-    QString fullText() const { return m_full; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override {
-        return fontMetrics().lineSpacing() * layoutLines(width).size();
-    }
-    QSize sizeHint() const override { return QSize(200, heightForWidth(width() > 0 ? width() : 400)); }
-    QSize minimumSizeHint() const override { return QSize(40, fontMetrics().lineSpacing()); }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        setText(layoutLines(width()).join(u'\n'));
-    }
-
-private:
-    QStringList layoutLines(int width) const {
-        if (width <= 0)
-            return {m_full};
-        QTextLayout layout(m_full, font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        QStringList out;
-        layout.beginLayout();
-        for (;;) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(width);
-            if (out.size() == m_lines - 1) {
-                const QString rest = m_full.mid(line.textStart());
-                out << fontMetrics().elidedText(rest.simplified(), Qt::ElideRight, width);
-                break;
-            }
-            out << m_full.mid(line.textStart(), line.textLength()).trimmed();
-        }
-        layout.endLayout();
-        if (out.isEmpty())
-            out << QString();
-        return out;
-    }
-
-    QString m_full;
-    int m_lines;
-};
 
 } // namespace
 

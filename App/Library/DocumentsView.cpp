@@ -2,6 +2,7 @@
 
 #include "App/Library/DocumentPickerSheet.h"
 #include "App/Library/DocumentRow.h"
+#include "App/Library/TextExtraction.h"
 #include "App/Shell/AccountToolbarItem.h"
 #include "App/Shell/ActivitySpinner.h"
 #include "App/Shell/BackendClient.h"
@@ -25,6 +26,7 @@
 #include "DesignKit/Tokens.h"
 #include "NetworkKit/APIError.h"
 #include "Platform/Async.h"
+#include "Platform/Camera/DocumentCamera.h"
 
 #include <QActionGroup>
 #include <QCollator>
@@ -213,6 +215,20 @@ DocumentsView::~DocumentsView() {
         m_pickerSheet->disconnect(this);
         m_pickerSheet->close();
     }
+    if (m_syllabusPickerSheet) {
+        m_syllabusPickerSheet->disconnect(this);
+        m_syllabusPickerSheet->close();
+    }
+    if (m_scannerSheet) {
+        m_scannerSheet->disconnect(this);
+        m_scannerSheet->dismiss();
+    }
+    if (m_imagePickerSheet) {
+        m_imagePickerSheet->disconnect(this);
+        // Photos being read finish on their own; the outcome then has no screen to go to.
+        if (!m_imagePickerSheet->isRecognizing())
+            m_imagePickerSheet->dismiss();
+    }
 }
 
 void DocumentsView::buildFrame() {
@@ -348,7 +364,11 @@ QWidget* DocumentsView::makeEmptyLibraryActions() {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 4, 0, 0);
     column->setSpacing(8);
-    // The syllabus import adds its "Add syllabus" button above this one.
+    auto* syllabus = makePrimaryButton(tr("Add syllabus"), false, box);
+    syllabus->setObjectName(QStringLiteral("addSyllabusButton"));
+    syllabus->setIcon(Symbols::icon(QStringLiteral("text.viewfinder"), Qt::white));
+    connect(syllabus, &QPushButton::clicked, this, &DocumentsView::addSyllabus);
+    column->addWidget(syllabus, 0, Qt::AlignHCenter);
     auto* upload = makeSecondaryButton(tr("Upload reading or notes"), false, box);
     upload->setObjectName(QStringLiteral("uploadButton"));
     upload->setIcon(Symbols::icon(QStringLiteral("doc.badge.plus"), Color::brandSecondary(box)));
@@ -362,7 +382,18 @@ QWidget* DocumentsView::makeEmptyLibraryActions() {
 
 QList<DocumentsView::AddMenuEntry> DocumentsView::addMenuEntries() {
     QList<AddMenuEntry> entries;
-    // The syllabus entries (scan, image, PDF) and course creation go here, followed by a divider.
+    // The syllabus entries; the scan only where there is a camera (checked again when chosen).
+    if (kv::DocumentCamera::isSupported())
+        entries.append({tr("Scan syllabus"), QStringLiteral("text.viewfinder"), [this] {
+                            if (kv::DocumentCamera::isSupported())
+                                setShowSyllabusScanner(true);
+                        }});
+    entries.append({tr("Import syllabus image"), QStringLiteral("photo.on.rectangle"),
+                    [this] { setShowSyllabusImagePicker(true); }});
+    entries.append({tr("Import syllabus PDF"), QStringLiteral("doc.text.magnifyingglass"),
+                    [this] { setShowSyllabusPicker(true); }});
+    // Course creation goes here, before the divider.
+    entries.append(AddMenuEntry{});
     entries.append(
         {tr("Upload reading or notes"), QStringLiteral("doc.badge.plus"), [this] { setShowPicker(true); }});
     return entries;
@@ -453,6 +484,36 @@ void DocumentsView::setSyllabusStatus(std::optional<QString> status) {
         return;
     m_syllabusStatus = std::move(status);
     render();
+}
+
+void DocumentsView::setShowSyllabusScanner(bool show) {
+    if (show == m_showSyllabusScanner)
+        return;
+    m_showSyllabusScanner = show;
+    if (show)
+        presentScanner();
+    else if (m_scannerSheet)
+        m_scannerSheet->dismiss();
+}
+
+void DocumentsView::setShowSyllabusPicker(bool show) {
+    if (show == m_showSyllabusPicker)
+        return;
+    m_showSyllabusPicker = show;
+    if (show)
+        presentSyllabusPicker();
+    else if (m_syllabusPickerSheet)
+        m_syllabusPickerSheet->close();
+}
+
+void DocumentsView::setShowSyllabusImagePicker(bool show) {
+    if (show == m_showSyllabusImagePicker)
+        return;
+    m_showSyllabusImagePicker = show;
+    if (show)
+        presentImagePicker();
+    else if (m_imagePickerSheet && !m_imagePickerSheet->isRecognizing())
+        m_imagePickerSheet->dismiss();
 }
 
 void DocumentsView::setShowPicker(bool show) {
@@ -1169,4 +1230,299 @@ QStringList DocumentsView::visibleTexts() const {
         if (button->isVisibleTo(page) && !button->text().isEmpty())
             texts << button->text();
     return texts;
+}
+
+// ---- syllabus import ----------------------------------------------------------------------------------
+
+namespace {
+
+QString imagesOnlyPdfText() {
+    return DocumentsView::tr(
+        "This PDF looks like images only and we couldn't read its text. Try a searchable PDF "
+        "export, or use Scan syllabus.");
+}
+
+QString createdCourseText(const QString& title) {
+    return DocumentsView::tr("Created your course “%1”. Find it in Study and Quiz.").arg(title);
+}
+
+constexpr int kMeasuredPages = 20;
+constexpr int kRecognizedPages = 15;
+constexpr int kCourseChecks = 36;
+
+} // namespace
+
+void DocumentsView::addSyllabus() {
+    Haptics::impact(HapticImpactStyle::light);
+    if (kv::DocumentCamera::isSupported())
+        setShowSyllabusScanner(true);
+    else
+        setShowSyllabusPicker(true);
+}
+
+void DocumentsView::presentSyllabusPicker() {
+    if (m_syllabusPickerSheet)
+        return;
+    QPointer<DocumentsView> self(this);
+    const QList<QMimeType> pdf{QMimeDatabase().mimeTypeForName(QStringLiteral("application/pdf"))};
+    m_syllabusPickerSheet = new DocumentPickerSheet(this, pdf, [self](const QUrl& url) {
+        if (self)
+            self->importSyllabusPDF(url); // not kept: the import runs on by itself
+    });
+    m_syllabusPickerSheet->setObjectName(QStringLiteral("syllabusPicker"));
+    m_syllabusPickerSheet->setWindowTitle(tr("Import syllabus PDF"));
+    connect(m_syllabusPickerSheet, &QDialog::finished, this, [this] { m_showSyllabusPicker = false; });
+    m_syllabusPickerSheet->present();
+}
+
+void DocumentsView::presentScanner() {
+    if (m_scannerSheet)
+        return;
+    QPointer<DocumentsView> self(this);
+    m_scannerSheet = new DocumentScannerSheet(this, [self](DocumentScannerSheet::Outcome outcome) {
+        if (self)
+            self->handleScanOutcome(std::move(outcome));
+    });
+    connect(m_scannerSheet, &Sheet::dismissed, this, [this] { m_showSyllabusScanner = false; });
+    m_scannerSheet->present();
+}
+
+void DocumentsView::presentImagePicker() {
+    if (m_imagePickerSheet)
+        return;
+    QPointer<DocumentsView> self(this);
+    m_imagePickerSheet =
+        new SyllabusImagePickerSheet(this, [self](SyllabusImagePickerSheet::Outcome outcome) {
+            if (self)
+                self->handlePhotoOutcome(std::move(outcome));
+        });
+    connect(m_imagePickerSheet, &Sheet::dismissed, this, [this] { m_showSyllabusImagePicker = false; });
+    m_imagePickerSheet->present();
+}
+
+void DocumentsView::handleScanOutcome(DocumentScannerSheet::Outcome outcome) {
+    setShowSyllabusScanner(false);
+    if (const auto* scanned = std::get_if<DocumentScannerSheet::Scanned>(&outcome))
+        createCourseFromRecognizedText(scanned->text, scanned->pageCount, false); // not kept
+    else if (const auto* failed = std::get_if<DocumentScannerSheet::Failed>(&outcome))
+        setErrorMessage(tr("Couldn't scan: ") + failed->description);
+}
+
+void DocumentsView::handlePhotoOutcome(SyllabusImagePickerSheet::Outcome outcome) {
+    if (const auto* recognized = std::get_if<SyllabusImagePickerSheet::Recognized>(&outcome))
+        createCourseFromRecognizedText(recognized->text, recognized->pageCount, true); // not kept
+    else if (const auto* failed = std::get_if<SyllabusImagePickerSheet::Failed>(&outcome))
+        setErrorMessage(failed->message);
+}
+
+void DocumentsView::handleSyllabusResult(const NetworkKit::SyllabusProcessResult& result) {
+    if (!result.isSuccess()) {
+        setErrorMessage(
+            tr("We couldn't find class details in that syllabus. Make sure it's a real syllabus (not an "
+               "image-only scan) and try again."));
+        return;
+    }
+    const std::optional<QString> title = result.extractedTitle();
+    setInfoMessage(title ? createdCourseText(*title)
+                         : tr("Your course is ready. Find it in Study and Quiz."));
+    Haptics::success();
+    startLoad();
+}
+
+QString DocumentsView::syllabusSourceLabel(int count, bool fromPhotos) {
+    if (fromPhotos)
+        return count == 1 ? tr("photo") : tr("%1 photos").arg(count);
+    return tr("%1-page scan").arg(count);
+}
+
+QString DocumentsView::syllabusFailureMessage(std::exception_ptr error) {
+    const QString description = describe(error);
+    if (description.contains(u"empty_or_too_short"))
+        return tr("We couldn't read enough text from that syllabus. Try a clearer scan or a searchable PDF "
+                  "export.");
+    return tr("Couldn't create your course: ") + description;
+}
+
+bool DocumentsView::isServerOrNetworkFailure(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const NetworkKit::APIError& e) {
+        return (e.kind() == NetworkKit::APIError::Kind::server && e.status() > 499) ||
+               e.kind() == NetworkKit::APIError::Kind::transport;
+    } catch (...) {
+        return false;
+    }
+}
+
+QSet<QString> DocumentsView::knownCourseIds() const {
+    QSet<QString> ids;
+    for (const CourseSummary& course : m_courses)
+        ids.insert(course.courseId);
+    return ids;
+}
+
+QCoro::Task<> DocumentsView::importSyllabusPDF(QUrl fileURL) {
+    return runSyllabusPDF(this, std::move(fileURL));
+}
+
+QCoro::Task<> DocumentsView::createCourseFromRecognizedText(QString text, int pageCount, bool fromPhotos) {
+    return runRecognizedText(this, std::move(text), pageCount, fromPhotos);
+}
+
+QCoro::Task<> DocumentsView::waitForNewCourse(QSet<QString> knownCourseIds, QString label) {
+    return runCourseWait(this, std::move(knownCourseIds), std::move(label));
+}
+
+QCoro::Task<> DocumentsView::runSyllabusPDF(QPointer<DocumentsView> view, QUrl fileURL) {
+    const QString name = fileURL.fileName();
+    if (view) {
+        view->setErrorMessage(std::nullopt);
+        view->setInfoMessage(std::nullopt);
+    }
+    FileReading reading;
+    if (fileURL.isLocalFile()) {
+        const QString path = fileURL.toLocalFile();
+        reading = co_await readRegularFileInBackground(path);
+    } else
+        reading.error = tr("%1 is not a file on this computer.").arg(name);
+    if (!reading.bytes) {
+        if (view)
+            view->setErrorMessage(tr("Couldn't read file: ") + reading.error);
+        co_return;
+    }
+    const QByteArray bytes = std::move(*reading.bytes);
+    if (view)
+        view->setSyllabusStatus(tr("Reading “%1” and extracting your class details.").arg(name));
+    const QSet<QString> known = view ? view->knownCourseIds() : QSet<QString>();
+    const QString label = QStringLiteral("“") + name + QStringLiteral("”");
+
+    const int count = co_await pdfTextCharacterCountInBackground(bytes, kMeasuredPages);
+    std::exception_ptr failure;
+    try {
+        if (count >= minimumSyllabusCharacters) {
+            const NetworkKit::SyllabusAPI api(makeClient());
+            const QString type = QStringLiteral("application/pdf");
+            const QString source = QStringLiteral("ios");
+            const NetworkKit::SyllabusProcessResult result =
+                co_await api.uploadImage(bytes, name, type, source);
+            if (view)
+                view->handleSyllabusResult(result);
+        } else {
+            if (view)
+                view->setSyllabusStatus(
+                    tr("This looks like a scanned PDF — reading the text on your device…"));
+            const QString recognized = co_await recognizePDFPagesInBackground(bytes, kRecognizedPages);
+            const QString text = recognized.trimmed();
+            if (graphemeCount(text) < minimumSyllabusCharacters) {
+                if (view)
+                    view->setErrorMessage(imagesOnlyPdfText());
+            } else {
+                const NetworkKit::SyllabusAPI api(makeClient());
+                const QString source = QStringLiteral("ios-pdf-ocr");
+                const NetworkKit::SyllabusProcessResult result = co_await api.processText(text, source);
+                if (view)
+                    view->handleSyllabusResult(result);
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        bool tooLarge = false;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const NetworkKit::SyllabusAPI::SyllabusUploadError&) {
+            tooLarge = true;
+        } catch (...) {
+        }
+        if (tooLarge) {
+            if (view)
+                view->setErrorMessage(
+                    tr("That PDF is too large to process directly. Try scanning or exporting fewer "
+                       "pages, or a smaller PDF."));
+        } else {
+            co_await handleSyllabusFailure(view, failure, known, label);
+        }
+    }
+    if (view)
+        view->setSyllabusStatus(std::nullopt);
+}
+
+QCoro::Task<> DocumentsView::runRecognizedText(QPointer<DocumentsView> view, QString text, int pageCount,
+                                               bool fromPhotos) {
+    if (view) {
+        view->setErrorMessage(std::nullopt);
+        view->setInfoMessage(std::nullopt);
+    }
+    const QString trimmed = text.trimmed();
+    if (graphemeCount(trimmed) < minimumSyllabusCharacters) {
+        if (view)
+            view->setErrorMessage(fromPhotos ? tr("We couldn't read enough text from those photos. Try "
+                                                  "clearer, flatter photos of each "
+                                                  "page, or import a PDF export instead.")
+                                             : tr("We couldn't read enough text from that scan. Try again "
+                                                  "with brighter, flatter pages, "
+                                                  "or import a PDF export instead."));
+        co_return;
+    }
+    const QString source = syllabusSourceLabel(pageCount, fromPhotos);
+    if (view)
+        view->setSyllabusStatus(tr("Reading your %1 and extracting your class details.").arg(source));
+    const QSet<QString> known = view ? view->knownCourseIds() : QSet<QString>();
+    const QString label = tr("your %1").arg(source);
+
+    std::exception_ptr failure;
+    try {
+        const NetworkKit::SyllabusAPI api(makeClient());
+        const QString sourceField = QStringLiteral("ios-scan");
+        const NetworkKit::SyllabusProcessResult result = co_await api.processText(trimmed, sourceField);
+        if (view)
+            view->handleSyllabusResult(result);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        co_await handleSyllabusFailure(view, failure, known, label);
+    if (view)
+        view->setSyllabusStatus(std::nullopt);
+}
+
+QCoro::Task<> DocumentsView::handleSyllabusFailure(QPointer<DocumentsView> view, std::exception_ptr error,
+                                                   QSet<QString> knownCourseIds, QString label) {
+    if (isServerOrNetworkFailure(error)) {
+        co_await runCourseWait(view, std::move(knownCourseIds), std::move(label));
+        co_return;
+    }
+    if (view)
+        view->setErrorMessage(syllabusFailureMessage(error));
+}
+
+QCoro::Task<> DocumentsView::runCourseWait(QPointer<DocumentsView> view, QSet<QString> knownCourseIds,
+                                           QString label) {
+    if (!view)
+        co_return;
+    view->setErrorMessage(std::nullopt);
+    view->setInfoMessage(tr("Still processing %1. We'll add your course as soon as it's ready.").arg(label));
+    for (int attempt = 0; attempt < kCourseChecks; ++attempt) {
+        if (!view)
+            co_return;
+        const std::chrono::milliseconds interval = view->m_courseWaitInterval;
+        co_await kv::sleepFor(interval);
+        if (!view)
+            co_return; // the screen went away: nobody is left to tell
+        co_await view->loadLibrary();
+        if (!view)
+            co_return;
+        for (const CourseSummary& course : view->courses()) {
+            if (knownCourseIds.contains(course.courseId))
+                continue;
+            view->setInfoMessage(createdCourseText(course.displayName()));
+            Haptics::success();
+            co_return;
+        }
+    }
+    if (view)
+        view->setInfoMessage(tr("%1 is still processing. Pull down to refresh in a minute; there's no need "
+                                "to upload it again.")
+                                 .arg(label));
 }

@@ -12,15 +12,23 @@
 // Refresh), when the application becomes active again, and from the upload, its watch and a failed
 // deletion. A load asked for while one runs is dropped.
 //
-// Uploads and deletions are not owned by the screen: the shell deletes the screen whenever the
-// section changes, and the work goes on without it, writing to the screen only while it exists. A
-// processing watch whose screen is gone ends quietly.
+// Uploads, syllabus imports and deletions are not owned by the screen: the shell deletes the screen
+// whenever the section changes, and the work goes on without it, writing to the screen only while
+// it exists. A processing watch or a wait for a new course whose screen is gone ends quietly.
+//
+// A syllabus becomes a course three ways: a PDF (uploaded as it is when it carries enough text,
+// otherwise read on this computer and sent as text), a camera scan, or photos. Reading pages and
+// measuring PDFs runs on worker threads; progress shows in `syllabusStatus`, outcomes in the info
+// and error rows.
 //
 // Ready rows emit documentActivated(); whoever hosts the screen opens the document's notes.
+#include "App/Library/DocumentScannerSheet.h"
 #include "App/Library/PendingUpload.h"
+#include "App/Library/SyllabusImagePickerSheet.h"
 #include "App/Library/UploadDestinationSheet.h"
 #include "NetworkKit/CourseSummary.h"
 #include "NetworkKit/DocumentRecords.h"
+#include "NetworkKit/SyllabusAPI.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -35,6 +43,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -115,6 +124,13 @@ public:
     // the screen and the add menu is disabled.
     std::optional<QString> syllabusStatus() const { return m_syllabusStatus; }
     void setSyllabusStatus(std::optional<QString> status);
+    // The syllabus import's presentations: the camera cover, the PDF picker, the photo sheet.
+    bool showSyllabusScanner() const { return m_showSyllabusScanner; }
+    void setShowSyllabusScanner(bool show);
+    bool showSyllabusPicker() const { return m_showSyllabusPicker; }
+    void setShowSyllabusPicker(bool show);
+    bool showSyllabusImagePicker() const { return m_showSyllabusImagePicker; }
+    void setShowSyllabusImagePicker(bool show);
 
     // ---- operations ---------------------------------------------------------------------------
     // Reloads courses and documents; never throws (a failure lands in errorMessage).
@@ -136,6 +152,26 @@ public:
     // Starts the upload of a picked or dropped file (none for "No course"); the returned task may
     // be dropped, the upload then runs on by itself.
     QCoro::Task<> uploadDocument(QUrl fileURL, std::optional<QString> courseId);
+
+    // ---- syllabus import --------------------------------------------------------------------------
+    // Turns a picked syllabus PDF into a course. The returned task may be dropped; the import then
+    // runs on by itself.
+    QCoro::Task<> importSyllabusPDF(QUrl fileURL);
+    // Sends text read from a scan (fromPhotos false) or photos as a new course's syllabus.
+    QCoro::Task<> createCourseFromRecognizedText(QString text, int pageCount, bool fromPhotos);
+    void handleScanOutcome(DocumentScannerSheet::Outcome outcome);
+    void handlePhotoOutcome(SyllabusImagePickerSheet::Outcome outcome);
+    void handleSyllabusResult(const NetworkKit::SyllabusProcessResult& result);
+    // Reloads every few seconds (36 times at most) until a course not in `knownCourseIds` shows
+    // up, and says which; `label` names the syllabus in the still-processing texts.
+    QCoro::Task<> waitForNewCourse(QSet<QString> knownCourseIds, QString label);
+    // "photo", "3 photos", "1-page scan".
+    static QString syllabusSourceLabel(int count, bool fromPhotos);
+    static QString syllabusFailureMessage(std::exception_ptr error);
+    // Server errors from 500 up and transport failures: the course may still be built.
+    static bool isServerOrNetworkFailure(std::exception_ptr error);
+    // Least embedded or recognised text that counts as a syllabus (user-perceived characters).
+    static constexpr int minimumSyllabusCharacters = 50;
 
     // ---- the list ---------------------------------------------------------------------------------
     bool isSearching() const;
@@ -174,9 +210,14 @@ public:
     QStringList visibleTexts() const;
     QPointer<UploadDestinationSheet> destinationSheet() const { return m_destinationSheet; }
     QPointer<DocumentPickerSheet> pickerSheet() const { return m_pickerSheet; }
+    QPointer<DocumentPickerSheet> syllabusPickerSheet() const { return m_syllabusPickerSheet; }
+    QPointer<DocumentScannerSheet> scannerSheet() const { return m_scannerSheet; }
+    QPointer<SyllabusImagePickerSheet> imagePickerSheet() const { return m_imagePickerSheet; }
 
     // Tests: the processing watch's interval (5 s).
     void setProcessingPollInterval(std::chrono::milliseconds interval) { m_pollInterval = interval; }
+    // Tests: the pause between the re-checks of the wait for a new course (5 s).
+    void setCourseWaitInterval(std::chrono::milliseconds interval) { m_courseWaitInterval = interval; }
 
     // The scene phase: becoming active (a change, never the value found at start) reloads.
     void applicationStateChanged(Qt::ApplicationState state);
@@ -220,6 +261,19 @@ private:
                                    std::optional<QString> courseId, std::chrono::milliseconds interval);
     static QCoro::Task<> pollProcessing(QPointer<DocumentsView> view, QString documentId, QString filename,
                                         std::chrono::milliseconds interval);
+    void presentSyllabusPicker();
+    void presentScanner();
+    void presentImagePicker();
+    void addSyllabus();
+    QSet<QString> knownCourseIds() const;
+    static QCoro::Task<> runSyllabusPDF(QPointer<DocumentsView> view, QUrl fileURL);
+    static QCoro::Task<> runRecognizedText(QPointer<DocumentsView> view, QString text, int pageCount,
+                                           bool fromPhotos);
+    static QCoro::Task<> runCourseWait(QPointer<DocumentsView> view, QSet<QString> knownCourseIds,
+                                       QString label);
+    // What a failed backend step of an import leads to: a text, or the wait.
+    static QCoro::Task<> handleSyllabusFailure(QPointer<DocumentsView> view, std::exception_ptr error,
+                                               QSet<QString> knownCourseIds, QString label);
     static QCoro::Task<> deleteOnServer(QPointer<DocumentsView> view,
                                         QList<NetworkKit::DocumentItem> documents);
 
@@ -239,9 +293,13 @@ private:
     bool m_isDropTargeted = false;
     QSet<QString> m_slowDocIds;
     std::optional<QString> m_syllabusStatus;
+    bool m_showSyllabusScanner = false;
+    bool m_showSyllabusPicker = false;
+    bool m_showSyllabusImagePicker = false;
 
     Qt::ApplicationState m_applicationState;
     std::chrono::milliseconds m_pollInterval{5000};
+    std::chrono::milliseconds m_courseWaitInterval{5000};
 
     // Widgets.
     QStackedWidget* m_pages = nullptr;
@@ -265,4 +323,7 @@ private:
     QPointer<UploadDestinationSheet> m_destinationSheet;
     std::optional<PendingUpload> m_presentedFor;
     QPointer<DocumentPickerSheet> m_pickerSheet;
+    QPointer<DocumentPickerSheet> m_syllabusPickerSheet;
+    QPointer<DocumentScannerSheet> m_scannerSheet;
+    QPointer<SyllabusImagePickerSheet> m_imagePickerSheet;
 };

@@ -1,43 +1,679 @@
 #include "App/Planning/DailyStudyView.h"
 
 #include "App/Planning/FocusTimerCard.h"
+#include "App/Planning/MnemonicGuideBlock.h"
+#include "App/Planning/PlanningErrorText.h"
+#include "App/Planning/SourceBadge.h"
+#include "App/Rewards/ProgressHeaderView.h"
 #include "App/Shell/AccountToolbarItem.h"
+#include "App/Shell/BackendClient.h"
+#include "DesignKit/Accessibility.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/EmptyStateView.h"
+#include "DesignKit/Haptics.h"
+#include "DesignKit/InlineErrorView.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/PageWidth.h"
+#include "DesignKit/ReducedMotion.h"
+#include "DesignKit/RefreshControl.h"
+#include "DesignKit/Skeleton.h"
+#include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
+#include "StudyKit/EdgeSpeechController.h"
 
+#include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+
+using DesignKit::TextStyle;
+using DesignKit::AppFont::textStyle;
+using NetworkKit::ForYouEventCreate;
+using NetworkKit::ForYouFeedItem;
+
+namespace {
+
+constexpr int kPadding = 16; // the default horizontal padding
+
+QColor withAlpha(QColor c, double alpha) {
+    c.setAlphaF(float(c.alphaF() * alpha));
+    return c;
+}
+
+void setTextColour(QLabel* label, const QColor& colour) {
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, colour);
+    label->setPalette(p);
+}
+
+QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(font);
+    return label;
+}
+
+// The rounded "thin material" behind the card face and the placeholder cards.
+class MaterialPanel : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 16, 16);
+        p.fillPath(shape, withAlpha(DesignKit::Color::surfaceSecondary(this), 0.85));
+    }
+};
+
+// The topic of the current card: semibold caption in the tint colour on the tint at 15 %.
+class TopicChip : public QLabel {
+public:
+    explicit TopicChip(QWidget* parent) : QLabel(parent) {
+        setObjectName(QStringLiteral("topicChip"));
+        setTextFormat(Qt::PlainText);
+        setFont(textStyle(TextStyle::caption1, QFont::DemiBold));
+        setContentsMargins(8, 4, 8, 4);
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            QPainterPath capsule;
+            capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+            p.fillPath(capsule, withAlpha(DesignKit::Color::brandPrimary(this), 0.15));
+        }
+        setTextColour(this, DesignKit::Color::brandPrimary(this));
+        QLabel::paintEvent(event);
+    }
+};
+
+// Skip on the secondary background, the second button filled with the tint; headline text,
+// 14 points of vertical padding, radius 12, as wide as offered.
+void styleSessionButton(QPushButton* button, bool filled) {
+    const QColor fill =
+        filled ? DesignKit::Color::brandPrimary(button) : DesignKit::Color::surfaceSecondary(button);
+    const QColor text = filled ? QColor(Qt::white) : button->palette().color(QPalette::Text);
+    const QColor focus = button->palette().color(QPalette::Highlight);
+    button->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { background: %1; color: %2; border: 2px solid transparent; border-radius: 12px;"
+            " padding: 12px 12px; }"
+            "QPushButton:hover { background: %3; }"
+            "QPushButton:pressed { background: %4; }"
+            "QPushButton:focus { border-color: %5; }")
+            .arg(fill.name(QColor::HexArgb), text.name(QColor::HexArgb),
+                 fill.lighter(108).name(QColor::HexArgb), fill.darker(112).name(QColor::HexArgb),
+                 (filled ? QColor(Qt::white) : focus).name(QColor::HexArgb)));
+}
+
+// Listen in the bar: its symbol follows the palette's button text colour.
+class ListenButton : public QToolButton {
+public:
+    explicit ListenButton(QWidget* parent) : QToolButton(parent) { retint(); }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        QToolButton::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange)
+            retint();
+    }
+
+private:
+    void retint() {
+        setIcon(DesignKit::Symbols::icon(QStringLiteral("speaker.wave.3"),
+                                         palette().color(QPalette::ButtonText)));
+    }
+};
+
+// Slides the old card out towards the leading edge and the new one in from the trailing edge,
+// both fading, over the scroll area while the real new card waits underneath.
+class CardTransition : public QWidget {
+public:
+    CardTransition(QPixmap before, QPixmap after, QWidget* over)
+        : QWidget(over->parentWidget()), m_before(std::move(before)), m_after(std::move(after)) {
+        setObjectName(QStringLiteral("cardTransition"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(over->geometry());
+        m_animation = new QVariantAnimation(this);
+        m_animation->setStartValue(0.0);
+        m_animation->setEndValue(1.0);
+        m_animation->setEasingCurve(DesignKit::Motion::standard().easing());
+        m_animation->setDuration(DesignKit::Motion::standard().naturalDurationMs());
+        connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            m_progress = v.toDouble();
+            update();
+        });
+        connect(m_animation, &QVariantAnimation::finished, this, &QObject::deleteLater);
+        raise();
+        show();
+        m_animation->start();
+    }
+    bool isRunning() const { return m_animation->state() == QAbstractAnimation::Running; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), DesignKit::Color::groupedBackground(this));
+        const double w = width();
+        p.setOpacity(1.0 - m_progress);
+        p.drawPixmap(QPointF(-w * m_progress, 0), m_before);
+        p.setOpacity(m_progress);
+        p.drawPixmap(QPointF(w * (1.0 - m_progress), 0), m_after);
+    }
+
+private:
+    QPixmap m_before;
+    QPixmap m_after;
+    QVariantAnimation* m_animation;
+    double m_progress = 0;
+};
+
+} // namespace
+
+// ---- the screen ---------------------------------------------------------------------------------
 
 DailyStudyView::DailyStudyView(QWidget* parent, QSettings* defaults) : QWidget(parent) {
     setObjectName(QStringLiteral("dailyStudy"));
     setWindowTitle(tr("Daily Study"));
-    DesignKit::NavigationStack::setToolbarItems(this, {new AccountToolbarItem(true, this)});
+    m_speech = new StudyKit::EdgeSpeechController(this);
 
-    auto* page = new DesignKit::PageWidthLayout(DesignKit::PageWidth::narrow, this);
+    m_refresh = new DesignKit::RefreshControl(this, [this]() -> QCoro::Task<> { co_await refresh(); });
+
+    // Listen sits in a holder so that hiding it survives the bar showing its items again.
+    auto* listenHolder = new QWidget;
+    listenHolder->setObjectName(QStringLiteral("listenHolder"));
+    auto* holderLayout = new QHBoxLayout(listenHolder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    m_listen = new ListenButton(listenHolder);
+    m_listen->setObjectName(QStringLiteral("listenButton"));
+    m_listen->setText(tr("Listen"));
+    m_listen->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_listen->setAutoRaise(true);
+    m_listen->setAccessibleName(tr("Listen to this card with on-device speech"));
+    m_listen->setToolTip(tr("Listen to this card with on-device speech"));
+    connect(m_listen, &QToolButton::clicked, this, [this] { speakCurrentCard(); });
+    holderLayout->addWidget(m_listen);
+
+    DesignKit::NavigationStack::setToolbarItems(
+        this, {m_refresh->button(), listenHolder, new AccountToolbarItem(true, this)});
+
+    auto* page = new DesignKit::PageWidthLayout(DesignKit::PageWidth::standard, this);
     auto* column = new QWidget(this);
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(16);
-
-    m_card = new FocusTimerCard(column, defaults);
-    layout->addWidget(m_card);
-
-    auto* note = new QLabel(tr("Your daily study cards will appear here."), column);
-    note->setObjectName(QStringLiteral("placeholderNote"));
-    note->setTextFormat(Qt::PlainText);
-    note->setAlignment(Qt::AlignCenter);
-    note->setWordWrap(true);
-    note->setFont(DesignKit::AppFont::footnote());
-    QPalette pal = note->palette();
-    pal.setColor(QPalette::WindowText, DesignKit::Color::textMuted(note));
-    note->setPalette(pal);
-    layout->addWidget(note);
-    layout->addStretch(1);
+    column->setObjectName(QStringLiteral("dailyColumn"));
     column->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    m_column = new QVBoxLayout(column);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+
+    m_headerSlot = new QWidget(column);
+    m_headerSlot->setObjectName(QStringLiteral("progressHeaderSlot"));
+    auto* headerLayout = new QVBoxLayout(m_headerSlot);
+    headerLayout->setContentsMargins(kPadding, 8, kPadding, 0);
+    m_column->addWidget(m_headerSlot);
+
+    auto* cardSlot = new QWidget(column);
+    auto* cardLayout = new QVBoxLayout(cardSlot);
+    cardLayout->setContentsMargins(kPadding, 8, kPadding, 0);
+    m_card = new FocusTimerCard(cardSlot, defaults);
+    cardLayout->addWidget(m_card);
+    m_column->addWidget(cardSlot);
     page->addWidget(column);
+
+    render();
+}
+
+DailyStudyView::~DailyStudyView() {
+    // Stop the appearance loads now, while everything they would touch is still here; the button
+    // tasks find the screen gone when they resume. Reading ends with the screen.
+    m_closing = true;
+    m_feedAppearance.cancel();
+    m_summaryAppearance.cancel();
+    m_speech->stop();
+}
+
+DailyStudyView::Content DailyStudyView::content() const {
+    if (m_isLoading && m_items.isEmpty())
+        return Content::placeholders;
+    if (m_errorMessage && m_items.isEmpty())
+        return Content::error;
+    if (m_items.isEmpty())
+        return Content::empty;
+    return Content::session;
+}
+
+const ForYouFeedItem* DailyStudyView::currentCard() const {
+    if (m_currentIndex < 0 || m_currentIndex >= m_items.size())
+        return nullptr;
+    return &m_items[m_currentIndex];
+}
+
+bool DailyStudyView::isAnimatingCard() const {
+    return m_transition && static_cast<CardTransition*>(m_transition.data())->isRunning();
+}
+
+// ---- appearing and going -------------------------------------------------------------------------
+
+void DailyStudyView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous() || m_onScreen)
+        return;
+    m_onScreen = true;
+    m_feedAppearance.start([this](std::stop_token st) { return loadFeed(false, st); });
+    m_summaryAppearance.start([this](std::stop_token st) { return loadSummary(st); });
+}
+
+void DailyStudyView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (event->spontaneous() || !m_onScreen)
+        return;
+    m_onScreen = false;
+    m_feedAppearance.cancel();
+    m_summaryAppearance.cancel();
+}
+
+// ---- loading ------------------------------------------------------------------------------------------
+
+QCoro::Task<> DailyStudyView::loadFeed(bool force, std::stop_token st) {
+    if (m_isLoading)
+        co_return;
+    if (!force && !m_items.isEmpty())
+        co_return;
+    QPointer<DailyStudyView> self(this);
+    m_isLoading = true;
+    m_errorMessage.reset();
+    render();
+    std::optional<NetworkKit::ForYouFeedResponse> answer;
+    QString failure;
+    try {
+        const NetworkKit::APIClient client = makeClient();
+        const QString path = NetworkKit::ForYouPaths::feed(kFeedLimit);
+        answer = co_await client.get<NetworkKit::ForYouFeedResponse>(path, st);
+    } catch (const kv::Cancelled&) {
+        // Cut short by the screen going out of view: a failed load like any other.
+        failure = QStringLiteral("Network error: cancelled");
+    } catch (...) {
+        failure = planningErrorText(std::current_exception());
+    }
+    if (!self || m_closing)
+        co_return;
+    if (answer) {
+        m_items = std::move(answer->items);
+        m_currentIndex = 0;
+        m_animateNextCard = false;
+    } else {
+        m_errorMessage = failure;
+    }
+    m_isLoading = false;
+    render();
+}
+
+QCoro::Task<> DailyStudyView::loadSummary(std::stop_token st) {
+    QPointer<DailyStudyView> self(this);
+    std::optional<NetworkKit::GamificationSummary> answer;
+    try {
+        const NetworkKit::APIClient client = makeClient();
+        const QString path = NetworkKit::GamificationPaths::summary();
+        answer = co_await client.get<NetworkKit::GamificationSummary>(path, st);
+    } catch (...) {
+        // No message: the header simply goes.
+    }
+    if (!self || m_closing)
+        co_return;
+    m_summary = answer;
+    render();
+}
+
+QCoro::Task<> DailyStudyView::refresh() {
+    QPointer<DailyStudyView> self(this);
+    co_await loadFeed(true);
+    if (!self || m_closing)
+        co_return;
+    co_await loadSummary();
+}
+
+void DailyStudyView::retry() {
+    loadFeed(true); // runs to its end on its own
+}
+
+// ---- the session ----------------------------------------------------------------------------------
+
+QCoro::Task<> DailyStudyView::sendEvent(ForYouFeedItem card, QString eventType) {
+    try {
+        const NetworkKit::APIClient client = makeClient();
+        const QString path = NetworkKit::ForYouPaths::events();
+        const ForYouEventCreate body{card.cardId, card.conceptId, eventType};
+        co_await client.post<NetworkKit::ForYouEventView>(path, body);
+    } catch (...) {
+        // Events are best effort: nothing is shown, retried or undone.
+    }
+}
+
+QCoro::Task<> DailyStudyView::recordAndAdvance(ForYouFeedItem card, QString eventType) {
+    sendEvent(card, eventType); // not awaited: the screen moves on at once
+    if (isLastCard()) {
+        co_await loadFeed(true);
+        co_return;
+    }
+    m_animateNextCard = !DesignKit::ReducedMotion::isOn();
+    ++m_currentIndex;
+    render();
+}
+
+void DailyStudyView::skip() {
+    const ForYouFeedItem* card = currentCard();
+    if (!card)
+        return;
+    DesignKit::Haptics::selection();
+    recordAndAdvance(*card, ForYouEventCreate::skipped());
+}
+
+void DailyStudyView::advance() {
+    const ForYouFeedItem* card = currentCard();
+    if (!card)
+        return;
+    if (!isLastCard())
+        DesignKit::Haptics::impact(DesignKit::HapticImpactStyle::light);
+    else
+        DesignKit::Haptics::success();
+    recordAndAdvance(*card, ForYouEventCreate::engaged());
+}
+
+void DailyStudyView::speakCurrentCard() {
+    const ForYouFeedItem* card = currentCard();
+    if (!card)
+        return;
+    QStringList parts{card->title, card->body};
+    if (showsMnemonicGuide(card->mnemonicHtml))
+        parts << StudyKit::EdgeSpeechController::cleanText(*card->mnemonicHtml);
+    m_speech->speakParts(parts);
+}
+
+// ---- drawing ----------------------------------------------------------------------------------------
+
+void DailyStudyView::render() {
+    renderHeader();
+
+    const Content kind = content();
+    const QString errorText = m_errorMessage.value_or(QString());
+    if (kind != m_shownContent || (kind == Content::error && errorText != m_shownError)) {
+        QWidget* next = nullptr;
+        m_position = nullptr;
+        m_topic = nullptr;
+        m_scroll = nullptr;
+        m_face = nullptr;
+        m_faceCard.reset();
+        m_skipButton = nullptr;
+        m_nextButton = nullptr;
+        switch (kind) {
+        case Content::placeholders:
+            next = buildPlaceholders();
+            break;
+        case Content::error: {
+            next = new QWidget;
+            auto* l = new QVBoxLayout(next);
+            l->setContentsMargins(kPadding, 24, kPadding, 0);
+            auto* error = new DesignKit::InlineErrorView(
+                errorText, [this] { retry(); }, next);
+            error->setObjectName(QStringLiteral("feedError"));
+            l->addWidget(error);
+            l->addStretch(1);
+            break;
+        }
+        case Content::empty:
+            next = new DesignKit::EmptyStateView(QStringLiteral("sparkles"), QString::fromUtf8(kEmptyTitle),
+                                                 QString::fromUtf8(kEmptyMessage));
+            next->setObjectName(QStringLiteral("feedEmpty"));
+            break;
+        case Content::session:
+            next = buildSession();
+            break;
+        }
+        next->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        if (m_contentWidget) {
+            // Later: Retry may be the button whose click is being handled.
+            m_column->removeWidget(m_contentWidget);
+            m_contentWidget->hide();
+            m_contentWidget->deleteLater();
+        }
+        m_column->addWidget(next, 1);
+        m_contentWidget = next;
+        if (m_skipButton) {
+            // Now that they sit in this screen, their colours come from its palette.
+            styleSessionButton(m_skipButton, false);
+            styleSessionButton(m_nextButton, true);
+        }
+        m_shownContent = kind;
+        m_shownError = errorText;
+    }
+    if (kind == Content::session)
+        updateSession();
+    m_listen->setVisible(currentCard() != nullptr);
+    m_animateNextCard = false;
+    Q_EMIT rendered();
+}
+
+void DailyStudyView::renderHeader() {
+    if (m_summary == m_shownSummary)
+        return;
+    m_shownSummary = m_summary;
+    if (m_header) {
+        m_header->hide();
+        m_header->deleteLater();
+        m_header = nullptr;
+    }
+    if (m_summary) {
+        m_header = new ProgressHeaderView(*m_summary, m_headerSlot);
+        m_headerSlot->layout()->addWidget(m_header);
+    }
+    m_headerSlot->setVisible(m_summary.has_value());
+}
+
+QWidget* DailyStudyView::buildPlaceholders() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("feedPlaceholders"));
+    page->setAccessibleName(tr("Loading cards"));
+    auto* l = new QVBoxLayout(page);
+    l->setContentsMargins(kPadding, 12, kPadding, 0);
+    l->setSpacing(16);
+    for (int i = 0; i < 3; ++i) {
+        auto* card = new MaterialPanel(page);
+        card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed); // cut off below, never squeezed
+        auto* cl = new QVBoxLayout(card);
+        cl->setContentsMargins(20, 20, 20, 20);
+        cl->setSpacing(8);
+        auto* first = new DesignKit::SkeletonRow(1, card);
+        first->setMaximumWidth(120);
+        cl->addWidget(first);
+        cl->addWidget(new DesignKit::SkeletonCard(28, card));
+        cl->addWidget(new DesignKit::SkeletonRow(3, card));
+        l->addWidget(card);
+    }
+    l->addStretch(1);
+    return page;
+}
+
+QWidget* DailyStudyView::buildSession() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("session"));
+    auto* l = new QVBoxLayout(page);
+    l->setContentsMargins(0, 16, 0, kPadding);
+    l->setSpacing(16);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(kPadding, 0, kPadding, 0);
+    m_position = plainLabel(QString(), DesignKit::AppFont::footnote(), page);
+    m_position->setObjectName(QStringLiteral("positionText"));
+    m_position->setWordWrap(false);
+    setTextColour(m_position, DesignKit::Color::secondaryForeground(palette()));
+    header->addWidget(m_position);
+    header->addStretch(1);
+    m_topic = new TopicChip(page);
+    header->addWidget(m_topic);
+    l->addLayout(header);
+
+    m_scroll = new QScrollArea(page);
+    m_scroll->setObjectName(QStringLiteral("cardScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    l->addWidget(m_scroll, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(kPadding, 0, kPadding, 0);
+    buttons->setSpacing(12);
+    m_skipButton = new QPushButton(QString::fromUtf8(kSkip), page);
+    m_skipButton->setObjectName(QStringLiteral("skipButton"));
+    m_skipButton->setAccessibleName(tr("Skip this card"));
+    m_skipButton->setAccessibleDescription(tr("Marks the card as skipped and moves to the next one."));
+    m_nextButton = new QPushButton(page);
+    m_nextButton->setObjectName(QStringLiteral("nextButton"));
+    for (QPushButton* b : {m_skipButton, m_nextButton}) {
+        b->setFont(DesignKit::AppFont::headline());
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        b->setAutoDefault(false);
+        buttons->addWidget(b, 1);
+    }
+    connect(m_skipButton, &QPushButton::clicked, this, [this] { skip(); });
+    connect(m_nextButton, &QPushButton::clicked, this, [this] { advance(); });
+    l->addLayout(buttons);
+    return page;
+}
+
+void DailyStudyView::updateSession() {
+    const ForYouFeedItem* card = currentCard();
+    if (!card)
+        return; // the index only ever stays in range while cards are held
+    m_position->setText(QStringLiteral("%1 of %2").arg(m_currentIndex + 1).arg(m_items.size()));
+    m_topic->setVisible(card->topic.has_value());
+    m_topic->setText(card->topic.value_or(QString()));
+    const bool last = isLastCard();
+    m_nextButton->setText(QString::fromUtf8(last ? kFinish : kNext));
+    m_nextButton->setAccessibleName(last ? tr("Finish session") : tr("Got it, next card"));
+    if (!m_faceCard || *m_faceCard != *card || !m_face)
+        placeCardFace(m_animateNextCard && m_face != nullptr);
+}
+
+void DailyStudyView::placeCardFace(bool animated) {
+    const ForYouFeedItem& card = *currentCard();
+    QPixmap before;
+    if (animated && m_scroll->isVisible())
+        before = m_scroll->viewport()->grab();
+
+    auto* holder = new QWidget;
+    holder->setObjectName(QStringLiteral("cardHolder"));
+    auto* hl = new QVBoxLayout(holder);
+    hl->setContentsMargins(kPadding, 0, kPadding, 0);
+    QWidget* face = buildCardFace(card);
+    hl->addWidget(face);
+    hl->addStretch(1);
+    m_scroll->setWidget(holder); // the previous card goes with its holder
+    m_scroll->verticalScrollBar()->setValue(0);
+    m_face = face;
+    m_faceCard = card;
+
+    if (m_transition)
+        delete m_transition.data();
+    if (before.isNull())
+        return;
+    const QSize viewport = m_scroll->viewport()->size();
+    holder->resize(viewport.width(), qMax(viewport.height(), holder->heightForWidth(viewport.width())));
+    holder->layout()->activate();
+    const QPixmap after = m_scroll->viewport()->grab();
+    m_transition = new CardTransition(before, after, m_scroll);
+}
+
+QWidget* DailyStudyView::buildCardFace(const ForYouFeedItem& card) {
+    auto* face = new MaterialPanel;
+    face->setObjectName(QStringLiteral("cardFace"));
+    face->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* l = new QVBoxLayout(face);
+    l->setContentsMargins(20, 20, 20, 20);
+    l->setSpacing(14);
+    const QColor secondary = DesignKit::Color::secondaryForeground(palette());
+    const QColor text = palette().color(QPalette::Text);
+
+    auto* source = new QHBoxLayout;
+    source->setSpacing(8);
+    source->addWidget(new SourceBadgeChip(sourceBadge(card.cardSource), face), 0, Qt::AlignVCenter);
+    if (card.cardSource == u"community" && card.authorName) {
+        auto* author =
+            plainLabel(QStringLiteral("by ") + *card.authorName, DesignKit::AppFont::caption(), face);
+        author->setObjectName(QStringLiteral("authorLine"));
+        author->setWordWrap(false);
+        author->setAccessibleName(QStringLiteral("Authored by ") + *card.authorName);
+        setTextColour(author, secondary);
+        source->addWidget(author, 0, Qt::AlignVCenter);
+    }
+    source->addStretch(1);
+    if (card.likesCount && *card.likesCount >= 1) {
+        auto* likes = new QWidget(face);
+        likes->setObjectName(QStringLiteral("likes"));
+        auto* ll = new QHBoxLayout(likes);
+        ll->setContentsMargins(0, 0, 0, 0);
+        ll->setSpacing(4);
+        const QFont font = DesignKit::AppFont::caption();
+        const int size = QFontMetrics(font).height() - 2;
+        auto* heart = new QLabel(likes);
+        heart->setPixmap(DesignKit::Symbols::pixmap(QStringLiteral("heart.fill"), QSize(size, size),
+                                                    CardColors::pink(this), devicePixelRatioF()));
+        auto* count = plainLabel(QString::number(*card.likesCount), font, likes);
+        count->setObjectName(QStringLiteral("likesCount"));
+        count->setWordWrap(false);
+        setTextColour(count, CardColors::pink(this));
+        ll->addWidget(heart, 0, Qt::AlignVCenter);
+        ll->addWidget(count, 0, Qt::AlignVCenter);
+        likes->setAccessibleName(QString::number(*card.likesCount) + QStringLiteral(" likes"));
+        DesignKit::Accessibility::combine(likes, QAccessible::StaticText);
+        source->addWidget(likes, 0, Qt::AlignVCenter);
+    }
+    l->addLayout(source);
+
+    auto* title = plainLabel(card.title, textStyle(TextStyle::title2, QFont::Bold), face);
+    title->setObjectName(QStringLiteral("cardTitle"));
+    title->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    DesignKit::Accessibility::markHeading(title, card.title);
+    l->addWidget(title);
+
+    if (TrendBlock::shows(card.trendReference))
+        l->addWidget(new TrendBlock(*card.trendReference, 10, face));
+
+    auto* body = plainLabel(card.body, DesignKit::AppFont::body(), face);
+    body->setObjectName(QStringLiteral("cardBody"));
+    body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setTextColour(body, withAlpha(text, 0.85));
+    l->addWidget(body);
+
+    if (showsMnemonicGuide(card.mnemonicHtml)) {
+        l->addSpacing(4);
+        l->addWidget(mnemonicGuideBlock(*card.mnemonicHtml, face));
+    }
+    if (const std::optional<QUrl> url = card.videoURL())
+        l->addWidget(new VideoLinkButton(*url, card.videoTitle, 10, 10, face));
+    return face;
+}
+
+void DailyStudyView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_shownContent == Content::session && m_nextButton) {
+        // Colours are read when the session is built; build it again in the new palette.
+        m_shownContent.reset();
+        render();
+    }
 }
 
 void DailyStudyView::paintEvent(QPaintEvent*) {

@@ -47,7 +47,8 @@ InsetGroup::InsetGroup(const QString& header, QWidget* parent) : QWidget(parent)
     m_header = new QLabel(header, this);
     m_header->setTextFormat(Qt::PlainText);
     m_header->setWordWrap(true);
-    m_header->setFont(DesignKit::AppFont::footnote());
+    // Section headers read as the settings form's do: small and semi-bold.
+    m_header->setFont(DesignKit::AppFont::textStyle(DesignKit::TextStyle::footnote, QFont::DemiBold));
     m_header->setContentsMargins(int(DesignKit::Spacing::lg), 0, int(DesignKit::Spacing::lg), 0);
     m_header->setVisible(!header.isEmpty());
     layout->addWidget(m_header);

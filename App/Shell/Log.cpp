@@ -14,6 +14,7 @@ namespace Logger {
 
 Q_LOGGING_CATEGORY(startup, "com.kestrovanthel.app.Startup")
 Q_LOGGING_CATEGORY(updates, "com.kestrovanthel.app.Updates")
+Q_LOGGING_CATEGORY(docNarration, "com.kestrovanthel.app.DocNarration")
 
 namespace {
 QString typeName(const std::type_info& type) {

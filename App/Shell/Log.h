@@ -14,6 +14,8 @@ namespace Logger {
 Q_DECLARE_LOGGING_CATEGORY(startup)
 // "com.kestrovanthel.app.Updates": the update checker.
 Q_DECLARE_LOGGING_CATEGORY(updates)
+// "com.kestrovanthel.app.DocNarration": failures of the document narration player.
+Q_DECLARE_LOGGING_CATEGORY(docNarration)
 
 // The pieces of an error worth logging: where it comes from, its number and its own words.
 struct ErrorDetails {

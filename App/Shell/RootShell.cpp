@@ -2,15 +2,16 @@
 
 #include "App/Flashcards/FlashcardsView.h"
 #include "App/Library/DocumentsView.h"
-#include "App/Rewards/NotificationsView.h"
-#include "App/Quiz/QuizView.h"
 #include "App/Planning/DailyStudyView.h"
+#include "App/Profile/SettingsView.h"
+#include "App/Quiz/QuizView.h"
+#include "App/Rewards/NotificationsView.h"
+#include "App/Rewards/RewardsView.h"
 #include "App/Shell/MacWindowSizeRestrictor.h"
 #include "App/Shell/RootDeepLinkHandler.h"
 #include "App/Shell/RootSidebar.h"
 #include "App/Shell/SectionBus.h"
 #include "App/Shell/SectionPlaceholderView.h"
-#include "App/Shell/SettingsStandIn.h"
 #include "DesignKit/NavigationStack.h"
 #include "Platform/NotificationCenter.h"
 
@@ -151,11 +152,12 @@ QWidget* RootShell::makeScreen(RootTab tab) {
         return new NotificationsView;
     case RootTab::study:
         return new DailyStudyView;
-    case RootTab::forYou:
     case RootTab::rewards:
+        return new RewardsView;
+    case RootTab::forYou:
         return new SectionPlaceholderView(tab);
     case RootTab::settings:
-        return new SettingsStandIn;
+        return new SettingsView;
     }
     return new SectionPlaceholderView(tab);
 }

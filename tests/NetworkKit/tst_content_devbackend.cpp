@@ -249,6 +249,10 @@ private slots:
         kvtest::runTask([&] {
             return c.post<ForYouEventView>(ForYouPaths::events(), ForYouEventCreate{card.cardId, card.conceptId, ForYouEventCreate::engaged()});
         });
+        // A card with an event goes behind the ones without, so the next session is a new set.
+        const auto next = kvtest::runTask([&] { return c.get<ForYouFeedResponse>(ForYouPaths::feed(20)); });
+        QVERIFY(next.items.first().cardId != card.cardId);
+        QCOMPARE(next.items.last().cardId, card.cardId);
         const auto liked = kvtest::runTask([&] { return c.post<CardLikeResponse>(ForYouPaths::like(card.cardId, card.conceptId), EmptyBody{}); });
         QVERIFY(liked.liked);
         QCOMPARE(liked.likesCount, *card.likesCount + 1);

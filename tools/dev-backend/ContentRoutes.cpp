@@ -1108,21 +1108,47 @@ QJsonObject withLikes(QJsonObject card, const QSet<QString>& liked) {
     return card;
 }
 
+// The cards this user reported an event for, oldest report first.
+QStringList reportedCards(Request& req) {
+    QStringList out;
+    for (const QJsonValue& v : userState(req, QStringLiteral("content:foryou-events"), [] { return QJsonValue(QJsonArray()); }).toArray())
+        out.append(v.toString());
+    return out;
+}
+
 Response forYouFeed(Request& req) {
     const qint64 limit = req.hasQuery(QStringLiteral("limit")) ? std::clamp<qint64>(req.query(QStringLiteral("limit")).toLongLong(), 1, 50) : 20;
     const QSet<QString> liked = likedCards(req);
+    const QStringList reported = reportedCards(req);
+    // Cards the user has not reported on come first, in the fixture's order; then the others,
+    // the longest ago reported first. So a finished session brings a new set.
+    QList<QJsonObject> fresh;
+    QList<std::pair<qsizetype, QJsonObject>> seen;
+    for (const QJsonValue& c : req.store().fixture(QStringLiteral("content_foryou")).toArray()) {
+        const qsizetype at = reported.indexOf(c.toObject().value(QStringLiteral("card_id")).toString());
+        if (at < 0) fresh.append(c.toObject());
+        else seen.append({at, c.toObject()});
+    }
+    std::stable_sort(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& s : seen) fresh.append(s.second);
     QJsonArray items;
-    for (const QJsonValue& c : req.store().fixture(QStringLiteral("content_foryou")).toArray())
-        if (items.size() < limit) items.append(withLikes(c.toObject(), liked));
+    for (const QJsonObject& c : fresh)
+        if (items.size() < limit) items.append(withLikes(c, liked));
     return Response::json(QJsonObject{{QStringLiteral("user_id"), req.userId()}, {QStringLiteral("items"), items}});
 }
 
 Response forYouEvent(Request& req) {
     const QJsonObject body = req.bodyObject();
     const QString type = body.value(QStringLiteral("event_type")).toString();
-    if (body.value(QStringLiteral("card_id")).toString().isEmpty() || body.value(QStringLiteral("concept_id")).toString().isEmpty() ||
+    const QString cardId = body.value(QStringLiteral("card_id")).toString();
+    if (cardId.isEmpty() || body.value(QStringLiteral("concept_id")).toString().isEmpty() ||
         !QStringList{QStringLiteral("engaged"), QStringLiteral("skipped"), QStringLiteral("viewed")}.contains(type))
         return unprocessable(QStringLiteral("card_id, concept_id and event_type (engaged, skipped) are required"));
+    // Remembered per user, most recent last.
+    QStringList reported = reportedCards(req);
+    reported.removeAll(cardId);
+    reported.append(cardId);
+    setUserState(req, QStringLiteral("content:foryou-events"), QJsonArray::fromStringList(reported));
     return Response::json(QJsonObject{{QStringLiteral("event_id"), newId(QStringLiteral("evt"))}, {QStringLiteral("event_type"), type}});
 }
 
@@ -1220,6 +1246,15 @@ Response guidePlan(Request& req, bool regenerate) {
     const QJsonObject plans = userState(req, QStringLiteral("content:plans"), [] { return QJsonValue(QJsonObject()); }).toObject();
     if (!regenerate && plans.contains(key)) return Response::json(plans.value(key));
     const QString course = doc->value(QStringLiteral("course_id")).toString();
+    // A syllabus has no guide of its own until the student asks for one: its plan is answered at
+    // once, without templates.
+    if (!regenerate && doc->value(QStringLiteral("document_type")).toString() == u"syllabus")
+        return Response::json(QJsonObject{{QStringLiteral("plan_id"), newId(QStringLiteral("plan"))},
+                                          {QStringLiteral("course_id"), course.isEmpty() ? documentIdOf(*doc) : course},
+                                          {QStringLiteral("user_id"), req.userId()},
+                                          {QStringLiteral("templates"), QJsonArray()},
+                                          {QStringLiteral("generated_at"), nowIso()},
+                                          {QStringLiteral("last_updated"), nowIso()}});
     const QJsonObject plan{{QStringLiteral("plan_id"), newId(QStringLiteral("plan"))},
                            {QStringLiteral("course_id"), course.isEmpty() ? documentIdOf(*doc) : course},
                            {QStringLiteral("user_id"), req.userId()},
@@ -1330,55 +1365,6 @@ Response generateMnemonic(Request& req) {
 
 // ---- speech and narration ------------------------------------------------------------------------------
 
-struct AudioFiles {
-    QHash<QString, qint64> durationMsByFile; // "speech/<id>.wav" → length
-};
-
-// A quiet tone with soft edges, so the players have something real to play.
-QByteArray toneWav(qint64 durationMs) {
-    const int rate = 8000;
-    const qint64 samples = rate * durationMs / 1000;
-    QByteArray data(samples, Qt::Uninitialized);
-    for (qint64 i = 0; i < samples; ++i) {
-        const double t = double(i) / rate;
-        const double edge = std::min({1.0, t / 0.05, (double(samples - i) / rate) / 0.05});
-        data[i] = char(quint8(128 + 24 * edge * std::sin(2 * M_PI * 330.0 * t)));
-    }
-    QByteArray wav;
-    const auto u32 = [&](quint32 v) { char b[4]; qToLittleEndian(v, b); wav.append(b, 4); };
-    const auto u16 = [&](quint16 v) { char b[2]; qToLittleEndian(v, b); wav.append(b, 2); };
-    wav += "RIFF";
-    u32(quint32(36 + data.size()));
-    wav += "WAVEfmt ";
-    u32(16);
-    u16(1);          // PCM
-    u16(1);          // mono
-    u32(rate);
-    u32(rate);       // byte rate
-    u16(1);          // block align
-    u16(8);          // bits per sample
-    wav += "data";
-    u32(quint32(data.size()));
-    wav += data;
-    return wav;
-}
-
-QString audioUrl(Request& req, const QString& file, qint64 durationMs) {
-    req.backend().state<AudioFiles>().durationMsByFile.insert(file, durationMs);
-    return req.baseUrl().toString(QUrl::StripTrailingSlash) + QStringLiteral("/dev-audio/") + file;
-}
-
-Response serveAudio(Request& req) {
-    const QString file = req.param(QStringLiteral("file"));
-    const auto& files = req.backend().state<AudioFiles>().durationMsByFile;
-    const auto it = files.constFind(file);
-    if (it == files.constEnd()) return Response::error(404, QStringLiteral("No such audio file"));
-    Response r;
-    r.body = toneWav(*it);
-    r.contentType = "audio/wav";
-    return r;
-}
-
 Response speak(Request& req) {
     const QJsonObject body = req.bodyObject();
     const QString text = body.value(QStringLiteral("text")).toString();
@@ -1448,7 +1434,10 @@ Response processDocument(Request& req) {
         const auto m = fileName.match(body);
         if (!m.hasMatch()) return unprocessable(QStringLiteral("A file part named \"file\" is required"));
         const QString filename = m.captured(1);
-        QString title = titleFromFilename(filename).remove(QStringLiteral("syllabus"), Qt::CaseInsensitive).simplified();
+        QString title = titleFromFilename(filename)
+                            .remove(QStringLiteral("syllabus"), Qt::CaseInsensitive)
+                            .remove(QStringLiteral("busy"), Qt::CaseInsensitive)
+                            .simplified();
         if (title.isEmpty()) title = QStringLiteral("New course");
         const QJsonObject result{{QStringLiteral("status"), QStringLiteral("success")},
                                  {QStringLiteral("message"), QStringLiteral("Syllabus processed. %1 was added to your courses.").arg(title)},
@@ -1459,7 +1448,7 @@ Response processDocument(Request& req) {
                                               {QStringLiteral("class_date"), QStringLiteral("Mon, Wed")},
                                               {QStringLiteral("class_time"), QStringLiteral("10:00–11:15")},
                                               {QStringLiteral("class_location"), QStringLiteral("Science Hall 204")}}}};
-        return Response::json(enqueue(req, QStringLiteral("syllabus_processing"), result, [backend, uid, filename, title] {
+        const auto addCourse = [backend, uid, filename, title] {
             const QString docId = newId(QStringLiteral("doc"));
             const QString courseId = newId(QStringLiteral("course"));
             addDocument(backend->store(), uid,
@@ -1470,7 +1459,15 @@ Response processDocument(Request& req) {
                                     {QStringLiteral("uploaded_at"), nowIso()}, {QStringLiteral("status"), QStringLiteral("completed")}},
                         QJsonObject{{QStringLiteral("course_id"), courseId}, {QStringLiteral("document_id"), docId},
                                     {QStringLiteral("course_name"), title}});
-        }, 4000));
+        };
+        // A file named "…busy…" finds the service overloaded: the answer is 503, yet the course is
+        // built anyway and shows up in the listing some 20 s later (KV_DEV_BUSY_MS to change).
+        if (filename.contains(QStringLiteral("busy"), Qt::CaseInsensitive)) {
+            static const int busyMs = qEnvironmentVariableIntValue("KV_DEV_BUSY_MS");
+            QTimer::singleShot(std::chrono::milliseconds(busyMs > 0 ? busyMs : 20000), backend, addCourse);
+            return Response::error(503, QStringLiteral("The syllabus service is busy. Your file was queued."));
+        }
+        return Response::json(enqueue(req, QStringLiteral("syllabus_processing"), result, addCourse, 4000));
     }
     const QUrlQuery form = req.form();
     const QString text = form.queryItemValue(QStringLiteral("documentContent"), QUrl::FullyDecoded);

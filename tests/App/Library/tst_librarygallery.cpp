@@ -2,10 +2,13 @@
 // results, empty library, loading, upload progress, drop highlight) and of the destination sheet,
 // light and dark, under $KV_TEST_OUTPUT/gallery for a person to look at.
 #include "../../DesignKit/Gallery.h"
+#include "App/Library/DocumentScannerSheet.h"
 #include "App/Library/DocumentsView.h"
+#include "App/Library/SyllabusImagePickerSheet.h"
 #include "App/Library/UploadDestinationSheet.h"
 #include "App/Shell/BackendClient.h"
 #include "DesignKit/NavigationStack.h"
+#include "Platform/Camera/FakeDocumentCamera.h"
 #include "support/FakeBackend.h"
 
 #include <QJsonArray>
@@ -123,10 +126,44 @@ private slots:
             QStringLiteral("library-syllabus"),
             [&] {
                 return screen(
-                    [](DocumentsView* v) { v->setSyllabusStatus(QStringLiteral("Reading your syllabus…")); },
+                    [](DocumentsView* v) {
+                        v->setSyllabusStatus(QStringLiteral(
+                            "This looks like a scanned PDF — reading the text on your device…"));
+                    },
                     false);
             },
             900);
+    }
+
+    void syllabusSheets() {
+        kv::DocumentCamera::setFactoryForTesting([] { return std::make_unique<kv::FakeDocumentCamera>(); });
+        for (bool dark : {false, true}) {
+            const QString suffix = dark ? QStringLiteral("dark") : QStringLiteral("light");
+            QWidget host;
+            host.setPalette(DesignKit::appPalette(dark));
+            host.resize(900, 640);
+            host.show();
+            auto* photos = new SyllabusImagePickerSheet(&host, [](SyllabusImagePickerSheet::Outcome) {});
+            photos->setPalette(DesignKit::appPalette(dark));
+            photos->present();
+            QCoreApplication::processEvents();
+            QVERIFY(photos->grab().toImage().save(gallery::outputDir() + "/library-syllabus-photos-" +
+                                                  suffix + ".png"));
+            photos->dismiss();
+
+            auto* scanner = new DocumentScannerSheet(&host, [](DocumentScannerSheet::Outcome) {});
+            scanner->setPalette(DesignKit::appPalette(dark));
+            scanner->present();
+            QImage page(300, 400, QImage::Format_RGB32);
+            page.fill(QColor("#f4efe4"));
+            static_cast<kv::FakeDocumentCamera*>(scanner->camera())->feed(page);
+            static_cast<kv::FakeDocumentCamera*>(scanner->camera())->feed(page);
+            QCoreApplication::processEvents();
+            QVERIFY(scanner->grab().toImage().save(gallery::outputDir() + "/library-syllabus-scanner-" +
+                                                   suffix + ".png"));
+            scanner->dismiss();
+        }
+        kv::DocumentCamera::setFactoryForTesting({});
     }
 
     void destinationSheet() {

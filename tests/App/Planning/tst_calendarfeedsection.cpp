@@ -6,7 +6,6 @@
 #include "App/Planning/StudyScheduleView.h"
 #include "App/Shell/ActivitySpinner.h"
 #include "App/Shell/BackendClient.h"
-#include "App/Shell/SettingsStandIn.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Confirmation.h"
 #include "DesignKit/Gallery.h"
@@ -393,12 +392,6 @@ private slots:
         QCOMPARE(h.stack.depth(), 2);
         QVERIFY(qobject_cast<StudyScheduleView*>(h.stack.top()));
         QCOMPARE(h.stack.titleLabel()->text(), QStringLiteral("Study schedule"));
-    }
-
-    void settingsStandInHoldsTheSection() {
-        SettingsStandIn page;
-        QCOMPARE(page.windowTitle(), QStringLiteral("Settings"));
-        QVERIFY(page.calendarSection());
     }
 
     void gallery() {

@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 class FocusTimerCardTest : public QObject {
@@ -166,7 +167,7 @@ private slots:
         QVERIFY(daily);
         QCOMPARE(stack.titleLabel()->text(), QStringLiteral("Daily Study"));
         QVERIFY(stack.toolbarSlot()->findChild<QWidget*>(QStringLiteral("accountToolbarItem")));
-        QVERIFY(daily->findChild<QLabel*>(QStringLiteral("placeholderNote")));
+        QVERIFY(stack.toolbarSlot()->findChild<QToolButton*>(QStringLiteral("listenButton")));
         FocusTimerCard* card = daily->focusTimerCard();
         QCOMPARE(card->titleText(), QStringLiteral("Focus timer"));
 

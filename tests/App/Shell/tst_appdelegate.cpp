@@ -1,8 +1,8 @@
 // The orientation gate and the failure log line.
 #include "App/Shell/Log.h"
 #include "App/Shell/OrientationGate.h"
-#include "LogCapture.h"
 #include "NetworkKit/APIError.h"
+#include "support/LogCapture.h"
 
 #include <QtTest>
 

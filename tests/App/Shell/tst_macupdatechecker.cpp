@@ -5,10 +5,10 @@
 #include "App/Shell/MacUpdateChecker.h"
 #include "DesignKit/ExternalLinks.h"
 #include "DesignKit/ReducedMotion.h"
-#include "LogCapture.h"
 #include "Platform/AppInfo.h"
 #include "Platform/Clock.h"
 #include "support/FakeBackend.h"
+#include "support/LogCapture.h"
 
 #include <QLabel>
 #include <QPushButton>

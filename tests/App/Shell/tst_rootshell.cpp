@@ -3,16 +3,16 @@
 // notifications (through the real NotificationManager over a recording scheduler), the window
 // minimum, and a picture of the whole shell.
 #include "App/Flashcards/FlashcardsView.h"
-#include "App/Quiz/QuizView.h"
 #include "App/Planning/DailyStudyView.h"
+#include "App/Quiz/QuizView.h"
 #include "App/Rewards/NotificationRouting.h"
+#include "App/Rewards/RewardsView.h"
 #include "App/Shell/BackendClient.h"
 #include "App/Shell/RootDeepLinkHandler.h"
 #include "App/Shell/RootShell.h"
 #include "App/Shell/RootSidebar.h"
 #include "App/Shell/SectionBus.h"
 #include "App/Shell/SectionPlaceholderView.h"
-#include "App/Shell/SettingsStandIn.h"
 #include "DesignKit/Color.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Notifications/RecordingNotificationScheduler.h"
@@ -279,13 +279,12 @@ private slots:
         shell.resize(RootShell::minimumContentSize);
         shell.show();
         for (RootTab tab : RootTabs::all) {
-            if (tab == RootTab::notifications)
-                continue; // has its own screen
+            if (tab == RootTab::notifications || tab == RootTab::settings)
+                continue; // have their own screens
             shell.setSelectedTab(tab);
-            if (tab == RootTab::settings) {
-                // Settings holds its calendar section until the full settings screen exists.
-                QVERIFY(qobject_cast<SettingsStandIn*>(shell.currentScreen()));
-                QCOMPARE(shell.currentStack()->titleLabel()->text(), QStringLiteral("Settings"));
+            if (tab == RootTab::rewards) {
+                QVERIFY(qobject_cast<RewardsView*>(shell.currentScreen()));
+                QCOMPARE(shell.currentStack()->titleLabel()->text(), QStringLiteral("Rewards"));
                 continue;
             }
             if (tab == RootTab::flashcards) {

@@ -1,7 +1,7 @@
 // The time-zone sync against the fake backend: one PATCH per user and zone, stored on success only.
 #include "App/Shell/TimezoneSync.h"
-#include "LogCapture.h"
 #include "support/FakeBackend.h"
+#include "support/LogCapture.h"
 
 #include <QTemporaryDir>
 #include <QTimeZone>

@@ -1,0 +1,86 @@
+#include "App/Planning/MnemonicGuideBlock.h"
+
+#include "DesignKit/Color.h"
+#include "DesignKit/Tokens.h"
+#include "MnemonicKit/MnemonicHTMLParser.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+namespace {
+
+// The cards' markdown as reading text: emphasis marks dropped, list items as bullets.
+QString readable(const QString& markdown) {
+    static const QRegularExpression emphasis(QStringLiteral(R"(\*{1,2})"));
+    static const QRegularExpression item(QStringLiteral(R"((^|\n)- )"));
+    QString text = markdown;
+    text.replace(emphasis, QString());
+    text.replace(item, QStringLiteral("\\1• "));
+    return text.trimmed();
+}
+
+QString cardText(const MnemonicKit::Card& card) {
+    QStringList parts;
+    if (card.title && !card.title->trimmed().isEmpty())
+        parts << card.title->trimmed();
+    const QString body = readable(card.joinedText());
+    if (!body.isEmpty())
+        parts << body;
+    if (card.tip && !card.tip->trimmed().isEmpty())
+        parts << QStringLiteral("Tip: ") + readable(*card.tip);
+    return parts.join(u'\n');
+}
+
+class GuideBlock : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        p.fillPath(shape, DesignKit::Color::surfaceTertiary(this));
+    }
+};
+
+} // namespace
+
+bool showsMnemonicGuide(const std::optional<QString>& mnemonicHtml) {
+    return mnemonicHtml && !mnemonicHtml->isEmpty();
+}
+
+QString mnemonicGuidePlainText(const QString& rawHTML, const MnemonicKit::ParsedMnemonicGuide& guide) {
+    QStringList paragraphs;
+    for (const MnemonicKit::Card& card : guide.cards) {
+        const QString text = cardText(card);
+        if (!text.isEmpty())
+            paragraphs << text;
+    }
+    if (guide.summary && !guide.summary->trimmed().isEmpty())
+        paragraphs << readable(*guide.summary);
+    if (paragraphs.isEmpty())
+        paragraphs << MnemonicKit::MnemonicHTMLParser::plainText(
+            MnemonicKit::MnemonicHTMLParser::stripEmoji(rawHTML));
+    return paragraphs.join(QStringLiteral("\n\n"));
+}
+
+QWidget* mnemonicGuideBlock(const QString& rawHTML, QWidget* parent) {
+    const MnemonicKit::ParsedMnemonicGuide guide = MnemonicKit::MnemonicHTMLParser::parse(rawHTML);
+    auto* block = new GuideBlock(parent);
+    block->setObjectName(QStringLiteral("mnemonicGuide"));
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(14, 12, 14, 12);
+    auto* text = new QLabel(mnemonicGuidePlainText(rawHTML, guide), block);
+    text->setObjectName(QStringLiteral("mnemonicGuideText"));
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    text->setFont(DesignKit::AppFont::textStyle(DesignKit::TextStyle::callout));
+    column->addWidget(text);
+    return block;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The document notes screen's "Listen to full document" card: a full-width button row that pushes
+// the document's DocumentNarrationScreen, with a new player, onto the navigation stack the card
+// lives in. Activated by a click, or by Space or Return while it has focus.
+#include "NetworkKit/DocumentRecords.h"
+
+#include <QAbstractButton>
+
+class QLabel;
+
+class DocumentNarrationCard : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit DocumentNarrationCard(NetworkKit::DocumentItem document, QWidget* parent = nullptr);
+
+    const NetworkKit::DocumentItem& document() const { return m_document; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void open();
+    void refreshColours();
+
+    NetworkKit::DocumentItem m_document;
+    QLabel* m_symbol;
+    QLabel* m_title;
+    QLabel* m_subtitle;
+    QLabel* m_chevron;
+};

@@ -1,0 +1,66 @@
+#include "DesignKit/LineLimitedLabel.h"
+
+#include <QResizeEvent>
+#include <QTextLayout>
+
+namespace DesignKit {
+
+LineLimitedLabel::LineLimitedLabel(QString text, int lines, QWidget* parent)
+    : QLabel(parent), m_full(std::move(text)), m_lines(lines) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setText(m_full);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void LineLimitedLabel::setFullText(const QString& text) {
+    m_full = text;
+    setText(layoutLines(width()).join(u'\n'));
+    updateGeometry();
+}
+
+int LineLimitedLabel::heightForWidth(int width) const {
+    return fontMetrics().lineSpacing() * int(layoutLines(width).size());
+}
+
+QSize LineLimitedLabel::sizeHint() const {
+    return QSize(200, heightForWidth(width() > 0 ? width() : 400));
+}
+
+QSize LineLimitedLabel::minimumSizeHint() const {
+    return QSize(40, fontMetrics().lineSpacing());
+}
+
+void LineLimitedLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    setText(layoutLines(width()).join(u'\n'));
+}
+
+QStringList LineLimitedLabel::layoutLines(int width) const {
+    if (width <= 0)
+        return {m_full};
+    QTextLayout layout(m_full, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList out;
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (out.size() == m_lines - 1) {
+            const QString rest = m_full.mid(line.textStart());
+            out << fontMetrics().elidedText(rest.simplified(), Qt::ElideRight, width);
+            break;
+        }
+        out << m_full.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    if (out.isEmpty())
+        out << QString();
+    return out;
+}
+
+} // namespace DesignKit

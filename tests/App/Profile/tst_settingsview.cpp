@@ -1,0 +1,382 @@
+// The Settings screen against the fake backend and a recording sign-in account: the identity rows,
+// the links, sign-out, the deletion confirmation and every way an account deletion can end, the
+// pushed FAQ and interests screens, and a gallery picture.
+#include "App/Planning/CalendarFeedSection.h"
+#include "App/Profile/FAQView.h"
+#include "App/Profile/FormSection.h"
+#include "App/Profile/InterestsEditorView.h"
+#include "App/Profile/SettingsAccount.h"
+#include "App/Profile/SettingsView.h"
+#include "App/Profile/StudyRemindersSection.h"
+#include "App/Shell/BackendClient.h"
+#include "DesignKit/Confirmation.h"
+#include "DesignKit/Gallery.h"
+#include "DesignKit/Haptics.h"
+#include "DesignKit/InlineErrorView.h"
+#include "DesignKit/NavigationStack.h"
+#include "Platform/Async.h"
+#include "Platform/Notifications/AppSettingsPage.h"
+#include "Platform/Notifications/RecordingNotificationScheduler.h"
+#include "PushKit/NotificationManager.h"
+#include "support/FakeBackend.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using kvtest::FakeBackend;
+using kvtest::Reply;
+
+Q_DECLARE_METATYPE(kvtest::Reply)
+
+namespace {
+
+const QString kAccount = QStringLiteral("/api/user/account");
+
+class RecordingAccount : public SettingsAccount {
+public:
+    std::optional<kv::auth::User> current;
+    bool deleteFails = false;
+    bool signOutThrows = false;
+    QStringList calls;
+
+    std::optional<kv::auth::User> user() const override { return current; }
+    QCoro::Task<> deleteUser() override {
+        calls << QStringLiteral("deleteUser");
+        co_await kv::sleepFor(std::chrono::milliseconds(5));
+        if (deleteFails)
+            throw kv::auth::AuthError(kv::auth::AuthError::Code::network, QStringLiteral("offline"));
+        current.reset();
+        Q_EMIT changed();
+    }
+    QCoro::Task<> signOut() override {
+        calls << QStringLiteral("signOut:start");
+        co_await kv::sleepFor(std::chrono::milliseconds(20));
+        calls << QStringLiteral("signOut:end");
+        current.reset();
+        Q_EMIT changed();
+    }
+};
+
+kv::auth::User user(std::optional<QString> first, std::optional<QString> last, std::optional<QString> email) {
+    kv::auth::User u;
+    u.id = QStringLiteral("user_1");
+    u.firstName = std::move(first);
+    u.lastName = std::move(last);
+    u.primaryEmailAddress = std::move(email);
+    return u;
+}
+
+} // namespace
+
+class SettingsViewTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<FakeBackend> m_backend;
+    std::unique_ptr<RecordingAccount> m_account;
+    std::unique_ptr<kv::RecordingNotificationScheduler> m_center;
+    std::unique_ptr<PushKit::NotificationManager> m_manager;
+    std::unique_ptr<kv::RecordingAppSettingsPage> m_page;
+    QList<QUrl> m_opened;
+
+    void settle(int ms = 30) {
+        kvtest::runTask([ms] { return kv::sleepFor(std::chrono::milliseconds(ms)); });
+    }
+
+    // The screen at the root of a stack, as the shell shows it.
+    struct Host {
+        QPointer<DesignKit::NavigationStack> stack;
+        QPointer<SettingsView> view;
+        explicit Host(QSettings* s) {
+            view = new SettingsView(s);
+            stack = new DesignKit::NavigationStack(view);
+            stack->resize(900, 800);
+            stack->show();
+        }
+        ~Host() { delete stack.data(); }
+    };
+
+private slots:
+    void initTestCase() {
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QApplication::setPalette(DesignKit::appPalette(false));
+    }
+    void init() {
+        m_settings = std::make_unique<QSettings>(
+            m_dir.filePath(QStringLiteral("s-%1.ini").arg(QRandomGenerator::global()->generate64())),
+            QSettings::IniFormat);
+        m_backend = std::make_unique<FakeBackend>();
+        const QUrl base = m_backend->baseUrl();
+        setClientFactoryForTesting([base] {
+            return NetworkKit::APIClient(
+                base, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
+        });
+        m_account = std::make_unique<RecordingAccount>();
+        m_account->current =
+            user(QStringLiteral("Maya"), QStringLiteral("Chen"), QStringLiteral("maya@example.org"));
+        SettingsAccount::setSharedForTesting(m_account.get());
+        m_center = std::make_unique<kv::RecordingNotificationScheduler>();
+        m_manager = std::make_unique<PushKit::NotificationManager>(m_center.get());
+        PushKit::NotificationManager::setSharedForTesting(m_manager.get());
+        m_page = std::make_unique<kv::RecordingAppSettingsPage>();
+        kv::AppSettingsPage::setCurrentForTesting(m_page.get());
+        m_opened.clear();
+        SettingsView::setURLOpenerForTesting([this](const QUrl& url) { m_opened << url; });
+    }
+    void cleanup() {
+        SettingsView::setURLOpenerForTesting({});
+        SettingsView::setFAQResourcePathForTesting({});
+        setClientFactoryForTesting({});
+        SettingsAccount::setSharedForTesting(nullptr);
+        PushKit::NotificationManager::setSharedForTesting(nullptr);
+        kv::AppSettingsPage::setCurrentForTesting(nullptr);
+        m_manager.reset();
+        m_center.reset();
+        m_page.reset();
+        m_backend.reset();
+        m_account.reset();
+    }
+
+    void formHasItsSectionsInOrder() {
+        Host h(m_settings.get());
+        QCOMPARE(h.stack->titleLabel()->text(), QStringLiteral("Settings"));
+        QStringList headers;
+        for (FormSection* s : h.view->findChildren<FormSection*>())
+            if (!s->headerLabel()->text().isEmpty())
+                headers << s->headerLabel()->text();
+        QCOMPARE(headers,
+                 (QStringList{"Profile", "Study Reminders", "Account", "Support & Legal", "Danger Zone"}));
+        QCOMPARE(h.view->nameValue()->text(), QStringLiteral("Maya Chen"));
+        QCOMPARE(h.view->emailValue()->text(), QStringLiteral("maya@example.org"));
+        auto* danger = h.view->findChild<FormSection*>(QStringLiteral("section:Danger Zone"));
+        QVERIFY(danger->footerLabel()->text().endsWith(QStringLiteral("This cannot be undone.")));
+        QCOMPARE(h.view->row(QStringLiteral("Sign Out"))->accessibleName(),
+                 QStringLiteral("Sign out of your account"));
+        QCOMPARE(h.view->row(QStringLiteral("Delete Account"))->accessibleName(),
+                 QStringLiteral("Delete your account"));
+        QCOMPARE(h.view->row(QStringLiteral("Email Us"))->accessibleDescription(),
+                 QStringLiteral("Opens Mail to email support@kestrovanthel.app."));
+        QVERIFY(!h.view->errorView());
+        // The calendar subscription sits between the reminders and the account section.
+        QVERIFY(h.view->findChild<CalendarFeedSection*>());
+    }
+
+    void identityRowsFollowTheUser_data() {
+        QTest::addColumn<std::optional<QString>>("first");
+        QTest::addColumn<std::optional<QString>>("last");
+        QTest::addColumn<std::optional<QString>>("email");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shownEmail");
+        QTest::newRow("last name only")
+            << std::optional<QString>() << std::optional<QString>(QStringLiteral("Chen"))
+            << std::optional<QString>() << "Signed in" << QString();
+        QTest::newRow("e-mail of spaces")
+            << std::optional<QString>(QStringLiteral("Maya")) << std::optional<QString>()
+            << std::optional<QString>(QStringLiteral("   ")) << "Maya" << QString();
+        QTest::newRow("e-mail only") << std::optional<QString>() << std::optional<QString>()
+                                     << std::optional<QString>(QStringLiteral(" a@b.c ")) << "a@b.c"
+                                     << "a@b.c";
+    }
+    void identityRowsFollowTheUser() {
+        QFETCH(std::optional<QString>, first);
+        QFETCH(std::optional<QString>, last);
+        QFETCH(std::optional<QString>, email);
+        QFETCH(QString, name);
+        QFETCH(QString, shownEmail);
+        m_account->current = user(first, last, email);
+        Host h(m_settings.get());
+        QCOMPARE(h.view->nameValue()->text(), name);
+        QCOMPARE(h.view->emailValue() ? h.view->emailValue()->text() : QString(), shownEmail);
+    }
+
+    void linkRowsOpenTheirAddresses_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QUrl>("url");
+        QTest::newRow("contact") << "Contact Support"
+                                 << QUrl(QStringLiteral("https://kestrovanthel.app/contact"));
+        QTest::newRow("mail") << "Email Us" << QUrl(QStringLiteral("mailto:support@kestrovanthel.app"));
+        QTest::newRow("terms") << "Terms of Use" << QUrl(QStringLiteral("https://kestrovanthel.app/terms"));
+        QTest::newRow("privacy") << "Privacy Policy"
+                                 << QUrl(QStringLiteral("https://kestrovanthel.app/privacy"));
+    }
+    void linkRowsOpenTheirAddresses() {
+        QFETCH(QString, title);
+        QFETCH(QUrl, url);
+        Host h(m_settings.get());
+        h.view->row(title)->click();
+        QCOMPARE(m_opened, QList<QUrl>{url});
+    }
+
+    void rowsPushTheFAQAndTheInterestsEditor() {
+        Host h(m_settings.get());
+        h.view->row(QStringLiteral("FAQ"))->click();
+        QCOMPARE(h.stack->depth(), 2);
+        auto* faq = qobject_cast<FAQView*>(h.stack->top());
+        QVERIFY(faq);
+        QVERIFY(!faq->categories().isEmpty());
+        h.stack->pop();
+        QTRY_COMPARE(h.stack->depth(), 1);
+
+        // A missing resource only affects the FAQ screen.
+        SettingsView::setFAQResourcePathForTesting(m_dir.filePath(QStringLiteral("missing.json")));
+        h.view->row(QStringLiteral("FAQ"))->click();
+        QCOMPARE(qobject_cast<FAQView*>(h.stack->top())->contentKind(), QStringLiteral("error"));
+        h.stack->pop();
+        QTRY_COMPARE(h.stack->depth(), 1);
+
+        h.view->row(QStringLiteral("Interests"))->click();
+        auto* editor = qobject_cast<InterestsEditorView*>(h.stack->top());
+        QVERIFY(editor);
+        QVERIFY(!editor->showsSkip());
+        QCOMPARE(editor->windowTitle(), QStringLiteral("Interests"));
+    }
+
+    void deletionEndsAsTheBackendAndSignInAnswer_data() {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<bool>("hasUser");
+        QTest::addColumn<bool>("deleteFails");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("401") << Reply::json(QByteArray(R"({"detail":"expired"})"), 401) << true << false
+                             << "Your session expired. Please sign in again." << QStringList{};
+        QTest::newRow("500 with a body")
+            << Reply::json(QByteArray(R"({"detail":"boom"})"), 500) << true << false
+            << "Couldn't delete your account on the server: Request failed (500). {\"detail\":\"boom\"}"
+            << QStringList{};
+        QTest::newRow("200 not a status object")
+            << Reply::json(QByteArray("[]")) << true << false << "decoding" << QStringList{};
+        QTest::newRow("204") << Reply::empty(204) << true << false << QString() << QStringList{"deleteUser"};
+        QTest::newRow("200 status") << Reply::json(QByteArray(R"({"status":"deleted"})")) << true << false
+                                    << QString() << QStringList{"deleteUser"};
+        QTest::newRow("sign-in record not deleted")
+            << Reply::empty(204) << true << true
+            << "Account data removed, but the auth record may persist. If you can sign back in, contact "
+               "support."
+            << QStringList{"deleteUser", "signOut:start", "signOut:end"};
+        QTest::newRow("no user after the backend")
+            << Reply::empty(204) << false << false << QString() << QStringList{};
+    }
+    void deletionEndsAsTheBackendAndSignInAnswer() {
+        QFETCH(Reply, reply);
+        QFETCH(bool, hasUser);
+        QFETCH(bool, deleteFails);
+        QFETCH(QString, error);
+        QFETCH(QStringList, calls);
+        reply.delayMs = 30;
+        m_backend->on("DELETE", kAccount, reply);
+        m_account->deleteFails = deleteFails;
+        Host h(m_settings.get());
+        if (!hasUser)
+            m_account->current.reset();
+
+        QList<DesignKit::HapticFeedback> haptics;
+        DesignKit::Haptics::setHook([&](const DesignKit::HapticFeedback& f) { haptics << f; });
+        h.view->row(QStringLiteral("Delete Account"))->click();
+        QMessageBox* box = h.view->deleteConfirmation();
+        QVERIFY(box);
+        QCOMPARE(box->text(), QStringLiteral("Delete your account?"));
+        QVERIFY(box->informativeText().endsWith(
+            QStringLiteral("You'll be signed out and cannot recover this account.")));
+        DesignKit::destructiveButton(box)->click();
+        DesignKit::Haptics::setHook({});
+        QCOMPARE(haptics.size(), 2); // warning, then error
+
+        // While deleting: the cover and both buttons disabled.
+        QVERIFY(h.view->isDeleting());
+        QVERIFY(h.view->deletingCover());
+        QCOMPARE(h.view->deletingCover()->findChild<QLabel*>(QStringLiteral("deletingText"))->text(),
+                 QStringLiteral("Deleting account…"));
+        QVERIFY(!h.view->row(QStringLiteral("Sign Out"))->isEnabled());
+        QVERIFY(!h.view->row(QStringLiteral("Delete Account"))->isEnabled());
+
+        QTRY_VERIFY(!h.view->isDeleting());
+        QVERIFY(!h.view->deletingCover());
+        QCOMPARE(m_backend->requestsTo(kAccount).size(), 1);
+        QCOMPARE(m_account->calls, calls);
+        if (error.isEmpty()) {
+            QVERIFY(!h.view->errorMessage());
+            QVERIFY(!h.view->errorView());
+        } else if (error == QStringLiteral("decoding")) {
+            QVERIFY(h.view->errorMessage()->startsWith(
+                QStringLiteral("Couldn't delete your account on the server: ")));
+            QVERIFY(h.view->errorMessage()->size() > 45);
+        } else {
+            QCOMPARE(*h.view->errorMessage(), error);
+            QCOMPARE(h.view->errorView()->message(), error);
+            QVERIFY(!h.view->errorView()->retryButton());
+        }
+        QVERIFY(h.view->row(QStringLiteral("Delete Account"))->isEnabled());
+    }
+
+    void cancellingTheConfirmationChangesNothing() {
+        Host h(m_settings.get());
+        h.view->row(QStringLiteral("Delete Account"))->click();
+        QMessageBox* box = h.view->deleteConfirmation();
+        QVERIFY(box);
+        QCOMPARE(DesignKit::destructiveButton(box)->text(), QStringLiteral("Delete"));
+        QTest::keyClick(box, Qt::Key_Escape);
+        QTRY_VERIFY(!h.view->deleteConfirmation());
+        settle();
+        QVERIFY(!h.view->isDeleting());
+        QVERIFY(m_backend->requests().isEmpty());
+        QVERIFY(m_account->calls.isEmpty());
+    }
+
+    void signingOutDisablesTheButtonsAndClearsAnOldError() {
+        m_backend->on("DELETE", kAccount, Reply::json(QByteArray(R"({"detail":"boom"})"), 500));
+        Host h(m_settings.get());
+        h.view->deleteAccount();
+        QTRY_VERIFY(h.view->errorMessage().has_value());
+        QVERIFY(h.view->errorView());
+
+        h.view->row(QStringLiteral("Sign Out"))->click();
+        QVERIFY(h.view->isSigningOut());
+        QVERIFY(!h.view->errorMessage());
+        QVERIFY(!h.view->errorView());
+        QVERIFY(!h.view->row(QStringLiteral("Sign Out"))->isEnabled());
+        QVERIFY(!h.view->row(QStringLiteral("Delete Account"))->isEnabled());
+        QTRY_VERIFY(!h.view->isSigningOut());
+        QCOMPARE(m_account->calls, (QStringList{"signOut:start", "signOut:end"}));
+        QVERIFY(h.view->row(QStringLiteral("Sign Out"))->isEnabled());
+        QCOMPARE(h.view->nameValue()->text(), QStringLiteral("Signed in"));
+    }
+
+    void gallery() {
+        m_account->current =
+            user(QStringLiteral("Maya"), QStringLiteral("Chen"), QStringLiteral("maya@example.org"));
+        gallery::render(
+            QStringLiteral("settings"),
+            [this] {
+                auto* view = new SettingsView(m_settings.get());
+                view->setFixedHeight(1250);
+                return view;
+            },
+            900);
+        gallery::render(
+            QStringLiteral("faq"),
+            [] {
+                auto* view = new FAQView(FAQResource::read());
+                view->setFixedHeight(700);
+                return view;
+            },
+            760);
+        gallery::render(
+            QStringLiteral("faq-search"),
+            [] {
+                auto* view = new FAQView(FAQResource::read());
+                view->setFixedHeight(700);
+                view->setSearchText(QStringLiteral("quiz"));
+                return view;
+            },
+            760);
+    }
+};
+
+QTEST_MAIN(SettingsViewTest)
+#include "tst_settingsview.moc"

@@ -1,0 +1,351 @@
+// The reading-guide screen offscreen on the fake backend: what its first appearance asks for, the
+// generating, loading, guide, empty and error regions, queued jobs and their time-out, style
+// changes while a load runs, Retry after failures, the vocabulary sheet, and the notes screen's
+// card that opens it.
+#include "ReadingGuideRig.h"
+
+#include "App/Flashcards/FlashcardSessionView.h"
+#include "App/Flashcards/VocabFlashcardStudySheet.h"
+#include "App/Reading/ReadingGuideCard.h"
+#include "App/Reading/ReadingGuideContent.h"
+#include "DesignKit/EmptyStateView.h"
+#include "DesignKit/InlineErrorView.h"
+#include "DesignKit/NavigationStack.h"
+#include "DesignKit/Sheet.h"
+#include "Platform/Clock.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace NetworkKit;
+using namespace guidetest;
+using kvtest::Reply;
+using Region = ReadingGuideView::Region;
+
+namespace {
+const QString kPlan = QStringLiteral("/api/guided-reading/c7/plan");
+const QString kRegenerate = QStringLiteral("/api/guided-reading/c7/regenerate");
+const QString kJob = QStringLiteral("/api/jobs/j1");
+
+QString query(ReadingTemplateType type) {
+    return QStringLiteral("template_type=%1&document_id=d42").arg(ReadingTemplateTypes::rawValue(type));
+}
+} // namespace
+
+class TestReadingGuideView : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Rig> rig;
+
+    static std::unique_ptr<ReadingGuideView> shown(const DocumentItem& doc = document()) {
+        auto view = std::make_unique<ReadingGuideView>(doc);
+        view->resize(820, 900);
+        view->show();
+        return view;
+    }
+    static void settle(ReadingGuideView* view) { QTRY_VERIFY(!view->isLoading() && !view->isGenerating()); }
+    static QString chapterOf(const ReadingGuideView* view) {
+        return view->plan() ? view->plan()->allTemplates().value(0).chapterTitle : QString();
+    }
+
+private slots:
+    void init() { rig = std::make_unique<Rig>(); }
+    void cleanup() {
+        rig.reset();
+        kv::Clock::setForTesting({});
+    }
+
+    void firstOpenAsksForTheComprehensiveGuide_data() {
+        QTest::addColumn<std::optional<QString>>("courseId");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("document of a course") << std::optional<QString>("c7") << kPlan;
+        QTest::newRow("document without a course")
+            << std::optional<QString>() << QStringLiteral("/api/guided-reading/d42/plan");
+    }
+    void firstOpenAsksForTheComprehensiveGuide() {
+        QFETCH(std::optional<QString>, courseId);
+        QFETCH(QString, path);
+        rig->backend.on("GET", path, Reply{200, planJson(QStringLiteral("Chapter 3")), {}, 150});
+        auto view = shown(document(courseId));
+        QCOMPARE(view->windowTitle(), QStringLiteral("Reading guide"));
+        QCOMPARE(view->headerTitle()->text(), QStringLiteral("The Cell Membrane"));
+        QCOMPARE(view->stylePicker()->accessibleName(), QStringLiteral("Reading guide style: Comprehensive"));
+        QCOMPARE(view->region(), Region::loading);
+        QVERIFY(view->loadingPlaceholder()->isVisible());
+        settle(view.get());
+
+        QCOMPARE(rig->backend.requests().size(), 1);
+        const kvtest::RecordedRequest& request = rig->backend.requests().first();
+        QCOMPARE(request.method, QByteArray("GET"));
+        QCOMPARE(request.path, path);
+        QCOMPARE(request.query, query(ReadingTemplateType::comprehensive));
+        QCOMPARE(view->region(), Region::guide);
+        QVERIFY(view->guideView()->isVisible());
+        QCOMPARE(view->loadedType(), ReadingTemplateType::comprehensive);
+        QCOMPARE(view->contents().size(), 1);
+        QCOMPARE(view->contents().first()->titleLabel()->text(), QStringLiteral("Chapter 3"));
+
+        // Shown again with its plan: nothing is sent.
+        view->hide();
+        view->show();
+        QTest::qWait(50);
+        QCOMPARE(rig->backend.requests().size(), 1);
+    }
+
+    void courseIdThatCannotBeAPathShowsTheMessage() {
+        auto view = shown(document(QString()));
+        settle(view.get());
+        QVERIFY(rig->backend.requests().isEmpty());
+        QVERIFY2(view->errorMessage()->startsWith(
+                     QStringLiteral("Couldn't load the reading guide: Request failed (-1).")),
+                 qPrintable(*view->errorMessage()));
+        QCOMPARE(view->region(), Region::nothing);
+        QVERIFY(view->errorView()->isVisible());
+        QVERIFY(!view->emptyState() || !view->emptyState()->isVisible());
+    }
+
+    void emptyPlanOffersGenerationWhichPosts() {
+        rig->backend.on("GET", kPlan, Reply::json(planJson(QJsonArray())));
+        rig->backend.on("POST", kRegenerate, Reply{200, planJson(QStringLiteral("Fresh")), {}, 150});
+        auto view = shown();
+        settle(view.get());
+        QCOMPARE(view->region(), Region::empty);
+        QCOMPARE(view->emptyState()->title(), QStringLiteral("No reading guide yet"));
+        QCOMPARE(view->emptyState()->message(),
+                 QStringLiteral("Generate a comprehensive reading guide for this course — Cornell notes, key "
+                                "concepts, vocabulary, and comprehension questions."));
+
+        rig->haptics.clear();
+        view->requestGeneration();
+        QCOMPARE(rig->haptics, QList{DesignKit::HapticFeedback::impact(DesignKit::HapticImpactStyle::light)});
+        QCOMPARE(view->region(), Region::generating);
+        QVERIFY(view->generatingView()->isVisible());
+        QCOMPARE(view->generatingText()->text(), QStringLiteral("Building your comprehensive guide…"));
+        settle(view.get());
+        const auto posts = rig->backend.requestsTo(kRegenerate);
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(posts.first().method, QByteArray("POST"));
+        QCOMPARE(posts.first().query, query(ReadingTemplateType::comprehensive));
+        QCOMPARE(posts.first().body, QByteArray("{}"));
+        QCOMPARE(view->region(), Region::guide);
+        QCOMPARE(chapterOf(view.get()), QStringLiteral("Fresh"));
+    }
+
+    void queuedAnswerShowsTheGeneratingViewUntilTheGuide() {
+        rig->backend.on("GET", kPlan, Reply::json(queued(QStringLiteral("j1"))));
+        rig->backend.onSequence("GET", kJob,
+                                {Reply{200, job("j1", "processing"), {}, 100},
+                                 Reply::json(job("j1", "complete", planJson(QStringLiteral("Polled"))))});
+        auto view = shown();
+        QCOMPARE(view->region(), Region::loading);
+        QTRY_COMPARE(view->region(), Region::generating);
+        QVERIFY(view->isLoading()); // the load keeps its flag while the job runs
+        settle(view.get());
+        QCOMPARE(view->region(), Region::guide);
+        QCOMPARE(chapterOf(view.get()), QStringLiteral("Polled"));
+        QCOMPARE(rig->backend.requestsTo(kJob).size(), 2);
+    }
+
+    void failuresGiveOneMessage_data() {
+        QTest::addColumn<Reply>("planReply");
+        QTest::addColumn<QByteArray>("jobReply");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not found")
+            << Reply::json(QByteArray(R"({"detail":"Not found"})"), 404) << QByteArray()
+            << R"(Couldn't load the reading guide: Request failed (404). {"detail":"Not found"})";
+        QTest::newRow("job failed")
+            << Reply::json(queued(QStringLiteral("j1")))
+            << job("j1", "failed", {}, QStringLiteral("The model is busy"))
+            << "Couldn't load the reading guide: Request failed (500). The model is busy";
+        QTest::newRow("template without id")
+            << Reply::json(planJson(QJsonArray{QJsonObject{{"chapter_title", "No id"}}})) << QByteArray()
+            << "Couldn't load the reading guide: Couldn't read the server response: ";
+    }
+    void failuresGiveOneMessage() {
+        QFETCH(Reply, planReply);
+        QFETCH(QByteArray, jobReply);
+        QFETCH(QString, message);
+        rig->backend.on("GET", kPlan, planReply);
+        if (!jobReply.isEmpty())
+            rig->backend.on("GET", kJob, Reply::json(jobReply));
+        auto view = shown();
+        settle(view.get());
+        QVERIFY2(view->errorMessage() && view->errorMessage()->startsWith(message),
+                 qPrintable(view->errorMessage().value_or(QStringLiteral("(none)"))));
+        QCOMPARE(view->errorView()->message(), *view->errorMessage());
+        QVERIFY(view->errorView()->retryButton());
+        QCOMPARE(view->region(), Region::nothing);
+        QVERIFY(!view->plan());
+    }
+
+    void jobStillPendingAtTheDeadlineKeepsThePlan() {
+        QDateTime now = QDateTime::fromString(QStringLiteral("2026-12-13T10:00:00Z"), Qt::ISODate);
+        kv::Clock::setForTesting([&now] { return now; });
+        rig->backend.on("GET", kPlan, Reply::json(planJson(QStringLiteral("Held"))));
+        rig->backend.on("POST", kRegenerate, Reply::json(queued(QStringLiteral("j1"))));
+        rig->backend.onHandler("GET", kJob, [&now](const kvtest::RecordedRequest&) {
+            now = now.addSecs(61);
+            return Reply::json(job("j1", "processing"));
+        });
+        auto view = shown();
+        settle(view.get());
+        view->requestGeneration();
+        QCOMPARE(view->region(), Region::generating);
+        settle(view.get());
+        QCOMPARE(
+            *view->errorMessage(),
+            QStringLiteral("Couldn't load the reading guide: Request failed (504). Generation job j1 did not "
+                           "finish within 240s (last status: processing)"));
+        QCOMPARE(rig->backend.requestsTo(kJob).size(), 4); // at 61, 122, 183 and 244 s
+        // The guide held from before stays above the message.
+        QCOMPARE(chapterOf(view.get()), QStringLiteral("Held"));
+        QCOMPARE(view->region(), Region::guide);
+        QVERIFY(view->guideView()->isVisible());
+        QVERIFY(view->errorView()->isVisible());
+
+        // Retry has nothing to do: the held plan is of the selected style.
+        rig->backend.clearRequests();
+        view->errorView()->retryButton()->click();
+        QTest::qWait(50);
+        QVERIFY(rig->backend.requests().isEmpty());
+        QVERIFY(view->errorMessage().has_value());
+    }
+
+    void choosingTheSelectedStyleDoesNothing() {
+        rig->backend.on("GET", kPlan, Reply::json(planJson(QStringLiteral("One"))));
+        auto view = shown();
+        settle(view.get());
+        rig->haptics.clear();
+        QAction* selected = view->styleMenu()->actions().first();
+        QCOMPARE(selected->text(), QStringLiteral("Comprehensive"));
+        QVERIFY(!selected->icon().isNull()); // the check mark
+        selected->trigger();
+        QTest::qWait(50);
+        QCOMPARE(rig->backend.requests().size(), 1);
+        QVERIFY(rig->haptics.isEmpty());
+    }
+
+    void styleChosenWhileLoadingWaitsItsTurn() {
+        rig->backend.on("GET", kPlan, Reply{200, planJson(QStringLiteral("Comprehensive one")), {}, 250});
+        auto view = shown();
+        QVERIFY(view->isLoading());
+        const QList<QAction*> entries = view->styleMenu()->actions();
+        QCOMPARE(entries.size(), 5);
+        QCOMPARE(entries.at(1)->text(), QStringLiteral("Quick review"));
+        entries.at(1)->trigger();
+        QCOMPARE(view->selectedType(), ReadingTemplateType::quickReview);
+        QCOMPARE(view->stylePicker()->accessibleName(), QStringLiteral("Reading guide style: Quick review"));
+        QVERIFY(view->styleMenu()->actions().at(1)->icon().isNull() == false);
+        QCOMPARE(rig->haptics, QList{DesignKit::HapticFeedback::impact(DesignKit::HapticImpactStyle::light)});
+        settle(view.get());
+        QCOMPARE(rig->backend.requests().size(), 1);
+        QCOMPARE(view->loadedType(), ReadingTemplateType::comprehensive);
+        QCOMPARE(chapterOf(view.get()), QStringLiteral("Comprehensive one"));
+    }
+
+    void failedStyleChangeKeepsTheOldGuideAndRetryLoadsTheNewStyle() {
+        rig->backend.onHandler("GET", kPlan, [](const kvtest::RecordedRequest& r) {
+            if (r.query.contains(QStringLiteral("quick_review")))
+                return Reply::json(QByteArray("boom"), 500);
+            return Reply::json(planJson(QStringLiteral("Comprehensive one")));
+        });
+        auto view = shown();
+        settle(view.get());
+        view->selectType(ReadingTemplateType::quickReview);
+        QCOMPARE(view->region(), Region::loading);
+        settle(view.get());
+        QCOMPARE(*view->errorMessage(),
+                 QStringLiteral("Couldn't load the reading guide: Request failed (500). boom"));
+        QCOMPARE(view->region(), Region::guide);
+        QCOMPARE(chapterOf(view.get()), QStringLiteral("Comprehensive one"));
+
+        rig->backend.on("GET", kPlan, Reply{200, planJson(QStringLiteral("Quick one")), {}, 100});
+        view->errorView()->retryButton()->click();
+        QVERIFY(!view->errorMessage());
+        QVERIFY(!view->errorView());
+        settle(view.get());
+        QCOMPARE(rig->backend.requests().last().query, query(ReadingTemplateType::quickReview));
+        QCOMPARE(view->loadedType(), ReadingTemplateType::quickReview);
+        QCOMPARE(chapterOf(view.get()), QStringLiteral("Quick one"));
+    }
+
+    void leavingCancelsTheAppearanceLoadButNotAButtonLoad() {
+        rig->backend.on("GET", kPlan, Reply{200, planJson(QStringLiteral("Slow")), {}, 300});
+        auto view = shown();
+        QTRY_COMPARE(rig->backend.requestsTo(kPlan).size(), 1);
+        QVERIFY(view->isLoading());
+        view->hide();
+        QTRY_VERIFY(!view->isLoading());
+        QVERIFY(!view->errorMessage()); // cancelled silently
+        QVERIFY(!view->plan());
+        view->show();
+        settle(view.get());
+        QCOMPARE(chapterOf(view.get()), QStringLiteral("Slow"));
+        QCOMPARE(rig->backend.requestsTo(kPlan).size(), 2);
+
+        // A generation outlives its screen and ends without touching it.
+        rig->backend.on("POST", kRegenerate, Reply{200, planJson(QStringLiteral("Late")), {}, 150});
+        view->requestGeneration();
+        view.reset();
+        QTRY_COMPARE(rig->backend.requestsTo(kRegenerate).size(), 1);
+        QTest::qWait(300);
+    }
+
+    void studySheetExitClearsTheDeck() {
+        QJsonObject guide = guideJson(QStringLiteral("t1"), QStringLiteral("Vocab"));
+        guide.insert("vocabulary",
+                     QJsonArray{QJsonObject{{"term", "Osmosis"}, {"definition", "Water moving."}}});
+        rig->backend.on("GET", kPlan, Reply::json(planJson(QJsonArray{guide})));
+        QWidget window;
+        window.resize(900, 900);
+        auto* view = new ReadingGuideView(document(), &window);
+        window.show();
+        settle(view);
+        QPushButton* study = view->contents().first()->studyButton();
+        QVERIFY(study);
+        study->click();
+        QVERIFY(view->vocabDeck());
+        QCOMPARE(view->vocabDeck()->title, QStringLiteral("The Cell Membrane · Vocabulary"));
+        QPointer<DesignKit::Sheet> sheet = view->vocabSheet();
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->isVisible());
+        auto* content = qobject_cast<VocabFlashcardStudySheet*>(sheet->content());
+        QVERIFY(content);
+        QCOMPARE(content->deck().cards.size(), 1);
+        content->session()->exitButton()->click();
+        QVERIFY(!view->vocabDeck());
+        QTRY_VERIFY(!sheet);
+    }
+
+    void notesCardPushesTheGuide() {
+        rig->backend.on("GET", kPlan, Reply::json(planJson(QStringLiteral("Pushed"))));
+        auto* root = new QWidget;
+        auto* card = new ReadingGuideCard(document(), root);
+        DesignKit::NavigationStack stack(root);
+        stack.resize(820, 700);
+        stack.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stack));
+        QCOMPARE(card->accessibleName(), QStringLiteral("Reading guide"));
+
+        card->setFocus();
+        QTest::keyClick(card, Qt::Key_Return);
+        QTRY_COMPARE(stack.depth(), 2);
+        auto* guide = qobject_cast<ReadingGuideView*>(stack.top());
+        QVERIFY(guide);
+        QCOMPARE(guide->document().id, QStringLiteral("d42"));
+        QCOMPARE(stack.titleLabel()->text(), QStringLiteral("Reading guide"));
+        settle(guide);
+        QCOMPARE(chapterOf(guide), QStringLiteral("Pushed"));
+
+        stack.pop();
+        QTRY_COMPARE(stack.depth(), 1);
+        QTest::mouseClick(card, Qt::LeftButton);
+        QTRY_COMPARE(stack.depth(), 2);
+    }
+};
+
+QTEST_MAIN(TestReadingGuideView)
+#include "tst_readingguideview.moc"
