@@ -335,12 +335,19 @@ private slots:
 
     void gallery() {
         const QString html = fixture(QStringLiteral("acronym_guide.html"));
-        gallery::render(
-            QStringLiteral("mnemonic-guide"),
-            [&] { return new MnemonicGuideView(html, MnemonicKit::MnemonicHTMLParser::parse(html)); }, 640);
-        gallery::render(
-            QStringLiteral("mnemonic-guide-narrow"),
-            [&] { return new MnemonicGuideView(html, MnemonicKit::MnemonicHTMLParser::parse(html)); }, 380);
+        // The window takes the height the guide needs at its width (as a scroll area gives it),
+        // not the height for the width of its widest line.
+        const auto fitHeight = [](QWidget* content) {
+            QWidget* window = content->window();
+            window->resize(window->width(), window->heightForWidth(window->width()));
+        };
+        for (const auto& [name, width] : {std::pair{QStringLiteral("mnemonic-guide"), 640},
+                                          {QStringLiteral("mnemonic-guide-narrow"), 380}}) {
+            gallery::render(
+                name,
+                [&] { return new MnemonicGuideView(html, MnemonicKit::MnemonicHTMLParser::parse(html)); },
+                width, fitHeight);
+        }
     }
 };
 
