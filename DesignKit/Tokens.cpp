@@ -92,6 +92,25 @@ QFont captionBold() {
     return textStyle(TextStyle::caption1, QFont::DemiBold);
 }
 
+namespace {
+std::optional<bool>& accessibilitySizeOverride() {
+    static std::optional<bool> value;
+    return value;
+}
+} // namespace
+
+bool isAccessibilitySize() {
+    if (accessibilitySizeOverride())
+        return *accessibilitySizeOverride();
+    const QFont font = body();
+    const double points = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 0.75;
+    return points >= 18.0;
+}
+
+void setAccessibilitySizeOverrideForTesting(std::optional<bool> value) {
+    accessibilitySizeOverride() = value;
+}
+
 } // namespace AppFont
 
 namespace {

@@ -5,6 +5,8 @@
 #include <QEasingCurve>
 #include <QFont>
 
+#include <optional>
+
 class QVariantAnimation;
 
 namespace DesignKit {
@@ -67,6 +69,11 @@ QFont body();
 QFont footnote();
 QFont caption();
 QFont captionBold(); // caption, semibold
+// Whether the user's text size is one of the large accessibility sizes: the body font is 18 pt
+// or larger (pixel-sized fonts count at 96 dpi).
+bool isAccessibilitySize();
+// Tests pin the answer; nullopt releases it.
+void setAccessibilitySizeOverrideForTesting(std::optional<bool> value);
 } // namespace AppFont
 
 // A named animation curve. Springs are damped harmonic oscillators; their duration is the time

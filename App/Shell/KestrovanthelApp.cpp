@@ -1,5 +1,6 @@
 #include "App/Shell/KestrovanthelApp.h"
 
+#include "App/Mnemonics/MnemonicGuideView.h"
 #include "App/Rewards/NotificationsBadge.h"
 #include "App/Shell/AppDelegate.h"
 #include "App/Shell/AuthLayer.h"
@@ -49,6 +50,8 @@ QString KestrovanthelApp::baseURLLogText(const QVariant& setting) {
 }
 
 KestrovanthelApp::KestrovanthelApp() {
+    // Every HTML mnemonic in the app is drawn as native cards.
+    MnemonicGuideView::installAsContentGuideView();
     m_network = new NetworkMonitor(this);
     m_badge = new NotificationsBadge(this);
     NotificationsBadge::setEnvironment(m_badge);

@@ -1,6 +1,7 @@
 #include "App/Text/MnemonicView.h"
 
 #include "App/Text/HTMLView.h"
+#include "App/Text/MnemonicContentView.h"
 
 #include <QPainterPath>
 #include <QRegion>
@@ -15,6 +16,13 @@ MnemonicView::MnemonicView(const QString& html, qreal height, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(std::max<int>(std::ceil(m_height), HTMLView::kMinimumHeight));
     rebuild();
+}
+
+QString MnemonicView::fragmentForText(const QString& text) {
+    if (MnemonicContentView::looksLikeHTML(text))
+        return text;
+    return QStringLiteral("<div style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() +
+           QStringLiteral("</div>");
 }
 
 void MnemonicView::setHtml(const QString& html) {

@@ -16,6 +16,11 @@ public:
 
     explicit MnemonicView(const QString& html, qreal height = 80, QWidget* parent = nullptr);
 
+    // The fragment to load for a mnemonic text: HTML (text holding a tag) unchanged; plain text
+    // escaped inside a block that keeps its line breaks and spaces, so a lone "<" or a multi-line
+    // mnemonic reads as written.
+    static QString fragmentForText(const QString& text);
+
     void setHtml(const QString& html);
     QString html() const { return m_html; }
     qreal viewHeight() const { return m_height; }

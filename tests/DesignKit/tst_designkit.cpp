@@ -108,6 +108,35 @@ private Q_SLOTS:
         QSettings().clear();
     }
 
+    void accessibilityTextSizeStartsAt18Points_data() {
+        QTest::addColumn<double>("points");
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<bool>("accessibility");
+        QTest::newRow("desktop default") << 10.0 << -1 << false;
+        QTest::newRow("just under") << 17.5 << -1 << false;
+        QTest::newRow("18 pt") << 18.0 << -1 << true;
+        QTest::newRow("24 px is 18 pt") << -1.0 << 24 << true;
+    }
+    void accessibilityTextSizeStartsAt18Points() {
+        QFETCH(double, points);
+        QFETCH(int, pixels);
+        QFETCH(bool, accessibility);
+        const QFont saved = QGuiApplication::font();
+        QFont font = saved;
+        if (points > 0)
+            font.setPointSizeF(points);
+        else
+            font.setPixelSize(pixels);
+        QGuiApplication::setFont(font);
+        const bool got = AppFont::isAccessibilitySize();
+        AppFont::setAccessibilitySizeOverrideForTesting(!accessibility);
+        const bool pinned = AppFont::isAccessibilitySize();
+        AppFont::setAccessibilitySizeOverrideForTesting(std::nullopt);
+        QGuiApplication::setFont(saved);
+        QCOMPARE(got, accessibility);
+        QCOMPARE(pinned, !accessibility);
+    }
+
     void labelsBecomeHeadings() {
         QLabel label(QStringLiteral("Settings")); // Qt builds the label's interface while setting text
         Accessibility::markHeading(&label, label.text());

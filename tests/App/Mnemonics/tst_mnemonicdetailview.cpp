@@ -1,0 +1,189 @@
+// The mnemonic detail page offscreen: its parts, the badge text, the header that stacks when
+// narrow, the reveal, and the page the rewards list opens for an owned mnemonic (the dev
+// backend's own owned rewards).
+#include "../../DesignKit/Gallery.h"
+#include "App/Mnemonics/MnemonicDetailView.h"
+#include "App/Mnemonics/MnemonicGuideView.h"
+#include "App/Mnemonics/MnemonicGuideViewParts.h"
+#include "App/Text/MnemonicView.h"
+#include "DesignKit/Accessibility.h"
+#include "DesignKit/Color.h"
+#include "DesignKit/NavigationStack.h"
+#include "DesignKit/ReducedMotion.h"
+#include "DevBackend.h"
+#include "NetworkKit/APIClient.h"
+#include "support/FakeBackend.h"
+
+#include <QLabel>
+#include <QtTest>
+
+using DesignKit::ReducedMotion;
+using OptString = std::optional<QString>;
+Q_DECLARE_METATYPE(OptString)
+
+namespace {
+
+NetworkKit::UserRewardItem rewardWithId(const QList<NetworkKit::UserRewardItem>& rewards, const QString& id) {
+    for (const auto& reward : rewards) {
+        if (reward.userRewardId == id)
+            return reward;
+    }
+    qFatal("no such reward");
+    return {};
+}
+
+} // namespace
+
+class TestMnemonicDetailView : public QObject {
+    Q_OBJECT
+
+    // The demo student's owned rewards as the dev backend serves them.
+    QList<NetworkKit::UserRewardItem> m_owned;
+
+    NetworkKit::UserRewardItem ownedReward(const QString& id) const { return rewardWithId(m_owned, id); }
+
+private slots:
+    void initTestCase() {
+        devbackend::Settings settings;
+        settings.demoPassword = QStringLiteral("demo-pass-for-mnemonics");
+        settings.mfaPassword = QStringLiteral("unused-mfa-password");
+        settings.mfaBackupCode = QStringLiteral("0000-0000");
+        settings.quiet = true;
+        devbackend::DevBackend server(settings);
+        QVERIFY(server.listen(0) != 0);
+        const NetworkKit::APIClient anonymous(server.baseUrl(), {});
+        const QJsonObject signIn = kvtest::runTask([&] {
+            return anonymous.post<QJsonObject>(
+                QStringLiteral("/auth/v1/sign_ins"),
+                QJsonObject{{QStringLiteral("identifier"), settings.demoEmail},
+                            {QStringLiteral("password"), settings.demoPassword}});
+        });
+        const QString token = signIn[u"session"][u"token"][u"jwt"].toString();
+        const QString userId = signIn[u"session"][u"user"][u"id"].toString();
+        QVERIFY(!token.isEmpty() && !userId.isEmpty());
+        const NetworkKit::APIClient client(
+            server.baseUrl(), [token]() -> QCoro::Task<std::optional<QString>> { co_return token; });
+        const QString path = NetworkKit::GamificationPaths::userRewards(userId);
+        m_owned = kvtest::runTask([&] { return client.get<QList<NetworkKit::UserRewardItem>>(path); });
+        QVERIFY(!m_owned.isEmpty());
+    }
+
+    void init() { ReducedMotion::instance().setOverrideForTesting(true); }
+    void cleanup() { ReducedMotion::instance().setOverrideForTesting(std::nullopt); }
+
+    void badge_data() {
+        QTest::addColumn<OptString>("type");
+        QTest::addColumn<OptString>("badge");
+        QTest::newRow("story") << OptString("story") << OptString("Story");
+        QTest::newRow("underscores kept") << OptString("method_of_loci") << OptString("Method_of_loci");
+        QTest::newRow("words") << OptString("peg WORD\tsystem") << OptString("Peg Word\tSystem");
+        QTest::newRow("empty") << OptString("") << OptString();
+        QTest::newRow("absent") << OptString() << OptString();
+        QTest::newRow("spaces shown") << OptString("  ") << OptString("  ");
+    }
+    void badge() {
+        QFETCH(OptString, type);
+        QFETCH(OptString, badge);
+        MnemonicDetailView page(QStringLiteral("ROY G BIV"), std::nullopt, type);
+        QCOMPARE(page.badge() ? OptString(page.badge()->text()) : OptString(), badge);
+        QCOMPARE(page.windowTitle(), QStringLiteral("Mnemonic Device"));
+    }
+
+    void explanationAndTheMnemonic() {
+        MnemonicDetailView bare(QStringLiteral("King Philip\nCame Over"), QString(), std::nullopt);
+        QVERIFY(!bare.explanationLabel());
+        // Not a guide: handed to the guide view unchanged, which shows it as written.
+        QCOMPARE(bare.guideView()->rawHTML(), QStringLiteral("King Philip\nCame Over"));
+        QCOMPARE(bare.guideView()->findChild<MnemonicView*>()->html(),
+                 MnemonicView::fragmentForText(QStringLiteral("King Philip\nCame Over")));
+
+        MnemonicDetailView page(QStringLiteral("x"), QStringLiteral("<b>Why</b> it works"),
+                                QStringLiteral("rhyme"));
+        QLabel* explanation = page.explanationLabel();
+        QCOMPARE(explanation->text(), QStringLiteral("<b>Why</b> it works"));
+        QCOMPARE(explanation->textFormat(), Qt::PlainText);
+        QVERIFY(explanation->font().italic());
+        QVERIFY(explanation->textInteractionFlags() & Qt::TextSelectableByMouse);
+        for (bool dark : {true, false, true}) {
+            page.setPalette(DesignKit::appPalette(dark));
+            QCOMPARE(explanation->palette().color(QPalette::WindowText),
+                     DesignKit::Color::secondaryForeground(DesignKit::appPalette(dark)));
+        }
+        QVERIFY(DesignKit::Accessibility::isHeading(page.header()));
+    }
+
+    void narrowHeaderStacks() {
+        MnemonicDetailView page(QStringLiteral("x"), std::nullopt, std::nullopt);
+        page.resize(700, 500);
+        page.show();
+        QCoreApplication::processEvents();
+        QVERIFY(!page.isHeaderStacked());
+        page.header()->resize(40, page.header()->height());
+        QVERIFY(page.isHeaderStacked());
+        page.header()->resize(600, page.header()->height());
+        QVERIFY(!page.isHeaderStacked());
+    }
+
+    void reveal() {
+        // Reduced motion: the live card is there on the first frame.
+        MnemonicDetailView still(QStringLiteral("x"), std::nullopt, std::nullopt);
+        still.show();
+        QVERIFY(still.isRevealed());
+        QVERIFY(still.card()->isVisible());
+
+        // Otherwise the card waits hidden, grows in, and the live card takes over.
+        ReducedMotion::instance().setOverrideForTesting(false);
+        MnemonicDetailView page(QStringLiteral("x"), std::nullopt, std::nullopt);
+        QSignalSpy finished(&page, &MnemonicDetailView::revealFinished);
+        page.resize(600, 400);
+        page.show();
+        QVERIFY(!page.isRevealed());
+        QVERIFY(!page.card()->isVisible());
+        QVERIFY(finished.wait(3000));
+        QVERIFY(page.isRevealed());
+        QVERIFY(page.card()->isVisible());
+    }
+
+    void ownedRewardOpensItsPage() {
+        const auto reward = ownedReward(QStringLiteral("urw_mnemonic_2"));
+        auto* root = new QWidget;
+        DesignKit::NavigationStack stack(root);
+        stack.resize(900, 700);
+        stack.show();
+        MnemonicDetailView* page = MnemonicDetailView::forReward(reward);
+        QVERIFY(page);
+        stack.push(page);
+        QCOMPARE(stack.top(), page);
+        QCOMPARE(page->badge()->text(), QStringLiteral("Acronym"));
+        QVERIFY(page->explanationLabel());
+        QVERIFY(page->guideView()->guide().hasCards());
+        QVERIFY(!page->guideView()->findChildren<MnemonicSummaryView*>().isEmpty());
+
+        NetworkKit::UserRewardItem song = ownedReward(QStringLiteral("urw_song_1"));
+        QVERIFY(!MnemonicDetailView::forReward(song));
+    }
+
+    void gallery() {
+        const auto guide = ownedReward(QStringLiteral("urw_mnemonic_2"));
+        const auto plain = ownedReward(QStringLiteral("urw_mnemonic_1"));
+        gallery::render(
+            QStringLiteral("mnemonic-detail"),
+            [&] {
+                auto* page = MnemonicDetailView::forReward(guide);
+                page->setFixedSize(860, 1500);
+                return page;
+            },
+            908);
+        gallery::render(
+            QStringLiteral("mnemonic-detail-narrow"),
+            [&] {
+                auto* page = MnemonicDetailView::forReward(plain);
+                page->setFixedSize(150, 420);
+                return page;
+            },
+            198);
+    }
+};
+
+QTEST_MAIN(TestMnemonicDetailView)
+#include "tst_mnemonicdetailview.moc"

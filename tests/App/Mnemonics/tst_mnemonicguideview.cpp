@@ -1,0 +1,355 @@
+// The native mnemonic views: the accent palette, the grid's presentation rule and row cutting, the
+// chip arrangement, and the real widget tree of a parsed guide offscreen.
+#include "../../DesignKit/Gallery.h"
+#include "App/Mnemonics/MnemonicAccentStyle.h"
+#include "App/Mnemonics/MnemonicGuideView.h"
+#include "App/Mnemonics/MnemonicGuideViewParts.h"
+#include "App/Text/MnemonicContentView.h"
+#include "App/Text/MnemonicView.h"
+#include "DesignKit/Accessibility.h"
+#include "DesignKit/Color.h"
+#include "DesignKit/Tokens.h"
+#include "MnemonicKit/MnemonicHTMLParser.h"
+
+#include <QLabel>
+#include <QScopeGuard>
+#include <QtTest>
+
+using MnemonicKit::Card;
+using MnemonicKit::CardBlock;
+using MnemonicKit::MnemonicAccent;
+using Kind = MnemonicGridPresentation::Kind;
+
+Q_DECLARE_METATYPE(MnemonicKit::MnemonicAccent)
+Q_DECLARE_METATYPE(MnemonicGridPresentation)
+
+namespace {
+
+QString fixture(const QString& name) {
+    QFile file(QFINDTESTDATA(QStringLiteral("fixtures/") + name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture");
+    return QString::fromUtf8(file.readAll());
+}
+
+QString hex(const QColor& color) {
+    return color.name(QColor::HexRgb).mid(1).toUpper();
+}
+
+QList<QSizeF> sizes(std::initializer_list<QSizeF> list) {
+    return QList<QSizeF>(list);
+}
+
+} // namespace
+
+class TestMnemonicGuideView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { DesignKit::AppFont::setAccessibilitySizeOverrideForTesting(std::nullopt); }
+
+    void palette_data() {
+        QTest::addColumn<MnemonicAccent>("accent");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QStringList>("expected"); // background, border, title
+        QTest::newRow("purple light")
+            << MnemonicAccent(MnemonicAccent::purple) << false << QStringList{"F3E5F5", "E0CCE6", "6A1B9A"};
+        QTest::newRow("purple dark") << MnemonicAccent(MnemonicAccent::purple) << true
+                                     << QStringList{"2A1630", "4A2C52", "E0B0F0"};
+        QTest::newRow("orange light")
+            << MnemonicAccent(MnemonicAccent::orange) << false << QStringList{"FFF3E0", "F0DCC0", "8A5A00"};
+        QTest::newRow("yellow dark") << MnemonicAccent(MnemonicAccent::yellow) << true
+                                     << QStringList{"38330F", "5A521C", "F0E08A"};
+    }
+    void palette() {
+        QFETCH(MnemonicAccent, accent);
+        QFETCH(bool, dark);
+        QFETCH(QStringList, expected);
+        const MnemonicAccentStyle style = MnemonicAccentStyle::forAccent(accent);
+        const QPalette p = DesignKit::appPalette(dark);
+        QCOMPARE((QStringList{hex(style.background(p)), hex(style.border(p)), hex(style.title(p))}),
+                 expected);
+    }
+
+    void neutralFollowsSystemRolesAndUnknownPaletteIsLight() {
+        const MnemonicAccentStyle neutral = MnemonicAccentStyle::forAccent(MnemonicAccent::neutral);
+        for (bool dark : {false, true}) {
+            const QPalette p = DesignKit::appPalette(dark);
+            QCOMPARE(neutral.background(p), DesignKit::Color::surfaceSecondary(p));
+            QCOMPARE(neutral.border(p), DesignKit::Color::separator(p));
+            QCOMPARE(neutral.title(p), p.color(QPalette::WindowText));
+        }
+        // A palette that does not say dark (here: a default one) resolves to the light value, and the
+        // top byte of the 24-bit values is ignored.
+        const auto color = MnemonicAccentStyle::dynamicColor(0xFF3A2A12, 0xAAFFF3E0);
+        QCOMPARE(hex(color(QPalette(Qt::white))), QStringLiteral("FFF3E0"));
+        QCOMPARE(hex(color.resolve(true)), QStringLiteral("3A2A12"));
+    }
+
+    void presentation_data() {
+        QTest::addColumn<qint64>("columns");
+        QTest::addColumn<QStringList>("cells");
+        QTest::addColumn<bool>("accessibility");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<MnemonicGridPresentation>("expected");
+        const MnemonicGridPresentation chips{Kind::chips, 0}, stacked{Kind::stacked, 0};
+        QTest::newRow("letters") << qint64(3) << QStringList{"A", "B", "C"} << false << 0.0 << chips;
+        QTest::newRow("a word") << qint64(2) << QStringList{"A", "Apple"} << false << 400.0
+                                << MnemonicGridPresentation{Kind::columns, 2};
+        QTest::newRow("asterisks cleaned")
+            << qint64(2) << QStringList{"**A**", "*B*"} << false << 0.0 << chips;
+        QTest::newRow("a newline") << qint64(2) << QStringList{"A\nB", "C"} << false << 0.0 << stacked;
+        QTest::newRow("one cell left") << qint64(2) << QStringList{"A", "**", " "} << false << 400.0
+                                       << MnemonicGridPresentation{Kind::columns, 2};
+        QTest::newRow("449 for 3") << qint64(3) << QStringList{"Apple", "Banana", "Cherry"} << false << 449.0
+                                   << stacked;
+        QTest::newRow("450 for 3") << qint64(3) << QStringList{"Apple", "Banana", "Cherry"} << false << 450.0
+                                   << MnemonicGridPresentation{Kind::columns, 3};
+        QTest::newRow("accessibility size")
+            << qint64(2) << QStringList{"Apple", "Banana"} << true << 900.0 << stacked;
+        QTest::newRow("accessibility keeps chips")
+            << qint64(2) << QStringList{"A", "B"} << true << 0.0 << chips;
+        QTest::newRow("0 columns") << qint64(0) << QStringList{"Apple", "Banana"} << false << 900.0
+                                   << stacked;
+        QTest::newRow("1 column") << qint64(1) << QStringList{"Apple", "Banana"} << false << 900.0 << stacked;
+        QTest::newRow("negative") << qint64(-3) << QStringList{"Apple", "Banana"} << false << 900.0
+                                  << stacked;
+        QTest::newRow("huge") << qint64(100000) << QStringList{"Apple", "Banana"} << false << 900.0
+                              << stacked;
+        QTest::newRow("width 0") << qint64(2) << QStringList{"Apple", "Banana"} << false << 0.0 << stacked;
+    }
+    void presentation() {
+        QFETCH(qint64, columns);
+        QFETCH(QStringList, cells);
+        QFETCH(bool, accessibility);
+        QFETCH(double, width);
+        QFETCH(MnemonicGridPresentation, expected);
+        const MnemonicGridPresentation got =
+            MnemonicGridView::presentation(columns, cells, accessibility, width);
+        QCOMPARE(int(got.kind), int(expected.kind));
+        QCOMPARE(got.columns, expected.columns);
+    }
+
+    void rows_data() {
+        QTest::addColumn<QStringList>("cells");
+        QTest::addColumn<qint64>("columns");
+        QTest::addColumn<QList<int>>("lengths");
+        QTest::newRow("5 in 2") << QStringList{"a", "b", "c", "d", "e"} << qint64(2) << QList<int>{2, 2, 1};
+        QTest::newRow("0 columns") << QStringList{"a", "b"} << qint64(0) << QList<int>{1, 1};
+        QTest::newRow("huge") << QStringList{"a", "b"} << qint64(100000) << QList<int>{2};
+        QTest::newRow("none") << QStringList{} << qint64(3) << QList<int>{};
+    }
+    void rows() {
+        QFETCH(QStringList, cells);
+        QFETCH(qint64, columns);
+        QFETCH(QList<int>, lengths);
+        QList<int> got;
+        QStringList joined;
+        for (const QStringList& row : MnemonicGridView::rows(cells, columns)) {
+            got.append(int(row.size()));
+            joined += row;
+        }
+        QCOMPARE(got, lengths);
+        QCOMPARE(joined, cells);
+    }
+
+    void arrange_data() {
+        QTest::addColumn<QList<QSizeF>>("items");
+        QTest::addColumn<double>("maxWidth");
+        QTest::addColumn<QList<QPointF>>("origins");
+        QTest::addColumn<QSizeF>("size");
+        QTest::newRow("over-wide gets its own row")
+            << sizes({{30, 10}, {200, 20}, {30, 10}}) << 100.0 << QList<QPointF>{{0, 0}, {0, 18}, {0, 46}}
+            << QSizeF(200, 56);
+        QTest::newRow("over-wide first stays")
+            << sizes({{200, 20}}) << 100.0 << QList<QPointF>{{0, 0}} << QSizeF(200, 20);
+        QTest::newRow("exact fit stays")
+            << sizes({{46, 10}, {46, 12}}) << 100.0 << QList<QPointF>{{0, 0}, {54, 0}} << QSizeF(100, 12);
+        QTest::newRow("width is the widest edge")
+            << sizes({{60, 10}, {50, 10}, {20, 10}}) << 100.0 << QList<QPointF>{{0, 0}, {0, 18}, {58, 18}}
+            << QSizeF(78, 28);
+        QTest::newRow("empty") << sizes({}) << 100.0 << QList<QPointF>{} << QSizeF(0, 0);
+    }
+    void arrange() {
+        QFETCH(QList<QSizeF>, items);
+        QFETCH(double, maxWidth);
+        QFETCH(QList<QPointF>, origins);
+        QFETCH(QSizeF, size);
+        const auto got = MnemonicFlowLayout::arrange(items, maxWidth, 8);
+        QCOMPARE(got.origins, origins);
+        QCOMPARE(got.size, size);
+    }
+
+    void fixtureGuideShowsCardsInOrderThenSummary() {
+        const QString html = fixture(QStringLiteral("acronym_guide.html"));
+        const auto guide = MnemonicKit::MnemonicHTMLParser::parse(html);
+        QVERIFY(guide.cards.size() >= 3);
+        QVERIFY(guide.summary && !guide.summary->isEmpty());
+        MnemonicGuideView view(html, guide);
+        view.resize(640, 400);
+        view.show();
+        QList<QWidget*> order;
+        for (int i = 0; i < view.layout()->count(); ++i)
+            order.append(view.layout()->itemAt(i)->widget());
+        QCOMPARE(order.size(), guide.cards.size() + 1);
+        for (int i = 0; i < guide.cards.size(); ++i) {
+            auto* card = qobject_cast<MnemonicCardView*>(order.at(i));
+            QVERIFY(card);
+            QCOMPARE(card->card().id, guide.cards.at(i).id);
+        }
+        QVERIFY(qobject_cast<MnemonicSummaryView*>(order.last()));
+        // The letters became chips, without their markup and as plain text.
+        const auto grids = view.findChildren<MnemonicGridView*>();
+        QVERIFY(std::any_of(grids.begin(), grids.end(), [](MnemonicGridView* g) {
+            return g->currentPresentation().kind == Kind::chips;
+        }));
+    }
+
+    void withoutCardsTheWebViewShowsTheText_data() {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QString>("loaded");
+        QTest::newRow("plain text keeps its lines")
+            << "King Philip\nCame Over < For Good Soup"
+            << "<div style=\"white-space:pre-wrap\">King Philip\nCame Over &lt; For Good Soup</div>";
+        QTest::newRow("html, emoji stripped") << "<p>🧠 Think</p>"
+                                              << "<p>Think</p>";
+        QTest::newRow("empty") << ""
+                               << "<div style=\"white-space:pre-wrap\"></div>";
+    }
+    void withoutCardsTheWebViewShowsTheText() {
+        QFETCH(QString, raw);
+        QFETCH(QString, loaded);
+        MnemonicKit::ParsedMnemonicGuide guide;
+        guide.summary = QStringLiteral("never drawn natively");
+        MnemonicGuideView view(raw, guide);
+        const auto webViews = view.findChildren<MnemonicView*>();
+        QCOMPARE(webViews.size(), 1);
+        QCOMPARE(webViews.first()->html(), loaded);
+        QCOMPARE(webViews.first()->viewHeight(), 80.0);
+        QVERIFY(view.findChildren<MnemonicSummaryView*>().isEmpty());
+    }
+
+    void cardParts() {
+        // No title (empty), no tip: no heading element, no tip row. Empty box is 32 high.
+        MnemonicCardView empty(Card(QString(), QList<CardBlock>{}, QString(), MnemonicAccent::blue));
+        QVERIFY(!empty.titleLabel());
+        QVERIFY(!empty.tipRow());
+        QCOMPARE(empty.sizeHint().height(), 32);
+
+        MnemonicCardView card(Card(QStringLiteral("Title"), QStringLiteral("**Bold** *it*\n- literal"),
+                                   QStringLiteral("Say it *twice*"), MnemonicAccent::blue));
+        QVERIFY(card.titleLabel());
+        QVERIFY(DesignKit::Accessibility::isHeading(card.titleLabel()));
+        QCOMPARE(card.tipRow()->accessibleName(), QStringLiteral("Tip: Say it *twice*"));
+        const auto texts = card.findChildren<MnemonicMarkdownText*>();
+        QCOMPARE(texts.size(), 2);
+        const QString body = texts.first()->text();
+        QVERIFY(body.contains(QStringLiteral("<b>Bold</b>")));
+        QVERIFY(body.contains(QStringLiteral("<i>it</i>")));
+        QVERIFY(body.contains(QStringLiteral("\n- literal")));
+        QVERIFY(texts.last()->text().contains(QStringLiteral("<i>twice</i>")));
+    }
+
+    void backendTextIsNeverLiveMarkup() {
+        const QString evil = QStringLiteral("<img src=x onerror=alert(1)>");
+        MnemonicCardView card(
+            Card(evil, QList<CardBlock>{CardBlock::grid({evil, evil + QStringLiteral(" two")}, 2)}, evil,
+                 MnemonicAccent::green));
+        auto* title = qobject_cast<QLabel*>(card.titleLabel());
+        QCOMPARE(title->textFormat(), Qt::PlainText);
+        for (auto* text : card.findChildren<MnemonicMarkdownText*>())
+            QVERIFY2(text->text().contains(QStringLiteral("&lt;img")), qPrintable(text->text()));
+    }
+
+    void gridSwitchesAtTheColumnShareAndSettles() {
+        QWidget host;
+        auto* layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* grid = new MnemonicGridView({"Apple", "Banana", "Cherry", "Damson", "Elder", "Fig"}, 3,
+                                          MnemonicAccentStyle::forAccent(MnemonicAccent::orange));
+        layout->addWidget(grid);
+        host.resize(449, 300);
+        host.show();
+        QCoreApplication::processEvents();
+        QCOMPARE(grid->width(), 449);
+        QCOMPARE(int(grid->currentPresentation().kind), int(Kind::stacked));
+        host.resize(450, 300);
+        QCoreApplication::processEvents();
+        QCOMPARE(int(grid->currentPresentation().kind), int(Kind::columns));
+        QWidget* content = grid->content();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(grid->width(), 450);
+        QCOMPARE(grid->content(), content);
+
+        // The desktop's text size reaches the app as a new application font: an open grid restacks
+        // at an accessibility size and comes back when the size goes down again.
+        const QFont desktop = QApplication::font();
+        auto restore = qScopeGuard([desktop] { QApplication::setFont(desktop); });
+        QFont large = desktop;
+        large.setPointSizeF(20);
+        QApplication::setFont(large);
+        QVERIFY(DesignKit::AppFont::isAccessibilitySize());
+        QTRY_COMPARE(int(grid->currentPresentation().kind), int(Kind::stacked));
+        QApplication::setFont(desktop);
+        QTRY_COMPARE(int(grid->currentPresentation().kind), int(Kind::columns));
+    }
+
+    void darkPaletteTintsTheCard() {
+        for (bool dark : {false, true}) {
+            auto* card = new MnemonicCardView(
+                Card(QStringLiteral("Tinted"), QString(), std::nullopt, MnemonicAccent::purple));
+            gallery::Frame frame(card, dark, 300);
+            frame.show();
+            QCoreApplication::processEvents();
+            const QImage image = card->grab().toImage();
+            QCOMPARE(hex(image.pixelColor(card->width() / 2, card->height() - 6)),
+                     dark ? QStringLiteral("2A1630") : QStringLiteral("F3E5F5"));
+            auto* title = qobject_cast<QLabel*>(card->titleLabel());
+            QCOMPARE(hex(title->palette().color(QPalette::WindowText)),
+                     dark ? QStringLiteral("E0B0F0") : QStringLiteral("6A1B9A"));
+        }
+    }
+
+    void secondaryTextKeepsItsShadeThroughAppearanceSwitches() {
+        auto* summary = new MnemonicSummaryView(QStringLiteral("Review one card a day."));
+        gallery::Frame frame(summary, false, 400);
+        frame.show();
+        auto* body = summary->findChild<MnemonicMarkdownText*>();
+        for (bool dark : {true, false, true}) {
+            frame.setPalette(DesignKit::appPalette(dark));
+            QCoreApplication::processEvents();
+            QCOMPARE(body->palette().color(QPalette::WindowText),
+                     DesignKit::Color::secondaryForeground(DesignKit::appPalette(dark)));
+        }
+    }
+
+    void contentViewDrawsHtmlNatively() {
+        MnemonicGuideView::installAsContentGuideView();
+        MnemonicContentView html(fixture(QStringLiteral("acronym_guide.html")));
+        MnemonicContentView plain(QStringLiteral("King Philip Came Over For Good Soup"));
+        MnemonicContentView::setGuideViewFactory({});
+        QVERIFY(qobject_cast<MnemonicGuideView*>(html.contentWidget()));
+        QVERIFY(qobject_cast<QLabel*>(plain.contentWidget()));
+    }
+
+    void gallery() {
+        const QString html = fixture(QStringLiteral("acronym_guide.html"));
+        // The window takes the height the guide needs at its width (as a scroll area gives it),
+        // not the height for the width of its widest line.
+        const auto fitHeight = [](QWidget* content) {
+            QWidget* window = content->window();
+            window->resize(window->width(), window->heightForWidth(window->width()));
+        };
+        for (const auto& [name, width] : {std::pair{QStringLiteral("mnemonic-guide"), 640},
+                                          {QStringLiteral("mnemonic-guide-narrow"), 380}}) {
+            gallery::render(
+                name,
+                [&] { return new MnemonicGuideView(html, MnemonicKit::MnemonicHTMLParser::parse(html)); },
+                width, fitHeight);
+        }
+    }
+};
+
+QTEST_MAIN(TestMnemonicGuideView)
+#include "tst_mnemonicguideview.moc"
