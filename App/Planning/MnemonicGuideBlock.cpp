@@ -1,5 +1,7 @@
 #include "App/Planning/MnemonicGuideBlock.h"
 
+#include "App/Mnemonics/MnemonicGuideView.h"
+
 #include "DesignKit/Color.h"
 #include "DesignKit/Tokens.h"
 #include "MnemonicKit/MnemonicHTMLParser.h"
@@ -71,6 +73,13 @@ QString mnemonicGuidePlainText(const QString& rawHTML, const MnemonicKit::Parsed
 
 QWidget* mnemonicGuideBlock(const QString& rawHTML, QWidget* parent) {
     const MnemonicKit::ParsedMnemonicGuide guide = MnemonicKit::MnemonicHTMLParser::parse(rawHTML);
+    if (!guide.cards.isEmpty()) {
+        // The native guide: cards, letter grids, tips and the summary.
+        auto* view = new MnemonicGuideView(rawHTML, guide, parent);
+        view->setObjectName(QStringLiteral("mnemonicGuide"));
+        return view;
+    }
+    // Nothing the guide view can lay out: the guide's text in a plain block.
     auto* block = new GuideBlock(parent);
     block->setObjectName(QStringLiteral("mnemonicGuide"));
     auto* column = new QVBoxLayout(block);

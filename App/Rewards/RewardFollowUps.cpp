@@ -1,5 +1,6 @@
 #include "App/Rewards/RewardFollowUps.h"
 
+#include "App/Mnemonics/MnemonicDetailView.h"
 #include "App/Rewards/RewardCard.h"
 #include "DesignKit/EmptyStateView.h"
 #include "DesignKit/PageWidth.h"
@@ -55,11 +56,8 @@ QWidget* makeSongGenerationScreen(const NetworkKit::UserRewardItem& reward,
 }
 
 QWidget* makeMnemonicDetailScreen(const MnemonicDetail& detail) {
-    QString message = RewardCard::plainText(detail.mnemonic);
-    if (detail.explanation && !detail.explanation->isEmpty())
-        message += QStringLiteral("\n\n") + *detail.explanation;
-    QWidget* page = notePage(QStringLiteral("mnemonicDetailScreen"), tr("Mnemonic"),
-                             QStringLiteral("brain.head.profile"), detail.type.value_or(QString()), message);
+    auto* page = new MnemonicDetailView(detail.mnemonic, detail.explanation, detail.type);
+    page->setObjectName(QStringLiteral("mnemonicDetailScreen"));
     page->setProperty("mnemonic", detail.mnemonic);
     return page;
 }

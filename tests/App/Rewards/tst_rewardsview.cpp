@@ -2,6 +2,7 @@
 // rewards list and its follow-up screens, the screen's five-request load against the fake backend
 // (partial failures, the error states, overlapping loads) and purchases (the app-wide lock, the
 // reload, the toast and the switch to My Rewards), and pictures of both segments.
+#include "App/Mnemonics/MnemonicDetailView.h"
 #include "App/Rewards/CatalogCard.h"
 #include "App/Rewards/MarketplaceListView.h"
 #include "App/Rewards/MyRewardsListView.h"
@@ -613,6 +614,7 @@ private slots:
 
         empty->cards().at(1)->actionButton()->click();
         QCOMPARE(stack.top()->objectName(), QStringLiteral("mnemonicDetailScreen"));
+        QVERIFY(qobject_cast<MnemonicDetailView*>(stack.top()));
         QCOMPARE(stack.top()->property("mnemonic").toString(), QStringLiteral("<b>KPCOFGS</b>"));
     }
 
