@@ -79,9 +79,6 @@ ForYouCardView::ForYouCardView(ForYouFeedItem card, CardLikeState like, bool isS
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(16, 16, 16, 16);
     l->setSpacing(8);
-    const QColor secondary = DesignKit::Color::secondaryForeground(palette());
-    const QColor text = palette().color(QPalette::Text);
-
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
     header->addWidget(new SourceBadgeChip(sourceBadge(m_card.cardSource), this), 0, Qt::AlignVCenter);
@@ -90,7 +87,7 @@ ForYouCardView::ForYouCardView(ForYouFeedItem card, CardLikeState like, bool isS
             plainLabel(QStringLiteral("by ") + *m_card.authorName, DesignKit::AppFont::caption(), this);
         author->setObjectName(QStringLiteral("authorLine"));
         author->setWordWrap(false);
-        setTextColour(author, secondary);
+        m_author = author;
         header->addWidget(author, 0, Qt::AlignVCenter);
     }
     header->addStretch(1);
@@ -110,7 +107,7 @@ ForYouCardView::ForYouCardView(ForYouFeedItem card, CardLikeState like, bool isS
     auto* body = plainLabel(m_card.body, DesignKit::AppFont::body(), this);
     body->setObjectName(QStringLiteral("cardBody"));
     body->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    setTextColour(body, withAlpha(text, 0.85));
+    m_body = body;
     l->addWidget(body);
 
     if (showsMnemonicGuide(m_card.mnemonicHtml)) {
@@ -145,8 +142,7 @@ ForYouCardView::ForYouCardView(ForYouFeedItem card, CardLikeState like, bool isS
     controls->addWidget(m_listen);
     l->addLayout(controls);
 
-    renderHeart();
-    renderListen();
+    recolour();
 }
 
 std::optional<QString> ForYouCardView::difficultyLabel(std::optional<qint64> tier) {
@@ -180,6 +176,14 @@ void ForYouCardView::setSpeaking(bool speaking) {
     renderListen();
 }
 
+void ForYouCardView::recolour() {
+    if (m_author)
+        setTextColour(m_author, DesignKit::Color::secondaryForeground(palette()));
+    setTextColour(m_body, withAlpha(palette().color(QPalette::Text), 0.85));
+    renderHeart();
+    renderListen();
+}
+
 void ForYouCardView::renderHeart() {
     const QColor colour =
         m_like.liked ? CardColors::pink(this) : DesignKit::Color::secondaryForeground(palette());
@@ -204,11 +208,8 @@ void ForYouCardView::renderListen() {
 
 void ForYouCardView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && m_heart) {
-        // The symbols are tinted when set; tint them again in the new palette.
-        renderHeart();
-        renderListen();
-    }
+    if (event->type() == QEvent::PaletteChange && m_heart)
+        recolour(); // colours and symbols are set from the palette; set them again
 }
 
 void ForYouCardView::paintEvent(QPaintEvent*) {

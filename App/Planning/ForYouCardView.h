@@ -55,12 +55,15 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void recolour();
     void renderHeart();
     void renderListen();
 
     NetworkKit::ForYouFeedItem m_card;
     CardLikeState m_like;
     bool m_speaking = false;
+    QLabel* m_author = nullptr;
+    QLabel* m_body = nullptr;
     QToolButton* m_heart = nullptr;
     QPushButton* m_listen = nullptr;
 };
