@@ -7,6 +7,7 @@
 #include "App/Profile/SettingsView.h"
 #include "App/Quiz/QuizView.h"
 #include "App/Rewards/NotificationsView.h"
+#include "App/Rewards/RewardsView.h"
 #include "App/Shell/MacWindowSizeRestrictor.h"
 #include "App/Shell/RootDeepLinkHandler.h"
 #include "App/Shell/RootSidebar.h"
@@ -155,7 +156,7 @@ QWidget* RootShell::makeScreen(RootTab tab) {
     case RootTab::forYou:
         return new ForYouFeedView;
     case RootTab::rewards:
-        return new SectionPlaceholderView(tab);
+        return new RewardsView;
     case RootTab::settings:
         return new SettingsView;
     }
