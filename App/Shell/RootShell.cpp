@@ -3,6 +3,7 @@
 #include "App/Flashcards/FlashcardsView.h"
 #include "App/Library/DocumentsView.h"
 #include "App/Planning/DailyStudyView.h"
+#include "App/Planning/ForYouFeedView.h"
 #include "App/Profile/SettingsView.h"
 #include "App/Quiz/QuizView.h"
 #include "App/Rewards/NotificationsView.h"
@@ -152,10 +153,10 @@ QWidget* RootShell::makeScreen(RootTab tab) {
         return new NotificationsView;
     case RootTab::study:
         return new DailyStudyView;
+    case RootTab::forYou:
+        return new ForYouFeedView;
     case RootTab::rewards:
         return new RewardsView;
-    case RootTab::forYou:
-        return new SectionPlaceholderView(tab);
     case RootTab::settings:
         return new SettingsView;
     }

@@ -4,6 +4,7 @@
 // minimum, and a picture of the whole shell.
 #include "App/Flashcards/FlashcardsView.h"
 #include "App/Planning/DailyStudyView.h"
+#include "App/Planning/ForYouFeedView.h"
 #include "App/Quiz/QuizView.h"
 #include "App/Rewards/NotificationRouting.h"
 #include "App/Rewards/RewardsView.h"
@@ -304,8 +305,10 @@ private slots:
             // Sections with a screen of their own show it; the others a placeholder.
             if (tab == RootTab::study)
                 QVERIFY(qobject_cast<DailyStudyView*>(page));
+            if (tab == RootTab::forYou)
+                QVERIFY(qobject_cast<ForYouFeedView*>(page));
             QCOMPARE(qobject_cast<SectionPlaceholderView*>(page) != nullptr,
-                     tab != RootTab::library && tab != RootTab::study);
+                     tab != RootTab::library && tab != RootTab::study && tab != RootTab::forYou);
             // The placeholder is the root of the section's own stack, titled in its bar.
             DesignKit::NavigationStack* stack = shell.currentStack();
             QVERIFY(stack);

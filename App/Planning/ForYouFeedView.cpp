@@ -1,0 +1,343 @@
+#include "App/Planning/ForYouFeedView.h"
+
+#include "App/Planning/MnemonicGuideBlock.h"
+#include "App/Planning/PlanningErrorText.h"
+#include "App/Reading/ReadAloudController.h"
+#include "App/Shell/BackendClient.h"
+#include "App/Shell/RefreshActionKey.h"
+#include "DesignKit/Color.h"
+#include "DesignKit/EmptyStateView.h"
+#include "DesignKit/Haptics.h"
+#include "DesignKit/InlineErrorView.h"
+#include "DesignKit/NavigationStack.h"
+#include "DesignKit/PageWidth.h"
+#include "DesignKit/RefreshControl.h"
+#include "DesignKit/Skeleton.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using NetworkKit::ForYouFeedItem;
+
+namespace {
+
+constexpr int kPadding = 16; // the default horizontal padding
+
+// The rounded "thin material" behind a placeholder card.
+class PlaceholderPanel : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 16, 16);
+        QColor fill = DesignKit::Color::surfaceSecondary(this);
+        fill.setAlphaF(0.85f);
+        p.fillPath(shape, fill);
+    }
+};
+
+} // namespace
+
+ForYouFeedView::ForYouFeedView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("forYouFeed"));
+    setWindowTitle(tr("For You"));
+    m_reader = new ReadAloudController(this);
+    m_reader->setNowPlayingLabel(tr("Reading a card"));
+    connect(m_reader, &ReadAloudController::phaseChanged, this, [this] { readerPhaseChanged(); });
+
+    m_refresh = new DesignKit::RefreshControl(this, [this]() -> QCoro::Task<> { co_await load(true); });
+    DesignKit::NavigationStack::addToolbarItem(this, m_refresh->button());
+    // The menu's Refresh while this screen is shown (it withdraws itself while hidden).
+    RefreshActionKey::publish(this, [this] { m_refresh->trigger(); });
+
+    auto* page = new DesignKit::PageWidthLayout(DesignKit::PageWidth::standard, this);
+    auto* column = new QWidget(this);
+    column->setObjectName(QStringLiteral("forYouColumn"));
+    column->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    m_column = new QVBoxLayout(column);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+    page->addWidget(column);
+
+    render();
+}
+
+ForYouFeedView::~ForYouFeedView() {
+    // The appearance load ends now, while everything it would touch is still here; like and retry
+    // tasks find the screen gone when they resume.
+    m_closing = true;
+    m_appearance.cancel();
+    m_reader->disconnect(this);
+    m_reader->stop();
+}
+
+ForYouFeedView::Content ForYouFeedView::content() const {
+    if (m_isLoading && m_items.isEmpty())
+        return Content::placeholders;
+    if (m_errorMessage && m_items.isEmpty())
+        return Content::error;
+    if (m_items.isEmpty())
+        return Content::empty;
+    return Content::list;
+}
+
+CardLikeState ForYouFeedView::likeState(const ForYouFeedItem& card) const {
+    if (const auto it = m_likes.constFind(card.cardId); it != m_likes.cend())
+        return *it;
+    return CardLikeState{false, card.likesCount.value_or(0)};
+}
+
+ForYouCardView* ForYouFeedView::cardView(const QString& cardId) const {
+    for (ForYouCardView* card : m_cards)
+        if (card->card().cardId == cardId)
+            return card;
+    return nullptr;
+}
+
+// ---- appearing and going -------------------------------------------------------------------------
+
+void ForYouFeedView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous() || m_onScreen)
+        return;
+    m_onScreen = true;
+    m_appearance.start([this](std::stop_token st) { return load(false, st); });
+}
+
+void ForYouFeedView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (event->spontaneous() || !m_onScreen)
+        return;
+    m_onScreen = false;
+    m_appearance.cancel();
+    m_reader->stop();
+}
+
+// ---- loading ------------------------------------------------------------------------------------------
+
+QCoro::Task<> ForYouFeedView::load(bool force, std::stop_token st) {
+    if (m_isLoading)
+        co_return;
+    if (!force && !m_items.isEmpty())
+        co_return;
+    QPointer<ForYouFeedView> self(this);
+    m_isLoading = true;
+    m_errorMessage.reset();
+    render();
+    std::optional<NetworkKit::ForYouFeedResponse> answer;
+    QString failure;
+    try {
+        const NetworkKit::APIClient client = makeClient();
+        const QString path = NetworkKit::ForYouPaths::feed(kFeedLimit);
+        answer = co_await client.get<NetworkKit::ForYouFeedResponse>(path, st);
+    } catch (const kv::Cancelled&) {
+        // Cut short by the screen going out of view: a failed load like any other.
+        failure = QStringLiteral("Network error: cancelled");
+    } catch (...) {
+        failure = planningErrorText(std::current_exception());
+    }
+    if (!self || m_closing)
+        co_return;
+    if (answer) {
+        m_items = std::move(answer->items);
+        ++m_loadGeneration;
+    } else {
+        m_errorMessage = failure;
+    }
+    m_isLoading = false;
+    render();
+}
+
+// ---- likes and reading ----------------------------------------------------------------------------
+
+QCoro::Task<> ForYouFeedView::toggleLike(ForYouFeedItem card) {
+    DesignKit::Haptics::impact(DesignKit::HapticImpactStyle::light);
+    const CardLikeState previous = likeState(card);
+    const qint64 count = previous.liked ? previous.count - 1 : previous.count + 1;
+    m_likes.insert(card.cardId, CardLikeState{!previous.liked, std::max<qint64>(count, 0)});
+    updateCards(card.cardId);
+
+    QPointer<ForYouFeedView> self(this);
+    std::optional<NetworkKit::CardLikeResponse> answer;
+    try {
+        // Built here, inside the try: an unusable id is refused before anything is sent.
+        const QString path = NetworkKit::ForYouPaths::like(card.cardId, card.conceptId);
+        const NetworkKit::APIClient client = makeClient();
+        const NetworkKit::EmptyBody body;
+        answer = co_await client.post<NetworkKit::CardLikeResponse>(path, body);
+    } catch (...) {
+        // Any failure puts back what this tap saw.
+    }
+    if (!self || m_closing)
+        co_return;
+    if (answer) {
+        m_likes.insert(card.cardId, CardLikeState{answer->liked, answer->likesCount});
+    } else {
+        m_likes.insert(card.cardId, previous);
+        DesignKit::Haptics::error();
+    }
+    updateCards(card.cardId);
+}
+
+void ForYouFeedView::toggleListening(const ForYouFeedItem& card) {
+    if (m_speakingCardId == card.cardId) {
+        m_reader->stop();
+        m_speakingCardId.reset();
+        updateSpeaking();
+        return;
+    }
+    QStringList parts{card.title, card.body};
+    if (showsMnemonicGuide(card.mnemonicHtml))
+        parts << *card.mnemonicHtml; // the controller strips the markup
+    m_speakingCardId = card.cardId;
+    // The controller ends what it was reading before it starts; that passing idle is not the end of
+    // this card's reading.
+    m_replacingReading = true;
+    m_reader->speak(parts);
+    m_replacingReading = false;
+    if (m_reader->phase() == ReadAloudController::Phase::idle)
+        m_speakingCardId.reset(); // nothing to say
+    updateSpeaking();
+}
+
+void ForYouFeedView::readerPhaseChanged() {
+    if (m_replacingReading || m_reader->phase() != ReadAloudController::Phase::idle)
+        return;
+    m_speakingCardId.reset();
+    updateSpeaking();
+}
+
+void ForYouFeedView::updateCards(const QString& cardId) {
+    for (ForYouCardView* view : std::as_const(m_cards))
+        if (view->card().cardId == cardId)
+            view->setLike(likeState(view->card()));
+}
+
+void ForYouFeedView::updateSpeaking() {
+    for (ForYouCardView* view : std::as_const(m_cards))
+        view->setSpeaking(m_speakingCardId == view->card().cardId);
+}
+
+// ---- drawing ----------------------------------------------------------------------------------------
+
+void ForYouFeedView::render() {
+    const Content kind = content();
+    const QString errorText = m_errorMessage.value_or(QString());
+    const bool stale = kind != m_shownContent || (kind == Content::error && errorText != m_shownError) ||
+                       (kind == Content::list && m_loadGeneration != m_shownGeneration);
+    if (stale) {
+        QWidget* next = nullptr;
+        m_scroll = nullptr;
+        m_cards.clear();
+        switch (kind) {
+        case Content::placeholders:
+            next = buildPlaceholders();
+            break;
+        case Content::error: {
+            next = new QWidget;
+            auto* l = new QVBoxLayout(next);
+            l->setContentsMargins(kPadding, 24, kPadding, 0);
+            auto* error = new DesignKit::InlineErrorView(
+                errorText, [this] { m_refresh->trigger(); }, next);
+            error->setObjectName(QStringLiteral("feedError"));
+            l->addWidget(error);
+            l->addStretch(1);
+            break;
+        }
+        case Content::empty:
+            next = new DesignKit::EmptyStateView(QStringLiteral("sparkles"), QString::fromUtf8(kEmptyTitle),
+                                                 QString::fromUtf8(kEmptyMessage));
+            next->setObjectName(QStringLiteral("feedEmpty"));
+            break;
+        case Content::list:
+            next = buildList();
+            break;
+        }
+        next->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        if (m_contentWidget) {
+            // Later: Retry may be the button whose click is being handled.
+            m_column->removeWidget(m_contentWidget);
+            m_contentWidget->hide();
+            m_contentWidget->deleteLater();
+        }
+        m_column->addWidget(next, 1);
+        m_contentWidget = next;
+        m_shownContent = kind;
+        m_shownError = errorText;
+        m_shownGeneration = m_loadGeneration;
+    }
+    Q_EMIT rendered();
+}
+
+QWidget* ForYouFeedView::buildPlaceholders() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("feedPlaceholders"));
+    page->setAccessibleName(tr("Loading cards"));
+    auto* l = new QVBoxLayout(page);
+    l->setContentsMargins(kPadding, 12, kPadding, 0);
+    l->setSpacing(16);
+    for (int i = 0; i < 3; ++i) {
+        auto* card = new PlaceholderPanel(page);
+        card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed); // cut off below, never squeezed
+        auto* cl = new QVBoxLayout(card);
+        cl->setContentsMargins(16, 16, 16, 16);
+        cl->setSpacing(8);
+        auto* first = new DesignKit::SkeletonRow(1, card);
+        first->setMaximumWidth(120);
+        cl->addWidget(first);
+        cl->addWidget(new DesignKit::SkeletonCard(26, card));
+        cl->addWidget(new DesignKit::SkeletonRow(3, card));
+        l->addWidget(card);
+    }
+    l->addStretch(1);
+    return page;
+}
+
+QWidget* ForYouFeedView::buildList() {
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("feedScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+
+    auto* holder = new QWidget;
+    holder->setObjectName(QStringLiteral("feedCards"));
+    holder->setAutoFillBackground(false);
+    auto* l = new QVBoxLayout(holder);
+    l->setContentsMargins(kPadding, 12, kPadding, 12);
+    l->setSpacing(16);
+    for (const ForYouFeedItem& item : std::as_const(m_items)) {
+        const QPointer<ForYouFeedView> self(this);
+        auto* card = new ForYouCardView(
+            item, likeState(item), m_speakingCardId == item.cardId,
+            [self, item] {
+                if (self)
+                    self->toggleLike(item); // runs to its end on its own
+            },
+            [self, item] {
+                if (self)
+                    self->toggleListening(item);
+            },
+            holder);
+        l->addWidget(card);
+        m_cards.append(card);
+    }
+    l->addStretch(1);
+    m_scroll->setWidget(holder);
+    return m_scroll;
+}
+
+void ForYouFeedView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), DesignKit::Color::groupedBackground(this));
+}

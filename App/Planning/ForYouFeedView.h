@@ -1,0 +1,113 @@
+#pragma once
+// The For You section's root screen: up to 20 personalised study cards in one scrolling column.
+//
+// A heart tap changes the card at once and sends the like; the backend's answer then settles it,
+// and a failed request puts back the state that tap saw (every tap runs on its own, with no guard).
+// The like state is kept per card id for the life of the screen, so it survives reloads. Listen
+// reads a card's title, text and guide aloud; a second tap, or the screen going, stops it.
+//
+// What shows: placeholders while the first cards load, an inline error with Retry when a load
+// failed with no card, an empty state, or the cards. While cards are shown a reload keeps them on
+// screen and a failed one says nothing. Coming into view loads only when there is no card; the bar's
+// Refresh (F5) and the menu's Refresh (Ctrl+R) reload. A like or reading change updates its card in
+// place; a reload builds the cards anew.
+#include "App/Planning/ForYouCardView.h"
+#include "NetworkKit/ForYouRecords.h"
+#include "Platform/Async.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+#include <stop_token>
+
+class QScrollArea;
+class QVBoxLayout;
+class ReadAloudController;
+namespace DesignKit {
+class RefreshControl;
+}
+
+class ForYouFeedView : public QWidget {
+    Q_OBJECT
+public:
+    using ForYouFeedItem = NetworkKit::ForYouFeedItem;
+
+    static constexpr int kFeedLimit = 20;
+    static constexpr auto kEmptyTitle = "Your feed is warming up";
+    static constexpr auto kEmptyMessage =
+        "Upload study material or add a course, then pull to refresh to see personalized cards.";
+
+    enum class Content { placeholders, error, empty, list };
+
+    explicit ForYouFeedView(QWidget* parent = nullptr);
+    ~ForYouFeedView() override;
+
+    // ---- state ----
+    const QList<ForYouFeedItem>& items() const { return m_items; }
+    bool isLoading() const { return m_isLoading; }
+    const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+    const QHash<QString, CardLikeState>& likes() const { return m_likes; }
+    const std::optional<QString>& speakingCardId() const { return m_speakingCardId; }
+    ReadAloudController* reader() const { return m_reader; }
+    Content content() const;
+    // The state a card shows: its entry in likes(), else not liked with the item's count (or 0).
+    CardLikeState likeState(const ForYouFeedItem& card) const;
+
+    // ---- operations ----
+    // Loads the cards unless a load runs, or (without `force`) cards are held.
+    QCoro::Task<> load(bool force, std::stop_token st = {});
+    // Flips the card's like at once, sends it, and settles on the answer (or puts it back).
+    QCoro::Task<> toggleLike(ForYouFeedItem card);
+    // Reads the card aloud, or stops when it is the one being read.
+    void toggleListening(const ForYouFeedItem& card);
+
+    // ---- parts ----
+    DesignKit::RefreshControl* refreshControl() const { return m_refresh; }
+    QWidget* contentWidget() const { return m_contentWidget; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+    QList<ForYouCardView*> cards() const { return m_cards; }
+    ForYouCardView* cardView(const QString& cardId) const;
+
+Q_SIGNALS:
+    // After every change of what is shown (tests wait on it).
+    void rendered();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void render();
+    QWidget* buildPlaceholders();
+    QWidget* buildList();
+    void updateCards(const QString& cardId);
+    void updateSpeaking();
+    void readerPhaseChanged();
+
+    QList<ForYouFeedItem> m_items;
+    bool m_isLoading = false;
+    std::optional<QString> m_errorMessage;
+    QHash<QString, CardLikeState> m_likes;
+    std::optional<QString> m_speakingCardId;
+    ReadAloudController* m_reader = nullptr;
+
+    bool m_onScreen = false;
+    bool m_closing = false;
+    bool m_replacingReading = false;
+    kv::TaskHandle m_appearance;
+    // Each successful load bumps it; a list built for an older one is built again.
+    quint64 m_loadGeneration = 0;
+
+    DesignKit::RefreshControl* m_refresh = nullptr;
+    QVBoxLayout* m_column = nullptr;
+    QWidget* m_contentWidget = nullptr;
+    std::optional<Content> m_shownContent;
+    QString m_shownError;
+    quint64 m_shownGeneration = 0;
+    QScrollArea* m_scroll = nullptr;
+    QList<ForYouCardView*> m_cards;
+};
