@@ -6,30 +6,38 @@
 namespace kv {
 
 MediaAudioQueuePlayer::MediaAudioQueuePlayer(QList<AudioQueueItem> items, QObject* parent)
-    : AudioQueuePlayer(parent), m_player(new QMediaPlayer(this)), m_output(new QAudioOutput(this)),
+    : AudioQueuePlayer(parent), m_player(nullptr), m_output(new QAudioOutput(this)),
       m_queue(std::move(items)) {
+    makePlayer();
+    loadCurrent();
+}
+
+void MediaAudioQueuePlayer::makePlayer() {
+    m_player = new QMediaPlayer(this);
     m_player->setAudioOutput(m_output);
     // The report names the item that was current when the backend spoke, and moving on happens
     // after the backend's own callback has returned (changing the source from inside it is not
     // safe with every backend). A second report for the same item (an error and an invalid
     // status) finds it gone and is dropped.
-    const auto later = [this](const QString& failure) {
+    QMediaPlayer* player = m_player;
+    const auto later = [this, player](const QString& failure) {
+        if (player != m_player)
+            return; // a player given up after a failure
         const quint64 item = m_queue.isEmpty() ? 0 : m_queue.first().id();
         QMetaObject::invokeMethod(
             this, [this, item, failure] { currentEnded(item, failure); }, Qt::QueuedConnection);
     };
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this,
-            [this, later](QMediaPlayer::MediaStatus status) {
+            [player, later](QMediaPlayer::MediaStatus status) {
                 if (status == QMediaPlayer::EndOfMedia)
                     later(QString());
                 else if (status == QMediaPlayer::InvalidMedia)
-                    later(m_player->errorString().isEmpty() ? QStringLiteral("not playable audio")
-                                                            : m_player->errorString());
+                    later(player->errorString().isEmpty() ? QStringLiteral("not playable audio")
+                                                          : player->errorString());
             });
     connect(m_player, &QMediaPlayer::errorOccurred, this, [later](QMediaPlayer::Error, const QString& text) {
         later(text.isEmpty() ? QStringLiteral("the audio could not be played") : text);
     });
-    loadCurrent();
 }
 
 MediaAudioQueuePlayer::~MediaAudioQueuePlayer() {
@@ -49,8 +57,16 @@ void MediaAudioQueuePlayer::currentEnded(quint64 item, const QString& failure) {
     if (m_queue.isEmpty() || m_queue.first().id() != item)
         return;
     const AudioQueueItem ended = m_queue.takeFirst();
-    if (!failure.isNull())
+    if (!failure.isNull()) {
         Q_EMIT itemFailed(ended, failure);
+        // A failed pipeline can still report errors (e.g. "Internal data stream error.") after
+        // the next item is set, which would fail that item too: the next item gets a fresh player.
+        QMediaPlayer* failed = m_player;
+        failed->disconnect(this);
+        failed->stop();
+        failed->deleteLater();
+        makePlayer();
+    }
     loadCurrent();
     if (m_queue.isEmpty()) {
         m_playing = false;

@@ -37,6 +37,8 @@ private:
     void currentEnded(quint64 item, const QString& failure);
     void loadCurrent();
 
+    void makePlayer();
+
     QMediaPlayer* m_player;
     QAudioOutput* m_output;
     QList<AudioQueueItem> m_queue; // the current item first
