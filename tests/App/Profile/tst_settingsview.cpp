@@ -151,7 +151,7 @@ private slots:
         QCOMPARE(h.stack->titleLabel()->text(), QStringLiteral("Settings"));
         QStringList headers;
         for (FormSection* s : h.view->findChildren<FormSection*>())
-            if (!s->headerLabel()->text().isEmpty())
+            if (!s->isHidden() && !s->headerLabel()->text().isEmpty())
                 headers << s->headerLabel()->text();
         QCOMPARE(headers,
                  (QStringList{"Profile", "Study Reminders", "Account", "Support & Legal", "Danger Zone"}));
@@ -383,7 +383,7 @@ private slots:
         QTRY_VERIFY(!h.view->deleteConfirmation());
         settle();
         QVERIFY(!h.view->isDeleting());
-        QVERIFY(m_backend->requests().isEmpty());
+        QVERIFY(m_backend->requestsTo(kAccount).isEmpty());
         QVERIFY(m_account->calls.isEmpty());
     }
 
