@@ -8,6 +8,8 @@
 #include "DesignKit/Tokens.h"
 #include "NetworkKit/UniversityAPI.h"
 
+#include <QHBoxLayout>
+
 using DesignKit::Haptics;
 
 SchoolDiscoverabilitySection::SchoolDiscoverabilitySection(QWidget* parent)
@@ -16,7 +18,11 @@ SchoolDiscoverabilitySection::SchoolDiscoverabilitySection(QWidget* parent)
     m_switch = new FormSwitch(tr(kSwitchTitle));
     m_switch->setObjectName(QStringLiteral("discoverableSwitch"));
     connect(m_switch, &QAbstractButton::clicked, this, [this](bool on) { setDiscoverable(on); });
-    addRow(m_switch);
+    auto* switchRow = new QWidget;
+    auto* switchLine = new QHBoxLayout(switchRow);
+    switchLine->setContentsMargins(16, 6, 16, 6);
+    switchLine->addWidget(m_switch);
+    addRow(switchRow);
     render();
 }
 

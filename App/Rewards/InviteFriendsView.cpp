@@ -319,6 +319,10 @@ void InviteFriendsView::render() {
     m_statsSection->setHidden(!m_stats);
     if (m_stats) {
         m_codeText->setText(m_stats->referralCode);
+        QPalette codePal = m_codeText->palette();
+        codePal.setColor(QPalette::WindowText, DesignKit::Color::brandPrimary(this));
+        codePal.setColor(QPalette::Text, DesignKit::Color::brandPrimary(this));
+        m_codeText->setPalette(codePal);
         m_code->setAccessibleName(tr("Your referral code, ") + spokenCode(m_stats->referralCode) +
                                   tr(". Double tap to copy."));
         if (m_statsSection->rows().isEmpty()) {
