@@ -600,6 +600,14 @@ const QHash<QString, Draw>& drawings() {
              c.line(QPointF(12, 15), QPointF(12, 2.5), 1.8);
              arrowHead(c, QPointF(12, 2.5), -90, 3.8);
          }},
+        {QStringLiteral("square.and.pencil"),
+         [](Canvas& c) {
+             c.polyline({QPointF(12, 4.5), QPointF(5.5, 4.5), QPointF(3.5, 6.5), QPointF(3.5, 18.5),
+                         QPointF(5.5, 20.5), QPointF(17.5, 20.5), QPointF(19.5, 18.5), QPointF(19.5, 12)},
+                        1.7);
+             c.line(QPointF(10, 14), QPointF(19.5, 4.5), 2.4);
+             c.line(QPointF(10, 14), QPointF(9, 15), 1.4);
+         }},
         {QStringLiteral("square.and.arrow.down"),
          [](Canvas& c) {
              c.polyline({QPointF(8.5, 9.5), QPointF(5, 9.5), QPointF(5, 21.5), QPointF(19, 21.5),

@@ -55,6 +55,7 @@ const QHash<QString, QStringList>& table() {
         {"arrow.up.left.and.arrow.down.right", {"view-fullscreen-symbolic"}},
         {"arrow.left.arrow.right", {}},
         {"square.and.arrow.up", {}},
+        {"square.and.pencil", {"document-edit-symbolic"}},
         {"square.and.arrow.down", {"document-save-symbolic"}},
         {"rectangle.portrait.and.arrow.right", {"system-log-out-symbolic"}},
         {"speaker.wave.2", {"audio-volume-medium-symbolic"}},

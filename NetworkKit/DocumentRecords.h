@@ -38,7 +38,9 @@ struct DocumentItem {
     std::optional<QString> typeLabel() const;
     ProcessingState processingState() const;
     // The course the document's study material hangs off: its course, or itself when it has none.
-    QString ownerId() const { return courseId ? *courseId : id; }
+    // An empty course id counts as none (as the library's "No course" filter reads it): an empty
+    // path segment or course_id would never reach the document's notes or guides.
+    QString ownerId() const { return courseId && !courseId->isEmpty() ? *courseId : id; }
 
     friend bool operator==(const DocumentItem&, const DocumentItem&) = default;
 };

@@ -85,7 +85,7 @@ QString GamificationPaths::level(const QString& userId) {
     return QStringLiteral("/api/gamification/level/") + pathSegment(userId);
 }
 QString GamificationPaths::userRewards(const QString& userId) {
-    return QStringLiteral("/api/gamification/rewards/") + pathSegment(userId);
+    return QStringLiteral("/api/gamification/rewards/") + pathSegment(userId) + QStringLiteral("/purchased");
 }
 
 } // namespace NetworkKit

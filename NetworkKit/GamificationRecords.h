@@ -189,7 +189,7 @@ BOOST_DESCRIBE_STRUCT(SongGenerationResult, (), (success, songId, taskId, status
 //   GET  credits(userId)    → CreditsBalance
 //   GET  level(userId)      → UserLevelDTO
 //   GET  rewardCatalog()    → QList<RewardCatalogItem>
-//   GET  userRewards(userId)→ QList<UserRewardItem>
+//   GET  userRewards(userId)→ QList<UserRewardItem>   (".../rewards/<id>/purchased")
 //   POST purchaseReward()   PurchaseRewardRequest → PurchaseRewardResponse
 //   POST useSongReward()    UseSongRewardRequest  → InlineOrEnqueued<SongGenerationResult>
 struct GamificationPaths {

@@ -30,6 +30,9 @@ kv_build() {
     else
         cmake -S "$ROOT" -B "$dir" "$@" >/dev/null
     fi
+    # Moc output can go stale in a reused build folder when a merge adds a Q_OBJECT header to a
+    # library (the library then lacks that class's vtable); a fresh scan on every build is cheap.
+    find "$dir" -path '*_autogen/timestamp' -delete 2>/dev/null || true
     # KV_TARGETS (space-separated) limits the build to those targets and what they need.
     local targets=()
     for t in ${KV_TARGETS:-}; do targets+=(--target "$t"); done

@@ -1,7 +1,10 @@
 #include "App/Library/DocumentsView.h"
 
+#include "App/Library/DocumentDetailView.h"
 #include "App/Library/DocumentPickerSheet.h"
 #include "App/Library/DocumentRow.h"
+#include "App/Library/LibraryErrorText.h"
+#include "App/Library/ManualCourseFormView.h"
 #include "App/Library/TextExtraction.h"
 #include "App/Shell/AccountToolbarItem.h"
 #include "App/Shell/ActivitySpinner.h"
@@ -60,21 +63,6 @@ constexpr int kMaxChecks = 36;
 
 QString unsupportedDropText() {
     return QObject::tr("That file type isn't supported. Try a PDF, Word, PowerPoint, or text file.");
-}
-
-// The user text of whatever an operation threw.
-QString describe(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const NetworkKit::APIError& e) {
-        return e.errorDescription();
-    } catch (const kv::Cancelled&) {
-        return QObject::tr("The request was cancelled.");
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QObject::tr("Something went wrong.");
-    }
 }
 
 // The MIME type registered for the URL's file-name extension (not the whole name: "README" has no
@@ -201,6 +189,7 @@ DocumentsView::DocumentsView(QWidget* parent)
     buildFrame();
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &DocumentsView::applicationStateChanged);
+    connect(this, &DocumentsView::documentActivated, this, &DocumentsView::openDocument);
     RefreshActionKey::publish(this, [this] { startLoad(); });
     render();
 }
@@ -229,6 +218,8 @@ DocumentsView::~DocumentsView() {
         if (!m_imagePickerSheet->isRecognizing())
             m_imagePickerSheet->dismiss();
     }
+    if (m_courseForm)
+        m_courseForm->dismiss();
 }
 
 void DocumentsView::buildFrame() {
@@ -392,11 +383,34 @@ QList<DocumentsView::AddMenuEntry> DocumentsView::addMenuEntries() {
                     [this] { setShowSyllabusImagePicker(true); }});
     entries.append({tr("Import syllabus PDF"), QStringLiteral("doc.text.magnifyingglass"),
                     [this] { setShowSyllabusPicker(true); }});
-    // Course creation goes here, before the divider.
+    entries.append(
+        {tr("Add a course"), QStringLiteral("square.and.pencil"), [this] { presentCourseForm(); }});
     entries.append(AddMenuEntry{});
     entries.append(
         {tr("Upload reading or notes"), QStringLiteral("doc.badge.plus"), [this] { setShowPicker(true); }});
     return entries;
+}
+
+void DocumentsView::presentCourseForm() {
+    if (m_courseForm && !m_courseForm->isDismissed())
+        return;
+    QPointer<DocumentsView> self(this);
+    m_courseForm = new ManualCourseFormView(this, [self](const QString&) {
+        if (!self)
+            return;
+        // Closed at once: a form left open would let a second Create save the course again.
+        if (self->m_courseForm)
+            self->m_courseForm->dismiss();
+        self->startLoad();
+    });
+    m_courseForm->present();
+}
+
+void DocumentsView::openDocument(const DocumentItem& document) {
+    if (document.processingState() != DocumentItem::ProcessingState::ready)
+        return;
+    if (NavigationStack* stack = NavigationStack::of(this))
+        stack->push(new DocumentDetailView(document));
 }
 
 void DocumentsView::rebuildAddMenu() {
@@ -586,7 +600,7 @@ QCoro::Task<> DocumentsView::loadLibrary() {
         const NetworkKit::APIClient client = makeClient();
         answer = co_await client.get<NetworkKit::BootstrapResponse>(path);
     } catch (...) {
-        failure = describe(std::current_exception());
+        failure = libraryErrorText(std::current_exception());
     }
     if (!self)
         co_return;
@@ -963,7 +977,7 @@ QCoro::Task<> DocumentsView::runUpload(QPointer<DocumentsView> view, QUrl fileUR
             documentId = initiated.documentId;
         }
     } catch (...) {
-        failure = tr("Upload failed: ") + describe(std::current_exception());
+        failure = tr("Upload failed: ") + libraryErrorText(std::current_exception());
     }
     file.reset();
     if (failure) {

@@ -21,7 +21,7 @@
 // measuring PDFs runs on worker threads; progress shows in `syllabusStatus`, outcomes in the info
 // and error rows.
 //
-// Ready rows emit documentActivated(); whoever hosts the screen opens the document's notes.
+// Ready rows emit documentActivated(), which pushes the document's notes on the screen's stack.
 #include "App/Library/DocumentScannerSheet.h"
 #include "App/Library/PendingUpload.h"
 #include "App/Library/SyllabusImagePickerSheet.h"
@@ -54,6 +54,7 @@ class QStackedWidget;
 class QVBoxLayout;
 class DocumentRow;
 class DocumentPickerSheet;
+class ManualCourseFormView;
 namespace DesignKit {
 class RefreshControl;
 class SearchField;
@@ -213,6 +214,12 @@ public:
     QPointer<DocumentPickerSheet> syllabusPickerSheet() const { return m_syllabusPickerSheet; }
     QPointer<DocumentScannerSheet> scannerSheet() const { return m_scannerSheet; }
     QPointer<SyllabusImagePickerSheet> imagePickerSheet() const { return m_imagePickerSheet; }
+    QPointer<ManualCourseFormView> courseForm() const { return m_courseForm; }
+
+    // Opens "Add a course"; a created course closes it and reloads the library.
+    void presentCourseForm();
+    // Pushes the notes screen of a ready document on this screen's stack.
+    void openDocument(const NetworkKit::DocumentItem& document);
 
     // Tests: the processing watch's interval (5 s).
     void setProcessingPollInterval(std::chrono::milliseconds interval) { m_pollInterval = interval; }
@@ -326,4 +333,5 @@ private:
     QPointer<DocumentPickerSheet> m_syllabusPickerSheet;
     QPointer<DocumentScannerSheet> m_scannerSheet;
     QPointer<SyllabusImagePickerSheet> m_imagePickerSheet;
+    QPointer<ManualCourseFormView> m_courseForm;
 };

@@ -6,6 +6,7 @@
 #include "App/Profile/SettingsView.h"
 #include "App/Quiz/QuizView.h"
 #include "App/Rewards/NotificationsView.h"
+#include "App/Rewards/RewardsView.h"
 #include "App/Shell/MacWindowSizeRestrictor.h"
 #include "App/Shell/RootDeepLinkHandler.h"
 #include "App/Shell/RootSidebar.h"
@@ -151,8 +152,9 @@ QWidget* RootShell::makeScreen(RootTab tab) {
         return new NotificationsView;
     case RootTab::study:
         return new DailyStudyView;
-    case RootTab::forYou:
     case RootTab::rewards:
+        return new RewardsView;
+    case RootTab::forYou:
         return new SectionPlaceholderView(tab);
     case RootTab::settings:
         return new SettingsView;

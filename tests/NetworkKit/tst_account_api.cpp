@@ -215,7 +215,7 @@ const QList<Case>& cases() {
              co_return yesNo(items.at(0).isComingSoon());
          },
          "true"},
-        {"owned rewards", "GET", "/api/gamification/rewards/u1", {}, {},
+        {"owned rewards", "GET", "/api/gamification/rewards/u1/purchased", {}, {},
          R"([{"user_reward_id":"ur1","user_id":"u1","reward_id":"r1","reward_type":"song_from_notes","usage_count":1,)"
          R"("usage_limit":1,"fulfillment_status":"pending"}])",
          [](APIClient c) -> QCoro::Task<QString> {

@@ -7,6 +7,7 @@
 #include "NetworkKit/GamificationRecords.h"
 #include "NetworkKit/NotificationsAPI.h"
 #include "NetworkKit/ReferralAPI.h"
+#include "NetworkKit/RemoteURL.h"
 #include "NetworkKit/StudySessionAPI.h"
 #include "NetworkKit/UniversityAPI.h"
 #include "NetworkKit/UserProfileRecords.h"
@@ -53,6 +54,7 @@ private slots:
             QSKIP("dev-backend is not built in this tree");
         QProcessEnvironment env;
         env.insert(QStringLiteral("KV_DEV_DEMO_PASSWORD"), kPassword);
+        env.insert(QStringLiteral("KV_DEV_SONG_AUDIO_MS"), QStringLiteral("300"));
         QString error;
         QVERIFY2(m_server.start(env, &error), qPrintable(error));
         m_base = m_server.baseUrl();
@@ -142,6 +144,24 @@ private slots:
         QVERIFY(spent != afterUse.end());
         QVERIFY(spent->isUsedUp());
         QCOMPARE(spent->kind(), RewardKind::song);
+        // The song exists at once; its audio follows, and plays from this server.
+        QVERIFY(spent->fulfillmentData && spent->fulfillmentData->songId);
+        QVERIFY(!spent->fulfillmentData->audioUrl);
+        QTest::qWait(400);
+        const auto later = kvtest::runTask(
+            [&] { return c.get<QList<UserRewardItem>>(GamificationPaths::userRewards(uid)); });
+        const auto sung = std::find_if(later.begin(), later.end(), [&](const auto& r) {
+            return r.userRewardId == *bought.userRewardId;
+        });
+        QVERIFY(sung != later.end() && sung->fulfillmentData && sung->fulfillmentData->audioUrl);
+        const std::optional<QUrl> audio = NetworkKit::acceptableRemoteURL(*sung->fulfillmentData->audioUrl);
+        QVERIFY(audio);
+        QNetworkAccessManager http;
+        QNetworkReply* reply = http.get(QNetworkRequest(*audio));
+        QTRY_VERIFY(reply->isFinished());
+        QCOMPARE(reply->header(QNetworkRequest::ContentTypeHeader).toString(), QStringLiteral("audio/wav"));
+        QVERIFY(reply->readAll().startsWith("RIFF"));
+        reply->deleteLater();
 
         const auto session = kvtest::runTask([&] { return StudySessionAPI(c).start(uid); });
         const auto ended = kvtest::runTask([&] { return StudySessionAPI(c).end(uid, session.sessionId, 0); });

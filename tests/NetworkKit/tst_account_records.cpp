@@ -180,7 +180,8 @@ private slots:
     void gamificationPathsEncodeTheUserId() {
         QCOMPARE(GamificationPaths::credits("u/1 ?"), QStringLiteral("/api/gamification/credits/u%2F1%20%3F"));
         QCOMPARE(GamificationPaths::level("auth0|abc"), QStringLiteral("/api/gamification/level/auth0%7Cabc"));
-        QCOMPARE(GamificationPaths::userRewards("u1"), QStringLiteral("/api/gamification/rewards/u1"));
+        QCOMPARE(GamificationPaths::userRewards("u 1/x"),
+                 QStringLiteral("/api/gamification/rewards/u%201%2Fx/purchased"));
         QVERIFY_THROWS_EXCEPTION(APIError, GamificationPaths::credits(QString()));
         QVERIFY_THROWS_EXCEPTION(APIError, GamificationPaths::level(".."));
     }

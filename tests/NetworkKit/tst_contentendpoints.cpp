@@ -54,6 +54,9 @@ void ContentEndpointsTest::paths_data() {
     QTest::newRow("guide plan without course")
         << ReadingGuidePaths::plan(own, ReadingGuideStyle::quickReview)
         << "/api/guided-reading/d1/plan?template_type=quick_review&document_id=d1";
+    QTest::newRow("guide plan with an empty course id")
+        << ReadingGuidePaths::plan(document(QStringLiteral("d1"), QString()), ReadingGuideStyle::quickReview)
+        << "/api/guided-reading/d1/plan?template_type=quick_review&document_id=d1";
     QTest::newRow("guide regenerate with course")
         << ReadingGuidePaths::regenerate(document(QStringLiteral("d&x=1"), QStringLiteral("c1")), ReadingGuideStyle::deepDive)
         << "/api/guided-reading/c1/regenerate?template_type=deep_dive&document_id=d%26x%3D1";

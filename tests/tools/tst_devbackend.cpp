@@ -505,6 +505,53 @@ private slots:
         Settings::fromArguments({"dev-backend", "--settings", empty, "--port", "http"}, nullptr, &bad);
         QVERIFY(!bad.isEmpty());
     }
+
+    // Media players seek in served audio with byte ranges.
+    void audioAnswersByteRanges_data() {
+        QTest::addColumn<QByteArray>("range");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<qint64>("first"); // -1: the whole file
+        QTest::addColumn<qint64>("length");
+        QTest::newRow("none") << QByteArray() << 200 << qint64(-1) << qint64(0);
+        QTest::newRow("closed") << QByteArray("bytes=0-9") << 206 << qint64(0) << qint64(10);
+        QTest::newRow("open end") << QByteArray("bytes=100-") << 206 << qint64(100) << qint64(-1);
+        QTest::newRow("suffix") << QByteArray("bytes=-4") << 206 << qint64(-4) << qint64(4);
+        QTest::newRow("past the end") << QByteArray("bytes=99999999-") << 416 << qint64(0) << qint64(0);
+        QTest::newRow("not bytes") << QByteArray("items=0-1") << 200 << qint64(-1) << qint64(0);
+    }
+    void audioAnswersByteRanges() {
+        QFETCH(QByteArray, range);
+        QFETCH(int, status);
+        QFETCH(qint64, first);
+        QFETCH(qint64, length);
+        Rig rig;
+        const QByteArray demo =
+            rig.tokenOf(rig.signIn(QStringLiteral("demo@kestrovanthel.test"), kDemoPassword));
+        const QUrl url(
+            rig.post("/api/tts/speak", {{"text", "one two three"}}, demo).json()[u"url"].toString());
+        const Answer whole = rig.http("GET", url.path());
+        QCOMPARE(whole.status, 200);
+        QVERIFY(whole.body.startsWith("RIFF"));
+
+        QNetworkRequest req(url);
+        if (!range.isEmpty())
+            req.setRawHeader("Range", range);
+        QNetworkReply* reply = rig.net.get(req);
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        QVERIFY(done.wait());
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status);
+        const QByteArray body = reply->readAll();
+        if (status == 206) {
+            const qint64 start = first < 0 ? whole.body.size() + first : first;
+            QCOMPARE(body, whole.body.mid(start, length));
+            QCOMPARE(reply->rawHeader("Content-Range"), "bytes " + QByteArray::number(start) + '-' +
+                                                            QByteArray::number(start + body.size() - 1) +
+                                                            '/' + QByteArray::number(whole.body.size()));
+        } else if (status == 200) {
+            QCOMPARE(body, whole.body);
+        }
+        reply->deleteLater();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDevBackend)

@@ -5,7 +5,8 @@
 // Each user starts from the fixtures (account_profile, account_gamification, reward_catalog,
 // owned_rewards, notifications, calendar_preview, referral_stats, universities) and changes their
 // own copy: purchases spend credits, study sessions earn XP, notifications get marked read, and so
-// on. Dates in the fixtures are offsets from now, so the schedule and the notifications always
+// on. Delivered study songs play a tone from /dev-audio/; a song made from a reward gets its audio
+// 5 s after it was made (KV_DEV_SONG_AUDIO_MS). Dates in the fixtures are offsets from now, so the schedule and the notifications always
 // look current.
 #include "DevBackend.h"
 
@@ -21,6 +22,9 @@
 using namespace devbackend;
 
 namespace {
+
+// The length of a study song's audio file.
+constexpr qint64 kSongMs = 20000;
 
 // ---- small helpers ----------------------------------------------------------------------------
 
@@ -266,11 +270,55 @@ QJsonArray ownedRewards(Request& req) {
                          for (QJsonValueRef e : owned) {
                              QJsonObject o = e.toObject();
                              o.insert(QStringLiteral("user_id"), req.userId());
+                             // A delivered song whose audio address is left empty gets a real
+                             // file of about 20 s.
+                             QJsonObject data = o.value(QStringLiteral("fulfillment_data")).toObject();
+                             const QString songId = data.value(QStringLiteral("song_id")).toString();
+                             if (!songId.isEmpty() && data.value(QStringLiteral("audio_url")) == QJsonValue(QString())) {
+                                 data.insert(QStringLiteral("audio_url"),
+                                             audioUrl(req, QStringLiteral("songs/%1.wav").arg(songId), kSongMs));
+                                 o.insert(QStringLiteral("fulfillment_data"), data);
+                             }
                              e = o;
                          }
                          return QJsonValue(owned);
                      })
         .toArray();
+}
+
+// Songs whose audio is still being made, by user and owned reward: the time it is ready.
+struct PendingSongAudio {
+    QHash<QString, QDateTime> readyAt; // "<user id>/<user reward id>"
+};
+
+// How long a study song's audio takes after the song is made: 5 s, or KV_DEV_SONG_AUDIO_MS.
+int songAudioMs() {
+    static const int fixed = qEnvironmentVariableIntValue("KV_DEV_SONG_AUDIO_MS");
+    return qEnvironmentVariableIsSet("KV_DEV_SONG_AUDIO_MS") ? fixed : 5000;
+}
+
+// The owned rewards as they stand now: songs whose audio has been made meanwhile carry it.
+QJsonArray ownedRewardsNow(Request& req) {
+    QJsonArray all = ownedRewards(req);
+    auto& pending = req.backend().state<PendingSongAudio>().readyAt;
+    bool changed = false;
+    for (QJsonValueRef e : all) {
+        QJsonObject o = e.toObject();
+        const QString key = req.userId() + u'/' + o.value(QStringLiteral("user_reward_id")).toString();
+        const auto ready = pending.constFind(key);
+        if (ready == pending.constEnd() || QDateTime::currentDateTimeUtc() < *ready)
+            continue;
+        pending.erase(ready);
+        QJsonObject data = o.value(QStringLiteral("fulfillment_data")).toObject();
+        const QString songId = data.value(QStringLiteral("song_id")).toString();
+        data.insert(QStringLiteral("audio_url"), audioUrl(req, QStringLiteral("songs/%1.wav").arg(songId), kSongMs));
+        o.insert(QStringLiteral("fulfillment_data"), data);
+        e = o;
+        changed = true;
+    }
+    if (changed)
+        setUserState(req, QStringLiteral("state:owned_rewards"), all);
+    return all;
 }
 
 Response purchaseReward(Request& req) {
@@ -395,6 +443,9 @@ Response useSongReward(Request& req) {
     owned.insert(QStringLiteral("fulfillment_data"), data);
     all.replace(index, owned);
     setUserState(req, QStringLiteral("state:owned_rewards"), all);
+    // The song exists at once; its audio follows a few seconds later.
+    req.backend().state<PendingSongAudio>().readyAt.insert(req.userId() + u'/' + userRewardId,
+                                                           QDateTime::currentDateTimeUtc().addMSecs(songAudioMs()));
     return Response::json(result);
 }
 
@@ -954,8 +1005,8 @@ void registerAccountRoutes(Router& r) {
           [](Request& req) { return Response::json(levelView(gamificationState(req))); });
     r.get(QStringLiteral("/api/gamification/rewards/catalog"),
           [](Request& req) { return Response::json(req.store().fixture(QStringLiteral("reward_catalog"))); });
-    r.get(QStringLiteral("/api/gamification/rewards/{userId}"),
-          [](Request& req) { return Response::json(ownedRewards(req)); });
+    r.get(QStringLiteral("/api/gamification/rewards/{userId}/purchased"),
+          [](Request& req) { return Response::json(ownedRewardsNow(req)); });
     r.post(QStringLiteral("/api/gamification/rewards/purchase"), purchaseReward);
     r.post(QStringLiteral("/api/gamification/rewards/use/song-from-notes"), useSongReward);
     r.post(QStringLiteral("/api/gamification/study/session/start"), startSession);

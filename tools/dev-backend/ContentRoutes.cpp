@@ -1365,55 +1365,6 @@ Response generateMnemonic(Request& req) {
 
 // ---- speech and narration ------------------------------------------------------------------------------
 
-struct AudioFiles {
-    QHash<QString, qint64> durationMsByFile; // "speech/<id>.wav" → length
-};
-
-// A quiet tone with soft edges, so the players have something real to play.
-QByteArray toneWav(qint64 durationMs) {
-    const int rate = 8000;
-    const qint64 samples = rate * durationMs / 1000;
-    QByteArray data(samples, Qt::Uninitialized);
-    for (qint64 i = 0; i < samples; ++i) {
-        const double t = double(i) / rate;
-        const double edge = std::min({1.0, t / 0.05, (double(samples - i) / rate) / 0.05});
-        data[i] = char(quint8(128 + 24 * edge * std::sin(2 * M_PI * 330.0 * t)));
-    }
-    QByteArray wav;
-    const auto u32 = [&](quint32 v) { char b[4]; qToLittleEndian(v, b); wav.append(b, 4); };
-    const auto u16 = [&](quint16 v) { char b[2]; qToLittleEndian(v, b); wav.append(b, 2); };
-    wav += "RIFF";
-    u32(quint32(36 + data.size()));
-    wav += "WAVEfmt ";
-    u32(16);
-    u16(1);          // PCM
-    u16(1);          // mono
-    u32(rate);
-    u32(rate);       // byte rate
-    u16(1);          // block align
-    u16(8);          // bits per sample
-    wav += "data";
-    u32(quint32(data.size()));
-    wav += data;
-    return wav;
-}
-
-QString audioUrl(Request& req, const QString& file, qint64 durationMs) {
-    req.backend().state<AudioFiles>().durationMsByFile.insert(file, durationMs);
-    return req.baseUrl().toString(QUrl::StripTrailingSlash) + QStringLiteral("/dev-audio/") + file;
-}
-
-Response serveAudio(Request& req) {
-    const QString file = req.param(QStringLiteral("file"));
-    const auto& files = req.backend().state<AudioFiles>().durationMsByFile;
-    const auto it = files.constFind(file);
-    if (it == files.constEnd()) return Response::error(404, QStringLiteral("No such audio file"));
-    Response r;
-    r.body = toneWav(*it);
-    r.contentType = "audio/wav";
-    return r;
-}
-
 Response speak(Request& req) {
     const QJsonObject body = req.bodyObject();
     const QString text = body.value(QStringLiteral("text")).toString();

@@ -1,7 +1,5 @@
 #include "DevBackend.h"
 
-#include <QRegularExpression>
-
 #include <QCryptographicHash>
 #include <QFile>
 #include <QHttpServerRequest>
@@ -9,11 +7,14 @@
 #include <QPasswordDigestor>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUuid>
+#include <QtEndian>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace devbackend {
@@ -644,6 +645,86 @@ Response DevBackend::handle(const QHttpServerRequest& raw) {
         if (!who.isEmpty())
             console() << "  (" << who << ')';
         console() << Qt::endl;
+    }
+    return r;
+}
+
+// ---- audio files ----------------------------------------------------------------------------------
+
+// A quiet tone with soft edges, so the players have something real to play.
+QByteArray toneWav(qint64 durationMs) {
+    const int rate = 8000;
+    const qint64 samples = rate * durationMs / 1000;
+    QByteArray data(samples, Qt::Uninitialized);
+    for (qint64 i = 0; i < samples; ++i) {
+        const double t = double(i) / rate;
+        const double edge = std::min({1.0, t / 0.05, (double(samples - i) / rate) / 0.05});
+        data[i] = char(quint8(128 + 24 * edge * std::sin(2 * M_PI * 330.0 * t)));
+    }
+    QByteArray wav;
+    const auto u32 = [&](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        wav.append(b, 4);
+    };
+    const auto u16 = [&](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        wav.append(b, 2);
+    };
+    wav += "RIFF";
+    u32(quint32(36 + data.size()));
+    wav += "WAVEfmt ";
+    u32(16);
+    u16(1); // PCM
+    u16(1); // mono
+    u32(rate);
+    u32(rate); // byte rate
+    u16(1);    // block align
+    u16(8);    // bits per sample
+    wav += "data";
+    u32(quint32(data.size()));
+    wav += data;
+    return wav;
+}
+
+QString audioUrl(Request& req, const QString& file, qint64 durationMs) {
+    req.backend().state<AudioFiles>().durationMsByFile.insert(file, durationMs);
+    return req.baseUrl().toString(QUrl::StripTrailingSlash) + QStringLiteral("/dev-audio/") + file;
+}
+
+Response serveAudio(Request& req) {
+    const QString file = req.param(QStringLiteral("file"));
+    const auto& files = req.backend().state<AudioFiles>().durationMsByFile;
+    const auto it = files.constFind(file);
+    if (it == files.constEnd())
+        return Response::error(404, QStringLiteral("No such audio file"));
+    Response r;
+    r.body = toneWav(*it);
+    r.contentType = "audio/wav";
+    r.headers.append({QByteArray("Accept-Ranges"), QByteArray("bytes")});
+    // Media players seek by asking for a byte range ("bytes=a-b", "bytes=a-" or "bytes=-n").
+    static const QRegularExpression range(QStringLiteral("^bytes=(\\d*)-(\\d*)$"));
+    const auto m = range.match(QString::fromLatin1(req.header("Range")).trimmed());
+    if (m.hasMatch() && (!m.captured(1).isEmpty() || !m.captured(2).isEmpty())) {
+        const qint64 size = r.body.size();
+        qint64 first = 0, last = size - 1;
+        if (m.captured(1).isEmpty()) {
+            first = std::max<qint64>(0, size - m.captured(2).toLongLong());
+        } else {
+            first = m.captured(1).toLongLong();
+            if (!m.captured(2).isEmpty())
+                last = std::min(last, m.captured(2).toLongLong());
+        }
+        if (first >= size || first > last) {
+            Response bad = Response::empty(416);
+            bad.headers.append({QByteArray("Content-Range"), "bytes */" + QByteArray::number(size)});
+            return bad;
+        }
+        r.status = 206;
+        r.headers.append({QByteArray("Content-Range"), "bytes " + QByteArray::number(first) + '-' +
+                                               QByteArray::number(last) + '/' + QByteArray::number(size)});
+        r.body = r.body.mid(first, last - first + 1);
     }
     return r;
 }

@@ -340,4 +340,16 @@ QString randomDigits(int count);
 QString randomSecret(int bytes = 24); // URL-safe base64
 QTextStream& console();
 
+// Audio files the backend serves under /dev-audio/ (public, so players need no token): each is a
+// quiet tone of a given length, made when it is fetched.
+struct AudioFiles {
+    QHash<QString, qint64> durationMsByFile; // "speech/<id>.wav" → length
+};
+// A mono 8 kHz WAV of a soft 330 Hz tone, `durationMs` long.
+QByteArray toneWav(qint64 durationMs);
+// Registers `file` (e.g. "songs/<id>.wav") with its length and answers its full address.
+QString audioUrl(Request& req, const QString& file, qint64 durationMs);
+// The handler of GET /dev-audio/{file...}.
+Response serveAudio(Request& req);
+
 } // namespace devbackend

@@ -413,12 +413,15 @@ private slots:
     void addMenuOffersTheSyllabusRoads_data() {
         QTest::addColumn<bool>("camera");
         QTest::addColumn<QStringList>("labels");
-        QTest::newRow("with a camera") << true
-                                       << QStringList{"Scan syllabus", "Import syllabus image",
-                                                      "Import syllabus PDF", "", "Upload reading or notes"};
+        QTest::newRow("with a camera") << true << QStringList{"Scan syllabus",
+                                                              "Import syllabus image",
+                                                              "Import syllabus PDF",
+                                                              "Add a course",
+                                                              "",
+                                                              "Upload reading or notes"};
         QTest::newRow("without") << false
-                                 << QStringList{"Import syllabus image", "Import syllabus PDF", "",
-                                                "Upload reading or notes"};
+                                 << QStringList{"Import syllabus image", "Import syllabus PDF",
+                                                "Add a course", "", "Upload reading or notes"};
     }
     void addMenuOffersTheSyllabusRoads() {
         QFETCH(bool, camera);

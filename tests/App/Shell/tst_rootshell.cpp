@@ -6,6 +6,7 @@
 #include "App/Planning/DailyStudyView.h"
 #include "App/Quiz/QuizView.h"
 #include "App/Rewards/NotificationRouting.h"
+#include "App/Rewards/RewardsView.h"
 #include "App/Shell/BackendClient.h"
 #include "App/Shell/RootDeepLinkHandler.h"
 #include "App/Shell/RootShell.h"
@@ -281,6 +282,11 @@ private slots:
             if (tab == RootTab::notifications || tab == RootTab::settings)
                 continue; // have their own screens
             shell.setSelectedTab(tab);
+            if (tab == RootTab::rewards) {
+                QVERIFY(qobject_cast<RewardsView*>(shell.currentScreen()));
+                QCOMPARE(shell.currentStack()->titleLabel()->text(), QStringLiteral("Rewards"));
+                continue;
+            }
             if (tab == RootTab::flashcards) {
                 // Cards has its own screen, titled "Flashcards" in the bar.
                 QVERIFY(qobject_cast<FlashcardsView*>(shell.currentScreen()));

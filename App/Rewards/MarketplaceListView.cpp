@@ -1,0 +1,215 @@
+#include "App/Rewards/MarketplaceListView.h"
+
+#include "App/Rewards/CatalogCard.h"
+#include "DesignKit/Color.h"
+#include "DesignKit/Symbols.h"
+#include "DesignKit/Tokens.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+using NetworkKit::RewardCatalogItem;
+using NetworkKit::RewardCategoryFilter;
+
+namespace {
+
+// The page's background shows through a scroll area (a style sheet would cut the palette off).
+void seeThrough(QScrollArea* area) {
+    area->setFrameShape(QFrame::NoFrame);
+    area->setAutoFillBackground(false);
+    area->viewport()->setAutoFillBackground(false);
+    if (area->widget())
+        area->widget()->setAutoFillBackground(false);
+}
+
+constexpr int kMargin = int(DesignKit::Spacing::lg);
+
+// One category chip: its title on a capsule, accent-filled with white text when chosen.
+class CategoryChip : public QAbstractButton {
+public:
+    CategoryChip(const QString& title, QWidget* parent) : QAbstractButton(parent) {
+        setText(title);
+        setCheckable(true);
+        setAutoExclusive(false);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setFont(DesignKit::AppFont::captionBold());
+        setAccessibleName(title);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        const QFontMetrics fm(font());
+        return {fm.horizontalAdvance(text()) + 24, fm.height() + 14};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        const bool chosen = isChecked();
+        p.fillPath(path,
+                   chosen ? DesignKit::Color::brandPrimary(this) : DesignKit::Color::surfaceTertiary(this));
+        if (hasFocus()) {
+            p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+            p.drawPath(path);
+        }
+        p.setFont(font());
+        p.setPen(chosen ? QColor(Qt::white) : palette().color(QPalette::WindowText));
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+    // A click always chooses; it never un-chooses the chosen chip.
+    void nextCheckState() override { setChecked(true); }
+};
+
+} // namespace
+
+MarketplaceListView::MarketplaceListView(QList<RewardCatalogItem> catalog, qint64 userTotalPoints,
+                                         qint64 userLevel, std::optional<QString> purchasingRewardId,
+                                         PurchaseAction onPurchase, QWidget* parent)
+    : QWidget(parent), m_catalog(std::move(catalog)), m_points(userTotalPoints), m_level(userLevel),
+      m_purchasingRewardId(std::move(purchasingRewardId)), m_onPurchase(std::move(onPurchase)) {
+    setObjectName(QStringLiteral("marketplaceList"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // The chip row scrolls sideways when the window is narrow.
+    auto* chips = new QWidget;
+    auto* chipRow = new QHBoxLayout(chips);
+    chipRow->setContentsMargins(kMargin, 6, kMargin, 6);
+    chipRow->setSpacing(8);
+    for (RewardCategoryFilter filter : NetworkKit::allRewardCategoryFilters()) {
+        auto* chip = new CategoryChip(NetworkKit::title(filter), chips);
+        chip->setObjectName(QStringLiteral("chip_") + NetworkKit::rawValue(filter));
+        connect(chip, &QAbstractButton::clicked, this, [this, filter] { setCategory(filter); });
+        chipRow->addWidget(chip);
+        m_chips.append(chip);
+    }
+    chipRow->addStretch(1);
+    auto* chipScroll = new QScrollArea;
+    chipScroll->setObjectName(QStringLiteral("categoryRow"));
+    chipScroll->setFrameShape(QFrame::NoFrame);
+    chipScroll->setWidgetResizable(true);
+    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipScroll->setWidget(chips);
+    chipScroll->setFixedHeight(chips->sizeHint().height());
+    seeThrough(chipScroll);
+    layout->addWidget(chipScroll);
+
+    auto* contentHost = new QWidget;
+    m_content = new QStackedLayout(contentHost);
+
+    m_emptyPage = new QWidget;
+    m_emptyPage->setObjectName(QStringLiteral("marketplaceEmpty"));
+    auto* empty = new QVBoxLayout(m_emptyPage);
+    empty->setSpacing(10);
+    empty->addStretch(1);
+    auto* bag = new QLabel(m_emptyPage);
+    const QColor secondary = DesignKit::Color::secondaryForeground(palette());
+    bag->setPixmap(
+        DesignKit::Symbols::pixmap(QStringLiteral("bag"), QSize(36, 36), secondary, devicePixelRatioF()));
+    bag->setAlignment(Qt::AlignCenter);
+    auto* emptyText = new QLabel(tr("Nothing in this category yet"), m_emptyPage);
+    emptyText->setTextFormat(Qt::PlainText);
+    emptyText->setAlignment(Qt::AlignCenter);
+    emptyText->setFont(DesignKit::AppFont::textStyle(DesignKit::TextStyle::subheadline));
+    QPalette p = emptyText->palette();
+    p.setColor(QPalette::WindowText, secondary);
+    emptyText->setPalette(p);
+    empty->addWidget(bag);
+    empty->addWidget(emptyText);
+    empty->addStretch(1);
+
+    auto* cards = new QWidget;
+    m_column = new QVBoxLayout(cards);
+    m_column->setContentsMargins(kMargin, 12, kMargin, 12);
+    m_column->setSpacing(12);
+    m_column->addStretch(1);
+    m_listPage = new QScrollArea;
+    m_listPage->setObjectName(QStringLiteral("catalogList"));
+    m_listPage->setFrameShape(QFrame::NoFrame);
+    m_listPage->setWidgetResizable(true);
+    m_listPage->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_listPage->setWidget(cards);
+    seeThrough(m_listPage);
+
+    m_content->addWidget(m_emptyPage);
+    m_content->addWidget(m_listPage);
+    layout->addWidget(contentHost, 1);
+    render();
+}
+
+void MarketplaceListView::setData(QList<RewardCatalogItem> catalog, qint64 userTotalPoints, qint64 userLevel,
+                                  std::optional<QString> purchasingRewardId) {
+    m_catalog = std::move(catalog);
+    m_points = userTotalPoints;
+    m_level = userLevel;
+    m_purchasingRewardId = std::move(purchasingRewardId);
+    render();
+}
+
+void MarketplaceListView::setCategory(RewardCategoryFilter category) {
+    m_category = category;
+    render();
+}
+
+QList<RewardCatalogItem> MarketplaceListView::filteredCatalog(const QList<RewardCatalogItem>& catalog,
+                                                              RewardCategoryFilter category) {
+    QList<RewardCatalogItem> out;
+    for (const RewardCatalogItem& item : catalog)
+        if (NetworkKit::matches(category, item))
+            out.append(item);
+    return out;
+}
+
+QAbstractButton* MarketplaceListView::chip(RewardCategoryFilter category) const {
+    return m_chips.value(NetworkKit::allRewardCategoryFilters().indexOf(category));
+}
+
+bool MarketplaceListView::showsEmptyState() const {
+    return m_content->currentWidget() == m_emptyPage;
+}
+
+void MarketplaceListView::render() {
+    const QList<RewardCategoryFilter> filters = NetworkKit::allRewardCategoryFilters();
+    for (qsizetype i = 0; i < m_chips.size(); ++i) {
+        m_chips.at(i)->setChecked(filters.at(i) == m_category);
+        m_chips.at(i)->update();
+    }
+
+    // Cards are cheap and few; build them again from the current values. The scroll position
+    // stays where it was.
+    const int scrolled = m_listPage->verticalScrollBar()->value();
+    for (CatalogCard* card : std::as_const(m_cards)) {
+        m_column->removeWidget(card);
+        card->hide();
+        card->deleteLater();
+    }
+    m_cards.clear();
+    const QList<RewardCatalogItem> shown = filteredCatalog(m_catalog, m_category);
+    QWidget* owner = m_column->parentWidget();
+    for (const RewardCatalogItem& item : shown) {
+        const bool purchasing = m_purchasingRewardId && *m_purchasingRewardId == item.rewardId;
+        auto* card = new CatalogCard(
+            item, m_points, m_level, purchasing,
+            [this, item] {
+                if (m_onPurchase)
+                    m_onPurchase(item);
+            },
+            owner);
+        m_column->insertWidget(m_column->count() - 1, card);
+        m_cards.append(card);
+    }
+    m_content->setCurrentWidget(shown.isEmpty() ? m_emptyPage : static_cast<QWidget*>(m_listPage));
+    m_listPage->verticalScrollBar()->setValue(scrolled);
+}

@@ -1,0 +1,505 @@
+#include "App/Rewards/RewardsView.h"
+
+#include "App/Rewards/MarketplaceListView.h"
+#include "App/Rewards/MyRewardsListView.h"
+#include "App/Rewards/RewardsPurchaser.h"
+#include "App/Shell/ActivitySpinner.h"
+#include "App/Shell/BackendClient.h"
+#include "App/Shell/RefreshActionKey.h"
+#include "AuthKit/AuthKit.h"
+#include "DesignKit/Accessibility.h"
+#include "DesignKit/ButtonStyles.h"
+#include "DesignKit/Color.h"
+#include "DesignKit/ConfettiBurst.h"
+#include "DesignKit/NavigationStack.h"
+#include "DesignKit/PageWidth.h"
+#include "DesignKit/ReducedMotion.h"
+#include "DesignKit/RefreshControl.h"
+#include "DesignKit/SegmentedControl.h"
+#include "DesignKit/Symbols.h"
+#include "DesignKit/Toast.h"
+#include "DesignKit/Tokens.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+using NetworkKit::BootstrapResponse;
+using NetworkKit::CreditsBalance;
+using NetworkKit::GamificationPaths;
+using NetworkKit::RewardCatalogItem;
+using NetworkKit::UserLevelDTO;
+using NetworkKit::UserRewardItem;
+
+namespace {
+
+constexpr int kMargin = int(DesignKit::Spacing::lg);
+// The platform's standard yellow and orange.
+constexpr DesignKit::DynamicColor kYellow{1.0, 0.839, 0.039, 1, 1.0, 0.8, 0.0, 1};
+constexpr DesignKit::DynamicColor kOrange{1.0, 0.624, 0.039, 1, 1.0, 0.584, 0.0, 1};
+
+RewardsView::UserIdSource& userIdSource() {
+    static RewardsView::UserIdSource source;
+    return source;
+}
+
+// One of the five loads: any failure, cancellation included, gives nothing.
+template <typename R> QCoro::Task<std::optional<R>> fetch(QString path, std::stop_token st) {
+    try {
+        const NetworkKit::APIClient client = makeClient();
+        R value = co_await client.get<R>(path, st);
+        co_return value;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+// The header's strip in the secondary background colour, across the whole width.
+class HeaderStrip : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), DesignKit::Color::surfaceSecondary(this));
+        p.fillRect(QRectF(0, height() - 1, width(), 1), DesignKit::Color::separator(this));
+    }
+};
+
+QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    return label;
+}
+
+void tint(QLabel* label, const QColor& colour) {
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, colour);
+    label->setPalette(p);
+}
+
+} // namespace
+
+RewardsView::RewardsView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("rewardsView"));
+    setWindowTitle(tr("Rewards"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    using DesignKit::TextStyle;
+    using DesignKit::AppFont::textStyle;
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // Header: credits on the leading side, the level on the trailing side.
+    m_header = new HeaderStrip;
+    m_header->setObjectName(QStringLiteral("rewardsHeader"));
+    auto* headerWidth = new DesignKit::PageWidthLayout(DesignKit::PageWidth::standard, m_header);
+    auto* headerRow = new QWidget;
+    auto* row = new QHBoxLayout(headerRow);
+    row->setContentsMargins(kMargin, 10, kMargin, 10);
+    row->setSpacing(12);
+    const QFont title3 = textStyle(TextStyle::title3, QFont::Bold);
+    m_creditsIcon = new QLabel(headerRow);
+    const int iconSide = QFontMetrics(title3).height();
+    m_creditsIcon->setFixedSize(iconSide, iconSide);
+    row->addWidget(m_creditsIcon);
+    auto* creditsColumn = new QVBoxLayout;
+    creditsColumn->setSpacing(2);
+    QFont digits = title3;
+    digits.setStyleHint(QFont::Monospace, QFont::PreferMatch); // steady digits while the number counts
+    m_creditsNumber = plainLabel(QStringLiteral("0"), digits, headerRow);
+    m_creditsNumber->setObjectName(QStringLiteral("creditsNumber"));
+    m_creditsCaption = plainLabel(tr("credits"), DesignKit::AppFont::caption(), headerRow);
+    creditsColumn->addWidget(m_creditsNumber);
+    creditsColumn->addWidget(m_creditsCaption);
+    row->addLayout(creditsColumn);
+    row->addStretch(1);
+    m_levelColumn = new QWidget(headerRow);
+    auto* levelColumn = new QVBoxLayout(m_levelColumn);
+    levelColumn->setContentsMargins(0, 0, 0, 0);
+    levelColumn->setSpacing(2);
+    m_levelLine = plainLabel(QString(), textStyle(TextStyle::subheadline, QFont::DemiBold), m_levelColumn);
+    m_levelLine->setObjectName(QStringLiteral("levelLine"));
+    m_levelLine->setAlignment(Qt::AlignRight);
+    m_levelName = plainLabel(QString(), DesignKit::AppFont::caption(), m_levelColumn);
+    m_levelName->setObjectName(QStringLiteral("levelName"));
+    m_levelName->setAlignment(Qt::AlignRight);
+    levelColumn->addWidget(m_levelLine);
+    levelColumn->addWidget(m_levelName);
+    row->addWidget(m_levelColumn);
+    headerWidth->addWidget(headerRow);
+    DesignKit::Accessibility::combine(m_header, QAccessible::StaticText);
+    outer->addWidget(m_header);
+
+    // The picker and the content, in the page column.
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_picker = new DesignKit::SegmentedControl(body);
+    m_picker->setObjectName(QStringLiteral("segmentPicker"));
+    m_picker->setAccessibleName(tr("Segment"));
+    m_picker->addSegment(tr("My Rewards"));
+    m_picker->addSegment(tr("Marketplace"));
+    m_picker->setCurrentIndex(0);
+    connect(m_picker, &DesignKit::SegmentedControl::currentIndexChanged, this,
+            [this](int index) { setSegment(index == 1 ? Segment::marketplace : Segment::myRewards); });
+    auto* pickerRow = new QHBoxLayout;
+    pickerRow->setContentsMargins(kMargin, 8, kMargin, 8);
+    pickerRow->addWidget(m_picker);
+    column->addLayout(pickerRow);
+
+    auto* contentHost = new QWidget(body);
+    m_content = new QStackedLayout(contentHost);
+
+    m_loadingPage = new QWidget;
+    m_loadingPage->setObjectName(QStringLiteral("rewardsLoading"));
+    m_loadingPage->setAccessibleName(tr("Loading rewards"));
+    auto* loading = new QVBoxLayout(m_loadingPage);
+    loading->addStretch(1);
+    loading->addWidget(new ActivitySpinner(m_loadingPage), 0, Qt::AlignCenter);
+    loading->addStretch(1);
+
+    m_errorPage = new QWidget;
+    m_errorPage->setObjectName(QStringLiteral("rewardsError"));
+    auto* error = new QVBoxLayout(m_errorPage);
+    error->setSpacing(12);
+    error->addStretch(1);
+    m_errorIcon = new QLabel(m_errorPage);
+    m_errorIcon->setFixedSize(36, 36);
+    DesignKit::Accessibility::hide(m_errorIcon);
+    error->addWidget(m_errorIcon, 0, Qt::AlignCenter);
+    m_errorText = plainLabel(QString(), DesignKit::AppFont::footnote(), m_errorPage);
+    m_errorText->setObjectName(QStringLiteral("errorMessage"));
+    m_errorText->setAlignment(Qt::AlignCenter);
+    m_errorText->setWordWrap(true);
+    m_errorText->setContentsMargins(kMargin, 0, kMargin, 0);
+    error->addWidget(m_errorText);
+    m_tryAgain = DesignKit::makePrimaryButton(tr("Try again"), false, m_errorPage);
+    m_tryAgain->setObjectName(QStringLiteral("tryAgain"));
+    m_tryAgain->setAutoDefault(false);
+    connect(m_tryAgain, &QPushButton::clicked, this, [this] { load(true); });
+    error->addWidget(m_tryAgain, 0, Qt::AlignCenter);
+    error->addStretch(1);
+
+    m_listPage = new QWidget;
+    m_listLayout = new QVBoxLayout(m_listPage);
+    m_listLayout->setContentsMargins(0, 0, 0, 0);
+
+    m_content->addWidget(m_loadingPage);
+    m_content->addWidget(m_errorPage);
+    m_content->addWidget(m_listPage);
+    column->addWidget(contentHost, 1);
+    outer->addWidget(DesignKit::pageLayout(body, DesignKit::PageWidth::standard), 1);
+
+    m_confetti = new DesignKit::ConfettiBurst(this, 60, 1.8);
+    m_confetti->setObjectName(QStringLiteral("confetti"));
+
+    m_refresh = new DesignKit::RefreshControl(this, [this] { return load(true); });
+    DesignKit::NavigationStack::setToolbarItems(this, {m_refresh->button()});
+    RefreshActionKey::publish(this, [this] { m_refresh->trigger(); });
+
+    connect(&RewardsPurchaser::instance(), &RewardsPurchaser::purchasingRewardIdChanged, this,
+            [this] { renderList(); });
+
+    m_shownPoints = points();
+    render();
+    refreshColours();
+}
+
+RewardsView::~RewardsView() {
+    m_closing = true;
+    m_lifetime.request_stop();
+    m_appearanceLoad.cancel();
+    RewardsPurchaser::instance().screenHidden(this);
+}
+
+std::optional<QString> RewardsView::currentUserId() {
+    if (userIdSource())
+        return userIdSource()();
+    if (kv::auth::AuthClient* client = AuthKit::client();
+        client && client->user() && !client->user()->id.isEmpty())
+        return client->user()->id;
+    return std::nullopt;
+}
+
+void RewardsView::setUserIdSourceForTesting(UserIdSource source) {
+    userIdSource() = std::move(source);
+}
+
+QCoro::Task<> RewardsView::load(bool force) {
+    return runLoad(force, m_lifetime.get_token());
+}
+
+QCoro::Task<> RewardsView::runLoad(bool force, std::stop_token st) {
+    const std::optional<QString> user = currentUserId();
+    if (!user || user->isEmpty()) {
+        m_errorMessage = tr("Sign in to view your rewards.");
+        render();
+        co_return;
+    }
+    if (m_isLoading && !force)
+        co_return;
+    m_isLoading = true;
+    m_errorMessage.reset();
+    const quint64 number = ++m_loadsStarted;
+    render();
+
+    QPointer<RewardsView> self(this);
+    // The user id is not empty, so none of these can throw.
+    const QString creditsPath = GamificationPaths::credits(*user);
+    const QString levelPath = GamificationPaths::level(*user);
+    const QString catalogPath = GamificationPaths::rewardCatalog();
+    const QString ownedPath = GamificationPaths::userRewards(*user);
+    const QString bootstrapPath = QStringLiteral("/api/bootstrap");
+    // All five are in flight before the first answer is awaited.
+    auto creditsTask = fetch<CreditsBalance>(creditsPath, st);
+    auto levelTask = fetch<UserLevelDTO>(levelPath, st);
+    auto catalogTask = fetch<QList<RewardCatalogItem>>(catalogPath, st);
+    auto ownedTask = fetch<QList<UserRewardItem>>(ownedPath, st);
+    auto bootstrapTask = fetch<BootstrapResponse>(bootstrapPath, st);
+    std::optional<CreditsBalance> credits = co_await std::move(creditsTask);
+    std::optional<UserLevelDTO> level = co_await std::move(levelTask);
+    std::optional<QList<RewardCatalogItem>> catalog = co_await std::move(catalogTask);
+    std::optional<QList<UserRewardItem>> owned = co_await std::move(ownedTask);
+    std::optional<BootstrapResponse> bootstrap = co_await std::move(bootstrapTask);
+    if (!self || m_closing)
+        co_return;
+
+    // A load that started before the last one whose results were applied is out of date.
+    if (number > m_lastApplied) {
+        m_lastApplied = number;
+        if (credits)
+            m_credits = std::move(credits);
+        if (level)
+            m_level = std::move(level);
+        if (catalog)
+            m_catalog = std::move(*catalog);
+        if (owned)
+            m_purchased = std::move(*owned);
+        if (bootstrap) {
+            m_documents = std::move(bootstrap->documents);
+            m_courses = std::move(bootstrap->courses);
+        }
+        if (!credits && !level && !catalog && !owned)
+            m_errorMessage = tr("Couldn't reach the rewards service. Pull to retry.");
+    }
+    m_isLoading = false;
+    render();
+}
+
+void RewardsView::purchase(const RewardCatalogItem& reward) {
+    // The purchase belongs to the app, not to this screen: it runs on when the screen goes.
+    RewardsPurchaser::instance().purchase(reward);
+}
+
+void RewardsView::setSegment(Segment segment) {
+    if (segment == m_segment)
+        return;
+    m_segment = segment;
+    m_picker->setCurrentIndex(segment == Segment::marketplace ? 1 : 0);
+    // The other segment's list goes with its state (a new one starts afresh).
+    if (m_list) {
+        m_listLayout->removeWidget(m_list);
+        m_list->hide();
+        m_list->deleteLater();
+        m_list = nullptr;
+    }
+    renderList();
+}
+
+std::optional<QString> RewardsView::purchasingRewardId() const {
+    return RewardsPurchaser::instance().purchasingRewardId();
+}
+
+std::optional<QString> RewardsView::purchaseToast() const {
+    return m_purchaseToast;
+}
+
+bool RewardsView::confettiActive() const {
+    return m_confetti->isActive();
+}
+
+qint64 RewardsView::points() const {
+    return m_credits ? m_credits->totalPoints : 0;
+}
+
+qint64 RewardsView::marketplaceLevel() const {
+    return m_level ? m_level->currentLevel : 1;
+}
+
+QString RewardsView::headerAccessibilityText(const std::optional<CreditsBalance>& credits,
+                                             const std::optional<UserLevelDTO>& level) {
+    QStringList parts{tr("%1 credits").arg(QString::number(credits ? credits->totalPoints : 0))};
+    if (level) {
+        parts.append(tr("Level %1").arg(QString::number(level->currentLevel)));
+        if (!level->levelName.isEmpty())
+            parts.append(level->levelName);
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+RewardsView::Content RewardsView::content() const {
+    if (m_isLoading && !m_credits)
+        return Content::loading;
+    if (m_errorMessage && !m_credits)
+        return Content::error;
+    return Content::list;
+}
+
+MarketplaceListView* RewardsView::marketplace() const {
+    return qobject_cast<MarketplaceListView*>(m_list.data());
+}
+
+MyRewardsListView* RewardsView::myRewards() const {
+    return qobject_cast<MyRewardsListView*>(m_list.data());
+}
+
+void RewardsView::celebrate(const QString& toast, std::chrono::milliseconds duration) {
+    // No animation: the burst starts at once (and draws nothing with reduced motion).
+    m_confetti->setActive(true);
+    showPurchaseToast(toast, duration);
+}
+
+void RewardsView::showPurchaseToast(const QString& toast, std::chrono::milliseconds duration) {
+    m_purchaseToast = toast;
+    // The toast announces its text for assistive technologies.
+    DesignKit::Toast::showMessage(this, toast, {}, duration);
+}
+
+void RewardsView::endPurchaseToast() {
+    m_purchaseToast.reset();
+    if (DesignKit::Toast* toast = DesignKit::Toast::current(this))
+        toast->dismiss();
+}
+
+void RewardsView::render() {
+    renderHeader();
+    switch (content()) {
+    case Content::loading:
+        m_content->setCurrentWidget(m_loadingPage);
+        break;
+    case Content::error:
+        m_errorText->setText(m_errorMessage.value_or(QString()));
+        m_content->setCurrentWidget(m_errorPage);
+        break;
+    case Content::list:
+        m_content->setCurrentWidget(m_listPage);
+        break;
+    }
+    renderList();
+}
+
+void RewardsView::renderHeader() {
+    showPoints(points());
+    m_levelColumn->setVisible(m_level.has_value());
+    if (m_level) {
+        m_levelLine->setText(tr("Level %1").arg(QString::number(m_level->currentLevel)));
+        m_levelName->setText(m_level->levelName);
+        m_levelName->setVisible(!m_level->levelName.isEmpty());
+    }
+    m_header->setAccessibleName(headerAccessibilityText(m_credits, m_level));
+}
+
+void RewardsView::showPoints(qint64 target) {
+    if (m_pointsAnimation)
+        m_pointsAnimation->stop();
+    if (target == m_shownPoints || DesignKit::ReducedMotion::isOn() || !isVisible()) {
+        m_shownPoints = target;
+        m_creditsNumber->setText(QString::number(target));
+        return;
+    }
+    // The number counts to its new value on the spring curve.
+    auto* animation = new QVariantAnimation(this);
+    const qint64 from = m_shownPoints;
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    DesignKit::Motion::apply(animation, DesignKit::Motion::spring());
+    connect(animation, &QVariantAnimation::valueChanged, this, [this, from, target](const QVariant& v) {
+        const double t = v.toDouble();
+        m_creditsNumber->setText(
+            QString::number(qint64(std::llround(double(from) + (double(target) - double(from)) * t))));
+    });
+    connect(animation, &QVariantAnimation::finished, this,
+            [this, target] { m_creditsNumber->setText(QString::number(target)); });
+    m_shownPoints = target;
+    m_pointsAnimation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void RewardsView::renderList() {
+    if (content() != Content::list) {
+        return;
+    }
+    const auto onPurchase = [self = QPointer<RewardsView>(this)](const RewardCatalogItem& item) {
+        if (self)
+            self->purchase(item);
+    };
+    if (m_segment == Segment::marketplace) {
+        if (auto* list = marketplace()) {
+            list->setData(m_catalog, points(), marketplaceLevel(), purchasingRewardId());
+            return;
+        }
+    } else if (auto* list = myRewards()) {
+        list->setData(m_purchased, m_documents, m_courses);
+        return;
+    }
+    if (m_list) {
+        m_listLayout->removeWidget(m_list);
+        m_list->hide();
+        m_list->deleteLater();
+    }
+    if (m_segment == Segment::marketplace)
+        m_list = new MarketplaceListView(m_catalog, points(), marketplaceLevel(), purchasingRewardId(),
+                                         onPurchase);
+    else
+        m_list = new MyRewardsListView(m_purchased, m_documents, m_courses);
+    m_listLayout->addWidget(m_list);
+}
+
+void RewardsView::refreshColours() {
+    const qreal dpr = devicePixelRatioF();
+    m_creditsIcon->setPixmap(DesignKit::Symbols::pixmap(QStringLiteral("circlebadge.2.fill"),
+                                                        m_creditsIcon->size(), kYellow(this), dpr));
+    m_errorIcon->setPixmap(DesignKit::Symbols::pixmap(QStringLiteral("exclamationmark.triangle"),
+                                                      QSize(36, 36), kOrange(this), dpr));
+    const QColor secondary = DesignKit::Color::secondaryForeground(palette());
+    tint(m_creditsCaption, secondary);
+    tint(m_levelName, secondary);
+}
+
+void RewardsView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        refreshColours();
+}
+
+void RewardsView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    m_onScreen = true;
+    RewardsPurchaser::instance().screenShown(this);
+    m_appearanceLoad.start([this](std::stop_token st) { return runLoad(false, st); });
+}
+
+void RewardsView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (event->spontaneous() || !m_onScreen)
+        return;
+    m_onScreen = false;
+    RewardsPurchaser::instance().screenHidden(this);
+    m_appearanceLoad.cancel();
+}

@@ -1,0 +1,166 @@
+// Pictures of the notes screen (notes with key terms, key concepts only, the empty state while
+// generating, loading, a failed load) and of "Add a course" (empty, filled with an error, while
+// creating), light and dark, under $KV_TEST_OUTPUT/gallery for a person to look at.
+#include "../../DesignKit/Gallery.h"
+#include "App/Library/DocumentDetailView.h"
+#include "App/Library/ManualCourseFormView.h"
+#include "App/Shell/BackendClient.h"
+#include "DesignKit/NavigationStack.h"
+#include "support/FakeBackend.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QtTest>
+
+using kvtest::FakeBackend;
+using kvtest::Reply;
+using NetworkKit::DocumentItem;
+
+namespace {
+
+DocumentItem document(const QString& id) {
+    DocumentItem d;
+    d.id = id;
+    d.title = QStringLiteral("The Congress of Vienna");
+    d.documentType = QStringLiteral("reading");
+    d.courseId = QStringLiteral("hist");
+    d.status = QStringLiteral("completed");
+    return d;
+}
+
+} // namespace
+
+class NotesGalleryTest : public QObject {
+    Q_OBJECT
+    FakeBackend backend;
+
+    void answer(const QString& id, const QJsonObject& body, int delayMs = 0) {
+        Reply r = Reply::json(QJsonDocument(body));
+        r.delayMs = delayMs;
+        backend.on("GET", QStringLiteral("/api/bookshelf/summaries/hist/") + id, r);
+    }
+
+    // The screen in a stack, as the library pushes it.
+    static QWidget* screen(const QString& id) {
+        auto* stack = new DesignKit::NavigationStack(new QWidget);
+        stack->setFixedSize(860, 900);
+        stack->push(new DocumentDetailView(document(id)));
+        return stack;
+    }
+    static DocumentDetailView* notesOf(QWidget* stack) {
+        return qobject_cast<DocumentDetailView*>(static_cast<DesignKit::NavigationStack*>(stack)->top());
+    }
+
+private slots:
+    void initTestCase() {
+        FakeBackend* b = &backend;
+        setClientFactoryForTesting([b] { return NetworkKit::APIClient(b->baseUrl(), {}); });
+        const QJsonObject notes{
+            {"summary_text", "## The Congress of Vienna (1814–1815)\n\nAfter Napoleon's defeat the great "
+                             "powers met in Vienna to "
+                             "redraw Europe. Guided by Metternich, they aimed at a **balance of power** and "
+                             "the restoration of "
+                             "*legitimate* dynasties."},
+            {"key_concepts", QJsonArray{"Balance of power", "The Concert of Europe"}},
+            {"key_terms",
+             QJsonArray{
+                 QJsonObject{{"term", "Metternich"},
+                             {"definition", "Austrian foreign minister who led the Congress."}},
+                 QJsonObject{{"term", "Concert of Europe"},
+                             {"definition", "The post-1815 system of regular great-power consultation to "
+                                            "settle disputes without war."}}}},
+            {"domain", "history"},
+            {"generated_at", "2026-09-20T11:48:30Z"}};
+        answer("terms", QJsonObject{{"summary", notes}});
+        QJsonObject concepts = notes;
+        concepts.remove("key_terms");
+        concepts["domain"] = "political_science";
+        concepts["key_concepts"] = QJsonArray{
+            "Balance of power between the five great powers, kept by regular conferences rather than "
+            "by war",
+            "Legitimacy and restoration", "Containment of France"};
+        answer("concepts", QJsonObject{{"summary", concepts}});
+        answer("none", QJsonObject{{"status", "not_found"}});
+        answer("slow", QJsonObject{}, 60000);
+        backend.on("GET", QStringLiteral("/api/bookshelf/summaries/hist/broken"),
+                   Reply::json(QByteArray(R"({"detail":"Service unavailable"})"), 503));
+        Reply generating = Reply::json(QByteArray("{}"));
+        generating.delayMs = 60000;
+        backend.on("POST", QStringLiteral("/api/bookshelf/generate-summary"), generating);
+    }
+    void cleanupTestCase() { setClientFactoryForTesting({}); }
+
+    void notesWithKeyTerms() {
+        gallery::render(
+            QStringLiteral("notes-key-terms"), [] { return screen(QStringLiteral("terms")); }, 900,
+            [](QWidget* stack) { QTRY_COMPARE(notesOf(stack)->notesArea(), QStringLiteral("notes")); });
+    }
+
+    void notesWithKeyConcepts() {
+        gallery::render(
+            QStringLiteral("notes-key-concepts"), [] { return screen(QStringLiteral("concepts")); }, 900,
+            [](QWidget* stack) { QTRY_COMPARE(notesOf(stack)->notesArea(), QStringLiteral("notes")); });
+    }
+
+    void emptyWhileGenerating() {
+        gallery::render(
+            QStringLiteral("notes-generating"), [] { return screen(QStringLiteral("none")); }, 900,
+            [](QWidget* stack) {
+                DocumentDetailView* notes = notesOf(stack);
+                QTRY_VERIFY(notes->didLoad() && !notes->isLoading());
+                notes->startNotesGeneration();
+                QVERIFY(notes->isGenerating());
+            });
+    }
+
+    void loadingAndFailed() {
+        gallery::render(
+            QStringLiteral("notes-loading"), [] { return screen(QStringLiteral("slow")); }, 900,
+            [](QWidget* stack) { QTRY_VERIFY(notesOf(stack)->isLoading()); });
+        gallery::render(
+            QStringLiteral("notes-load-failed"), [] { return screen(QStringLiteral("broken")); }, 900,
+            [](QWidget* stack) { QTRY_VERIFY(notesOf(stack)->errorMessage()); });
+    }
+
+    void courseForm() {
+        for (const QString& state :
+             {QStringLiteral("empty"), QStringLiteral("error"), QStringLiteral("creating")}) {
+            if (state == u"error")
+                backend.on("POST", QStringLiteral("/api/class-info"),
+                           Reply::json(QByteArray(R"({"detail":"Server busy"})"), 503));
+            else
+                backend.on("POST", QStringLiteral("/api/class-info"), Reply{200, "{}", {}, 60000});
+            for (bool dark : {false, true}) {
+                QMainWindow window;
+                window.setPalette(DesignKit::appPalette(dark));
+                window.resize(900, 760);
+                window.show();
+                auto* form = new ManualCourseFormView(&window, {});
+                form->setPalette(DesignKit::appPalette(dark));
+                form->present();
+                QTRY_VERIFY(form->isVisible());
+                if (state != u"empty") {
+                    form->nameField()->setText(QStringLiteral("CHEM 110 — General Chemistry"));
+                    form->codeField()->setText(QStringLiteral("CHEM110"));
+                    form->topicsField()->setPlainText(
+                        QStringLiteral("Atoms and molecules\nStoichiometry\nGases"));
+                    form->create();
+                    if (state == u"error")
+                        QTRY_VERIFY(form->errorMessage());
+                }
+                QTest::qWait(50);
+                const QString path = gallery::outputDir() +
+                                     QStringLiteral("/course-form-%1-%2.png")
+                                         .arg(state, dark ? QStringLiteral("dark") : QStringLiteral("light"));
+                QVERIFY(form->grab().toImage().save(path));
+                form->dismiss();
+            }
+        }
+    }
+};
+
+QTEST_MAIN(NotesGalleryTest)
+#include "tst_notesgallery.moc"
