@@ -1350,7 +1350,7 @@ QString DocumentsView::syllabusSourceLabel(int count, bool fromPhotos) {
 }
 
 QString DocumentsView::syllabusFailureMessage(std::exception_ptr error) {
-    const QString description = describe(error);
+    const QString description = libraryErrorText(error);
     if (description.contains(u"empty_or_too_short"))
         return tr("We couldn't read enough text from that syllabus. Try a clearer scan or a searchable PDF "
                   "export.");
