@@ -295,7 +295,8 @@ private slots:
         QTRY_COMPARE(searches().size(), 1); // the first list is on its way
         h.view->setQuery(QStringLiteral("cam"));
         QTRY_COMPARE(h.view->resultRows().size(), 1);
-        QTRY_VERIFY(!h.view->isLoading()); // the first list has answered too
+        QTest::qWait(450); // the first list answers in the meantime
+        QVERIFY(!h.view->isLoading());
         QCOMPARE(ids(h.view->resultRows()), QStringList{"univ_mit"});
         QCOMPARE(h.view->resultsHeader(), QStringLiteral("Results"));
     }
