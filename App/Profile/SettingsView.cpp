@@ -6,8 +6,11 @@
 #include "App/Profile/FAQView.h"
 #include "App/Profile/FormSection.h"
 #include "App/Profile/InterestsEditorView.h"
+#include "App/Profile/SchoolDiscoverabilitySection.h"
 #include "App/Profile/SettingsAccount.h"
 #include "App/Profile/StudyRemindersSection.h"
+#include "App/Profile/UniversityPickerView.h"
+#include "App/Rewards/InviteFriendsView.h"
 #include "App/Shell/AccountToolbarItem.h"
 #include "App/Shell/ActivitySpinner.h"
 #include "App/Shell/BackendClient.h"
@@ -136,6 +139,10 @@ SettingsView::SettingsView(QSettings* defaults, QWidget* parent) : QWidget(paren
     if (QWidget* calendar = makeCalendarFeedSection())
         m_form->addWidget(calendar);
 
+    // 4. Classmates: hidden until its status has loaded (the first showing of the list starts that).
+    m_classmates = new SchoolDiscoverabilitySection;
+    m_form->addWidget(m_classmates);
+
     // 5. Account.
     auto* account = new FormSection(tr("Account"));
     account->setObjectName(QStringLiteral("section:Account"));
@@ -222,27 +229,46 @@ QWidget* SettingsView::makeCalendarFeedSection() {
 void SettingsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     buildProfileRows();
+    m_classmates->loadIfNeeded();
 }
 
 void SettingsView::buildProfileRows() {
     SettingsAccount* account = SettingsAccount::shared();
     const AccountIdentity identity = accountIdentity(account ? account->user() : std::nullopt);
-    // The interests row stays; the name and e-mail rows are made anew from the current user.
-    FormButtonRow* interests = nullptr;
+    // The link rows stay; the name and e-mail rows are made anew from the current user.
+    QList<FormButtonRow*> links;
     for (QWidget* row : m_profile->rows())
         if (auto* button = qobject_cast<FormButtonRow*>(row))
-            interests = button;
-    if (interests) {
-        interests->setParent(nullptr);
+            links << button;
+    if (!links.isEmpty()) {
+        for (FormButtonRow* link : std::as_const(links))
+            link->setParent(nullptr);
         m_profile->clearRows();
     } else {
-        interests =
-            new FormButtonRow(QStringLiteral("sparkles"), tr("Interests"), FormButtonRow::Trailing::chevron);
-        interests->setObjectName(QStringLiteral("row:Interests"));
-        interests->setAccessibleDescription(
-            tr("Pick interests we use to personalize explanations and mnemonics."));
-        connect(interests, &QAbstractButton::clicked, this, &SettingsView::openInterests);
-        m_rows << interests;
+        struct Link {
+            const char* symbol;
+            QString title;
+            QString hint;
+            void (SettingsView::*open)();
+        };
+        const Link made[] = {
+            {"sparkles", tr("Interests"),
+             tr("Pick interests we use to personalize explanations and mnemonics."),
+             &SettingsView::openInterests},
+            {"graduationcap", tr("University"), tr("Set your school so classmates can find you."),
+             &SettingsView::openUniversityPicker},
+            {"person.2", tr("Invite friends"), tr("Share your referral code with friends."),
+             &SettingsView::openInviteFriends},
+        };
+        for (const Link& link : made) {
+            auto* row = new FormButtonRow(QString::fromLatin1(link.symbol), link.title,
+                                          FormButtonRow::Trailing::chevron);
+            row->setObjectName(QStringLiteral("row:") + link.title);
+            row->setAccessibleDescription(link.hint);
+            connect(row, &QAbstractButton::clicked, this, link.open);
+            m_rows << row;
+            links << row;
+        }
     }
     QWidget* name = FormSection::makeValueRow(tr("Name"), identity.displayName);
     name->setObjectName(QStringLiteral("row:Name"));
@@ -252,7 +278,8 @@ void SettingsView::buildProfileRows() {
         email->setObjectName(QStringLiteral("row:Email"));
         m_profile->addRow(email);
     }
-    m_profile->addRow(interests);
+    for (FormButtonRow* link : std::as_const(links))
+        m_profile->addRow(link);
 }
 
 FormButtonRow* SettingsView::row(const QString& title) const {
@@ -282,6 +309,16 @@ void SettingsView::open(const QUrl& url) {
 void SettingsView::openInterests() {
     if (auto* stack = DesignKit::NavigationStack::of(this))
         stack->push(new InterestsEditorView(false, {}, m_defaults));
+}
+
+void SettingsView::openUniversityPicker() {
+    if (auto* stack = DesignKit::NavigationStack::of(this))
+        stack->push(new UniversityPickerView);
+}
+
+void SettingsView::openInviteFriends() {
+    if (auto* stack = DesignKit::NavigationStack::of(this))
+        stack->push(new InviteFriendsView);
 }
 
 void SettingsView::openFAQ() {

@@ -1,8 +1,8 @@
 #pragma once
 // The Settings section's root screen: one scrolling form at the standard page width with the
-// profile rows (name, e-mail, interests), study reminders, the calendar feed, sign-out, help and
-// legal links, and account deletion behind a destructive confirmation. Each embedded section
-// loads and saves on its own.
+// profile rows (name, e-mail, interests, school, invitations), study reminders, the calendar feed,
+// classmates, sign-out, help and legal links, and account deletion behind a destructive
+// confirmation. Each embedded section loads and saves on its own.
 //
 // Deleting the account removes the backend account first and the sign-in record only after the
 // backend confirmed; a backend failure never touches the sign-in record. Sign-out and deletion
@@ -23,6 +23,7 @@ class QLabel;
 #include <QMessageBox>
 class QSettings;
 class QVBoxLayout;
+class SchoolDiscoverabilitySection;
 class SettingsAccount;
 class StudyRemindersSection;
 
@@ -64,8 +65,11 @@ public:
     // Pushes the FAQ screen with the categories read from the resource now.
     void openFAQ();
     void openInterests();
+    void openUniversityPicker();
+    void openInviteFriends();
 
     StudyRemindersSection* remindersSection() const { return m_reminders; }
+    SchoolDiscoverabilitySection* classmatesSection() const { return m_classmates; }
     FormButtonRow* row(const QString& title) const;
     // The Name row's value, and the Email row's (null when the row is absent).
     QLabel* nameValue() const;
@@ -96,6 +100,7 @@ private:
 
     FormSection* m_profile = nullptr;
     StudyRemindersSection* m_reminders = nullptr;
+    SchoolDiscoverabilitySection* m_classmates = nullptr;
     QVBoxLayout* m_form = nullptr;
     QList<FormButtonRow*> m_rows;
     FormButtonRow* m_signOut = nullptr;

@@ -5,9 +5,12 @@
 #include "App/Profile/FAQView.h"
 #include "App/Profile/FormSection.h"
 #include "App/Profile/InterestsEditorView.h"
+#include "App/Profile/SchoolDiscoverabilitySection.h"
 #include "App/Profile/SettingsAccount.h"
 #include "App/Profile/SettingsView.h"
 #include "App/Profile/StudyRemindersSection.h"
+#include "App/Profile/UniversityPickerView.h"
+#include "App/Rewards/InviteFriendsView.h"
 #include "App/Shell/BackendClient.h"
 #include "DesignKit/Confirmation.h"
 #include "DesignKit/Gallery.h"
@@ -148,7 +151,7 @@ private slots:
         QCOMPARE(h.stack->titleLabel()->text(), QStringLiteral("Settings"));
         QStringList headers;
         for (FormSection* s : h.view->findChildren<FormSection*>())
-            if (!s->headerLabel()->text().isEmpty())
+            if (!s->isHidden() && !s->headerLabel()->text().isEmpty())
                 headers << s->headerLabel()->text();
         QCOMPARE(headers,
                  (QStringList{"Profile", "Study Reminders", "Account", "Support & Legal", "Danger Zone"}));
@@ -235,6 +238,62 @@ private slots:
         QVERIFY(editor);
         QVERIFY(!editor->showsSkip());
         QCOMPARE(editor->windowTitle(), QStringLiteral("Interests"));
+    }
+
+    void profileRowsPushTheSchoolPickerAndTheInviteScreen() {
+        Host h(m_settings.get());
+        QStringList profileRows;
+        for (QWidget* row : h.view->findChild<FormSection*>(QStringLiteral("section:Profile"))->rows())
+            profileRows << row->objectName();
+        QCOMPARE(profileRows, (QStringList{"row:Name", "row:Email", "row:Interests", "row:University",
+                                           "row:Invite friends"}));
+        QCOMPARE(h.view->row(QStringLiteral("University"))->symbol(), QStringLiteral("graduationcap"));
+        QCOMPARE(h.view->row(QStringLiteral("University"))->accessibleDescription(),
+                 QStringLiteral("Set your school so classmates can find you."));
+        QCOMPARE(h.view->row(QStringLiteral("Invite friends"))->symbol(), QStringLiteral("person.2"));
+
+        h.view->row(QStringLiteral("University"))->click();
+        QVERIFY(qobject_cast<UniversityPickerView*>(h.stack->top()));
+        QCOMPARE(h.stack->titleLabel()->text(), QStringLiteral("University"));
+        h.stack->pop();
+        QTRY_COMPARE(h.stack->depth(), 1);
+        h.view->row(QStringLiteral("Invite friends"))->click();
+        QVERIFY(qobject_cast<InviteFriendsView*>(h.stack->top()));
+        QCOMPARE(h.stack->titleLabel()->text(), QStringLiteral("Invite friends"));
+    }
+
+    void classmatesShowOnlyOnceTheirStatusLoaded_data() {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<bool>("shown");
+        Reply ok = Reply::json(QByteArray(R"({"is_school_discoverable":true,"has_university":true})"));
+        ok.delayMs = 150;
+        QTest::newRow("loaded") << ok << true;
+        QTest::newRow("failed") << Reply::json(QByteArray(R"({"error":"x"})"), 500) << false;
+    }
+    void classmatesShowOnlyOnceTheirStatusLoaded() {
+        QFETCH(Reply, reply);
+        QFETCH(bool, shown);
+        const QString path = QStringLiteral("/api/network/discoverability");
+        m_backend->on("GET", path, reply);
+        Host h(m_settings.get());
+        auto* classmates = h.view->classmatesSection();
+        QVERIFY(classmates->isHidden());
+        // After the calendar feed, before the account section.
+        auto* layout =
+            h.view->findChild<FormSection*>(QStringLiteral("section:Account"))->parentWidget()->layout();
+        QCOMPARE(layout->indexOf(classmates), layout->indexOf(h.view->findChild<CalendarFeedSection*>()) + 1);
+        QTRY_COMPARE(m_backend->requestsTo(path).size(), 1);
+        QTRY_COMPARE(classmates->available(), shown);
+        QTest::qWait(30);
+        QCOMPARE(classmates->isVisible(), shown);
+
+        // Settings shown again: no second load.
+        h.view->row(QStringLiteral("FAQ"))->click();
+        h.stack->pop();
+        QTRY_VERIFY(h.view->isVisible());
+        QTest::qWait(50);
+        QCOMPARE(m_backend->requestsTo(path).size(), 1);
+        QCOMPARE(classmates->isVisible(), shown);
     }
 
     void deletionEndsAsTheBackendAndSignInAnswer_data() {
@@ -324,7 +383,7 @@ private slots:
         QTRY_VERIFY(!h.view->deleteConfirmation());
         settle();
         QVERIFY(!h.view->isDeleting());
-        QVERIFY(m_backend->requests().isEmpty());
+        QVERIFY(m_backend->requestsTo(kAccount).isEmpty());
         QVERIFY(m_account->calls.isEmpty());
     }
 
@@ -350,14 +409,17 @@ private slots:
     void gallery() {
         m_account->current =
             user(QStringLiteral("Maya"), QStringLiteral("Chen"), QStringLiteral("maya@example.org"));
+        m_backend->on("GET", QStringLiteral("/api/network/discoverability"),
+                      Reply::json(QByteArray(R"({"is_school_discoverable":false,"has_university":false})")));
         gallery::render(
             QStringLiteral("settings"),
             [this] {
                 auto* view = new SettingsView(m_settings.get());
-                view->setFixedHeight(1250);
+                view->setFixedHeight(1500);
                 return view;
             },
-            900);
+            900,
+            [](QWidget* w) { QTRY_VERIFY(static_cast<SettingsView*>(w)->classmatesSection()->available()); });
         gallery::render(
             QStringLiteral("faq"),
             [] {
