@@ -1,7 +1,7 @@
 #include "App/Planning/ForYouFeedView.h"
 
+#include "App/Planning/ForYouFeedRequest.h"
 #include "App/Planning/MnemonicGuideBlock.h"
-#include "App/Planning/PlanningErrorText.h"
 #include "App/Reading/ReadAloudController.h"
 #include "App/Shell/BackendClient.h"
 #include "App/Shell/RefreshActionKey.h"
@@ -133,18 +133,9 @@ QCoro::Task<> ForYouFeedView::load(bool force, std::stop_token st) {
     m_isLoading = true;
     m_errorMessage.reset();
     render();
-    std::optional<NetworkKit::ForYouFeedResponse> answer;
-    QString failure;
-    try {
-        const NetworkKit::APIClient client = makeClient();
-        const QString path = NetworkKit::ForYouPaths::feed(kFeedLimit);
-        answer = co_await client.get<NetworkKit::ForYouFeedResponse>(path, st);
-    } catch (const kv::Cancelled&) {
-        // Cut short by the screen going out of view: a failed load like any other.
-        failure = QStringLiteral("Network error: cancelled");
-    } catch (...) {
-        failure = planningErrorText(std::current_exception());
-    }
+    ForYouFeedAnswer fetched = co_await fetchForYouFeed(kFeedLimit, st);
+    std::optional<NetworkKit::ForYouFeedResponse>& answer = fetched.feed;
+    const QString& failure = fetched.failure;
     if (!self || m_closing)
         co_return;
     if (answer) {

@@ -1,0 +1,21 @@
+#include "App/Planning/ForYouFeedRequest.h"
+
+#include "App/Planning/PlanningErrorText.h"
+#include "App/Shell/BackendClient.h"
+#include "NetworkKit/APIClient.h"
+#include "Platform/Async.h"
+
+QCoro::Task<ForYouFeedAnswer> fetchForYouFeed(int limit, std::stop_token st) {
+    ForYouFeedAnswer answer;
+    try {
+        const NetworkKit::APIClient client = makeClient();
+        const QString path = NetworkKit::ForYouPaths::feed(limit);
+        answer.feed = co_await client.get<NetworkKit::ForYouFeedResponse>(path, st);
+    } catch (const kv::Cancelled&) {
+        // Cut short by the screen going out of view: a failed load like any other.
+        answer.failure = QStringLiteral("Network error: cancelled");
+    } catch (...) {
+        answer.failure = planningErrorText(std::current_exception());
+    }
+    co_return answer;
+}
