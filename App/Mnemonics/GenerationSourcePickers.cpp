@@ -4,6 +4,7 @@
 #include "App/Shell/ActivitySpinner.h"
 #include "App/Shell/BackendClient.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/PlainLabel.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
 
@@ -45,13 +46,6 @@ void paintFieldBox(QWidget* widget, bool hovered, bool pressed) {
     QColor edge = Color::separator(widget);
     painter.setPen(QPen(edge, 1));
     painter.drawPath(path);
-}
-
-QLabel* plainLabel(const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    return label;
 }
 
 } // namespace
@@ -201,8 +195,7 @@ LoadingRow::LoadingRow(QWidget* parent) : FieldBox(parent) {
     auto* spinner = new ActivitySpinner(this, 16);
     spinner->setAccessibleName(tr("Loading"));
     row->addWidget(spinner, 0, Qt::AlignVCenter);
-    m_text = plainLabel(AppFont::textStyle(TextStyle::subheadline), this);
-    m_text->setText(tr("Loading your documents…"));
+    m_text = plainLabel(tr("Loading your documents…"), AppFont::textStyle(TextStyle::subheadline), this);
     addSecondaryLabel(m_text);
     row->addWidget(m_text, 1, Qt::AlignVCenter);
 }
@@ -215,8 +208,7 @@ EmptyRow::EmptyRow(QWidget* parent) : FieldBox(parent) {
     setObjectName(QStringLiteral("emptyDocumentsRow"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    m_text = plainLabel(AppFont::footnote(), this);
-    m_text->setWordWrap(true);
+    m_text = plainLabel({}, AppFont::footnote(), this, LabelWrap::yes);
     addSecondaryLabel(m_text);
     row->addWidget(m_text, 1);
 }

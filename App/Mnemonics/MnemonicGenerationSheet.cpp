@@ -15,6 +15,7 @@
 #include "DesignKit/Color.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/PageWidth.h"
+#include "DesignKit/PlainLabel.h"
 #include "DesignKit/SegmentedControl.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
@@ -75,16 +76,8 @@ QColor danger(const QPalette& palette) {
     return Color::danger(palette);
 }
 
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent = nullptr) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setFont(font);
-    return label;
-}
-
 QLabel* sectionTitle(const QString& text, bool hiddenFromAccessibility) {
-    QLabel* title = plainLabel(text, AppFont::textStyle(TextStyle::subheadline, QFont::Medium));
+    QLabel* title = plainLabel(text, AppFont::textStyle(TextStyle::subheadline, QFont::Medium), nullptr);
     if (hiddenFromAccessibility)
         Accessibility::hide(title);
     return title;
@@ -442,7 +435,7 @@ QWidget* MnemonicGenerationSheet::buildForm() {
         titleLine->setContentsMargins(0, 0, 0, 0);
         titleLine->setSpacing(0);
         QLabel* main = sectionTitle(tr("Key ideas to focus on"), false);
-        QLabel* optional = plainLabel(tr("  (optional)"), AppFont::caption());
+        QLabel* optional = plainLabel(tr("  (optional)"), AppFont::caption(), nullptr);
         MnemonicAccentStyle::keepTextColor(optional, secondary);
         titleLine->addWidget(main, 0, Qt::AlignBaseline);
         titleLine->addWidget(optional, 0, Qt::AlignBaseline);
@@ -475,16 +468,16 @@ QWidget* MnemonicGenerationSheet::buildForm() {
                 [this] { m_keyIdeas = m_keyIdeasField->toPlainText(); });
         fitLines();
 
-        QLabel* caption = plainLabel(tr("We'll steer the mnemonic toward these ideas."), AppFont::caption());
+        QLabel* caption = plainLabel(tr("We'll steer the mnemonic toward these ideas."), AppFont::caption(),
+                                     nullptr, LabelWrap::yes);
         caption->setObjectName(QStringLiteral("keyIdeasCaption"));
         MnemonicAccentStyle::keepTextColor(caption, secondary);
         column->addWidget(section(QStringLiteral("keyIdeasSection"), {titleRow, m_keyIdeasField, caption}));
     }
 
     // The error line, then Generate.
-    m_errorLine = plainLabel({}, AppFont::footnote());
+    m_errorLine = plainLabel({}, AppFont::footnote(), nullptr, LabelWrap::yes);
     m_errorLine->setObjectName(QStringLiteral("errorLine"));
-    m_errorLine->setWordWrap(true);
     m_errorLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
     MnemonicAccentStyle::keepTextColor(m_errorLine, danger);
     column->addWidget(m_errorLine);
