@@ -1387,31 +1387,31 @@ QJsonObject makeMnemonic(QString type, const QString& difficulty, const QStringL
     QString text;
     QString why;
     if (type == u"acronym") {
-        text = QStringLiteral("**%1**\n\n").arg(letters);
-        for (const QString& t : terms) text += QStringLiteral("- **%1** — %2\n").arg(t.front().toUpper(), t);
+        text = QStringLiteral("%1\n\n").arg(letters);
+        for (const QString& t : terms) text += QStringLiteral("- %1 — %2\n").arg(t.front().toUpper(), t);
         why = QStringLiteral("Each letter of %1 starts one of the ideas, in the order you will meet them.").arg(letters);
     } else if (type == u"acrostic") {
         QStringList sentence;
         for (const QString& t : terms) sentence << words.value(t.front().toUpper(), t.front().toUpper() + QStringLiteral("…"));
-        text = QStringLiteral("*%1.*\n\n").arg(sentence.join(u' '));
+        text = QStringLiteral("%1.\n\n").arg(sentence.join(u' '));
         for (const QString& t : terms) text += QStringLiteral("- %1 → %2\n").arg(words.value(t.front().toUpper(), t.left(1)), t);
         why = QStringLiteral("A silly sentence is easier to keep than a list; each word's first letter points to a term.");
     } else if (type == u"rhyme") {
-        text = QStringLiteral("When **%1** comes into view,\nthink of **%2** — it follows through;\n")
+        text = QStringLiteral("When %1 comes into view,\nthink of %2 — it follows through;\n")
                    .arg(terms.value(0), terms.value(1, terms.value(0)));
-        if (terms.size() > 2) text += QStringLiteral("then **%1** and **%2** complete the crew.\n").arg(terms.value(2), terms.value(3, terms.value(2)));
+        if (terms.size() > 2) text += QStringLiteral("then %1 and %2 complete the crew.\n").arg(terms.value(2), terms.value(3, terms.value(2)));
         why = QStringLiteral("Rhythm and rhyme give the sequence a shape your memory can replay.");
     } else if (type == u"story") {
-        text = QStringLiteral("A student named Sam opens a door marked **%1**. Behind it sits **%2**, arguing with **%3**. ")
+        text = QStringLiteral("A student named Sam opens a door marked “%1”. Behind it sits %2, arguing with %3. ")
                    .arg(terms.value(0), terms.value(1, terms.value(0)), terms.value(2, terms.value(0)));
-        text += QStringLiteral("Sam settles the argument only when **%1** walks in.").arg(terms.value(3, terms.value(0)));
+        text += QStringLiteral("Sam settles the argument only when %1 walks in.").arg(terms.value(3, terms.value(0)));
         why = QStringLiteral("Characters and conflict turn abstract terms into events you can picture.");
     } else {
         static const QStringList rooms = {QStringLiteral("front door"), QStringLiteral("hallway"), QStringLiteral("kitchen"),
                                           QStringLiteral("bedroom")};
         text = QStringLiteral("Walk through your home:\n\n");
         for (qsizetype i = 0; i < terms.size(); ++i)
-            text += QStringLiteral("%1. At the **%2** you find **%3**.\n").arg(i + 1).arg(rooms.value(i), terms.at(i));
+            text += QStringLiteral("%1. At the %2 you find %3.\n").arg(i + 1).arg(rooms.value(i), terms.at(i));
         why = QStringLiteral("Pinning each idea to a familiar place lets you recall them in order by walking the route in your mind.");
     }
     // Acronyms and memory palaces come as an HTML guide; the other kinds stay plain text.
