@@ -1,7 +1,7 @@
 #include "App/Rewards/RewardFollowUps.h"
 
 #include "App/Mnemonics/MnemonicDetailView.h"
-#include "App/Rewards/RewardCard.h"
+#include "App/Mnemonics/SongGenerationSheet.h"
 #include "DesignKit/EmptyStateView.h"
 #include "DesignKit/PageWidth.h"
 
@@ -44,15 +44,11 @@ QWidget* makeMnemonicGenerationScreen(const QList<NetworkKit::DocumentItem>&,
 }
 
 QWidget* makeSongGenerationScreen(const NetworkKit::UserRewardItem& reward,
-                                  const QList<NetworkKit::DocumentItem>&,
-                                  const QList<NetworkKit::CourseSummary>&) {
-    QWidget* page =
-        notePage(QStringLiteral("songGenerationScreen"), tr("Generate Song"), QStringLiteral("music.note"),
-                 RewardCard::displayName(reward),
-                 tr("Picking a document and generating your study song comes to this app soon. Until "
-                    "then, use the web app."));
-    page->setProperty("userRewardId", reward.userRewardId);
-    return page;
+                                  const QList<NetworkKit::DocumentItem>& documents,
+                                  const QList<NetworkKit::CourseSummary>& courses) {
+    auto* screen = new SongGenerationSheet(reward, documents, courses);
+    screen->setProperty("userRewardId", reward.userRewardId);
+    return screen;
 }
 
 QWidget* makeMnemonicDetailScreen(const MnemonicDetail& detail) {
