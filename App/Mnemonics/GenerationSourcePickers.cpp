@@ -1,0 +1,226 @@
+#include "App/Mnemonics/GenerationSourcePickers.h"
+
+#include "App/Quiz/ErrorDescription.h"
+#include "App/Shell/ActivitySpinner.h"
+#include "App/Shell/BackendClient.h"
+#include "DesignKit/Color.h"
+#include "DesignKit/Symbols.h"
+#include "DesignKit/Tokens.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleOptionFocusRect>
+
+using namespace DesignKit;
+using namespace NetworkKit;
+
+namespace GenerationSourcePickers {
+
+namespace {
+
+constexpr int kPadding = 10;
+constexpr qreal kRadius = 10.0;
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("GenerationSourcePickers", text);
+}
+
+void paintFieldBox(QWidget* widget, bool hovered, bool pressed) {
+    QPainter painter(widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = Color::surfaceSecondary(widget);
+    if (pressed)
+        fill = isDark(widget) ? fill.lighter(130) : fill.darker(110);
+    else if (hovered)
+        fill = isDark(widget) ? fill.lighter(115) : fill.darker(104);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    painter.fillPath(path, fill);
+    QColor edge = Color::separator(widget);
+    painter.setPen(QPen(edge, 1));
+    painter.drawPath(path);
+}
+
+QLabel* secondaryLabel(const QFont& font, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Color::secondaryForeground(parent ? parent->palette() : palette));
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
+// --- MenuFieldButton ------------------------------------------------------------------------------
+
+MenuFieldButton::MenuFieldButton(QString accessiblePrefix, QString accessibleHint, QWidget* parent)
+    : QToolButton(parent), m_prefix(std::move(accessiblePrefix)) {
+    setPopupMode(QToolButton::InstantPopup);
+    setToolButtonStyle(Qt::ToolButtonTextOnly);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    setAccessibleDescription(accessibleHint);
+
+    m_menu = new QMenu(this);
+    setMenu(m_menu);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    row->setSpacing(8);
+    m_text = new QLabel(this);
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setFont(AppFont::body());
+    m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_text->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_chevron = new QLabel(this);
+    m_chevron->setFixedSize(12, 12);
+    m_chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_chevron->setPixmap(Symbols::pixmap(QStringLiteral("chevron.up.chevron.down"), QSize(12, 12),
+                                         Color::secondaryForeground(palette()), devicePixelRatioF()));
+    row->addWidget(m_text, 1, Qt::AlignVCenter);
+    row->addWidget(m_chevron, 0, Qt::AlignVCenter);
+    setLabel({});
+}
+
+void MenuFieldButton::setLabel(const QString& text) {
+    m_label = text;
+    // Long names end in an ellipsis on one line; the full text is in the tooltip.
+    const QFontMetrics metrics(m_text->font());
+    const int room = std::max(40, m_text->width());
+    m_text->setText(metrics.elidedText(text, Qt::ElideRight, room));
+    setToolTip(metrics.horizontalAdvance(text) > room ? text : QString());
+    setAccessibleName(m_prefix + text);
+}
+
+QString MenuFieldButton::label() const {
+    return m_label;
+}
+
+void MenuFieldButton::setItems(const QStringList& titles) {
+    if (titles == m_items)
+        return;
+    m_items = titles;
+    m_menu->clear();
+    for (int i = 0; i < titles.size(); ++i) {
+        // Ampersands in names are text, not mnemonics.
+        QString shown = titles.at(i);
+        shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* action = m_menu->addAction(shown);
+        connect(action, &QAction::triggered, this, [this, i] { Q_EMIT chosen(i); });
+    }
+}
+
+QStringList MenuFieldButton::items() const {
+    return m_items;
+}
+
+void MenuFieldButton::choose(int index) {
+    const QList<QAction*> actions = m_menu->actions();
+    if (index >= 0 && index < actions.size())
+        actions.at(index)->trigger();
+}
+
+QSize MenuFieldButton::sizeHint() const {
+    const QSize row = layout() ? layout()->sizeHint() : QToolButton::sizeHint();
+    return {std::max(row.width(), 120), row.height()};
+}
+
+QSize MenuFieldButton::minimumSizeHint() const {
+    const QSize row = layout() ? layout()->minimumSize() : QToolButton::minimumSizeHint();
+    return {std::min(row.width(), 120), row.height()};
+}
+
+void MenuFieldButton::paintEvent(QPaintEvent*) {
+    // The text may have been elided for an earlier width.
+    const QFontMetrics metrics(m_text->font());
+    const QString shown = metrics.elidedText(m_label, Qt::ElideRight, std::max(40, m_text->width()));
+    if (shown != m_text->text()) {
+        m_text->setText(shown);
+        setToolTip(shown != m_label ? m_label : QString());
+    }
+    paintFieldBox(this, underMouse() && isEnabled(), isDown());
+    if (hasFocus()) {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor ring = palette().color(QPalette::Highlight);
+        painter.setPen(QPen(ring, 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kRadius, kRadius);
+    }
+}
+
+// --- Field boxes ----------------------------------------------------------------------------------
+
+FieldBox::FieldBox(QWidget* parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void FieldBox::paintEvent(QPaintEvent*) {
+    paintFieldBox(this, false, false);
+}
+
+LoadingRow::LoadingRow(QWidget* parent) : FieldBox(parent) {
+    setObjectName(QStringLiteral("loadingDocumentsRow"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    row->setSpacing(8);
+    auto* spinner = new ActivitySpinner(this, 16);
+    spinner->setAccessibleName(tr("Loading"));
+    row->addWidget(spinner, 0, Qt::AlignVCenter);
+    m_text = secondaryLabel(AppFont::textStyle(TextStyle::subheadline), this);
+    m_text->setText(tr("Loading your documents…"));
+    row->addWidget(m_text, 1, Qt::AlignVCenter);
+}
+
+QString LoadingRow::text() const {
+    return m_text->text();
+}
+
+EmptyRow::EmptyRow(QWidget* parent) : FieldBox(parent) {
+    setObjectName(QStringLiteral("emptyDocumentsRow"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    m_text = secondaryLabel(AppFont::footnote(), this);
+    m_text->setWordWrap(true);
+    row->addWidget(m_text, 1);
+}
+
+void EmptyRow::setText(const QString& text) {
+    m_text->setText(text);
+}
+
+QString EmptyRow::text() const {
+    return m_text->text();
+}
+
+// --- Loading --------------------------------------------------------------------------------------
+
+QString emptyDocumentsText(bool noDocumentsAtAll) {
+    return noDocumentsAtAll ? tr("No documents found. Upload a document in the Library tab first.")
+                            : tr("No documents in this course. Pick a different course or upload one.");
+}
+
+bool shouldLoadDocuments(bool isLoadingDocuments, const QList<DocumentItem>& documents) {
+    return !isLoadingDocuments && documents.isEmpty();
+}
+
+QCoro::Task<BootstrapResponse> fetchBootstrap(std::stop_token st) {
+    const APIClient client = makeClient();
+    QString path = LibraryPaths::bootstrap();
+    co_return co_await client.get<BootstrapResponse>(std::move(path), st);
+}
+
+QString loadErrorText(std::exception_ptr error) {
+    return tr("Couldn't load your documents: ") + QuizErrors::localizedDescription(error);
+}
+
+} // namespace GenerationSourcePickers
