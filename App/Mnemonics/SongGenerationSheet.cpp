@@ -1,6 +1,7 @@
 #include "App/Mnemonics/SongGenerationSheet.h"
 
-#include "App/Shell/ActivitySpinner.h"
+#include "App/Mnemonics/GenerationSourcePickers.h"
+#include "App/Quiz/ErrorDescription.h"
 #include "App/Shell/BackendClient.h"
 #include "App/Text/LyricsText.h"
 #include "DesignKit/Accessibility.h"
@@ -12,8 +13,6 @@
 #include "DesignKit/Tokens.h"
 #include "NetworkKit/APIError.h"
 #include "NetworkKit/Jobs.h"
-#include "NetworkKit/WireCodec.h"
-#include "Platform/Auth/AuthTypes.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
@@ -32,18 +31,20 @@
 #include <QVariantAnimation>
 
 using namespace DesignKit;
+using GenerationSourcePickers::EmptyRow;
+using GenerationSourcePickers::FieldBox;
+using GenerationSourcePickers::LoadingRow;
+using GenerationSourcePickers::MenuFieldButton;
 using NetworkKit::CourseSummary;
 using NetworkKit::DocumentItem;
 using NetworkKit::SongGenerationResult;
-using NetworkKit::UseSongRewardRequest;
 using NetworkKit::UserRewardItem;
+using NetworkKit::UseSongRewardRequest;
 
 namespace {
 
 // The platform's standard pink.
 constexpr DynamicColor kPink{1.0, 0.216, 0.373, 1, 1.0, 0.176, 0.333, 1};
-// The secondary system background: the fill of the menu rows and text fields.
-constexpr DynamicColor kFieldFill{0.173, 0.173, 0.180, 1, 1.0, 1.0, 1.0, 1};
 
 constexpr double kPollTimeout = 240.0;
 double& pollInterval() {
@@ -59,103 +60,6 @@ QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent = nul
     return label;
 }
 
-QColor fieldFill(const QWidget* widget) {
-    return kFieldFill(widget);
-}
-
-// --- Menu rows and field boxes -------------------------------------------------------------------
-
-// A box filled like a form field: rounded 10, padded 10, full width.
-class FieldBox : public QWidget {
-public:
-    explicit FieldBox(QWidget* parent = nullptr) : QWidget(parent) {
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 10, 10);
-        p.fillPath(path, fieldFill(this));
-    }
-};
-
-// A pull-down menu whose face is the field row: the choice in one line, a flexible gap and the
-// up-and-down chevron, padded 10 on the field fill. Opens with a click, Space or Return.
-class MenuFieldButton : public QToolButton {
-public:
-    explicit MenuFieldButton(QWidget* parent = nullptr) : QToolButton(parent) {
-        setPopupMode(QToolButton::InstantPopup);
-        setMenu(new QMenu(this));
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
-        setFont(AppFont::body());
-    }
-    QSize sizeHint() const override {
-        const QFontMetrics fm(font());
-        return {fm.horizontalAdvance(text()) + 20 + 24, fm.height() + 20};
-    }
-    QSize minimumSizeHint() const override { return {80, sizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-        QPainterPath path;
-        path.addRoundedRect(r, 10, 10);
-        QColor fill = fieldFill(this);
-        if (underMouse() && isEnabled())
-            fill = DesignKit::isDark(this) ? fill.lighter(118) : fill.darker(104);
-        p.fillPath(path, fill);
-        if (hasFocus()) {
-            QColor ring = Color::brandPrimary(this);
-            ring.setAlphaF(0.6f);
-            p.setPen(QPen(ring, 2));
-            p.drawPath(path);
-        }
-        const QColor text = palette().color(QPalette::WindowText);
-        const int chevron = QFontMetrics(AppFont::caption()).height();
-        const QRect content = rect().adjusted(10, 10, -10, -10);
-        const QRect textRect = content.adjusted(0, 0, -(chevron + 8), 0);
-        p.setPen(text);
-        p.setFont(font());
-        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-                   fontMetrics().elidedText(this->text(), Qt::ElideRight, textRect.width()));
-        const QRectF chevronRect(content.right() - chevron + 1, content.center().y() - chevron / 2.0 + 0.5,
-                                 chevron, chevron);
-        Symbols::paint(p, QStringLiteral("chevron.up.chevron.down"), chevronRect,
-                       Color::secondaryForeground(palette()));
-    }
-    void enterEvent(QEnterEvent* e) override {
-        QToolButton::enterEvent(e);
-        update();
-    }
-    void leaveEvent(QEvent* e) override {
-        QToolButton::leaveEvent(e);
-        update();
-    }
-    void keyPressEvent(QKeyEvent* e) override {
-        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
-            showMenu();
-            return;
-        }
-        QToolButton::keyPressEvent(e);
-    }
-};
-
-// The menu's face and what assistive technology reads: "<title>, <choice>" and the hint.
-void setMenuChoice(QToolButton* menu, const QString& title, const QString& choice, const QString& hint) {
-    menu->setText(choice);
-    menu->setAccessibleName(title + QStringLiteral(", ") + choice);
-    menu->setAccessibleDescription(hint);
-    menu->updateGeometry();
-    menu->update();
-}
-
 // A titled section: the title in subheadline medium above its content, spacing 6.
 QWidget* section(const QString& title, QWidget* parent, QVBoxLayout** body) {
     auto* box = new QWidget(parent);
@@ -167,25 +71,6 @@ QWidget* section(const QString& title, QWidget* parent, QVBoxLayout** body) {
     column->addWidget(heading);
     *body = column;
     return box;
-}
-
-// The user-facing description of what generation or loading threw.
-QString describe(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const NetworkKit::APIError& e) {
-        return e.errorDescription();
-    } catch (const kv::auth::AuthError& e) {
-        return e.localizedDescription();
-    } catch (const NetworkKit::DecodingError& e) {
-        return QStringLiteral("Couldn't read the server response: ") + e.description();
-    } catch (const kv::Cancelled&) {
-        return QStringLiteral("The operation was cancelled.");
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Something unexpected went wrong.");
-    }
 }
 
 // The key-ideas field: plain, no frame of its own, growing from one to three lines.
@@ -279,7 +164,8 @@ private:
 // --- Genres --------------------------------------------------------------------------------------
 
 QList<SongGenerationSheet::Genre> SongGenerationSheet::allGenres() {
-    return {Genre::pop, Genre::hipHop, Genre::rock, Genre::lofi, Genre::rnb, Genre::acoustic, Genre::edm, Genre::country};
+    return {Genre::pop, Genre::hipHop,   Genre::rock, Genre::lofi,
+            Genre::rnb, Genre::acoustic, Genre::edm,  Genre::country};
 }
 
 QString SongGenerationSheet::rawValue(Genre genre) {
@@ -371,8 +257,9 @@ QString SongGenerationSheet::selectedDocumentLabel() const {
     return tr("Select a document…");
 }
 
-UseSongRewardRequest SongGenerationSheet::songRequest(const UserRewardItem& reward, const DocumentItem& document,
-                                                      Genre genre, const QString& keyIdeas) {
+UseSongRewardRequest SongGenerationSheet::songRequest(const UserRewardItem& reward,
+                                                      const DocumentItem& document, Genre genre,
+                                                      const QString& keyIdeas) {
     UseSongRewardRequest request;
     request.userId = reward.userId;
     request.userRewardId = reward.userRewardId;
@@ -447,7 +334,8 @@ QWidget* SongGenerationSheet::buildHeader() {
     auto* title = plainLabel(tr("Create Study Song"), AppFont::headline(), header);
     title->setObjectName(QStringLiteral("headerTitle"));
     titles->addWidget(title);
-    auto* subtitle = plainLabel(tr("Turns a document into a song to help it stick"), AppFont::caption(), header);
+    auto* subtitle =
+        plainLabel(tr("Turns a document into a song to help it stick"), AppFont::caption(), header);
     subtitle->setObjectName(QStringLiteral("headerSubtitle"));
     subtitle->setWordWrap(true);
     m_secondaryLabels.append(subtitle);
@@ -468,52 +356,50 @@ QWidget* SongGenerationSheet::buildForm() {
     QVBoxLayout* body = nullptr;
     m_courseSection = section(tr("Course"), form, &body);
     m_courseSection->setObjectName(QStringLiteral("courseSection"));
-    m_courseMenu = new MenuFieldButton(m_courseSection);
+    m_courseMenu =
+        new MenuFieldButton(tr("Course, "), tr("Double tap to change the course."), m_courseSection);
     m_courseMenu->setObjectName(QStringLiteral("courseMenu"));
+    connect(m_courseMenu, &MenuFieldButton::chosen, this, [this](int index) {
+        if (index == 0)
+            setSelectedCourseID(std::nullopt);
+        else if (index - 1 < m_courses.size())
+            setSelectedCourseID(m_courses.at(index - 1).courseId);
+    });
     body->addWidget(m_courseMenu);
     column->addWidget(m_courseSection);
 
     // Document: the loading row, the empty row or the menu.
     auto* documentSection = section(tr("Document"), form, &body);
     documentSection->setObjectName(QStringLiteral("documentSection"));
-    auto* loading = new FieldBox(documentSection);
-    loading->setObjectName(QStringLiteral("documentsLoadingRow"));
-    auto* loadingLine = new QHBoxLayout(loading);
-    loadingLine->setContentsMargins(10, 10, 10, 10);
-    loadingLine->setSpacing(8);
-    const int spinnerSide = QFontMetrics(AppFont::textStyle(TextStyle::subheadline)).height() * 4 / 5;
-    loadingLine->addWidget(new ActivitySpinner(loading, spinnerSide));
-    auto* loadingText =
-        plainLabel(tr("Loading your documents…"), AppFont::textStyle(TextStyle::subheadline), loading);
-    m_secondaryLabels.append(loadingText);
-    loadingLine->addWidget(loadingText, 1);
-    m_loadingRow = loading;
-    body->addWidget(loading);
+    m_loadingRow = new LoadingRow(documentSection);
+    body->addWidget(m_loadingRow);
+    m_emptyRow = new EmptyRow(documentSection);
+    body->addWidget(m_emptyRow);
 
-    auto* empty = new FieldBox(documentSection);
-    empty->setObjectName(QStringLiteral("documentsEmptyRow"));
-    auto* emptyLine = new QHBoxLayout(empty);
-    emptyLine->setContentsMargins(10, 10, 10, 10);
-    m_emptyRow = plainLabel(QString(), AppFont::footnote(), empty);
-    m_emptyRow->setWordWrap(true);
-    m_secondaryLabels.append(m_emptyRow);
-    emptyLine->addWidget(m_emptyRow, 1);
-    body->addWidget(empty);
-
-    m_documentMenu = new MenuFieldButton(documentSection);
+    m_documentMenu =
+        new MenuFieldButton(tr("Document, "), tr("Double tap to choose a document."), documentSection);
     m_documentMenu->setObjectName(QStringLiteral("documentMenu"));
+    connect(m_documentMenu, &MenuFieldButton::chosen, this, [this](int index) {
+        if (index >= 0 && index < m_offeredDocumentIDs.size())
+            setSelectedDocumentID(m_offeredDocumentIDs.at(index));
+    });
     body->addWidget(m_documentMenu);
     column->addWidget(documentSection);
 
     // Genre.
     auto* genreSection = section(tr("Genre"), form, &body);
     genreSection->setObjectName(QStringLiteral("genreSection"));
-    m_genreMenu = new MenuFieldButton(genreSection);
+    m_genreMenu = new MenuFieldButton(tr("Genre, "), tr("Double tap to change the genre."), genreSection);
     m_genreMenu->setObjectName(QStringLiteral("genreMenu"));
-    for (Genre g : allGenres()) {
-        QAction* action = m_genreMenu->menu()->addAction(label(g));
-        connect(action, &QAction::triggered, this, [this, g] { setGenre(g); });
-    }
+    QStringList genreLabels;
+    for (Genre g : allGenres())
+        genreLabels.append(label(g));
+    m_genreMenu->setItems(genreLabels);
+    connect(m_genreMenu, &MenuFieldButton::chosen, this, [this](int index) {
+        const QList<Genre> genres = allGenres();
+        if (index >= 0 && index < genres.size())
+            setGenre(genres.at(index));
+    });
     body->addWidget(m_genreMenu);
     column->addWidget(genreSection);
 
@@ -525,8 +411,8 @@ QWidget* SongGenerationSheet::buildForm() {
     ideasColumn->setSpacing(6);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(0);
-    auto* ideasTitle =
-        plainLabel(tr("Key ideas to focus on"), AppFont::textStyle(TextStyle::subheadline, QFont::Medium), ideas);
+    auto* ideasTitle = plainLabel(tr("Key ideas to focus on"),
+                                  AppFont::textStyle(TextStyle::subheadline, QFont::Medium), ideas);
     auto* optional = plainLabel(tr("  (optional)"), AppFont::caption(), ideas);
     m_secondaryLabels.append(optional);
     titleRow->addWidget(ideasTitle);
@@ -587,15 +473,16 @@ void SongGenerationSheet::buildResult() {
     m_resultSymbol->setFixedSize(side, side);
     Accessibility::hide(m_resultSymbol);
     headerRow->addWidget(m_resultSymbol);
-    auto* title = plainLabel(tr("Your song is composing"), AppFont::textStyle(TextStyle::subheadline, QFont::DemiBold),
-                             view);
+    auto* title = plainLabel(tr("Your song is composing"),
+                             AppFont::textStyle(TextStyle::subheadline, QFont::DemiBold), view);
     title->setObjectName(QStringLiteral("resultTitle"));
     headerRow->addWidget(title, 1);
     column->addLayout(headerRow);
 
-    auto* message = plainLabel(tr("We're setting your notes to music. The finished track will appear under My "
-                                  "Rewards in a minute or two — pull to refresh there."),
-                               AppFont::footnote(), view);
+    auto* message =
+        plainLabel(tr("We're setting your notes to music. The finished track will appear under My "
+                      "Rewards in a minute or two — pull to refresh there."),
+                   AppFont::footnote(), view);
     message->setObjectName(QStringLiteral("resultMessage"));
     message->setWordWrap(true);
     m_secondaryLabels.append(message);
@@ -618,6 +505,9 @@ void SongGenerationSheet::buildResult() {
         m_lyricsToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         m_lyricsToggle->setFont(AppFont::textStyle(TextStyle::subheadline, QFont::Medium));
         m_lyricsToggle->setCursor(Qt::PointingHandCursor);
+        // A disclosure row, not a pressed-in button, whether open or closed.
+        m_lyricsToggle->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; "
+                                                     "padding: 2px 0px; }"));
         groupColumn->addWidget(m_lyricsToggle, 0, Qt::AlignLeft);
         m_lyricsText = new LyricsText(*lyrics, group);
         m_lyricsText->setObjectName(QStringLiteral("previewLyrics"));
@@ -644,22 +534,17 @@ void SongGenerationSheet::buildResult() {
 }
 
 void SongGenerationSheet::fillMenus() {
-    QMenu* courses = m_courseMenu->menu();
-    courses->clear();
-    connect(courses->addAction(tr("All courses")), &QAction::triggered, this,
-            [this] { setSelectedCourseID(std::nullopt); });
-    for (const CourseSummary& c : std::as_const(m_courses)) {
-        const QString id = c.courseId;
-        QAction* action = courses->addAction(c.displayName());
-        connect(action, &QAction::triggered, this, [this, id] { setSelectedCourseID(id); });
-    }
-    QMenu* documents = m_documentMenu->menu();
-    documents->clear();
+    QStringList courseTitles{tr("All courses")};
+    for (const CourseSummary& c : std::as_const(m_courses))
+        courseTitles.append(c.displayName());
+    m_courseMenu->setItems(courseTitles);
+    QStringList documentTitles;
+    m_offeredDocumentIDs.clear();
     for (const DocumentItem& d : filteredDocuments()) {
-        const QString id = d.id;
-        QAction* action = documents->addAction(d.displayName());
-        connect(action, &QAction::triggered, this, [this, id] { setSelectedDocumentID(id); });
+        documentTitles.append(d.displayName());
+        m_offeredDocumentIDs.append(d.id);
     }
+    m_documentMenu->setItems(documentTitles);
 }
 
 void SongGenerationSheet::render() {
@@ -673,18 +558,16 @@ void SongGenerationSheet::render() {
     }
     fillMenus();
     m_courseSection->setVisible(!m_courses.isEmpty());
-    setMenuChoice(m_courseMenu, tr("Course"), selectedCourseLabel(), tr("Double tap to change the course."));
+    m_courseMenu->setLabel(selectedCourseLabel());
 
     const QList<DocumentItem> offered = filteredDocuments();
     m_loadingRow->setVisible(m_isLoadingDocuments);
     const bool empty = !m_isLoadingDocuments && offered.isEmpty();
-    m_emptyRow->parentWidget()->setVisible(empty);
-    m_emptyRow->setText(m_documents.isEmpty()
-                            ? tr("No documents found. Upload a document in the Library tab first.")
-                            : tr("No documents in this course. Pick a different course or upload one."));
+    m_emptyRow->setVisible(empty);
+    m_emptyRow->setText(GenerationSourcePickers::emptyDocumentsText(m_documents.isEmpty()));
     m_documentMenu->setVisible(!m_isLoadingDocuments && !offered.isEmpty());
-    setMenuChoice(m_documentMenu, tr("Document"), selectedDocumentLabel(), tr("Double tap to choose a document."));
-    setMenuChoice(m_genreMenu, tr("Genre"), label(m_genre), tr("Double tap to change the genre."));
+    m_documentMenu->setLabel(selectedDocumentLabel());
+    m_genreMenu->setLabel(label(m_genre));
 
     if (m_keyIdeasField->toPlainText() != m_keyIdeas)
         m_keyIdeasField->setPlainText(m_keyIdeas);
@@ -779,7 +662,7 @@ void SongGenerationSheet::hideEvent(QHideEvent* event) {
 }
 
 QCoro::Task<> SongGenerationSheet::loadDocuments(std::stop_token st) {
-    if (m_isLoadingDocuments || !m_documents.isEmpty())
+    if (!GenerationSourcePickers::shouldLoadDocuments(m_isLoadingDocuments, m_documents))
         co_return;
     m_isLoadingDocuments = true;
     render();
@@ -787,9 +670,7 @@ QCoro::Task<> SongGenerationSheet::loadDocuments(std::stop_token st) {
     std::optional<NetworkKit::BootstrapResponse> answer;
     std::exception_ptr failure;
     try {
-        const NetworkKit::APIClient client = makeClient();
-        QString path = QStringLiteral("/api/bootstrap");
-        answer = co_await client.get<NetworkKit::BootstrapResponse>(std::move(path), st);
+        answer = co_await GenerationSourcePickers::fetchBootstrap(st);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -799,7 +680,7 @@ QCoro::Task<> SongGenerationSheet::loadDocuments(std::stop_token st) {
         m_documents = std::move(answer->documents);
         m_courses = std::move(answer->courses);
     } else {
-        m_errorMessage = tr("Couldn't load your documents: ") + describe(failure);
+        m_errorMessage = GenerationSourcePickers::loadErrorText(failure);
     }
     m_isLoadingDocuments = false;
     render();
@@ -822,7 +703,8 @@ void SongGenerationSheet::generate() {
     runGeneration(QPointer<SongGenerationSheet>(this), std::move(request));
 }
 
-QCoro::Task<> SongGenerationSheet::runGeneration(QPointer<SongGenerationSheet> self, UseSongRewardRequest request) {
+QCoro::Task<> SongGenerationSheet::runGeneration(QPointer<SongGenerationSheet> self,
+                                                 UseSongRewardRequest request) {
     Outcome outcome;
     try {
         const NetworkKit::APIClient client = makeClient();
@@ -848,7 +730,7 @@ void SongGenerationSheet::finishGeneration(Outcome outcome) {
     if (outcome.result)
         m_result = std::move(outcome.result);
     else
-        m_errorMessage = tr("Generation failed: ") + describe(outcome.failure);
+        m_errorMessage = tr("Generation failed: ") + QuizErrors::localizedDescription(outcome.failure);
     m_isGenerating = false;
     render();
 }

@@ -19,6 +19,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <exception>
@@ -32,6 +33,11 @@ class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 class SongComposeButton;
+namespace GenerationSourcePickers {
+class EmptyRow;
+class LoadingRow;
+class MenuFieldButton;
+} // namespace GenerationSourcePickers
 
 class SongGenerationSheet : public QWidget {
     Q_OBJECT
@@ -99,14 +105,14 @@ public:
     void done();
 
     // --- Parts, for tests and tooling ---
-    QToolButton* courseMenuButton() const { return m_courseMenu; }
-    QToolButton* documentMenuButton() const { return m_documentMenu; }
-    QToolButton* genreMenuButton() const { return m_genreMenu; }
+    GenerationSourcePickers::MenuFieldButton* courseMenuButton() const { return m_courseMenu; }
+    GenerationSourcePickers::MenuFieldButton* documentMenuButton() const { return m_documentMenu; }
+    GenerationSourcePickers::MenuFieldButton* genreMenuButton() const { return m_genreMenu; }
     QPlainTextEdit* keyIdeasField() const { return m_keyIdeasField; }
     QPushButton* generateButton() const;
     QLabel* errorLabel() const { return m_errorLabel; }
-    QWidget* loadingRow() const { return m_loadingRow; }
-    QLabel* emptyRow() const { return m_emptyRow; }
+    GenerationSourcePickers::LoadingRow* loadingRow() const { return m_loadingRow; }
+    GenerationSourcePickers::EmptyRow* emptyRow() const { return m_emptyRow; }
     QWidget* form() const { return m_form; }
     QWidget* resultView() const { return m_resultView; }
     QToolButton* lyricsToggle() const { return m_lyricsToggle; }
@@ -131,7 +137,8 @@ private:
         std::exception_ptr failure;
     };
     // Runs to its end whatever happens to the screen; writes back only through `self`.
-    static QCoro::Task<> runGeneration(QPointer<SongGenerationSheet> self, NetworkKit::UseSongRewardRequest request);
+    static QCoro::Task<> runGeneration(QPointer<SongGenerationSheet> self,
+                                       NetworkKit::UseSongRewardRequest request);
     void finishGeneration(Outcome outcome);
 
     void build();
@@ -161,11 +168,12 @@ private:
     QVBoxLayout* m_contentLayout = nullptr;
     QWidget* m_form = nullptr;
     QWidget* m_courseSection = nullptr;
-    QToolButton* m_courseMenu = nullptr;
-    QToolButton* m_documentMenu = nullptr;
-    QWidget* m_loadingRow = nullptr;
-    QLabel* m_emptyRow = nullptr;
-    QToolButton* m_genreMenu = nullptr;
+    GenerationSourcePickers::MenuFieldButton* m_courseMenu = nullptr;
+    GenerationSourcePickers::MenuFieldButton* m_documentMenu = nullptr;
+    QStringList m_offeredDocumentIDs; // the document menu's entries, in order
+    GenerationSourcePickers::LoadingRow* m_loadingRow = nullptr;
+    GenerationSourcePickers::EmptyRow* m_emptyRow = nullptr;
+    GenerationSourcePickers::MenuFieldButton* m_genreMenu = nullptr;
     QPlainTextEdit* m_keyIdeasField = nullptr;
     QLabel* m_errorLabel = nullptr;
     SongComposeButton* m_generate = nullptr;

@@ -1,6 +1,7 @@
 // The study-song screen: its genres, the request it builds, the course filter, loading the
 // documents, the generation (inline, queued, time-out, errors, a double click) against the fake
 // backend, the result view, going back mid-request, and pictures of the form and the result.
+#include "App/Mnemonics/GenerationSourcePickers.h"
 #include "App/Mnemonics/SongGenerationSheet.h"
 #include "App/Shell/BackendClient.h"
 #include "App/Text/LyricsText.h"
@@ -25,6 +26,7 @@
 
 #include <memory>
 
+using GenerationSourcePickers::MenuFieldButton;
 using kvtest::FakeBackend;
 using kvtest::RecordedRequest;
 using kvtest::Reply;
@@ -43,17 +45,19 @@ namespace {
 const QString kSongPath = QStringLiteral("/api/gamification/rewards/use/song-from-notes");
 
 UserRewardItem songReward(const QString& userId = QStringLiteral("u_reward_owner")) {
-    return NetworkKit::decodeJson<UserRewardItem>(QJsonValue(QJsonObject{{"user_reward_id", "urw_song_2"},
-                                                                         {"user_id", userId},
-                                                                         {"reward_id", "rw_song_notes"},
-                                                                         {"reward_name", "Study song from your notes"},
-                                                                         {"reward_type", "song_from_notes"},
-                                                                         {"usage_count", 0},
-                                                                         {"usage_limit", 1},
-                                                                         {"fulfillment_status", "active"}}));
+    return NetworkKit::decodeJson<UserRewardItem>(
+        QJsonValue(QJsonObject{{"user_reward_id", "urw_song_2"},
+                               {"user_id", userId},
+                               {"reward_id", "rw_song_notes"},
+                               {"reward_name", "Study song from your notes"},
+                               {"reward_type", "song_from_notes"},
+                               {"usage_count", 0},
+                               {"usage_limit", 1},
+                               {"fulfillment_status", "active"}}));
 }
 
-DocumentItem document(const QString& id, const QString& title, std::optional<QString> courseId = std::nullopt) {
+DocumentItem document(const QString& id, const QString& title,
+                      std::optional<QString> courseId = std::nullopt) {
     DocumentItem d;
     d.id = id;
     d.title = title;
@@ -96,10 +100,11 @@ Reply json(const QJsonObject& o, int status = 200, int delayMs = 0) {
     return r;
 }
 
-const QJsonObject kInlineSong{{"success", true},
-                              {"song_id", "song_1"},
-                              {"status", "complete"},
-                              {"lyrics", "Verse 1\nEvery key idea takes its turn\n\nChorus\nSay it, sing it"}};
+const QJsonObject kInlineSong{
+    {"success", true},
+    {"song_id", "song_1"},
+    {"status", "complete"},
+    {"lyrics", "Verse 1\nEvery key idea takes its turn\n\nChorus\nSay it, sing it"}};
 
 QJsonObject jobStatus(const QString& status, const QJsonValue& result = QJsonValue::Undefined) {
     QJsonObject o{{"job_id", "job_7"},
@@ -112,22 +117,14 @@ QJsonObject jobStatus(const QString& status, const QJsonValue& result = QJsonVal
     return o;
 }
 
-QMenu* menuOf(QToolButton* button) {
-    return button->menu();
+QStringList menuTexts(MenuFieldButton* button) {
+    return button->items();
 }
-QStringList menuTexts(QToolButton* button) {
-    QStringList out;
-    for (QAction* a : menuOf(button)->actions())
-        out.append(a->text());
-    return out;
-}
-void choose(QToolButton* button, const QString& text) {
-    for (QAction* a : menuOf(button)->actions())
-        if (a->text() == text) {
-            a->trigger();
-            return;
-        }
-    QFAIL(qPrintable(QStringLiteral("no menu entry ") + text));
+// Picks the entry titled `text`, as a click on it does.
+void choose(MenuFieldButton* button, const QString& text) {
+    const qsizetype index = button->items().indexOf(text);
+    QVERIFY2(index >= 0, qPrintable(QStringLiteral("no menu entry ") + text));
+    button->choose(int(index));
 }
 
 } // namespace
@@ -139,7 +136,8 @@ class TestSongGenerationSheet : public QObject {
     std::unique_ptr<DesignKit::NavigationStack> host;
 
     // A screen pushed onto a shown stack over a root page, as the Rewards list does it.
-    SongGenerationSheet* pushed(QList<DocumentItem> documents = library(), QList<CourseSummary> list = courses()) {
+    SongGenerationSheet* pushed(QList<DocumentItem> documents = library(),
+                                QList<CourseSummary> list = courses()) {
         auto* root = new QWidget;
         root->setWindowTitle(QStringLiteral("Rewards"));
         host = std::make_unique<DesignKit::NavigationStack>(root);
@@ -188,7 +186,8 @@ private slots:
             QCOMPARE(SongGenerationSheet::genreFromRaw(raw.last()), std::optional<Genre>(g));
         }
         QCOMPARE(raw, QStringList({"pop", "hip-hop", "rock", "lo-fi", "r&b", "acoustic", "edm", "country"}));
-        QCOMPARE(labels, QStringList({"Pop", "Hip-Hop", "Rock", "Lo-fi", "R&B", "Acoustic", "EDM", "Country"}));
+        QCOMPARE(labels,
+                 QStringList({"Pop", "Hip-Hop", "Rock", "Lo-fi", "R&B", "Acoustic", "EDM", "Country"}));
         QCOMPARE(SongGenerationSheet::genreFromRaw("Pop"), std::nullopt);
         QCOMPARE(SongGenerationSheet::genreFromRaw("rnb"), std::nullopt);
     }
@@ -201,19 +200,24 @@ private slots:
         const DocumentItem inCourse = document("doc_vienna", "Vienna", QStringLiteral("hist210"));
         QTest::newRow("default, document in a course")
             << inCourse << Genre::pop << QString()
-            << QByteArray(R"({"user_id":"u_reward_owner","user_reward_id":"urw_song_2","document_id":"doc_vienna",)"
-                          R"("genre":"pop","course_id":"hist210"})");
-        QTest::newRow("hip-hop") << inCourse << Genre::hipHop << QString()
-                                 << QByteArray(R"({"user_id":"u_reward_owner","user_reward_id":"urw_song_2",)"
-                                               R"("document_id":"doc_vienna","genre":"hip-hop","course_id":"hist210"})");
+            << QByteArray(
+                   R"({"user_id":"u_reward_owner","user_reward_id":"urw_song_2","document_id":"doc_vienna",)"
+                   R"("genre":"pop","course_id":"hist210"})");
+        QTest::newRow("hip-hop")
+            << inCourse << Genre::hipHop << QString()
+            << QByteArray(R"({"user_id":"u_reward_owner","user_reward_id":"urw_song_2",)"
+                          R"("document_id":"doc_vienna","genre":"hip-hop","course_id":"hist210"})");
         QTest::newRow("lo-fi, blank key ideas left out")
             << inCourse << Genre::lofi << QStringLiteral(" \n\t \n")
-            << QByteArray(R"({"user_id":"u_reward_owner","user_reward_id":"urw_song_2","document_id":"doc_vienna",)"
-                          R"("genre":"lo-fi","course_id":"hist210"})");
+            << QByteArray(
+                   R"({"user_id":"u_reward_owner","user_reward_id":"urw_song_2","document_id":"doc_vienna",)"
+                   R"("genre":"lo-fi","course_id":"hist210"})");
         QTest::newRow("r&b, key ideas trimmed, inner breaks kept, no course")
-            << document("doc_loose", "Loose") << Genre::rnb << QStringLiteral("\n  balance of power\n Metternich  \n")
-            << QByteArray(R"({"user_id":"u_reward_owner","user_reward_id":"urw_song_2","document_id":"doc_loose",)"
-                          R"("genre":"r&b","subject":"balance of power\n Metternich"})");
+            << document("doc_loose", "Loose") << Genre::rnb
+            << QStringLiteral("\n  balance of power\n Metternich  \n")
+            << QByteArray(
+                   R"({"user_id":"u_reward_owner","user_reward_id":"urw_song_2","document_id":"doc_loose",)"
+                   R"("genre":"r&b","subject":"balance of power\n Metternich"})");
     }
     void goldenRequestBodies() {
         QFETCH(DocumentItem, doc);
@@ -269,27 +273,30 @@ private slots:
         const QList<DocumentItem> docs = {document("d1", "One", QStringLiteral("c1")),
                                           document("d2", "Two", QStringLiteral("src_doc")),
                                           document("d3", "Three"), document("d4", "Four", QString())};
-        const QList<CourseSummary> list = {course("c1", QStringLiteral("Course one"), QStringLiteral("src_doc")),
-                                           course("c2", QString())};
+        const QList<CourseSummary> list = {
+            course("c1", QStringLiteral("Course one"), QStringLiteral("src_doc")), course("c2", QString())};
         QTEST(ids(SongGenerationSheet::filteredDocuments(docs, list, courseId)), "expected");
     }
 
     void pickersFollowTheChoices() {
         SongGenerationSheet* sheet = pushed();
         QVERIFY(sheet->courseMenuButton()->isVisibleTo(sheet));
-        QCOMPARE(menuTexts(sheet->courseMenuButton()),
-                 QStringList({"All courses", "HIST 210 · Modern Europe, 1815–1945", "BIO 101 · Cell Biology"}));
+        QCOMPARE(
+            menuTexts(sheet->courseMenuButton()),
+            QStringList({"All courses", "HIST 210 · Modern Europe, 1815–1945", "BIO 101 · Cell Biology"}));
         QCOMPARE(sheet->courseMenuButton()->accessibleName(), QStringLiteral("Course, All courses"));
-        QCOMPARE(sheet->documentMenuButton()->accessibleName(), QStringLiteral("Document, Select a document…"));
-        QCOMPARE(sheet->documentMenuButton()->accessibleDescription(), QStringLiteral("Double tap to choose a document."));
+        QCOMPARE(sheet->documentMenuButton()->accessibleName(),
+                 QStringLiteral("Document, Select a document…"));
+        QCOMPARE(sheet->documentMenuButton()->accessibleDescription(),
+                 QStringLiteral("Double tap to choose a document."));
         QCOMPARE(menuTexts(sheet->documentMenuButton()),
                  QStringList({"The Congress of Vienna", "The Cell Membrane", "Loose notes"}));
         QCOMPARE(sheet->genreMenuButton()->accessibleName(), QStringLiteral("Genre, Pop"));
-        QCOMPARE(sheet->genreMenuButton()->text(), QStringLiteral("Pop"));
+        QCOMPARE(sheet->genreMenuButton()->label(), QStringLiteral("Pop"));
         QVERIFY(!sheet->generateButton()->isEnabled());
 
         choose(sheet->documentMenuButton(), "The Cell Membrane");
-        QCOMPARE(sheet->documentMenuButton()->text(), QStringLiteral("The Cell Membrane"));
+        QCOMPARE(sheet->documentMenuButton()->label(), QStringLiteral("The Cell Membrane"));
         QVERIFY(sheet->generateButton()->isEnabled());
         // A course that holds the document keeps it.
         choose(sheet->courseMenuButton(), "BIO 101 · Cell Biology");
@@ -298,7 +305,7 @@ private slots:
         // One that does not clears it, and "All courses" does not bring it back.
         choose(sheet->courseMenuButton(), "HIST 210 · Modern Europe, 1815–1945");
         QCOMPARE(sheet->selectedDocumentID(), std::nullopt);
-        QCOMPARE(sheet->documentMenuButton()->text(), QStringLiteral("Select a document…"));
+        QCOMPARE(sheet->documentMenuButton()->label(), QStringLiteral("Select a document…"));
         choose(sheet->courseMenuButton(), "All courses");
         QCOMPARE(sheet->selectedDocumentID(), std::nullopt);
         QVERIFY(!sheet->generateButton()->isEnabled());
@@ -311,10 +318,10 @@ private slots:
     }
 
     void emptyCourseAndNoCourses() {
-        SongGenerationSheet* sheet =
-            pushed({document("d1", "One", QStringLiteral("c1"))}, {course("c1", QString()), course("c2", QString())});
+        SongGenerationSheet* sheet = pushed({document("d1", "One", QStringLiteral("c1"))},
+                                            {course("c1", QString()), course("c2", QString())});
         choose(sheet->courseMenuButton(), "c2");
-        QCOMPARE(sheet->courseMenuButton()->text(), QStringLiteral("c2"));
+        QCOMPARE(sheet->courseMenuButton()->label(), QStringLiteral("c2"));
         QVERIFY(sheet->emptyRow()->isVisibleTo(sheet));
         QVERIFY(!sheet->documentMenuButton()->isVisibleTo(sheet));
         QCOMPARE(sheet->emptyRow()->text(),
@@ -333,19 +340,21 @@ private slots:
         QTest::addColumn<QStringList>("documents");
         QTest::addColumn<QString>("emptyText");
         QTest::addColumn<QString>("error");
-        const QJsonObject boot{{"courses", QJsonArray{QJsonObject{{"course_id", "c1"}, {"course_name", "C"}}}},
-                               {"documents", QJsonArray{QJsonObject{{"document_id", "d2"}, {"title", "B"}},
-                                                        QJsonObject{{"document_id", "d1"}, {"title", "A"}}}}};
-        QTest::newRow("documents") << json(boot, 200, 150) << QStringList{"d2", "d1"} << QString() << QString();
-        QTest::newRow("no documents") << json(QJsonObject{{"courses", QJsonArray{}}, {"documents", QJsonArray{}}}, 200, 150)
-                                      << QStringList{}
-                                      << "No documents found. Upload a document in the Library tab first."
-                                      << QString();
+        const QJsonObject boot{
+            {"courses", QJsonArray{QJsonObject{{"course_id", "c1"}, {"course_name", "C"}}}},
+            {"documents", QJsonArray{QJsonObject{{"document_id", "d2"}, {"title", "B"}},
+                                     QJsonObject{{"document_id", "d1"}, {"title", "A"}}}}};
+        QTest::newRow("documents") << json(boot, 200, 150) << QStringList{"d2", "d1"} << QString()
+                                   << QString();
+        QTest::newRow("no documents")
+            << json(QJsonObject{{"courses", QJsonArray{}}, {"documents", QJsonArray{}}}, 200, 150)
+            << QStringList{} << "No documents found. Upload a document in the Library tab first."
+            << QString();
         Reply failed = Reply::json(QByteArray(R"({"detail":"boom"})"), 500);
         failed.delayMs = 150;
-        QTest::newRow("failure") << failed << QStringList{}
-                                 << "No documents found. Upload a document in the Library tab first."
-                                 << R"(Couldn't load your documents: Request failed (500). {"detail":"boom"})";
+        QTest::newRow("failure")
+            << failed << QStringList{} << "No documents found. Upload a document in the Library tab first."
+            << R"(Couldn't load your documents: Request failed (500). {"detail":"boom"})";
     }
     void loading() {
         QFETCH(Reply, reply);
@@ -387,8 +396,11 @@ private slots:
         QTest::addColumn<QJsonObject>("answer");
         QTest::addColumn<int>("jobRequests");
         QTest::newRow("inline") << kInlineSong << 0;
-        QTest::newRow("a job that is not queued is an inline answer")
-            << QJsonObject{{"job_id", "job_x"}, {"status", "complete"}, {"job_type", "song"}, {"lyrics", "La"}} << 0;
+        QTest::newRow("a job that is not queued is an inline answer") << QJsonObject{{"job_id", "job_x"},
+                                                                                     {"status", "complete"},
+                                                                                     {"job_type", "song"},
+                                                                                     {"lyrics", "La"}}
+                                                                      << 0;
         QTest::newRow("success false still shows the result")
             << QJsonObject{{"success", false}, {"status", "failed"}} << 0;
         QTest::newRow("queued, then polled")
@@ -415,15 +427,17 @@ private slots:
         QCOMPARE(sheet->resultView()->findChild<QLabel*>("resultTitle")->text(),
                  QStringLiteral("Your song is composing"));
         QCOMPARE(sheet->resultView()->findChild<QLabel*>("resultMessage")->text(),
-                 QStringLiteral("We're setting your notes to music. The finished track will appear under My Rewards "
-                                "in a minute or two — pull to refresh there."));
+                 QStringLiteral(
+                     "We're setting your notes to music. The finished track will appear under My Rewards "
+                     "in a minute or two — pull to refresh there."));
     }
 
     void failures_data() {
         QTest::addColumn<Reply>("reply");
         QTest::addColumn<QString>("message");
-        QTest::newRow("409") << Reply::json(QByteArray(R"({"detail":"This reward has already been used."})"), 409)
-                             << R"(Generation failed: Request failed (409). {"detail":"This reward has already been used."})";
+        QTest::newRow("409")
+            << Reply::json(QByteArray(R"({"detail":"This reward has already been used."})"), 409)
+            << R"(Generation failed: Request failed (409). {"detail":"This reward has already been used."})";
         QTest::newRow("401") << Reply::json(QByteArray(R"({"detail":"no"})"), 401)
                              << "Generation failed: You are not signed in.";
         QTest::newRow("undecodable") << Reply::json(QByteArray(R"({"lyrics":7})"))
@@ -463,15 +477,17 @@ private slots:
         QDateTime now = QDateTime::fromString("2026-12-13T10:00:00Z", Qt::ISODate);
         // Each look at the clock is 100 s later than the last.
         kv::Clock::setForTesting([&now] { return now = now.addSecs(100); });
-        backend->on("POST", kSongPath, json(QJsonObject{{"job_id", "job_7"}, {"status", "queued"}, {"job_type", "song"}}));
+        backend->on("POST", kSongPath,
+                    json(QJsonObject{{"job_id", "job_7"}, {"status", "queued"}, {"job_type", "song"}}));
         backend->on("GET", "/api/jobs/job_7", json(jobStatus("queued")));
         SongGenerationSheet* sheet = pushed();
         sheet->setSelectedDocumentID(QStringLiteral("doc_vienna"));
         sheet->generate();
         QTRY_VERIFY(!sheet->isGenerating());
         QCOMPARE(sheet->errorMessage(),
-                 std::optional<QString>("Generation failed: Request failed (504). Generation job job_7 did not finish "
-                                        "within 240s (last status: queued)"));
+                 std::optional<QString>(
+                     "Generation failed: Request failed (504). Generation job job_7 did not finish "
+                     "within 240s (last status: queued)"));
         QVERIFY(!sheet->result());
     }
 
@@ -550,9 +566,11 @@ private slots:
     // Going back while the request is out: the screen goes at once, the request still reaches the
     // backend, and its late answer touches nothing.
     void goingBackMidRequest() {
-        backend->on("POST", kSongPath,
-                    json(QJsonObject{{"job_id", "job_7"}, {"status", "queued"}, {"job_type", "song"}}, 200, 150));
-        backend->onSequence("GET", "/api/jobs/job_7", {json(jobStatus("queued")), json(jobStatus("complete", kInlineSong))});
+        backend->on(
+            "POST", kSongPath,
+            json(QJsonObject{{"job_id", "job_7"}, {"status", "queued"}, {"job_type", "song"}}, 200, 150));
+        backend->onSequence("GET", "/api/jobs/job_7",
+                            {json(jobStatus("queued")), json(jobStatus("complete", kInlineSong))});
         SongGenerationSheet* sheet = pushed();
         sheet->setSelectedDocumentID(QStringLiteral("doc_vienna"));
         sheet->generate();
