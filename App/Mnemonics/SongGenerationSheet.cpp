@@ -17,6 +17,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -607,6 +608,25 @@ void SongGenerationSheet::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && m_symbol)
         refreshColours();
+}
+
+void SongGenerationSheet::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (auto* menu = qobject_cast<MenuFieldButton*>(focusWidget()); menu && menu->isVisible()) {
+        menu->showMenu();
+        return;
+    }
+    if (m_result) {
+        if (m_doneButton)
+            m_doneButton->click();
+        return;
+    }
+    if (canGenerate())
+        m_generate->click();
 }
 
 // --- State changes -------------------------------------------------------------------------------

@@ -130,6 +130,9 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Return: Generate on the form (Done on the result); on a menu it opens the menu. The key-ideas
+    // field keeps Return for its line breaks.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct Outcome {

@@ -504,6 +504,22 @@ private slots:
         QCOMPARE(sent(kSongPath).size(), 1);
     }
 
+    // Return generates from anywhere on the form except the key-ideas field, where it breaks the line.
+    void returnGenerates() {
+        backend->on("POST", kSongPath, json(kInlineSong));
+        SongGenerationSheet* sheet = pushed();
+        sheet->keyIdeasField()->setFocus();
+        QTest::keyClick(sheet->keyIdeasField(), Qt::Key_Return);
+        QCOMPARE(sheet->keyIdeas(), QStringLiteral("\n"));
+        QTest::keyClick(sheet, Qt::Key_Return); // no document yet: nothing
+        QVERIFY(!sheet->isGenerating());
+        sheet->setSelectedDocumentID(QStringLiteral("doc_cell"));
+        QTest::keyClick(sheet, Qt::Key_Return);
+        QVERIFY(sheet->isGenerating());
+        QTRY_VERIFY(sheet->result().has_value());
+        QCOMPARE(sent(kSongPath).size(), 1);
+    }
+
     void withoutADocumentNothingHappens() {
         SongGenerationSheet* sheet = pushed();
         sheet->generate();
