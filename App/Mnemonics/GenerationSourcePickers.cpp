@@ -4,6 +4,7 @@
 #include "App/Shell/ActivitySpinner.h"
 #include "App/Shell/BackendClient.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/PlainLabel.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
 
@@ -47,16 +48,6 @@ void paintFieldBox(QWidget* widget, bool hovered, bool pressed) {
     painter.drawPath(path);
 }
 
-QLabel* secondaryLabel(const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Color::secondaryForeground(parent ? parent->palette() : palette));
-    label->setPalette(palette);
-    return label;
-}
-
 } // namespace
 
 // --- MenuFieldButton ------------------------------------------------------------------------------
@@ -85,8 +76,7 @@ MenuFieldButton::MenuFieldButton(QString accessiblePrefix, QString accessibleHin
     m_chevron = new QLabel(this);
     m_chevron->setFixedSize(12, 12);
     m_chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_chevron->setPixmap(Symbols::pixmap(QStringLiteral("chevron.up.chevron.down"), QSize(12, 12),
-                                         Color::secondaryForeground(palette()), devicePixelRatioF()));
+    refreshColours();
     row->addWidget(m_text, 1, Qt::AlignVCenter);
     row->addWidget(m_chevron, 0, Qt::AlignVCenter);
     setLabel({});
@@ -100,6 +90,17 @@ void MenuFieldButton::setLabel(const QString& text) {
     m_text->setText(metrics.elidedText(text, Qt::ElideRight, room));
     setToolTip(metrics.horizontalAdvance(text) > room ? text : QString());
     setAccessibleName(m_prefix + text);
+}
+
+void MenuFieldButton::refreshColours() {
+    m_chevron->setPixmap(Symbols::pixmap(QStringLiteral("chevron.up.chevron.down"), QSize(12, 12),
+                                         Color::secondaryForeground(palette()), devicePixelRatioF()));
+}
+
+void MenuFieldButton::changeEvent(QEvent* event) {
+    QToolButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        refreshColours();
 }
 
 QString MenuFieldButton::label() const {
@@ -168,6 +169,24 @@ void FieldBox::paintEvent(QPaintEvent*) {
     paintFieldBox(this, false, false);
 }
 
+void FieldBox::addSecondaryLabel(QLabel* label) {
+    m_secondary.append(label);
+    QPalette secondary = label->palette();
+    secondary.setColor(QPalette::WindowText, Color::secondaryForeground(palette()));
+    label->setPalette(secondary);
+}
+
+void FieldBox::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange)
+        return;
+    for (QLabel* label : std::as_const(m_secondary)) {
+        QPalette secondary = palette();
+        secondary.setColor(QPalette::WindowText, Color::secondaryForeground(palette()));
+        label->setPalette(secondary);
+    }
+}
+
 LoadingRow::LoadingRow(QWidget* parent) : FieldBox(parent) {
     setObjectName(QStringLiteral("loadingDocumentsRow"));
     auto* row = new QHBoxLayout(this);
@@ -176,8 +195,8 @@ LoadingRow::LoadingRow(QWidget* parent) : FieldBox(parent) {
     auto* spinner = new ActivitySpinner(this, 16);
     spinner->setAccessibleName(tr("Loading"));
     row->addWidget(spinner, 0, Qt::AlignVCenter);
-    m_text = secondaryLabel(AppFont::textStyle(TextStyle::subheadline), this);
-    m_text->setText(tr("Loading your documents…"));
+    m_text = plainLabel(tr("Loading your documents…"), AppFont::textStyle(TextStyle::subheadline), this);
+    addSecondaryLabel(m_text);
     row->addWidget(m_text, 1, Qt::AlignVCenter);
 }
 
@@ -189,8 +208,8 @@ EmptyRow::EmptyRow(QWidget* parent) : FieldBox(parent) {
     setObjectName(QStringLiteral("emptyDocumentsRow"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    m_text = secondaryLabel(AppFont::footnote(), this);
-    m_text->setWordWrap(true);
+    m_text = plainLabel({}, AppFont::footnote(), this, LabelWrap::yes);
+    addSecondaryLabel(m_text);
     row->addWidget(m_text, 1);
 }
 

@@ -80,8 +80,11 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void refreshColours();
+
     QString m_prefix;
     QMenu* m_menu = nullptr;
     QLabel* m_text = nullptr;
@@ -97,6 +100,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    // Labels drawn in the secondary foreground colour of the current palette.
+    void addSecondaryLabel(QLabel* label);
+
+private:
+    QList<QLabel*> m_secondary;
 };
 
 // The document section while the list loads: a small spinner and "Loading your documents…".

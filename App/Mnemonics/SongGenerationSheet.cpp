@@ -9,6 +9,7 @@
 #include "DesignKit/Color.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/PageWidth.h"
+#include "DesignKit/PlainLabel.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
 #include "NetworkKit/APIError.h"
@@ -51,14 +52,6 @@ constexpr double kPollTimeout = 240.0;
 double& pollInterval() {
     static double seconds = 2.0;
     return seconds;
-}
-
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent = nullptr) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setFont(font);
-    return label;
 }
 
 // A titled section: the title in subheadline medium above its content, spacing 6.
@@ -587,21 +580,11 @@ void SongGenerationSheet::refreshColours() {
     if (m_resultSymbol)
         m_resultSymbol->setPixmap(Symbols::pixmap(QStringLiteral("music.note.list"), m_resultSymbol->size(),
                                                   kPink(this), devicePixelRatioF()));
-    for (QLabel* label : std::as_const(m_secondaryLabels)) {
-        QPalette p = label->palette();
-        p.setColor(QPalette::WindowText, Color::secondaryForeground(palette()));
-        label->setPalette(p);
-    }
-    QPalette error = m_errorLabel->palette();
-    error.setColor(QPalette::WindowText, Color::danger(this));
-    m_errorLabel->setPalette(error);
-    if (m_lyricsText) {
-        QPalette p = m_lyricsText->palette();
-        QColor text = palette().color(QPalette::WindowText);
-        text.setAlphaF(0.85f);
-        p.setColor(QPalette::WindowText, text);
-        m_lyricsText->setPalette(p);
-    }
+    for (QLabel* label : std::as_const(m_secondaryLabels))
+        setTextColour(label, Color::secondaryForeground(palette()));
+    setTextColour(m_errorLabel, Color::danger(this));
+    if (m_lyricsText)
+        setTextColour(m_lyricsText, withAlpha(palette().color(QPalette::WindowText), 0.85));
 }
 
 void SongGenerationSheet::changeEvent(QEvent* event) {
