@@ -64,6 +64,8 @@ MenuFieldButton::MenuFieldButton(QString accessiblePrefix, QString accessibleHin
 
     m_menu = new QMenu(this);
     setMenu(m_menu);
+    // The menu opens as wide as the row it belongs to.
+    connect(m_menu, &QMenu::aboutToShow, this, [this] { m_menu->setMinimumWidth(width()); });
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
@@ -150,7 +152,7 @@ void MenuFieldButton::paintEvent(QPaintEvent*) {
         setToolTip(shown != m_label ? m_label : QString());
     }
     paintFieldBox(this, underMouse() && isEnabled(), isDown());
-    if (hasFocus()) {
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QColor ring = palette().color(QPalette::Highlight);

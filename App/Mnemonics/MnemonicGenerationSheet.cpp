@@ -165,7 +165,7 @@ protected:
         painter.fillPath(path, fill);
         painter.setPen(QPen(Color::separator(this), 1));
         painter.drawPath(path);
-        if (hasFocus()) {
+        if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
             painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
             painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
         }
@@ -821,6 +821,8 @@ void MnemonicGenerationSheet::saveAsImage() {
         return;
     m_isRendering = true;
     render();
+    // Shown now: the first web renderer can keep the window busy for a moment while it starts.
+    m_saveButton->repaint();
     runImageExport(QPointer<MnemonicGenerationSheet>(this), m_result->mnemonic);
 }
 
@@ -916,7 +918,11 @@ void MnemonicGenerationSheet::renderForm() {
 
     // Generate: disabled while generating or without a document; dimmed only without a document.
     const bool hasDocument = m_selectedDocumentID.has_value();
-    m_generateButton->setEnabled(!m_isGenerating && hasDocument);
+    // While a generation runs the button stays at full strength but takes no clicks (generate()
+    // ignores them too); without a document it is disabled and faded.
+    m_generateButton->setEnabled(hasDocument);
+    m_generateButton->setAttribute(Qt::WA_TransparentForMouseEvents, m_isGenerating);
+    m_generateButton->setProperty("busy", m_isGenerating);
     auto* generate = static_cast<ProgressButton*>(m_generateButton);
     generate->setLabel(m_isGenerating ? tr("Generating…") : tr("Generate Mnemonic"),
                        QStringLiteral("sparkles"), Qt::white, m_isGenerating);

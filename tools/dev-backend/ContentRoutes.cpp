@@ -1293,8 +1293,9 @@ QStringList keyTermsFor(Request& req, const std::optional<QJsonObject>& doc, con
 // the initials as a grid, a table of the terms, a tip box and how to use the guide. Every term is
 // the student's own text, so it is escaped.
 QString mnemonicGuide(const QString& type, const QString& difficulty, const QStringList& terms) {
+    // The backgrounds the app gives an accent: orange, green, blue and yellow.
     static const QStringList pastels = {QStringLiteral("#FFF3E0"), QStringLiteral("#E8F5E9"), QStringLiteral("#E3F2FD"),
-                                        QStringLiteral("#FCE4EC"), QStringLiteral("#FFFDE7"), QStringLiteral("#E0F7FA")};
+                                        QStringLiteral("#FFF9C4")};
     static const QStringList rooms = {QStringLiteral("Front door"), QStringLiteral("Hallway"), QStringLiteral("Kitchen"),
                                       QStringLiteral("Bedroom")};
     static const QStringList roomIcons = {QStringLiteral("🚪"), QStringLiteral("🛋️"), QStringLiteral("🍳"),

@@ -437,7 +437,8 @@ private slots:
         sheet->setSelectedDocumentID(QStringLiteral("d1"));
         sheet->generateButton()->click();
         QVERIFY(sheet->isGenerating());
-        QVERIFY(!sheet->generateButton()->isEnabled());
+        // The button keeps its strength but takes no clicks while the generation runs.
+        QVERIFY(sheet->generateButton()->testAttribute(Qt::WA_TransparentForMouseEvents));
         QVERIFY(sheet->generateButton()->text().contains(QStringLiteral("Generating…")));
         QVERIFY(sheet->form()->isVisible());
         QTRY_VERIFY(sheet->result());
@@ -458,6 +459,7 @@ private slots:
         QVERIFY(sheet->form()->isVisible());
         QCOMPARE(sheet->selectedDocumentID(), std::optional<QString>("d1"));
         QVERIFY(sheet->generateButton()->isEnabled());
+        QVERIFY(!sheet->generateButton()->testAttribute(Qt::WA_TransparentForMouseEvents));
         QCOMPARE(announced.size(), 1); // clearing announces nothing
         sheet->setKeyIdeas(QStringLiteral("membranes"));
         generateAndSettle(sheet.get());
@@ -556,7 +558,8 @@ private slots:
         auto sheet = shown();
         sheet->setSelectedDocumentID(QStringLiteral("d1"));
         // Two presses within one turn of the event loop, before anything was sent.
-        sheet->generate();
+        sheet->generateButton()->click();
+        sheet->generateButton()->click();
         sheet->generate();
         QTRY_VERIFY(sheet->result());
         QTest::qWait(100);
