@@ -570,7 +570,10 @@ void SongGenerationSheet::render() {
     m_errorLabel->setText(m_errorMessage.value_or(QString()));
 
     m_generate->setBusy(m_isGenerating);
-    m_generate->setEnabled(canGenerate());
+    // While a generation runs the button keeps full strength but takes no clicks; generate()
+    // refuses keyboard presses too. Without a document it is disabled and faded.
+    m_generate->setEnabled(m_selectedDocumentID.has_value());
+    m_generate->setAttribute(Qt::WA_TransparentForMouseEvents, m_isGenerating);
     Q_EMIT stateChanged();
 }
 

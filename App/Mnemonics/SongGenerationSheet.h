@@ -6,10 +6,11 @@
 // asks GET /api/bootstrap itself each time it is shown (one load at a time).
 //
 // Generate sends one POST (answered inline or by a queued job, polled every 2 s for at most
-// 240 s). The button is disabled from the click on, so a double click sends one request and can
-// never spend the reward twice. The generation runs to its end even when the screen is gone and
-// then writes nothing. Its answer replaces the form with "Your song is composing" for the rest of
-// the screen's life; the finished track appears later under My Rewards.
+// 240 s). The click itself marks the generation as running and the button takes no further
+// clicks until it ends, so a double click sends one request and can never spend the reward
+// twice. The generation runs to its end even when the screen is gone and then writes nothing. Its answer
+// replaces the form with "Your song is composing" for the rest of the screen's life; the finished track
+// appears later under My Rewards.
 #include "NetworkKit/CourseSummary.h"
 #include "NetworkKit/DocumentRecords.h"
 #include "NetworkKit/GamificationRecords.h"

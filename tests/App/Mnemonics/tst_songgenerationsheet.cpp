@@ -417,7 +417,9 @@ private slots:
         sheet->generate();
         QVERIFY(sheet->isGenerating());
         QCOMPARE(sheet->generateButton()->text(), QStringLiteral("Composing…"));
-        QVERIFY(!sheet->generateButton()->isEnabled());
+        // Full strength while it runs, but it takes no clicks.
+        QVERIFY(sheet->generateButton()->isEnabled());
+        QVERIFY(sheet->generateButton()->testAttribute(Qt::WA_TransparentForMouseEvents));
         QTRY_VERIFY(!sheet->isGenerating());
         QVERIFY(sheet->result().has_value());
         QVERIFY(!sheet->errorMessage());
@@ -462,6 +464,7 @@ private slots:
         QCOMPARE(sheet->keyIdeas(), QStringLiteral("osmosis"));
         QCOMPARE(sheet->generateButton()->text(), QStringLiteral("Generate Song"));
         QVERIFY(sheet->generateButton()->isEnabled());
+        QVERIFY(!sheet->generateButton()->testAttribute(Qt::WA_TransparentForMouseEvents));
 
         // Trying again with other values clears the message first and sends them.
         backend->on("POST", kSongPath, json(kInlineSong, 200, 100));
