@@ -2,32 +2,9 @@
 
 #include "App/Mnemonics/MnemonicDetailView.h"
 #include "App/Mnemonics/MnemonicGenerationSheet.h"
-#include "App/Rewards/RewardCard.h"
-#include "DesignKit/EmptyStateView.h"
-#include "DesignKit/PageWidth.h"
-
-#include <QCoreApplication>
-#include <QVBoxLayout>
+#include "App/Mnemonics/SongGenerationSheet.h"
 
 namespace RewardFollowUps {
-
-namespace {
-
-QString tr(const char* text) {
-    return QCoreApplication::translate("RewardFollowUps", text);
-}
-
-// A page with a title in the bar and a centred note.
-QWidget* notePage(const QString& objectName, const QString& title, const QString& symbol,
-                  const QString& heading, const QString& message) {
-    auto* note = new DesignKit::EmptyStateView(symbol, heading, message);
-    QWidget* page = DesignKit::pageLayout(note, DesignKit::PageWidth::standard);
-    page->setObjectName(objectName);
-    page->setWindowTitle(title);
-    return page;
-}
-
-} // namespace
 
 MnemonicDetail mnemonicDetail(const NetworkKit::UserRewardItem& reward) {
     if (!reward.fulfillmentData)
@@ -43,15 +20,11 @@ QWidget* makeMnemonicGenerationScreen(const QList<NetworkKit::DocumentItem>& doc
 }
 
 QWidget* makeSongGenerationScreen(const NetworkKit::UserRewardItem& reward,
-                                  const QList<NetworkKit::DocumentItem>&,
-                                  const QList<NetworkKit::CourseSummary>&) {
-    QWidget* page =
-        notePage(QStringLiteral("songGenerationScreen"), tr("Generate Song"), QStringLiteral("music.note"),
-                 RewardCard::displayName(reward),
-                 tr("Picking a document and generating your study song comes to this app soon. Until "
-                    "then, use the web app."));
-    page->setProperty("userRewardId", reward.userRewardId);
-    return page;
+                                  const QList<NetworkKit::DocumentItem>& documents,
+                                  const QList<NetworkKit::CourseSummary>& courses) {
+    auto* screen = new SongGenerationSheet(reward, documents, courses);
+    screen->setProperty("userRewardId", reward.userRewardId);
+    return screen;
 }
 
 QWidget* makeMnemonicDetailScreen(const MnemonicDetail& detail) {

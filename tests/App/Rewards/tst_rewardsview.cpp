@@ -3,6 +3,7 @@
 // (partial failures, the error states, overlapping loads) and purchases (the app-wide lock, the
 // reload, the toast and the switch to My Rewards), and pictures of both segments.
 #include "App/Mnemonics/MnemonicDetailView.h"
+#include "App/Mnemonics/SongGenerationSheet.h"
 #include "App/Rewards/CatalogCard.h"
 #include "App/Rewards/MarketplaceListView.h"
 #include "App/Rewards/MyRewardsListView.h"
@@ -709,6 +710,43 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(view->errorLabel()->text(), QStringLiteral("Sign in to view your rewards."));
         QVERIFY(backend->requests().isEmpty());
+    }
+
+    // A song reward's Generate Song opens the study-song screen with the screen's own lists; going
+    // back to Rewards loads it again, so a spent reward no longer offers it.
+    void songGenerationOpensAndTheListReloadsOnReturn() {
+        answerAll();
+        RewardsView* view = loadedView();
+        RewardCard* songCard = nullptr;
+        for (RewardCard* card : view->myRewards()->cards())
+            if (card->reward().userRewardId == QStringLiteral("urw_song"))
+                songCard = card;
+        QVERIFY(songCard && songCard->actionButton());
+        QCOMPARE(songCard->actionButton()->text(), QStringLiteral("Generate Song"));
+        const qsizetype ownedLoads = backend->requestsTo(QString::fromLatin1(ownedPath())).size();
+
+        songCard->actionButton()->click();
+        QCOMPARE(host->depth(), 2);
+        auto* sheet = qobject_cast<SongGenerationSheet*>(host->top());
+        QVERIFY(sheet);
+        QCOMPARE(sheet->reward().userRewardId, QStringLiteral("urw_song"));
+        QCOMPARE(sheet->documents(), view->documents());
+        QCOMPARE(sheet->courses(), view->courses());
+        QCOMPARE(sheet->windowTitle(), QStringLiteral("Create Song"));
+
+        QJsonArray spent = ownedJson();
+        QJsonObject song = spent.at(1).toObject();
+        song.insert("usage_count", 1);
+        song.insert("fulfillment_status", "fulfilled");
+        song.insert("fulfillment_data", QJsonObject{{"song_id", "song_new"}});
+        spent.replace(1, song);
+        answer("GET", ownedPath(), {json(spent)});
+        host->pop();
+        QTRY_COMPARE(backend->requestsTo(QString::fromLatin1(ownedPath())).size(), ownedLoads + 1);
+        QTRY_VERIFY(!view->isLoading());
+        for (RewardCard* card : view->myRewards()->cards())
+            if (card->reward().userRewardId == QStringLiteral("urw_song"))
+                QVERIFY(!card->actionButton());
     }
 
     void anUnforcedLoadDuringOneInFlightSendsNothing() {
