@@ -9,36 +9,28 @@ namespace {
 
 // `field` is a literal (QStringLiteral): looking it up allocates nothing, and the wire name
 // becomes a string only for the error of a value that is not text.
-std::optional<QString> optionalText(const QHash<QString, QJsonValue>& keys, const QString& field,
-                                    const char* wireKey) {
+std::optional<QString> optionalText(const QHash<QString, QJsonValue>& keys, const QString& field, const char* wireKey) {
     const auto it = keys.constFind(field);
-    if (it == keys.constEnd() || it->isNull() || it->isUndefined())
-        return std::nullopt;
-    if (it->isString())
-        return it->toString();
+    if (it == keys.constEnd() || it->isNull() || it->isUndefined()) return std::nullopt;
+    if (it->isString()) return it->toString();
     return wire::decode<QString>(*it, QLatin1String(wireKey)); // throws the codec's own error
 }
 
-bool isHorizontalSpace(QChar c) {
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
+bool isHorizontalSpace(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
 
 } // namespace
 
 QString trimmedHorizontal(const QString& text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && isHorizontalSpace(text.at(begin)))
-        ++begin;
-    while (end > begin && isHorizontalSpace(text.at(end - 1)))
-        --end;
+    while (begin < end && isHorizontalSpace(text.at(begin))) ++begin;
+    while (end > begin && isHorizontalSpace(text.at(end - 1))) --end;
     return text.mid(begin, end - begin);
 }
 
 DocumentItem DocumentItem::fromJson(const QJsonValue& json) {
     if (!json.isObject())
-        wire::fail(QString(),
-                   QStringLiteral("expected a document object but found %1").arg(wire::typeName(json)));
+        wire::fail(QString(), QStringLiteral("expected a document object but found %1").arg(wire::typeName(json)));
     const QHash<QString, QJsonValue> keys = wire::convertedKeys(json.toObject());
 
     const std::optional<QString> documentId = optionalText(keys, QStringLiteral("documentId"), "document_id");
@@ -67,32 +59,26 @@ DocumentItem DocumentItem::fromJson(const QJsonValue& json) {
 }
 
 QString DocumentItem::displayName() const {
-    if (title && !trimmedHorizontal(*title).isEmpty())
-        return *title;
-    if (filename && !filename->isEmpty())
-        return *filename;
+    if (title && !trimmedHorizontal(*title).isEmpty()) return *title;
+    if (filename && !filename->isEmpty()) return *filename;
     return id;
 }
 
 std::optional<QString> DocumentItem::typeLabel() const {
     const std::optional<QString>& source = documentType ? documentType : fileType;
-    if (!source)
-        return std::nullopt;
+    if (!source) return std::nullopt;
     const QString trimmed = trimmedHorizontal(*source);
-    if (trimmed.isEmpty())
-        return std::nullopt;
+    if (trimmed.isEmpty()) return std::nullopt;
     const QString lower = trimmed.toLower();
-    static const QStringList known = {QStringLiteral("pdf"),  QStringLiteral("docx"), QStringLiteral("doc"),
-                                      QStringLiteral("txt"),  QStringLiteral("md"),   QStringLiteral("ppt"),
-                                      QStringLiteral("pptx"), QStringLiteral("csv"),  QStringLiteral("rtf")};
-    if (known.contains(lower))
-        return lower.toUpper();
+    static const QStringList known = {QStringLiteral("pdf"), QStringLiteral("docx"), QStringLiteral("doc"),
+                                      QStringLiteral("txt"), QStringLiteral("md"),   QStringLiteral("ppt"),
+                                      QStringLiteral("pptx"), QStringLiteral("csv"), QStringLiteral("rtf")};
+    if (known.contains(lower)) return lower.toUpper();
 
     QStringList words;
     QString piece;
     const auto flush = [&] {
-        if (piece.isEmpty())
-            return;
+        if (piece.isEmpty()) return;
         QString word;
         bool afterLetter = false;
         for (const QChar c : std::as_const(piece)) {
@@ -119,21 +105,15 @@ std::optional<QString> DocumentItem::typeLabel() const {
 
 DocumentItem::ProcessingState DocumentItem::processingState() const {
     const QString s = status.value_or(QString()).toLower();
-    if (s == u"processing" || s == u"queued" || s == u"pending" || s == u"in_progress")
-        return ProcessingState::processing;
-    if (s == u"failed" || s == u"error")
-        return ProcessingState::failed;
+    if (s == u"processing" || s == u"queued" || s == u"pending" || s == u"in_progress") return ProcessingState::processing;
+    if (s == u"failed" || s == u"error") return ProcessingState::failed;
     return ProcessingState::ready;
 }
 
-std::optional<QUrl> DocumentUploadInitiateResponse::uploadURL() const {
-    return acceptableRemoteURL(presignedUrl);
-}
+std::optional<QUrl> DocumentUploadInitiateResponse::uploadURL() const { return acceptableRemoteURL(presignedUrl); }
 
 namespace LibraryPaths {
-QString document(const QString& documentId) {
-    return QStringLiteral("/api/documents/") + pathSegment(documentId);
-}
+QString document(const QString& documentId) { return QStringLiteral("/api/documents/") + pathSegment(documentId); }
 } // namespace LibraryPaths
 
 QCoro::Task<std::optional<DocumentDeleteResponse>> deleteDocument(APIClient client, QString documentId,
@@ -143,8 +123,7 @@ QCoro::Task<std::optional<DocumentDeleteResponse>> deleteDocument(APIClient clie
     const QString contentType = APIClient::jsonType();
     const QByteArray body = co_await client.send(path, method, std::nullopt, contentType, st);
     // The backend has done the delete once it answers 2xx; what the body says is only a courtesy.
-    if (body.trimmed().isEmpty())
-        co_return std::nullopt;
+    if (body.trimmed().isEmpty()) co_return std::nullopt;
     try {
         co_return decodeJson<DocumentDeleteResponse>(body);
     } catch (const DecodingError&) {

@@ -5,27 +5,19 @@
 namespace NetworkKit::wire {
 
 void fail(const QString& path, const QString& what) {
-    if (path.isEmpty())
-        throw DecodingError(QStringLiteral("The data couldn’t be read: %1.").arg(what));
+    if (path.isEmpty()) throw DecodingError(QStringLiteral("The data couldn’t be read: %1.").arg(what));
     throw DecodingError(QStringLiteral("The data couldn’t be read at “%1”: %2.").arg(path, what));
 }
 
 QString typeName(const QJsonValue& v) {
     switch (v.type()) {
-    case QJsonValue::Null:
-        return QStringLiteral("null");
-    case QJsonValue::Bool:
-        return QStringLiteral("a boolean");
-    case QJsonValue::Double:
-        return QStringLiteral("a number");
-    case QJsonValue::String:
-        return QStringLiteral("a string");
-    case QJsonValue::Array:
-        return QStringLiteral("an array");
-    case QJsonValue::Object:
-        return QStringLiteral("an object");
-    case QJsonValue::Undefined:
-        break;
+    case QJsonValue::Null: return QStringLiteral("null");
+    case QJsonValue::Bool: return QStringLiteral("a boolean");
+    case QJsonValue::Double: return QStringLiteral("a number");
+    case QJsonValue::String: return QStringLiteral("a string");
+    case QJsonValue::Array: return QStringLiteral("an array");
+    case QJsonValue::Object: return QStringLiteral("an object");
+    case QJsonValue::Undefined: break;
     }
     return QStringLiteral("nothing");
 }
@@ -51,13 +43,10 @@ namespace {
 // A record list repeats the same few keys thousands of times: each thread remembers the
 // conversions it made (a bounded table: keys the backend invents cannot grow it without end).
 QString convertedKey(const QString& key) {
-    if (!key.contains(QLatin1Char('_')))
-        return key; // nothing to convert; shares the key's text
+    if (!key.contains(QLatin1Char('_'))) return key; // nothing to convert; shares the key's text
     thread_local QHash<QString, QString> cache;
-    if (const auto it = cache.constFind(key); it != cache.constEnd())
-        return *it;
-    if (cache.size() >= 1024)
-        cache.clear();
+    if (const auto it = cache.constFind(key); it != cache.constEnd()) return *it;
+    if (cache.size() >= 1024) cache.clear();
     const QString converted = snakeToCamel(key);
     cache.insert(key, converted);
     return converted;
@@ -70,15 +59,13 @@ QHash<QString, QJsonValue> convertedKeys(const QJsonObject& obj) {
     out.reserve(obj.size());
     for (auto it = obj.begin(); it != obj.end(); ++it) {
         const QString key = convertedKey(it.key());
-        if (!out.contains(key))
-            out.insert(key, it.value()); // the first key wins on a clash
+        if (!out.contains(key)) out.insert(key, it.value()); // the first key wins on a clash
     }
     return out;
 }
 
 QJsonValue parseJson(const QByteArray& body) {
-    if (body.trimmed().isEmpty())
-        fail(QString(), QStringLiteral("the answer is empty"));
+    if (body.trimmed().isEmpty()) fail(QString(), QStringLiteral("the answer is empty"));
     // Wrapping in an array lets QJsonDocument accept scalars too.
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson("[" + body + "]", &err);

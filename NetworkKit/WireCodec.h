@@ -61,8 +61,10 @@ private:
 
 namespace wire {
 
-template <typename T> struct is_optional : std::false_type {};
-template <typename T> struct is_optional<std::optional<T>> : std::true_type {};
+template <typename T>
+struct is_optional : std::false_type {};
+template <typename T>
+struct is_optional<std::optional<T>> : std::true_type {};
 
 template <typename T>
 concept HandDecoded = requires(const QJsonValue& v) {
@@ -85,31 +87,34 @@ inline QString join(const QString& path, const QString& key) {
 // The record's JSON object with every key converted from snake_case (first key wins on a clash).
 QHash<QString, QJsonValue> convertedKeys(const QJsonObject& obj);
 
-template <typename T> T decode(const QJsonValue& v, const QString& path);
-template <typename T> QJsonValue encode(const T& value, const QString& path);
+template <typename T>
+T decode(const QJsonValue& v, const QString& path);
+template <typename T>
+QJsonValue encode(const T& value, const QString& path);
 
-template <typename T> struct Codec;
+template <typename T>
+struct Codec;
 
-template <> struct Codec<QString> {
+template <>
+struct Codec<QString> {
     static QString decode(const QJsonValue& v, const QString& path) {
-        if (!v.isString())
-            fail(path, QStringLiteral("expected a string but found %1").arg(typeName(v)));
+        if (!v.isString()) fail(path, QStringLiteral("expected a string but found %1").arg(typeName(v)));
         return v.toString();
     }
     static QJsonValue encode(const QString& s, const QString&) { return s; }
 };
-template <> struct Codec<bool> {
+template <>
+struct Codec<bool> {
     static bool decode(const QJsonValue& v, const QString& path) {
-        if (!v.isBool())
-            fail(path, QStringLiteral("expected a boolean but found %1").arg(typeName(v)));
+        if (!v.isBool()) fail(path, QStringLiteral("expected a boolean but found %1").arg(typeName(v)));
         return v.toBool();
     }
     static QJsonValue encode(bool b, const QString&) { return b; }
 };
-template <> struct Codec<double> {
+template <>
+struct Codec<double> {
     static double decode(const QJsonValue& v, const QString& path) {
-        if (!v.isDouble())
-            fail(path, QStringLiteral("expected a number but found %1").arg(typeName(v)));
+        if (!v.isDouble()) fail(path, QStringLiteral("expected a number but found %1").arg(typeName(v)));
         return v.toDouble();
     }
     static QJsonValue encode(double d, const QString& path) {
@@ -123,7 +128,8 @@ template <> struct Codec<double> {
 std::optional<qint64> integerValue(const QJsonValue& v);
 
 template <typename I>
-requires(std::is_integral_v<I> && !std::is_same_v<I, bool>) struct Codec<I> {
+    requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
+struct Codec<I> {
     static I decode(const QJsonValue& v, const QString& path) {
         if (!v.isDouble())
             fail(path, QStringLiteral("expected a number but found %1").arg(typeName(v)));
@@ -134,22 +140,23 @@ requires(std::is_integral_v<I> && !std::is_same_v<I, bool>) struct Codec<I> {
     }
     static QJsonValue encode(I i, const QString&) { return static_cast<qint64>(i); }
 };
-template <> struct Codec<QJsonValue> {
+template <>
+struct Codec<QJsonValue> {
     static QJsonValue decode(const QJsonValue& v, const QString&) { return v; }
     static QJsonValue encode(const QJsonValue& v, const QString&) { return v; }
 };
-template <> struct Codec<QJsonObject> {
+template <>
+struct Codec<QJsonObject> {
     static QJsonObject decode(const QJsonValue& v, const QString& path) {
-        if (!v.isObject())
-            fail(path, QStringLiteral("expected an object but found %1").arg(typeName(v)));
+        if (!v.isObject()) fail(path, QStringLiteral("expected an object but found %1").arg(typeName(v)));
         return v.toObject();
     }
     static QJsonValue encode(const QJsonObject& o, const QString&) { return o; }
 };
-template <typename T> struct Codec<QList<T>> {
+template <typename T>
+struct Codec<QList<T>> {
     static QList<T> decode(const QJsonValue& v, const QString& path) {
-        if (!v.isArray())
-            fail(path, QStringLiteral("expected an array but found %1").arg(typeName(v)));
+        if (!v.isArray()) fail(path, QStringLiteral("expected an array but found %1").arg(typeName(v)));
         const QJsonArray arr = v.toArray();
         QList<T> out;
         out.reserve(arr.size());
@@ -169,10 +176,10 @@ template <typename T> struct Codec<QList<T>> {
     }
 };
 // Free-form maps keep their keys exactly as sent.
-template <typename T> struct Codec<QMap<QString, T>> {
+template <typename T>
+struct Codec<QMap<QString, T>> {
     static QMap<QString, T> decode(const QJsonValue& v, const QString& path) {
-        if (!v.isObject())
-            fail(path, QStringLiteral("expected an object but found %1").arg(typeName(v)));
+        if (!v.isObject()) fail(path, QStringLiteral("expected an object but found %1").arg(typeName(v)));
         const QJsonObject obj = v.toObject();
         QMap<QString, T> out;
         for (auto it = obj.begin(); it != obj.end(); ++it)
@@ -187,10 +194,10 @@ template <typename T> struct Codec<QMap<QString, T>> {
     }
 };
 // Inside lists and maps an optional element is null when absent.
-template <typename T> struct Codec<std::optional<T>> {
+template <typename T>
+struct Codec<std::optional<T>> {
     static std::optional<T> decode(const QJsonValue& v, const QString& path) {
-        if (v.isNull() || v.isUndefined())
-            return std::nullopt;
+        if (v.isNull() || v.isUndefined()) return std::nullopt;
         return wire::decode<T>(v, path);
     }
     static QJsonValue encode(const std::optional<T>& v, const QString& path) {
@@ -198,34 +205,33 @@ template <typename T> struct Codec<std::optional<T>> {
     }
 };
 
-template <DescribedEnum E> QString enumRawValue(E e) {
+template <DescribedEnum E>
+QString enumRawValue(E e) {
     QString raw;
     boost::mp11::mp_for_each<boost::describe::describe_enumerators<E>>([&](auto D) {
-        if (D.value == e)
-            raw = camelToSnake(QString::fromLatin1(D.name));
+        if (D.value == e) raw = camelToSnake(QString::fromLatin1(D.name));
     });
     return raw;
 }
-template <DescribedEnum E> std::optional<E> enumFromRawValue(const QString& raw) {
+template <DescribedEnum E>
+std::optional<E> enumFromRawValue(const QString& raw) {
     std::optional<E> out;
     boost::mp11::mp_for_each<boost::describe::describe_enumerators<E>>([&](auto D) {
-        if (!out && camelToSnake(QString::fromLatin1(D.name)) == raw)
-            out = D.value;
+        if (!out && camelToSnake(QString::fromLatin1(D.name)) == raw) out = D.value;
     });
     return out;
 }
 
-template <typename T> T decode(const QJsonValue& v, const QString& path) {
+template <typename T>
+T decode(const QJsonValue& v, const QString& path) {
     if constexpr (HandDecoded<T>) {
         return T::fromJson(v);
     } else if constexpr (DescribedEnum<T>) {
         const QString raw = Codec<QString>::decode(v, path);
-        if (auto e = enumFromRawValue<T>(raw))
-            return *e;
+        if (auto e = enumFromRawValue<T>(raw)) return *e;
         fail(path, QStringLiteral("\"%1\" is not a valid value").arg(raw));
     } else if constexpr (DescribedRecord<T>) {
-        if (!v.isObject())
-            fail(path, QStringLiteral("expected an object but found %1").arg(typeName(v)));
+        if (!v.isObject()) fail(path, QStringLiteral("expected an object but found %1").arg(typeName(v)));
         const QHash<QString, QJsonValue> fields = convertedKeys(v.toObject());
         T out{};
         boost::mp11::mp_for_each<boost::describe::describe_members<T, boost::describe::mod_any_access>>(
@@ -252,7 +258,8 @@ template <typename T> T decode(const QJsonValue& v, const QString& path) {
     }
 }
 
-template <typename T> QJsonValue encode(const T& value, const QString& path) {
+template <typename T>
+QJsonValue encode(const T& value, const QString& path) {
     if constexpr (HandEncoded<T>) {
         return value.toJson();
     } else if constexpr (DescribedEnum<T>) {
@@ -265,8 +272,7 @@ template <typename T> QJsonValue encode(const T& value, const QString& path) {
                 const QString key = camelToSnake(QString::fromLatin1(D.name));
                 const auto& field = value.*D.pointer;
                 if constexpr (is_optional<F>::value) {
-                    if (field)
-                        obj.insert(key, wire::encode(*field, join(path, key)));
+                    if (field) obj.insert(key, wire::encode(*field, join(path, key)));
                 } else {
                     obj.insert(key, wire::encode(field, join(path, key)));
                 }
@@ -283,20 +289,21 @@ QJsonValue parseJson(const QByteArray& body);
 } // namespace wire
 
 // Decodes a whole answer body into T; throws DecodingError.
-template <typename T> T decodeJson(const QByteArray& body) {
+template <typename T>
+T decodeJson(const QByteArray& body) {
     return wire::decode<T>(wire::parseJson(body), QString());
 }
-template <typename T> T decodeJson(const QJsonValue& value) {
+template <typename T>
+T decodeJson(const QJsonValue& value) {
     return wire::decode<T>(value, QString());
 }
 
 // Encodes a record as compact JSON; throws EncodingError.
-template <typename T> QByteArray encodeJson(const T& value) {
+template <typename T>
+QByteArray encodeJson(const T& value) {
     const QJsonValue v = wire::encode(value, QString());
-    if (v.isObject())
-        return QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact);
-    if (v.isArray())
-        return QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact);
+    if (v.isObject()) return QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact);
+    if (v.isArray()) return QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact);
     QByteArray wrapped = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
     return wrapped.mid(1, wrapped.size() - 2);
 }

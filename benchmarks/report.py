@@ -52,6 +52,9 @@ def main(argv):
         r = ms(ours) / ms(base)
         rows.append(("3 notes renderer vs QTextDocument::setMarkdown",
                      f"{ms(ours):.1f} ms vs {ms(base):.1f} ms", f"{r:.2f}×", "≤ 1.5×", verdict(r <= 1.5)))
+        parse = find(medians, "3_notes_render/parse_only")
+        if parse:
+            rows.append(("3   of which grammar + inline HTML (no widgets)", f"{ms(parse):.1f} ms", "", "", ""))
     for key, label in (("4_library_show", "4 library: show all documents"),
                        ("4_library_filter", "4 library: re-filter for one typed character")):
         b = find(medians, key + "/ours")
@@ -69,6 +72,7 @@ def main(argv):
         rows.append((f"5 GUI thread during a {b.get('file_mb', 0):.0f} MB upload + job poll (longest stall)",
                      f"{worst:.1f} ms (worst run {worst_all:.1f}) vs {FRAME_MS:.0f} ms", f"{worst / FRAME_MS:.2f}×",
                      "≤ 1 frame", verdict(worst <= FRAME_MS)))
+        rows.append(("5   of which the GUI thread was on the CPU", f"{b.get('longest_busy_ms', 0):.1f} ms", "", "", ""))
     if startup:
         with open(startup) as f:
             s = json.load(f)
