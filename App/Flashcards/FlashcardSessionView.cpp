@@ -9,6 +9,7 @@
 #include "DesignKit/Haptics.h"
 #include "DesignKit/InlineErrorView.h"
 #include "DesignKit/NavigationStack.h"
+#include "DesignKit/PlainLabel.h"
 #include "DesignKit/ReducedMotion.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
@@ -29,6 +30,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using DesignKit::LabelWrap;
+using DesignKit::plainLabel;
 
 using namespace DesignKit;
 using NetworkKit::Flashcard;
@@ -61,14 +65,6 @@ const char* const kGradeHints[4] = {
 QString rgba(QColor c, double alpha) {
     c.setAlphaF(alpha);
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
-}
-
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(font);
-    l->setWordWrap(true);
-    return l;
 }
 
 QPushButton* borderedButton(const QString& text, const QString& symbol, QWidget* parent) {
@@ -290,8 +286,8 @@ void FlashcardSessionView::build() {
     m_hintButton->setAccessibleDescription(tr("Reveals a one-line cue without showing the answer."));
     connect(m_hintButton, &QPushButton::clicked, this, &FlashcardSessionView::revealHint);
     hint->addWidget(m_hintButton, 0, Qt::AlignHCenter);
-    m_hintText =
-        plainLabel(QString(), AppFont::textStyle(TextStyle::subheadline, QFont::DemiBold), m_hintSlot);
+    m_hintText = plainLabel(QString(), AppFont::textStyle(TextStyle::subheadline, QFont::DemiBold),
+                            m_hintSlot, LabelWrap::yes);
     m_hintText->setObjectName(QStringLiteral("hintText"));
     m_hintText->setAlignment(Qt::AlignHCenter);
     hint->addWidget(m_hintText);
@@ -308,7 +304,6 @@ void FlashcardSessionView::build() {
     source->addWidget(sparkles);
     auto* sourceText =
         plainLabel(tr("From your class mnemonic"), AppFont::textStyle(TextStyle::caption2), m_hintSource);
-    sourceText->setWordWrap(false);
     source->addWidget(sourceText);
     source->addStretch(1);
     hint->addWidget(m_hintSource);
@@ -348,7 +343,8 @@ void FlashcardSessionView::build() {
             generateSynonyms(*card->courseId);
     });
     generate->addWidget(m_generateButton, 0, Qt::AlignHCenter);
-    m_enrichError = plainLabel(QString(), AppFont::textStyle(TextStyle::caption2), m_generateSection);
+    m_enrichError =
+        plainLabel(QString(), AppFont::textStyle(TextStyle::caption2), m_generateSection, LabelWrap::yes);
     m_enrichError->setObjectName(QStringLiteral("enrichError"));
     m_enrichError->setAlignment(Qt::AlignHCenter);
     generate->addWidget(m_enrichError);
@@ -375,7 +371,7 @@ void FlashcardSessionView::build() {
     controls->addWidget(m_readRow);
 
     // Caption, or the grade bar once turned.
-    m_caption = plainLabel(tr("Tap card to flip"), AppFont::caption(), m_controls);
+    m_caption = plainLabel(tr("Tap card to flip"), AppFont::caption(), m_controls, LabelWrap::yes);
     m_caption->setObjectName(QStringLiteral("flipCaption"));
     m_caption->setAlignment(Qt::AlignHCenter);
     m_caption->setContentsMargins(0, 0, 0, 8);
@@ -386,8 +382,9 @@ void FlashcardSessionView::build() {
     auto* grading = new QVBoxLayout(m_gradingSlot);
     grading->setContentsMargins(kSidePadding, 0, kSidePadding, 16);
     grading->setSpacing(10);
-    auto* question = plainLabel(tr("How well did you know it?"),
-                                AppFont::textStyle(TextStyle::subheadline, QFont::Medium), m_gradingSlot);
+    auto* question =
+        plainLabel(tr("How well did you know it?"), AppFont::textStyle(TextStyle::subheadline, QFont::Medium),
+                   m_gradingSlot, LabelWrap::yes);
     question->setAlignment(Qt::AlignHCenter);
     grading->addWidget(question);
     auto* grid = new QGridLayout;
@@ -421,13 +418,13 @@ void FlashcardSessionView::build() {
     auto* seal = new CompletionSeal(m_completion);
     m_completionSymbol = seal;
     done->addWidget(seal, 0, Qt::AlignHCenter);
-    auto* title =
-        plainLabel(tr("All caught up"), AppFont::textStyle(TextStyle::title2, QFont::Bold), m_completion);
+    auto* title = plainLabel(tr("All caught up"), AppFont::textStyle(TextStyle::title2, QFont::Bold),
+                             m_completion, LabelWrap::yes);
     title->setObjectName(QStringLiteral("completionTitle"));
     title->setAlignment(Qt::AlignHCenter);
     done->addWidget(title);
     auto* text = plainLabel(tr("You've reviewed every card in this deck."),
-                            AppFont::textStyle(TextStyle::subheadline), m_completion);
+                            AppFont::textStyle(TextStyle::subheadline), m_completion, LabelWrap::yes);
     text->setAlignment(Qt::AlignHCenter);
     text->setContentsMargins(24, 0, 24, 0);
     done->addWidget(text);
@@ -593,7 +590,7 @@ void FlashcardSessionView::renderSynonymsPanel(const Flashcard&, const Flashcard
     const QPalette pal = palette();
     QColor secondary = Color::secondaryForeground(pal);
     auto secondaryLabel = [&](const QString& text, QFont font) {
-        QLabel* l = plainLabel(text, font, m_synonymsPanel);
+        QLabel* l = plainLabel(text, font, m_synonymsPanel, LabelWrap::yes);
         QPalette p = l->palette();
         p.setColor(QPalette::WindowText, secondary);
         l->setPalette(p);
@@ -604,10 +601,10 @@ void FlashcardSessionView::renderSynonymsPanel(const Flashcard&, const Flashcard
         auto* column = new QVBoxLayout(row);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(2);
-        column->addWidget(
-            plainLabel(item.synonym, AppFont::textStyle(TextStyle::subheadline, QFont::DemiBold), row));
+        column->addWidget(plainLabel(
+            item.synonym, AppFont::textStyle(TextStyle::subheadline, QFont::DemiBold), row, LabelWrap::yes));
         if (item.exampleSentence && !item.exampleSentence->isEmpty()) {
-            QLabel* example = plainLabel(*item.exampleSentence, AppFont::caption(), row);
+            QLabel* example = plainLabel(*item.exampleSentence, AppFont::caption(), row, LabelWrap::yes);
             QPalette p = example->palette();
             p.setColor(QPalette::WindowText, secondary);
             example->setPalette(p);

@@ -10,6 +10,7 @@
 #include "DesignKit/Color.h"
 #include "DesignKit/InlineErrorView.h"
 #include "DesignKit/NavigationStack.h"
+#include "DesignKit/PlainLabel.h"
 #include "DesignKit/SegmentedControl.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
@@ -24,6 +25,9 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+using DesignKit::LabelWrap;
+using DesignKit::plainLabel;
+
 using namespace DesignKit;
 using NetworkKit::CourseSummary;
 using NetworkKit::Flashcard;
@@ -32,14 +36,6 @@ namespace {
 
 const QString kNoDueCards =
     QStringLiteral("No cards due right now. Try “By course” or create flashcards on the web app.");
-
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent = nullptr) {
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(font);
-    l->setWordWrap(true);
-    return l;
-}
 
 bool sameId(const std::optional<QString>& a, const std::optional<QString>& b) {
     return a && b && *a == *b;
@@ -218,7 +214,8 @@ QWidget* FlashcardSetupView::section(const QString& header, QWidget* body, QLabe
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     if (!header.isEmpty()) {
-        QLabel* title = plainLabel(header.toUpper(), AppFont::textStyle(TextStyle::footnote), wrap);
+        QLabel* title =
+            plainLabel(header.toUpper(), AppFont::textStyle(TextStyle::footnote), wrap, LabelWrap::yes);
         title->setContentsMargins(16, 0, 16, 0);
         m_footers.append(title);
         column->addWidget(title);
@@ -263,7 +260,6 @@ void FlashcardSetupView::build() {
     courseRow->setContentsMargins(0, 0, 0, 0);
     courseRow->setSpacing(12);
     auto* courseTitle = plainLabel(tr("Course"), AppFont::body(), m_courseRow);
-    courseTitle->setWordWrap(false);
     courseRow->addWidget(courseTitle);
     m_coursePicker = new QComboBox(m_courseRow);
     m_coursePicker->setObjectName(QStringLiteral("coursePicker"));
@@ -279,11 +275,12 @@ void FlashcardSetupView::build() {
         setSelectedCourseId(m_coursePicker->itemData(index).toString());
     });
     deckRows->addWidget(m_courseRow);
-    m_noCourses = plainLabel(tr("Add a course from the Library tab first."), AppFont::footnote(), deck);
+    m_noCourses =
+        plainLabel(tr("Add a course from the Library tab first."), AppFont::footnote(), deck, LabelWrap::yes);
     m_noCourses->setObjectName(QStringLiteral("noCourses"));
     m_footers.append(m_noCourses);
     deckRows->addWidget(m_noCourses);
-    m_deckFooter = plainLabel(QString(), AppFont::footnote());
+    m_deckFooter = plainLabel(QString(), AppFont::footnote(), nullptr, LabelWrap::yes);
     m_deckFooter->setObjectName(QStringLiteral("deckFooter"));
     column->addWidget(section(tr("Deck"), deck, m_deckFooter));
 
@@ -303,13 +300,13 @@ void FlashcardSetupView::build() {
     importButtonRow->addWidget(m_importButton);
     importButtonRow->addStretch(1);
     importRows->addLayout(importButtonRow);
-    m_importedLabel = plainLabel(QString(), AppFont::footnote(), import);
+    m_importedLabel = plainLabel(QString(), AppFont::footnote(), import, LabelWrap::yes);
     m_importedLabel->setObjectName(QStringLiteral("importedMessage"));
     m_footers.append(m_importedLabel);
     importRows->addWidget(m_importedLabel);
     auto* importFooter =
         plainLabel(tr("Bring a deck over from Quizlet — paste the export or pick a .txt, .csv or .tsv file."),
-                   AppFont::footnote());
+                   AppFont::footnote(), nullptr, LabelWrap::yes);
     QWidget* importBox = section(QString(), import, importFooter);
     importBox->setObjectName(QStringLiteral("importSection"));
     column->addWidget(importBox);
@@ -326,7 +323,7 @@ void FlashcardSetupView::build() {
             setPromptWithBack(on);
     });
     sideRow->addWidget(m_promptSwitch);
-    m_promptFooter = plainLabel(QString(), AppFont::footnote());
+    m_promptFooter = plainLabel(QString(), AppFont::footnote(), nullptr, LabelWrap::yes);
     m_promptFooter->setObjectName(QStringLiteral("promptFooter"));
     column->addWidget(section(tr("Side shown first"), side, m_promptFooter));
 
@@ -357,7 +354,7 @@ void FlashcardSetupView::build() {
     auto* generateFooter = plainLabel(tr("Builds this course's key terms from its syllabus and documents. It "
                                          "runs in the background and takes a "
                                          "minute or two."),
-                                      AppFont::footnote());
+                                      AppFont::footnote(), nullptr, LabelWrap::yes);
     m_generationSection = section(QString(), generate, generateFooter);
     m_generationSection->setObjectName(QStringLiteral("generationSection"));
     column->addWidget(m_generationSection);

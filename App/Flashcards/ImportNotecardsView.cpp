@@ -12,6 +12,7 @@
 #include "DesignKit/InlineErrorView.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/PageWidth.h"
+#include "DesignKit/PlainLabel.h"
 #include "DesignKit/SegmentedControl.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
@@ -30,6 +31,9 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+using DesignKit::LabelWrap;
+using DesignKit::plainLabel;
+
 using namespace DesignKit;
 using NetworkKit::CourseSummary;
 using NetworkKit::FieldDelimiter;
@@ -41,16 +45,8 @@ namespace {
 
 const char* const kSecondary = "kvSecondaryText";
 
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(font);
-    l->setWordWrap(true);
-    return l;
-}
-
 QLabel* secondaryLabel(const QString& text, const QFont& font, QWidget* parent) {
-    QLabel* l = plainLabel(text, font, parent);
+    QLabel* l = plainLabel(text, font, parent, LabelWrap::yes);
     l->setProperty(kSecondary, true);
     return l;
 }
@@ -506,7 +502,7 @@ void ImportNotecardsView::buildPreview() {
     splitRows->setContentsMargins(0, 0, 0, 0);
     splitRows->setSpacing(12);
     auto* foundRow = new QHBoxLayout;
-    foundRow->addWidget(plainLabel(tr("Cards found"), AppFont::body(), split));
+    foundRow->addWidget(plainLabel(tr("Cards found"), AppFont::body(), split, LabelWrap::yes));
     foundRow->addStretch(1);
     m_cardsFound = secondaryLabel(QString::number(preview.totalCards), AppFont::body(), split);
     m_cardsFound->setObjectName(QStringLiteral("cardsFound"));
@@ -515,7 +511,6 @@ void ImportNotecardsView::buildPreview() {
     auto* separatorRow = new QHBoxLayout;
     separatorRow->setSpacing(12);
     auto* separatorTitle = plainLabel(tr("Separator"), AppFont::body(), split);
-    separatorTitle->setWordWrap(false);
     separatorRow->addWidget(separatorTitle);
     m_separatorPicker = new SegmentedControl(split);
     m_separatorPicker->setObjectName(QStringLiteral("separatorPicker"));
@@ -533,7 +528,6 @@ void ImportNotecardsView::buildPreview() {
         auto* courseRow = new QHBoxLayout;
         courseRow->setSpacing(12);
         auto* courseTitle = plainLabel(tr("Course"), AppFont::body(), split);
-        courseTitle->setWordWrap(false);
         courseRow->addWidget(courseTitle);
         m_coursePicker = new QComboBox(split);
         m_coursePicker->setObjectName(QStringLiteral("importCoursePicker"));
@@ -618,8 +612,9 @@ void ImportNotecardsView::buildPreview() {
             auto* entryColumn = new QVBoxLayout(entry);
             entryColumn->setContentsMargins(0, 0, 0, 0);
             entryColumn->setSpacing(4);
-            entryColumn->addWidget(plainLabel(
-                skippedLine(row), AppFont::textStyle(TextStyle::footnote, QFont::DemiBold), entry));
+            entryColumn->addWidget(plainLabel(skippedLine(row),
+                                              AppFont::textStyle(TextStyle::footnote, QFont::DemiBold), entry,
+                                              LabelWrap::yes));
             QLabel* text = secondaryLabel(row.preview, monospaced(AppFont::caption()), entry);
             text->setMaximumHeight(text->fontMetrics().lineSpacing() * 2 + 2);
             entryColumn->addWidget(text);

@@ -1,6 +1,7 @@
 #include "App/Flashcards/PreviewCardRow.h"
 
 #include "DesignKit/Color.h"
+#include "DesignKit/PlainLabel.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
 
@@ -13,13 +14,10 @@ using namespace DesignKit;
 
 namespace {
 
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(font);
-    l->setWordWrap(true);
-    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return l;
+QLabel* selectableLabel(const QString& text, const QFont& font, QWidget* parent) {
+    QLabel* label = DesignKit::plainLabel(text, font, parent, DesignKit::LabelWrap::yes);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
 }
 
 // Caps a wrapped label at `lines` lines of its font.
@@ -49,18 +47,18 @@ PreviewCardRow::PreviewCardRow(NetworkKit::ImportPreviewCard card, QWidget* pare
         m_flag->setFixedSize(side, side);
         top->addWidget(m_flag, 0, Qt::AlignTop);
     }
-    m_term = plainLabel(m_card.term, termFont, this);
+    m_term = selectableLabel(m_card.term, termFont, this);
     m_term->setObjectName(QStringLiteral("term"));
     top->addWidget(m_term, 1);
     column->addLayout(top);
 
-    m_definition = plainLabel(m_card.definition, AppFont::footnote(), this);
+    m_definition = selectableLabel(m_card.definition, AppFont::footnote(), this);
     m_definition->setObjectName(QStringLiteral("definition"));
     limitLines(m_definition, 3);
     column->addWidget(m_definition);
 
     if (m_card.flagReason) {
-        m_reason = plainLabel(*m_card.flagReason, AppFont::caption(), this);
+        m_reason = selectableLabel(*m_card.flagReason, AppFont::caption(), this);
         m_reason->setObjectName(QStringLiteral("flagReason"));
         column->addWidget(m_reason);
     }

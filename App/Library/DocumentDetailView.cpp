@@ -16,6 +16,7 @@
 #include "DesignKit/Haptics.h"
 #include "DesignKit/InlineErrorView.h"
 #include "DesignKit/PageWidth.h"
+#include "DesignKit/PlainLabel.h"
 #include "DesignKit/Sheet.h"
 #include "DesignKit/Skeleton.h"
 #include "DesignKit/Symbols.h"
@@ -41,6 +42,8 @@
 
 #include <memory>
 
+using DesignKit::plainLabel;
+
 using namespace DesignKit;
 using NetworkKit::DocumentItem;
 using NetworkKit::DocumentKeyTerm;
@@ -52,13 +55,6 @@ namespace {
 double& pollInterval() {
     static double seconds = 2.0;
     return seconds;
-}
-
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    return label;
 }
 
 void setForeground(QWidget* widget, const QColor& color) {

@@ -5,6 +5,7 @@
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Haptics.h"
+#include "DesignKit/PlainLabel.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
 #include "Platform/Camera/DocumentCamera.h"
@@ -13,17 +14,12 @@
 #include <QLabel>
 #include <QStackedWidget>
 
+using DesignKit::LabelWrap;
+using DesignKit::plainLabel;
+
 using namespace DesignKit;
 
 namespace {
-
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setWordWrap(true);
-    return label;
-}
 
 void setSecondary(QWidget* widget) {
     QPalette p = widget->palette();
@@ -68,8 +64,8 @@ DocumentScannerSheet::DocumentScannerSheet(QWidget* over, OnComplete onComplete)
         auto* box = new QVBoxLayout(m_reading);
         box->addStretch(1);
         box->addWidget(new ActivitySpinner(m_reading), 0, Qt::AlignHCenter);
-        auto* reading =
-            plainLabel(tr("Reading your pages…"), AppFont::textStyle(TextStyle::subheadline), m_reading);
+        auto* reading = plainLabel(tr("Reading your pages…"), AppFont::textStyle(TextStyle::subheadline),
+                                   m_reading, LabelWrap::yes);
         reading->setAlignment(Qt::AlignCenter);
         setSecondary(reading);
         box->addWidget(reading);
@@ -85,10 +81,10 @@ DocumentScannerSheet::DocumentScannerSheet(QWidget* over, OnComplete onComplete)
     strip->addLayout(m_thumbnails);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_count = plainLabel({}, AppFont::headline(), content);
+    m_count = plainLabel({}, AppFont::headline(), content, LabelWrap::yes);
     m_count->setObjectName(QStringLiteral("pageCount"));
     texts->addWidget(m_count);
-    m_problem = plainLabel({}, AppFont::caption(), content);
+    m_problem = plainLabel({}, AppFont::caption(), content, LabelWrap::yes);
     m_problem->setObjectName(QStringLiteral("captureProblem"));
     setSecondary(m_problem);
     texts->addWidget(m_problem);

@@ -19,6 +19,7 @@
 #include "DesignKit/InlineErrorView.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/PageWidth.h"
+#include "DesignKit/PlainLabel.h"
 #include "DesignKit/RefreshControl.h"
 #include "DesignKit/RowsCard.h"
 #include "DesignKit/SearchField.h"
@@ -53,6 +54,8 @@
 
 #include <algorithm>
 
+using DesignKit::plainLabel;
+
 using namespace DesignKit;
 using NetworkKit::CourseSummary;
 using NetworkKit::DocumentItem;
@@ -75,13 +78,6 @@ QMimeType typeForExtension(const QUrl& url) {
     const QMimeType type =
         QMimeDatabase().mimeTypeForFile(QStringLiteral("file.") + suffix, QMimeDatabase::MatchExtension);
     return type.isDefault() ? QMimeType() : type;
-}
-
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    return label;
 }
 
 void setForeground(QWidget* widget, const QColor& color) {

@@ -6,6 +6,7 @@
 #include "DesignKit/AccessibilityAnnouncement.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Haptics.h"
+#include "DesignKit/PlainLabel.h"
 #include "DesignKit/RowsCard.h"
 #include "DesignKit/Tokens.h"
 
@@ -18,16 +19,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+using DesignKit::plainLabel;
+
 using namespace DesignKit;
 
 namespace {
-
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    return label;
-}
 
 void setForeground(QWidget* widget, const QColor& color) {
     QPalette p = widget->palette();

@@ -5,6 +5,7 @@
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Haptics.h"
+#include "DesignKit/PlainLabel.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
 
@@ -21,12 +22,9 @@ using namespace DesignKit;
 
 namespace {
 
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
+QLabel* centredLabel(const QString& text, const QFont& font, QWidget* parent) {
+    QLabel* label = DesignKit::plainLabel(text, font, parent, DesignKit::LabelWrap::yes);
     label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
     return label;
 }
 
@@ -64,10 +62,10 @@ SyllabusImagePickerSheet::SyllabusImagePickerSheet(QWidget* over, OnComplete onC
     symbol->setAccessibleName(tr("Photos"));
     column->addWidget(symbol);
 
-    column->addWidget(plainLabel(tr("Import syllabus photos"), AppFont::headline(), content));
-    auto* caption = plainLabel(tr("Pick up to %1 photos of your syllabus. ").arg(maxPhotos) +
-                                   tr("We read the text on your device, so the photos stay with you."),
-                               AppFont::caption(), content);
+    column->addWidget(centredLabel(tr("Import syllabus photos"), AppFont::headline(), content));
+    auto* caption = centredLabel(tr("Pick up to %1 photos of your syllabus. ").arg(maxPhotos) +
+                                     tr("We read the text on your device, so the photos stay with you."),
+                                 AppFont::caption(), content);
     caption->setContentsMargins(32, 0, 32, 0);
     setSecondary(caption);
     column->addWidget(caption);
@@ -83,7 +81,7 @@ SyllabusImagePickerSheet::SyllabusImagePickerSheet(QWidget* over, OnComplete onC
         m_choose->setIcon(Symbols::icon(QStringLiteral("photo.on.rectangle"), Qt::white));
         connect(m_choose, &QPushButton::clicked, this, &SyllabusImagePickerSheet::choosePhotos);
         box->addWidget(m_choose);
-        auto* hint = plainLabel(tr("Flat, well-lit pages read best."), AppFont::caption(), m_choosing);
+        auto* hint = centredLabel(tr("Flat, well-lit pages read best."), AppFont::caption(), m_choosing);
         setSecondary(hint);
         box->addWidget(hint);
     }
@@ -94,7 +92,7 @@ SyllabusImagePickerSheet::SyllabusImagePickerSheet(QWidget* over, OnComplete onC
         box->setContentsMargins(32, 0, 32, 0);
         box->setSpacing(4);
         box->addWidget(new ActivitySpinner(m_reading), 0, Qt::AlignHCenter);
-        auto* reading = plainLabel(tr("Reading your pages…"), AppFont::caption(), m_reading);
+        auto* reading = centredLabel(tr("Reading your pages…"), AppFont::caption(), m_reading);
         setSecondary(reading);
         box->addWidget(reading);
     }

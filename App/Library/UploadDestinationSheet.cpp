@@ -2,6 +2,7 @@
 
 #include "DesignKit/Color.h"
 #include "DesignKit/Haptics.h"
+#include "DesignKit/PlainLabel.h"
 #include "DesignKit/RowsCard.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
@@ -14,16 +15,11 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+using DesignKit::plainLabel;
+
 namespace {
 
 using namespace DesignKit;
-
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    return label;
-}
 
 void setForeground(QWidget* widget, const QColor& color) {
     QPalette p = widget->palette();

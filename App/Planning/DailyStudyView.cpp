@@ -1,5 +1,6 @@
 #include "App/Planning/DailyStudyView.h"
 
+#include "App/Planning/FeedPlaceholders.h"
 #include "App/Planning/FocusTimerCard.h"
 #include "App/Planning/ForYouFeedRequest.h"
 #include "App/Planning/MnemonicGuideBlock.h"
@@ -14,6 +15,7 @@
 #include "DesignKit/InlineErrorView.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/PageWidth.h"
+#include "DesignKit/PlainLabel.h"
 #include "DesignKit/ReducedMotion.h"
 #include "DesignKit/RefreshControl.h"
 #include "DesignKit/Skeleton.h"
@@ -33,6 +35,11 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+using DesignKit::LabelWrap;
+using DesignKit::plainLabel;
+using DesignKit::setTextColour;
+using DesignKit::withAlpha;
+
 using DesignKit::TextStyle;
 using DesignKit::AppFont::textStyle;
 using NetworkKit::ForYouEventCreate;
@@ -41,40 +48,6 @@ using NetworkKit::ForYouFeedItem;
 namespace {
 
 constexpr int kPadding = 16; // the default horizontal padding
-
-QColor withAlpha(QColor c, double alpha) {
-    c.setAlphaF(float(c.alphaF() * alpha));
-    return c;
-}
-
-void setTextColour(QLabel* label, const QColor& colour) {
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, colour);
-    label->setPalette(p);
-}
-
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    return label;
-}
-
-// The rounded "thin material" behind the card face and the placeholder cards.
-class MaterialPanel : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 16, 16);
-        p.fillPath(shape, withAlpha(DesignKit::Color::surfaceSecondary(this), 0.85));
-    }
-};
 
 // The topic of the current card: semibold caption in the tint colour on the tint at 15 %.
 class TopicChip : public QLabel {
@@ -474,27 +447,7 @@ void DailyStudyView::renderHeader() {
 }
 
 QWidget* DailyStudyView::buildPlaceholders() {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("feedPlaceholders"));
-    page->setAccessibleName(tr("Loading cards"));
-    auto* l = new QVBoxLayout(page);
-    l->setContentsMargins(kPadding, 12, kPadding, 0);
-    l->setSpacing(16);
-    for (int i = 0; i < 3; ++i) {
-        auto* card = new MaterialPanel(page);
-        card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed); // cut off below, never squeezed
-        auto* cl = new QVBoxLayout(card);
-        cl->setContentsMargins(20, 20, 20, 20);
-        cl->setSpacing(8);
-        auto* first = new DesignKit::SkeletonRow(1, card);
-        first->setMaximumWidth(120);
-        cl->addWidget(first);
-        cl->addWidget(new DesignKit::SkeletonCard(28, card));
-        cl->addWidget(new DesignKit::SkeletonRow(3, card));
-        l->addWidget(card);
-    }
-    l->addStretch(1);
-    return page;
+    return makeFeedPlaceholders(kPadding, 20, 28);
 }
 
 QWidget* DailyStudyView::buildSession() {
@@ -508,7 +461,6 @@ QWidget* DailyStudyView::buildSession() {
     header->setContentsMargins(kPadding, 0, kPadding, 0);
     m_position = plainLabel(QString(), DesignKit::AppFont::footnote(), page);
     m_position->setObjectName(QStringLiteral("positionText"));
-    m_position->setWordWrap(false);
     setTextColour(m_position, DesignKit::Color::secondaryForeground(palette()));
     header->addWidget(m_position);
     header->addStretch(1);
@@ -605,7 +557,6 @@ QWidget* DailyStudyView::buildCardFace(const ForYouFeedItem& card) {
         auto* author =
             plainLabel(QStringLiteral("by ") + *card.authorName, DesignKit::AppFont::caption(), face);
         author->setObjectName(QStringLiteral("authorLine"));
-        author->setWordWrap(false);
         author->setAccessibleName(QStringLiteral("Authored by ") + *card.authorName);
         setTextColour(author, secondary);
         source->addWidget(author, 0, Qt::AlignVCenter);
@@ -624,7 +575,6 @@ QWidget* DailyStudyView::buildCardFace(const ForYouFeedItem& card) {
                                                     CardColors::pink(this), devicePixelRatioF()));
         auto* count = plainLabel(QString::number(*card.likesCount), font, likes);
         count->setObjectName(QStringLiteral("likesCount"));
-        count->setWordWrap(false);
         setTextColour(count, CardColors::pink(this));
         ll->addWidget(heart, 0, Qt::AlignVCenter);
         ll->addWidget(count, 0, Qt::AlignVCenter);
@@ -634,7 +584,7 @@ QWidget* DailyStudyView::buildCardFace(const ForYouFeedItem& card) {
     }
     l->addLayout(source);
 
-    auto* title = plainLabel(card.title, textStyle(TextStyle::title2, QFont::Bold), face);
+    auto* title = plainLabel(card.title, textStyle(TextStyle::title2, QFont::Bold), face, LabelWrap::yes);
     title->setObjectName(QStringLiteral("cardTitle"));
     title->setTextInteractionFlags(Qt::TextSelectableByMouse);
     DesignKit::Accessibility::markHeading(title, card.title);
@@ -643,7 +593,7 @@ QWidget* DailyStudyView::buildCardFace(const ForYouFeedItem& card) {
     if (TrendBlock::shows(card.trendReference))
         l->addWidget(new TrendBlock(*card.trendReference, 10, face));
 
-    auto* body = plainLabel(card.body, DesignKit::AppFont::body(), face);
+    auto* body = plainLabel(card.body, DesignKit::AppFont::body(), face, LabelWrap::yes);
     body->setObjectName(QStringLiteral("cardBody"));
     body->setTextInteractionFlags(Qt::TextSelectableByMouse);
     setTextColour(body, withAlpha(text, 0.85));

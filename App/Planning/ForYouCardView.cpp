@@ -4,6 +4,7 @@
 #include "App/Planning/SourceBadge.h"
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/PlainLabel.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
 
@@ -16,31 +17,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using DesignKit::LabelWrap;
+using DesignKit::plainLabel;
+using DesignKit::setTextColour;
+using DesignKit::withAlpha;
+
 using DesignKit::TextStyle;
 using DesignKit::AppFont::textStyle;
 using NetworkKit::ForYouFeedItem;
 
 namespace {
-
-QColor withAlpha(QColor c, double alpha) {
-    c.setAlphaF(float(c.alphaF() * alpha));
-    return c;
-}
-
-void setTextColour(QWidget* widget, const QColor& colour) {
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, colour);
-    p.setColor(QPalette::ButtonText, colour);
-    widget->setPalette(p);
-}
-
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    return label;
-}
 
 // How hard the card is: semibold caption 2 in the secondary colour on the tertiary background in
 // a capsule.
@@ -86,7 +72,6 @@ ForYouCardView::ForYouCardView(ForYouFeedItem card, CardLikeState like, bool isS
         auto* author =
             plainLabel(QStringLiteral("by ") + *m_card.authorName, DesignKit::AppFont::caption(), this);
         author->setObjectName(QStringLiteral("authorLine"));
-        author->setWordWrap(false);
         m_author = author;
         header->addWidget(author, 0, Qt::AlignVCenter);
     }
@@ -95,7 +80,7 @@ ForYouCardView::ForYouCardView(ForYouFeedItem card, CardLikeState like, bool isS
         header->addWidget(new DifficultyChip(*label, this), 0, Qt::AlignVCenter);
     l->addLayout(header);
 
-    auto* title = plainLabel(m_card.title, DesignKit::AppFont::headline(), this);
+    auto* title = plainLabel(m_card.title, DesignKit::AppFont::headline(), this, LabelWrap::yes);
     title->setObjectName(QStringLiteral("cardTitle"));
     title->setTextInteractionFlags(Qt::TextSelectableByMouse);
     DesignKit::Accessibility::markHeading(title, m_card.title);
@@ -104,7 +89,7 @@ ForYouCardView::ForYouCardView(ForYouFeedItem card, CardLikeState like, bool isS
     if (TrendBlock::shows(m_card.trendReference))
         l->addWidget(new TrendBlock(*m_card.trendReference, 8, this));
 
-    auto* body = plainLabel(m_card.body, DesignKit::AppFont::body(), this);
+    auto* body = plainLabel(m_card.body, DesignKit::AppFont::body(), this, LabelWrap::yes);
     body->setObjectName(QStringLiteral("cardBody"));
     body->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_body = body;

@@ -1,5 +1,6 @@
 #include "App/Planning/ForYouFeedView.h"
 
+#include "App/Planning/FeedPlaceholders.h"
 #include "App/Planning/ForYouFeedRequest.h"
 #include "App/Planning/MnemonicGuideBlock.h"
 #include "App/Reading/ReadAloudController.h"
@@ -27,23 +28,6 @@ using NetworkKit::ForYouFeedItem;
 namespace {
 
 constexpr int kPadding = 16; // the default horizontal padding
-
-// The rounded "thin material" behind a placeholder card.
-class PlaceholderPanel : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 16, 16);
-        QColor fill = DesignKit::Color::surfaceSecondary(this);
-        fill.setAlphaF(0.85f);
-        p.fillPath(shape, fill);
-    }
-};
 
 } // namespace
 
@@ -270,27 +254,7 @@ void ForYouFeedView::render() {
 }
 
 QWidget* ForYouFeedView::buildPlaceholders() {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("feedPlaceholders"));
-    page->setAccessibleName(tr("Loading cards"));
-    auto* l = new QVBoxLayout(page);
-    l->setContentsMargins(kPadding, 12, kPadding, 0);
-    l->setSpacing(16);
-    for (int i = 0; i < 3; ++i) {
-        auto* card = new PlaceholderPanel(page);
-        card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed); // cut off below, never squeezed
-        auto* cl = new QVBoxLayout(card);
-        cl->setContentsMargins(16, 16, 16, 16);
-        cl->setSpacing(8);
-        auto* first = new DesignKit::SkeletonRow(1, card);
-        first->setMaximumWidth(120);
-        cl->addWidget(first);
-        cl->addWidget(new DesignKit::SkeletonCard(26, card));
-        cl->addWidget(new DesignKit::SkeletonRow(3, card));
-        l->addWidget(card);
-    }
-    l->addStretch(1);
-    return page;
+    return makeFeedPlaceholders(kPadding, 16, 26);
 }
 
 QWidget* ForYouFeedView::buildList() {

@@ -2,6 +2,7 @@
 
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/ExternalLinks.h"
+#include "DesignKit/PlainLabel.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
 
@@ -11,6 +12,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+using DesignKit::setTextColour;
+using DesignKit::withAlpha;
 
 using DesignKit::DynamicColor;
 
@@ -32,17 +36,6 @@ bool isWordDelimiter(char32_t c) {
     default:
         return false;
     }
-}
-
-QColor withAlpha(QColor c, double alpha) {
-    c.setAlphaF(float(c.alphaF() * alpha));
-    return c;
-}
-
-void setTextColour(QLabel* label, const QColor& colour) {
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, colour);
-    label->setPalette(p);
 }
 
 QPixmap symbolPixmap(const QString& symbol, int size, const QColor& colour, const QWidget* on) {

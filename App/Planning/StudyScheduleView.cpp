@@ -7,6 +7,7 @@
 #include "DesignKit/Color.h"
 #include "DesignKit/EmptyStateView.h"
 #include "DesignKit/NavigationStack.h"
+#include "DesignKit/PlainLabel.h"
 #include "DesignKit/RefreshControl.h"
 #include "DesignKit/Tokens.h"
 #include "NetworkKit/APIError.h"
@@ -24,17 +25,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using DesignKit::LabelWrap;
+using DesignKit::plainLabel;
+
 using NetworkKit::CalendarPreviewResponse;
 
 namespace {
-
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    return label;
-}
 
 void paintSecondary(QLabel* label) {
     QPalette pal = label->palette();
@@ -320,7 +316,8 @@ void StudyScheduleView::render() {
         auto* spinner = new ActivitySpinner(next);
         l->addWidget(spinner, 0, Qt::AlignHCenter);
         auto* text = plainLabel(QString::fromUtf8(kProgressText),
-                                DesignKit::AppFont::textStyle(DesignKit::TextStyle::subheadline), next);
+                                DesignKit::AppFont::textStyle(DesignKit::TextStyle::subheadline), next,
+                                LabelWrap::yes);
         text->setObjectName(QStringLiteral("progressText"));
         text->setAlignment(Qt::AlignCenter);
         paintSecondary(text);
@@ -335,8 +332,9 @@ void StudyScheduleView::render() {
         l->setContentsMargins(pad, pad, pad, pad);
         l->setSpacing(12);
         l->addStretch(1);
-        auto* text = plainLabel(*m_errorMessage,
-                                DesignKit::AppFont::textStyle(DesignKit::TextStyle::subheadline), next);
+        auto* text =
+            plainLabel(*m_errorMessage, DesignKit::AppFont::textStyle(DesignKit::TextStyle::subheadline),
+                       next, LabelWrap::yes);
         text->setObjectName(QStringLiteral("errorText"));
         text->setAlignment(Qt::AlignCenter);
         paintSecondary(text);
@@ -382,12 +380,12 @@ QWidget* StudyScheduleView::buildList() {
     bandLayout->setContentsMargins(16, 8, 16, 8);
     bandLayout->setSpacing(2);
     if (const auto counts = countsLine(*m_preview)) {
-        auto* label = plainLabel(*counts, DesignKit::AppFont::headline(), band);
+        auto* label = plainLabel(*counts, DesignKit::AppFont::headline(), band, LabelWrap::yes);
         label->setObjectName(QStringLiteral("countsLine"));
         bandLayout->addWidget(label);
     }
     if (const auto note = timeZoneNote(*m_preview)) {
-        auto* label = plainLabel(*note, DesignKit::AppFont::footnote(), band);
+        auto* label = plainLabel(*note, DesignKit::AppFont::footnote(), band, LabelWrap::yes);
         label->setObjectName(QStringLiteral("timeZoneNote"));
         paintSecondary(label);
         bandLayout->addWidget(label);
@@ -424,7 +422,7 @@ QWidget* StudyScheduleView::buildList() {
             auto* rl = new QVBoxLayout(row);
             rl->setContentsMargins(16, 4 + 6, 16, 4 + 6);
             rl->setSpacing(4);
-            auto* title = plainLabel(event.title, DesignKit::AppFont::headline(), row);
+            auto* title = plainLabel(event.title, DesignKit::AppFont::headline(), row, LabelWrap::yes);
             title->setObjectName(QStringLiteral("eventTitle"));
             rl->addWidget(title);
             QString accessible = event.title;

@@ -4,6 +4,7 @@
 #include "App/Profile/OnboardingHoursBand.h"
 #include "App/Profile/OnboardingOption.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/PlainLabel.h"
 #include "DesignKit/Tokens.h"
 
 #include <QApplication>
@@ -14,6 +15,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+using DesignKit::LabelWrap;
+using DesignKit::plainLabel;
 
 namespace {
 
@@ -26,14 +30,6 @@ QString secondTvShow() {
         if (c.name == QLatin1String("TV Shows") && c.items.size() > 1)
             return c.items.at(1);
     return {};
-}
-
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setFont(font);
-    return l;
 }
 
 } // namespace
@@ -105,16 +101,16 @@ ReadyStep::ReadyStep(const OnboardingAnswers& answers, QWidget* parent) : QWidge
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(12);
     const Example ex = example(answers);
-    auto* title = plainLabel(ex.title.toUpper(), DesignKit::AppFont::captionBold(), this);
+    auto* title = plainLabel(ex.title.toUpper(), DesignKit::AppFont::captionBold(), this, LabelWrap::yes);
     title->setObjectName(QStringLiteral("exampleTitle"));
     title->setAccessibleName(ex.title);
     m_muted << title;
-    auto* body = plainLabel(ex.body, DesignKit::AppFont::body(), this);
+    auto* body = plainLabel(ex.body, DesignKit::AppFont::body(), this, LabelWrap::yes);
     body->setObjectName(QStringLiteral("exampleBody"));
     auto* note = plainLabel(
         QStringLiteral(
             "An example of how we'll explain things. Real explanations come from your own material."),
-        DesignKit::AppFont::caption(), this);
+        DesignKit::AppFont::caption(), this, LabelWrap::yes);
     m_muted << note;
     column->addWidget(title);
     column->addWidget(body);
@@ -136,10 +132,10 @@ ReadyStep::ReadyStep(const OnboardingAnswers& answers, QWidget* parent) : QWidge
             auto* h = new QHBoxLayout(line);
             h->setContentsMargins(0, 0, 0, 0);
             h->setSpacing(12);
-            auto* label = plainLabel(row.label, DesignKit::AppFont::caption(), line);
+            auto* label = plainLabel(row.label, DesignKit::AppFont::caption(), line, LabelWrap::yes);
             label->setFixedWidth(kLabelColumn);
             m_muted << label;
-            auto* value = plainLabel(row.value, DesignKit::AppFont::footnote(), line);
+            auto* value = plainLabel(row.value, DesignKit::AppFont::footnote(), line, LabelWrap::yes);
             value->setObjectName(QStringLiteral("value"));
             h->addWidget(label, 0, Qt::AlignTop);
             h->addWidget(value, 1, Qt::AlignTop);

@@ -9,6 +9,7 @@
 #include "DesignKit/Color.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/PageWidth.h"
+#include "DesignKit/PlainLabel.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
 
@@ -23,6 +24,8 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+
+using DesignKit::plainLabel;
 
 using namespace NetworkKit;
 using DesignKit::TextStyle;
@@ -44,13 +47,6 @@ protected:
         p.fillPath(path, DesignKit::Color::surfaceSecondary(this));
     }
 };
-
-QLabel* plainLabel(const QString& text, QWidget* parent, const QFont& font) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    return label;
-}
 
 } // namespace
 
@@ -85,8 +81,8 @@ QuizResultView::QuizResultView(CourseSummary course, GenerateQuizRequest request
     m_ringCard->setParent(column);
     stack->addWidget(m_ringCard);
 
-    m_scoreLine = plainLabel(tr("%1 out of %2 correct").arg(m_score.correct).arg(m_score.total), column,
-                             textStyle(TextStyle::title3, QFont::Medium));
+    m_scoreLine = plainLabel(tr("%1 out of %2 correct").arg(m_score.correct).arg(m_score.total),
+                             textStyle(TextStyle::title3, QFont::Medium), column);
     m_scoreLine->setAlignment(Qt::AlignHCenter);
     stack->addWidget(m_scoreLine);
 
@@ -98,7 +94,7 @@ QuizResultView::QuizResultView(CourseSummary course, GenerateQuizRequest request
         line->setSpacing(8);
         line->addStretch(1);
         line->addWidget(new ActivitySpinner(m_tallying, 18));
-        auto* text = plainLabel(tr("Tallying rewards…"), m_tallying, textStyle(TextStyle::body));
+        auto* text = plainLabel(tr("Tallying rewards…"), textStyle(TextStyle::body), m_tallying);
         text->setObjectName(QStringLiteral("secondaryText"));
         line->addWidget(text);
         line->addStretch(1);
@@ -109,7 +105,7 @@ QuizResultView::QuizResultView(CourseSummary course, GenerateQuizRequest request
     m_rewardsLayout->setContentsMargins(0, 0, 0, 0);
     m_rewardsLayout->setSpacing(12);
     stack->addWidget(m_rewardsCard);
-    m_failure = plainLabel({}, column, textStyle(TextStyle::footnote));
+    m_failure = plainLabel({}, textStyle(TextStyle::footnote), column);
     m_failure->setObjectName(QStringLiteral("errorText"));
     m_failure->setWordWrap(true);
     m_failure->setAlignment(Qt::AlignHCenter);
@@ -291,7 +287,7 @@ void QuizResultView::buildRewards() {
         lines->setContentsMargins(12, 12, 12, 12);
         lines->setSpacing(6);
         auto* heading =
-            plainLabel(tr("Achievements unlocked"), box, textStyle(TextStyle::footnote, QFont::DemiBold));
+            plainLabel(tr("Achievements unlocked"), textStyle(TextStyle::footnote, QFont::DemiBold), box);
         heading->setObjectName(QStringLiteral("secondaryText"));
         lines->addWidget(heading);
         for (const AchievementEarned& a : *m_rewards->achievementsEarned) {
@@ -305,7 +301,7 @@ void QuizResultView::buildRewards() {
             auto* trophy = new QLabel(element);
             trophy->setPixmap(DesignKit::Symbols::pixmap(QStringLiteral("trophy.fill"), QSize(16, 16),
                                                          QuizScoring::gold(), devicePixelRatioF()));
-            auto* text = plainLabel(name, element, textStyle(TextStyle::subheadline));
+            auto* text = plainLabel(name, textStyle(TextStyle::subheadline), element);
             DesignKit::Accessibility::hide(trophy);
             DesignKit::Accessibility::hide(text);
             line->addWidget(trophy);

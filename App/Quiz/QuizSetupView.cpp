@@ -9,6 +9,7 @@
 #include "DesignKit/Color.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/PageWidth.h"
+#include "DesignKit/PlainLabel.h"
 #include "DesignKit/SegmentedControl.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
@@ -28,6 +29,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using DesignKit::plainLabel;
+
 using namespace NetworkKit;
 using DesignKit::TextStyle;
 using DesignKit::AppFont::textStyle;
@@ -43,19 +46,12 @@ std::chrono::milliseconds& tickInterval() {
     return interval;
 }
 
-QLabel* plainLabel(const QString& text, QWidget* parent, const QFont& font) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    return label;
-}
-
 // A row of a form group: a title at the leading edge and a control at the trailing one.
 QWidget* labelledRow(const QString& title, QWidget* control, QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 4, 0, 4);
-    auto* label = plainLabel(title, row, textStyle(TextStyle::body));
+    auto* label = plainLabel(title, textStyle(TextStyle::body), row);
     label->setBuddy(control);
     line->addWidget(label);
     line->addStretch(1);
@@ -109,7 +105,7 @@ void QuizSetupView::build() {
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 6, 0, 6);
         line->addWidget(new ActivitySpinner(row, 18));
-        auto* text = plainLabel(tr("Loading courses…"), row, textStyle(TextStyle::body));
+        auto* text = plainLabel(tr("Loading courses…"), textStyle(TextStyle::body), row);
         text->setObjectName(QStringLiteral("secondaryText"));
         line->addWidget(text);
         line->addStretch(1);
@@ -124,14 +120,14 @@ void QuizSetupView::build() {
         auto* lines = new QVBoxLayout(box);
         lines->setContentsMargins(0, 8, 0, 8);
         lines->setSpacing(8);
-        lines->addWidget(plainLabel(tr("No courses yet"), box, textStyle(TextStyle::headline)));
+        lines->addWidget(plainLabel(tr("No courses yet"), textStyle(TextStyle::headline), box));
         auto* hint =
-            plainLabel(tr("Upload a syllabus or lecture notes from the Library tab to start studying."), box,
-                       textStyle(TextStyle::footnote));
+            plainLabel(tr("Upload a syllabus or lecture notes from the Library tab to start studying."),
+                       textStyle(TextStyle::footnote), box);
         hint->setWordWrap(true);
         hint->setObjectName(QStringLiteral("secondaryText"));
         lines->addWidget(hint);
-        m_emptyMessage = plainLabel({}, box, textStyle(TextStyle::footnote));
+        m_emptyMessage = plainLabel({}, textStyle(TextStyle::footnote), box);
         m_emptyMessage->setObjectName(QStringLiteral("errorText"));
         m_emptyMessage->setWordWrap(true);
         m_emptyMessage->setContentsMargins(0, 4, 0, 0);
@@ -169,7 +165,7 @@ void QuizSetupView::build() {
         auto* row = new QWidget;
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 4, 0, 4);
-        m_countLabel = plainLabel({}, row, textStyle(TextStyle::body));
+        m_countLabel = plainLabel({}, textStyle(TextStyle::body), row);
         line->addWidget(m_countLabel);
         line->addStretch(1);
         m_fewer = new QToolButton(row);
@@ -224,8 +220,8 @@ void QuizSetupView::build() {
         line->addWidget(m_statusIcon, 0, Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        m_allowance = plainLabel({}, m_statusRow, textStyle(TextStyle::subheadline));
-        m_cached = plainLabel(tr("Cached quiz available"), m_statusRow, textStyle(TextStyle::caption1));
+        m_allowance = plainLabel({}, textStyle(TextStyle::subheadline), m_statusRow);
+        m_cached = plainLabel(tr("Cached quiz available"), textStyle(TextStyle::caption1), m_statusRow);
         m_cached->setObjectName(QStringLiteral("secondaryText"));
         texts->addWidget(m_allowance);
         texts->addWidget(m_cached);
@@ -237,7 +233,7 @@ void QuizSetupView::build() {
     m_statusGroup->addRow(m_statusRow);
     form->addWidget(m_statusGroup);
 
-    m_message = plainLabel({}, m_form, textStyle(TextStyle::footnote));
+    m_message = plainLabel({}, textStyle(TextStyle::footnote), m_form);
     m_message->setObjectName(QStringLiteral("errorText"));
     m_message->setWordWrap(true);
     m_message->setContentsMargins(16, 0, 16, 0);
@@ -263,11 +259,11 @@ void QuizSetupView::build() {
         line->setSpacing(8);
         line->addStretch(1);
         line->addWidget(new ActivitySpinner(m_progressLine, 20));
-        m_progressText = plainLabel({}, m_progressLine, textStyle(TextStyle::body, QFont::Medium));
+        m_progressText = plainLabel({}, textStyle(TextStyle::body, QFont::Medium), m_progressLine);
         line->addWidget(m_progressText);
         line->addStretch(1);
         block->addWidget(m_progressLine);
-        m_elapsedLabel = plainLabel({}, m_progress, textStyle(TextStyle::caption1));
+        m_elapsedLabel = plainLabel({}, textStyle(TextStyle::caption1), m_progress);
         m_elapsedLabel->setObjectName(QStringLiteral("secondaryText"));
         QFont mono = m_elapsedLabel->font();
         m_elapsedLabel->setFont(mono);

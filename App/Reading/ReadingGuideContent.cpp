@@ -6,6 +6,7 @@
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Haptics.h"
+#include "DesignKit/PlainLabel.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
 #include "NetworkKit/FlashcardRecords.h"
@@ -31,11 +32,8 @@ template <typename T> bool isPresent(const std::optional<QList<T>>& list) {
     return list && !list->isEmpty();
 }
 
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setWordWrap(true);
+QLabel* selectableLabel(const QString& text, const QFont& font, QWidget* parent) {
+    QLabel* label = DesignKit::plainLabel(text, font, parent, DesignKit::LabelWrap::yes);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
@@ -127,12 +125,12 @@ QWidget* ReadingGuideContent::column(int spacing) {
 QWidget* ReadingGuideContent::templateHeader() {
     QWidget* header = column(int(Spacing::xs));
     header->setObjectName(QStringLiteral("guideHeader"));
-    m_title = plainLabel(m_guide.chapterTitle, AppFont::title(), header);
+    m_title = selectableLabel(m_guide.chapterTitle, AppFont::title(), header);
     m_title->setObjectName(QStringLiteral("chapterTitle"));
     header->layout()->addWidget(m_title);
     const QString meta = headerMetaLine(m_guide);
     if (!meta.isEmpty()) {
-        m_meta = plainLabel(meta, AppFont::caption(), header);
+        m_meta = selectableLabel(meta, AppFont::caption(), header);
         m_meta->setObjectName(QStringLiteral("secondaryText"));
         header->layout()->addWidget(m_meta);
     }
@@ -158,10 +156,10 @@ QWidget* ReadingGuideContent::bulletRow(const QString& item) {
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(int(Spacing::sm));
     // Same font for mark and item, both top-aligned: they share the first baseline.
-    auto* mark = plainLabel(QStringLiteral("\u2022"), AppFont::body(), row);
+    auto* mark = selectableLabel(QStringLiteral("\u2022"), AppFont::body(), row);
     mark->setObjectName(QStringLiteral("bulletMark"));
     mark->setWordWrap(false);
-    auto* text = plainLabel(item, AppFont::body(), row);
+    auto* text = selectableLabel(item, AppFont::body(), row);
     text->setObjectName(QStringLiteral("bulletItem"));
     line->addWidget(mark, 0, Qt::AlignTop);
     line->addWidget(text, 1, Qt::AlignTop);
@@ -180,7 +178,7 @@ QWidget* ReadingGuideContent::cornellNotesContent() {
 
 QWidget* ReadingGuideContent::cornellGroup(const QString& label, const QStringList& items) {
     QWidget* group = column(int(Spacing::xs));
-    auto* title = plainLabel(label, AppFont::textStyle(TextStyle::subheadline, QFont::DemiBold), group);
+    auto* title = selectableLabel(label, AppFont::textStyle(TextStyle::subheadline, QFont::DemiBold), group);
     title->setObjectName(QStringLiteral("secondaryText"));
     title->setProperty("cornellGroup", true);
     group->layout()->addWidget(title);
@@ -208,11 +206,12 @@ QWidget* ReadingGuideContent::vocabularyCard(const GRVocabularyTerm& term) {
     const int pad = int(Spacing::md);
     lines->setContentsMargins(pad, pad, pad, pad);
     lines->setSpacing(2);
-    auto* name = plainLabel(term.term, AppFont::textStyle(TextStyle::subheadline, QFont::DemiBold), card);
+    auto* name =
+        selectableLabel(term.term, AppFont::textStyle(TextStyle::subheadline, QFont::DemiBold), card);
     name->setObjectName(QStringLiteral("vocabularyTerm"));
     lines->addWidget(name);
-    auto* definition =
-        plainLabel(textBeforeInContext(term.definition), AppFont::textStyle(TextStyle::subheadline), card);
+    auto* definition = selectableLabel(textBeforeInContext(term.definition),
+                                       AppFont::textStyle(TextStyle::subheadline), card);
     definition->setObjectName(QStringLiteral("secondaryText"));
     definition->setProperty("vocabularyDefinition", true);
     lines->addWidget(definition);

@@ -11,6 +11,7 @@
 #include "DesignKit/Haptics.h"
 #include "DesignKit/InlineErrorView.h"
 #include "DesignKit/PageWidth.h"
+#include "DesignKit/PlainLabel.h"
 #include "DesignKit/Sheet.h"
 #include "DesignKit/Skeleton.h"
 #include "DesignKit/Symbols.h"
@@ -32,6 +33,8 @@
 #include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using DesignKit::plainLabel;
 
 using namespace DesignKit;
 using namespace NetworkKit;
@@ -66,13 +69,6 @@ public:
         return layout() ? layout()->minimumSize() : QToolButton::minimumSizeHint();
     }
 };
-
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    return label;
-}
 
 } // namespace
 

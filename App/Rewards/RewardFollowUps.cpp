@@ -1,6 +1,7 @@
 #include "App/Rewards/RewardFollowUps.h"
 
 #include "App/Mnemonics/MnemonicDetailView.h"
+#include "App/Mnemonics/MnemonicGenerationSheet.h"
 #include "App/Rewards/RewardCard.h"
 #include "DesignKit/EmptyStateView.h"
 #include "DesignKit/PageWidth.h"
@@ -35,12 +36,10 @@ MnemonicDetail mnemonicDetail(const NetworkKit::UserRewardItem& reward) {
     return {data.mnemonic.value_or(QString()), data.explanation, data.effectiveMnemonicType()};
 }
 
-QWidget* makeMnemonicGenerationScreen(const QList<NetworkKit::DocumentItem>&,
-                                      const QList<NetworkKit::CourseSummary>&) {
-    return notePage(QStringLiteral("mnemonicGenerationScreen"), tr("Generate Mnemonic"),
-                    QStringLiteral("sparkles"), tr("Mnemonic generation"),
-                    tr("Picking a document and generating a mnemonic from it comes to this app soon. Until "
-                       "then, use the web app."));
+QWidget* makeMnemonicGenerationScreen(const QList<NetworkKit::DocumentItem>& documents,
+                                      const QList<NetworkKit::CourseSummary>& courses) {
+    // Handed the lists the Rewards screen loaded; with no documents it loads them itself.
+    return new MnemonicGenerationSheet(documents, courses);
 }
 
 QWidget* makeSongGenerationScreen(const NetworkKit::UserRewardItem& reward,

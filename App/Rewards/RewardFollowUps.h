@@ -1,8 +1,8 @@
 #pragma once
 // The screens an owned reward leads to, pushed by the owned-rewards list onto the Rewards stack:
 // the mnemonic generation screen, the study-song generation screen for one song reward, and the
-// full view of a delivered mnemonic. Until those screens exist in the app each function gives a
-// plain page that says what will be there; the list only ever calls these three.
+// full view of a delivered mnemonic. A screen not yet in the app is a plain page that says what
+// will be there; the list only ever calls these three.
 #include "NetworkKit/CourseSummary.h"
 #include "NetworkKit/DocumentRecords.h"
 #include "NetworkKit/GamificationRecords.h"

@@ -1289,6 +1289,89 @@ QStringList keyTermsFor(Request& req, const std::optional<QJsonObject>& doc, con
     return terms.mid(0, 4);
 }
 
+// The HTML guide the backend writes for acronyms and memory palaces: a pastel section per idea,
+// the initials as a grid, a table of the terms, a tip box and how to use the guide. Every term is
+// the student's own text, so it is escaped.
+QString mnemonicGuide(const QString& type, const QString& difficulty, const QStringList& terms) {
+    // The backgrounds the app gives an accent: orange, green, blue and yellow.
+    static const QStringList pastels = {QStringLiteral("#FFF3E0"), QStringLiteral("#E8F5E9"), QStringLiteral("#E3F2FD"),
+                                        QStringLiteral("#FFF9C4")};
+    static const QStringList rooms = {QStringLiteral("Front door"), QStringLiteral("Hallway"), QStringLiteral("Kitchen"),
+                                      QStringLiteral("Bedroom")};
+    static const QStringList roomIcons = {QStringLiteral("🚪"), QStringLiteral("🛋️"), QStringLiteral("🍳"),
+                                          QStringLiteral("🛏️")};
+    const auto section = [](const QString& colour) {
+        return QStringLiteral("<div style=\"background-color: %1; padding: 16px; border-radius: 12px; margin-bottom: 16px;\">\n")
+            .arg(colour);
+    };
+    QString letters;
+    for (const QString& t : terms) letters += t.front().toUpper();
+    const QString lettersHtml = letters.toHtmlEscaped();
+    const bool palace = type == u"method_of_loci";
+    QString html;
+    if (palace) {
+        html += section(pastels.at(2));
+        html += QStringLiteral("  <h3 style=\"margin-top:0;\">🏰 Memory Palace: Your Home</h3>\n");
+        html += QStringLiteral("  <p>Walk from the front door to the bedroom and meet one idea in each room.</p>\n");
+    } else {
+        html += section(pastels.at(0));
+        html += QStringLiteral("  <h3 style=\"margin-top:0;\">🧠 Acronym: %1</h3>\n").arg(lettersHtml);
+        html += QStringLiteral("  <p>Each letter of <strong>%1</strong> starts one idea, in the order you meet them:</p>\n")
+                    .arg(lettersHtml);
+    }
+    html += QStringLiteral("  <div style=\"display: grid; grid-template-columns: repeat(%1, 1fr); gap: 8px; text-align: center;\">\n")
+                .arg(terms.size());
+    for (qsizetype i = 0; i < terms.size(); ++i) {
+        const QString head = palace ? roomIcons.value(i) + u' ' + rooms.value(i) : QString(terms.at(i).front().toUpper());
+        html += QStringLiteral("    <div style=\"background:#fff; border-radius:8px; padding:8px;\"><b>%1</b><br>%2</div>\n")
+                    .arg(head.toHtmlEscaped(), terms.at(i).toHtmlEscaped());
+    }
+    html += QStringLiteral("  </div>\n");
+    html += QStringLiteral("  <div style=\"background: #FFF9C4; padding: 10px; border-radius: 8px; margin-top: 12px;\">\n");
+    html += palace ? QStringLiteral("    💡 <strong>Tip:</strong> Picture each room as vividly as you can — sounds and smells help.\n")
+                   : QStringLiteral("    💡 <strong>Tip:</strong> Say &ldquo;%1&rdquo; out loud twice before the exam.\n").arg(lettersHtml);
+    html += QStringLiteral("  </div>\n</div>\n");
+
+    for (qsizetype i = 0; i < terms.size(); ++i) {
+        const QString term = terms.at(i).toHtmlEscaped();
+        html += section(pastels.at((i + 1) % pastels.size()));
+        if (palace) {
+            html += QStringLiteral("  <h3>%1 %2: %3</h3>\n").arg(roomIcons.value(i), rooms.value(i), term);
+            html += QStringLiteral("  <p>As you step into the <em>%1</em>, <strong>%2</strong> is waiting for you.</p>\n")
+                        .arg(rooms.value(i).toLower(), term);
+        } else {
+            html += QStringLiteral("  <h3>🔤 %1 is for %2</h3>\n").arg(QString(terms.at(i).front().toUpper()).toHtmlEscaped(), term);
+            html += QStringLiteral("  <p>When you reach <strong>%1</strong> in %2, think of <em>%3</em>.</p>\n")
+                        .arg(QString(terms.at(i).front().toUpper()).toHtmlEscaped(), lettersHtml, term);
+        }
+        if (difficulty == u"hard")
+            html += QStringLiteral("  <p>Check yourself: explain <strong>%1</strong> in one sentence without looking.</p>\n").arg(term);
+        html += QStringLiteral("</div>\n");
+    }
+
+    html += section(pastels.at(1));
+    html += QStringLiteral("  <h3>📊 The ideas at a glance</h3>\n");
+    html += QStringLiteral("  <table style=\"width:100%; border-collapse: collapse;\">\n    <thead>\n");
+    html += palace ? QStringLiteral("      <tr><th>Stop</th><th>Room</th><th>Idea</th></tr>\n")
+                   : QStringLiteral("      <tr><th>Letter</th><th>Idea</th><th>Order</th></tr>\n");
+    html += QStringLiteral("    </thead>\n    <tbody>\n");
+    for (qsizetype i = 0; i < terms.size(); ++i) {
+        const QString term = terms.at(i).toHtmlEscaped();
+        html += palace ? QStringLiteral("      <tr><td>%1</td><td>%2</td><td>%3</td></tr>\n").arg(i + 1).arg(rooms.value(i), term)
+                       : QStringLiteral("      <tr><td>%1</td><td>%2</td><td>%3</td></tr>\n")
+                             .arg(QString(terms.at(i).front().toUpper()).toHtmlEscaped(), term, QString::number(i + 1));
+    }
+    html += QStringLiteral("    </tbody>\n  </table>\n</div>\n");
+
+    html += section(QStringLiteral("#F3E5F5"));
+    html += QStringLiteral("  <h3>How to Use These Mnemonics:</h3>\n");
+    html += palace ? QStringLiteral("  <p>Walk the route once a day, then try it backwards: the ideas should follow the rooms.</p>\n")
+                   : QStringLiteral("  <p>Write %1 at the top of your page first, then fill in one idea per letter before you check the table.</p>\n")
+                         .arg(lettersHtml);
+    html += QStringLiteral("</div>\n");
+    return html;
+}
+
 QJsonObject makeMnemonic(QString type, const QString& difficulty, const QStringList& terms) {
     static const QHash<QChar, QString> words{
         {u'A', QStringLiteral("Always")}, {u'B', QStringLiteral("Bring")},   {u'C', QStringLiteral("Cool")},
@@ -1297,6 +1380,7 @@ QJsonObject makeMnemonic(QString type, const QString& difficulty, const QStringL
         {u'L', QStringLiteral("Lions")},  {u'M', QStringLiteral("My")},      {u'N', QStringLiteral("Never")},
         {u'O', QStringLiteral("On")},     {u'P', QStringLiteral("Penguins")}, {u'R', QStringLiteral("Run")},
         {u'S', QStringLiteral("Sing")},   {u'T', QStringLiteral("To")},      {u'W', QStringLiteral("Whales")}};
+    const bool guide = type == u"any" || type == u"acronym" || type == u"method_of_loci";
     if (type == u"any") type = QStringLiteral("acronym");
     QString letters;
     for (const QString& t : terms) letters += t.front().toUpper();
@@ -1330,6 +1414,8 @@ QJsonObject makeMnemonic(QString type, const QString& difficulty, const QStringL
             text += QStringLiteral("%1. At the **%2** you find **%3**.\n").arg(i + 1).arg(rooms.value(i), terms.at(i));
         why = QStringLiteral("Pinning each idea to a familiar place lets you recall them in order by walking the route in your mind.");
     }
+    // Acronyms and memory palaces come as an HTML guide; the other kinds stay plain text.
+    if (guide) text = mnemonicGuide(type, difficulty, terms);
     return QJsonObject{{QStringLiteral("success"), true},
                        {QStringLiteral("mnemonic"), text.trimmed()},
                        {QStringLiteral("explanation"), why},

@@ -426,11 +426,15 @@ private slots:
         QTRY_COMPARE(v->likes().value("a/b"), (CardLikeState{true, 2}));
         QCOMPARE(shownLike("a/b"), (CardLikeState{true, 2}));
         QCOMPARE(haptics, QList<HapticFeedback>{kTap});
-        const kvtest::RecordedRequest* sent = nullptr;
-        for (const auto& r : backend->requests())
-            if (r.method == "POST")
-                sent = &r;
-        QVERIFY(sent);
+        // The optimistic count equals the answer's, so wait for the like itself to arrive.
+        const auto postedLike = [this]() -> std::optional<kvtest::RecordedRequest> {
+            for (const auto& r : backend->requests())
+                if (r.method == "POST")
+                    return r;
+            return std::nullopt;
+        };
+        QTRY_VERIFY(postedLike().has_value());
+        const std::optional<kvtest::RecordedRequest> sent = postedLike();
         QCOMPARE(sent->rawPath, QByteArray("/api/courses/foryou/cards/a%2Fb/like"));
         QCOMPARE(sent->query, QStringLiteral("concept_id=c%26d"));
         QCOMPARE(sent->body, QByteArray("{}"));

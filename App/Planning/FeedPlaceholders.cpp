@@ -1,0 +1,42 @@
+#include "App/Planning/FeedPlaceholders.h"
+
+#include "DesignKit/Color.h"
+#include "DesignKit/PlainLabel.h"
+#include "DesignKit/Skeleton.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+void MaterialPanel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 16, 16);
+    p.fillPath(shape, DesignKit::withAlpha(DesignKit::Color::surfaceSecondary(this), 0.85));
+}
+
+QWidget* makeFeedPlaceholders(int padding, int inset, int heroHeight) {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("feedPlaceholders"));
+    page->setAccessibleName(QCoreApplication::translate("FeedPlaceholders", "Loading cards"));
+    auto* l = new QVBoxLayout(page);
+    l->setContentsMargins(padding, 12, padding, 0);
+    l->setSpacing(16);
+    for (int i = 0; i < 3; ++i) {
+        auto* card = new MaterialPanel(page);
+        card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed); // cut off below, never squeezed
+        auto* cl = new QVBoxLayout(card);
+        cl->setContentsMargins(inset, inset, inset, inset);
+        cl->setSpacing(8);
+        auto* first = new DesignKit::SkeletonRow(1, card);
+        first->setMaximumWidth(120);
+        cl->addWidget(first);
+        cl->addWidget(new DesignKit::SkeletonCard(heroHeight, card));
+        cl->addWidget(new DesignKit::SkeletonRow(3, card));
+        l->addWidget(card);
+    }
+    l->addStretch(1);
+    return page;
+}
