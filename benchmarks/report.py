@@ -90,7 +90,8 @@ def main(argv):
             rows.append(("6 start-up", "no readings (see startup.py)", "", "", ""))
     width = max(len(r[0]) for r in rows) if rows else 0
     for name, figures, ratio, target, ok in rows:
-        print(f"{name:<{width}}  {figures:<34} {ratio:>7}  target {target:<14} {ok}")
+        goal = f"target {target:<14} {ok}" if target else ""
+        print(f"{name:<{width}}  {figures:<34} {ratio:>7}  {goal}".rstrip())
     return 0
 
 if __name__ == "__main__":
