@@ -322,6 +322,8 @@ private slots:
         QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         QTRY_COMPARE(view.rows().size(), 2 * DocumentsView::rowPageSize);
+        // The new rows lengthen the list once its layout has run.
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > scroll->verticalScrollBar()->value());
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         QTRY_COMPARE(view.rows().size(), 60);
         QCOMPARE(shownIds(), ids(view.filteredDocuments()));
