@@ -7,10 +7,13 @@ namespace NetworkKit {
 
 namespace {
 
-std::optional<QString> optionalText(const QHash<QString, QJsonValue>& keys, const char* field, const char* wireKey) {
-    const auto it = keys.constFind(QLatin1String(field));
+// `field` is a literal (QStringLiteral): looking it up allocates nothing, and the wire name
+// becomes a string only for the error of a value that is not text.
+std::optional<QString> optionalText(const QHash<QString, QJsonValue>& keys, const QString& field, const char* wireKey) {
+    const auto it = keys.constFind(field);
     if (it == keys.constEnd() || it->isNull() || it->isUndefined()) return std::nullopt;
-    return wire::decode<QString>(*it, QLatin1String(wireKey));
+    if (it->isString()) return it->toString();
+    return wire::decode<QString>(*it, QLatin1String(wireKey)); // throws the codec's own error
 }
 
 bool isHorizontalSpace(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
@@ -30,8 +33,8 @@ DocumentItem DocumentItem::fromJson(const QJsonValue& json) {
         wire::fail(QString(), QStringLiteral("expected a document object but found %1").arg(wire::typeName(json)));
     const QHash<QString, QJsonValue> keys = wire::convertedKeys(json.toObject());
 
-    const std::optional<QString> documentId = optionalText(keys, "documentId", "document_id");
-    const std::optional<QString> plainId = optionalText(keys, "id", "id");
+    const std::optional<QString> documentId = optionalText(keys, QStringLiteral("documentId"), "document_id");
+    const std::optional<QString> plainId = optionalText(keys, QStringLiteral("id"), "id");
     DocumentItem out;
     if (documentId) {
         out.id = *documentId;
@@ -40,18 +43,18 @@ DocumentItem DocumentItem::fromJson(const QJsonValue& json) {
     } else {
         wire::fail(QStringLiteral("id"), QStringLiteral("Document missing both id and document_id"));
     }
-    out.filename = optionalText(keys, "filename", "filename");
-    out.title = optionalText(keys, "title", "title");
-    out.documentType = optionalText(keys, "documentType", "document_type");
-    out.fileType = optionalText(keys, "fileType", "file_type");
-    out.courseId = optionalText(keys, "courseId", "course_id");
+    out.filename = optionalText(keys, QStringLiteral("filename"), "filename");
+    out.title = optionalText(keys, QStringLiteral("title"), "title");
+    out.documentType = optionalText(keys, QStringLiteral("documentType"), "document_type");
+    out.fileType = optionalText(keys, QStringLiteral("fileType"), "file_type");
+    out.courseId = optionalText(keys, QStringLiteral("courseId"), "course_id");
     if (const auto it = keys.constFind(QStringLiteral("chunkCount"));
         it != keys.constEnd() && !it->isNull() && !it->isUndefined())
         out.chunkCount = wire::decode<qint64>(*it, QStringLiteral("chunk_count"));
-    const std::optional<QString> uploadedAt = optionalText(keys, "uploadedAt", "uploaded_at");
-    const std::optional<QString> timestamp = optionalText(keys, "timestamp", "timestamp");
+    const std::optional<QString> uploadedAt = optionalText(keys, QStringLiteral("uploadedAt"), "uploaded_at");
+    const std::optional<QString> timestamp = optionalText(keys, QStringLiteral("timestamp"), "timestamp");
     out.uploadedAt = uploadedAt ? uploadedAt : timestamp;
-    out.status = optionalText(keys, "status", "status");
+    out.status = optionalText(keys, QStringLiteral("status"), "status");
     return out;
 }
 

@@ -38,12 +38,28 @@ std::optional<qint64> integerValue(const QJsonValue& v) {
     return static_cast<qint64>(d);
 }
 
+namespace {
+
+// A record list repeats the same few keys thousands of times: each thread remembers the
+// conversions it made (a bounded table: keys the backend invents cannot grow it without end).
+QString convertedKey(const QString& key) {
+    if (!key.contains(QLatin1Char('_'))) return key; // nothing to convert; shares the key's text
+    thread_local QHash<QString, QString> cache;
+    if (const auto it = cache.constFind(key); it != cache.constEnd()) return *it;
+    if (cache.size() >= 1024) cache.clear();
+    const QString converted = snakeToCamel(key);
+    cache.insert(key, converted);
+    return converted;
+}
+
+} // namespace
+
 QHash<QString, QJsonValue> convertedKeys(const QJsonObject& obj) {
     QHash<QString, QJsonValue> out;
     out.reserve(obj.size());
     for (auto it = obj.begin(); it != obj.end(); ++it) {
-        const QString key = snakeToCamel(it.key());
-        if (!out.contains(key)) out.insert(key, it.value());
+        const QString key = convertedKey(it.key());
+        if (!out.contains(key)) out.insert(key, it.value()); // the first key wins on a clash
     }
     return out;
 }

@@ -160,8 +160,12 @@ struct Codec<QList<T>> {
         const QJsonArray arr = v.toArray();
         QList<T> out;
         out.reserve(arr.size());
-        for (qsizetype i = 0; i < arr.size(); ++i)
-            out.append(wire::decode<T>(arr.at(i), path + QStringLiteral("[%1]").arg(i)));
+        for (qsizetype i = 0; i < arr.size(); ++i) {
+            if constexpr (HandDecoded<T>)
+                out.append(T::fromJson(arr.at(i))); // reports its own path: none to build per element
+            else
+                out.append(wire::decode<T>(arr.at(i), path + QStringLiteral("[%1]").arg(i)));
+        }
         return out;
     }
     static QJsonValue encode(const QList<T>& list, const QString& path) {

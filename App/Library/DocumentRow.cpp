@@ -72,17 +72,28 @@ DocumentRow::DocumentRow(DocumentItem document, bool slow, QWidget* parent)
         row->addWidget(m_failureMark, 0, Qt::AlignVCenter);
     }
 
-    m_delete = new QPushButton(tr("Delete"), this);
-    m_delete->setObjectName(QStringLiteral("swipeDeleteButton"));
-    m_delete->setCursor(Qt::PointingHandCursor);
-    m_delete->setAccessibleName(tr("Delete %1").arg(m_title));
-    m_delete->hide();
-    connect(m_delete, &QPushButton::clicked, this, [this] { Q_EMIT swipeDeleteRequested(m_document); });
-    row->addWidget(m_delete, 0, Qt::AlignVCenter);
-
+    m_row = row;
     for (QLabel* label : findChildren<QLabel*>())
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     refreshColours();
+}
+
+QPushButton* DocumentRow::deleteButton() const {
+    // Built on first use: most rows never reveal it, and a styled button is costly to build for
+    // every row of a long list.
+    if (!m_delete) {
+        auto* self = const_cast<DocumentRow*>(this);
+        m_delete = new QPushButton(tr("Delete"), self);
+        m_delete->setObjectName(QStringLiteral("swipeDeleteButton"));
+        m_delete->setCursor(Qt::PointingHandCursor);
+        m_delete->setAccessibleName(tr("Delete %1").arg(m_title));
+        m_delete->hide();
+        connect(m_delete, &QPushButton::clicked, self,
+                [self] { Q_EMIT self->swipeDeleteRequested(self->m_document); });
+        m_row->addWidget(m_delete, 0, Qt::AlignVCenter);
+        self->refreshDeleteColours();
+    }
+    return m_delete;
 }
 
 QString DocumentRow::statusText() const {
@@ -110,10 +121,15 @@ void DocumentRow::refreshColours() {
     if (m_failureMark)
         m_failureMark->setPixmap(Symbols::pixmap(QStringLiteral("exclamationmark.triangle.fill"),
                                                  QSize(18, 18), red, devicePixelRatioF()));
+    if (m_delete)
+        refreshDeleteColours();
+}
+
+void DocumentRow::refreshDeleteColours() {
     m_delete->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
                        " padding: 6px 14px; font-weight: 600; }")
-            .arg(red.name()));
+            .arg(Color::danger(this).name()));
 }
 
 void DocumentRow::changeEvent(QEvent* event) {
@@ -123,11 +139,12 @@ void DocumentRow::changeEvent(QEvent* event) {
 }
 
 bool DocumentRow::isDeleteRevealed() const {
-    return m_delete->isVisibleTo(this);
+    return m_delete && m_delete->isVisibleTo(this);
 }
 
 void DocumentRow::setDeleteRevealed(bool revealed) {
-    m_delete->setVisible(revealed);
+    if (revealed || m_delete)
+        deleteButton()->setVisible(revealed);
     if (m_spinner)
         m_spinner->setVisible(!revealed);
     if (m_failureMark)

@@ -11,6 +11,7 @@
 
 #include <QWidget>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class ActivitySpinner;
@@ -29,7 +30,7 @@ public:
 
     bool isDeleteRevealed() const;
     void setDeleteRevealed(bool revealed);
-    QPushButton* deleteButton() const { return m_delete; }
+    QPushButton* deleteButton() const;
     // The context menu as the row offers it (for tests: built, not shown).
     QMenu* makeContextMenu();
 
@@ -54,6 +55,7 @@ protected:
 
 private:
     void refreshColours();
+    void refreshDeleteColours();
     bool opens() const { return m_state == NetworkKit::DocumentItem::ProcessingState::ready; }
 
     NetworkKit::DocumentItem m_document;
@@ -66,7 +68,8 @@ private:
     QLabel* m_status = nullptr;
     QLabel* m_failureMark = nullptr;
     ActivitySpinner* m_spinner = nullptr;
-    QPushButton* m_delete = nullptr;
+    mutable QPushButton* m_delete = nullptr;
+    QHBoxLayout* m_row = nullptr;
     bool m_hovered = false;
     bool m_pressed = false;
     double m_swipe = 0;

@@ -47,6 +47,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -304,6 +305,15 @@ void DocumentsView::buildFrame() {
         m_listScroll->viewport()->setAutoFillBackground(false);
         m_listBody->setAutoFillBackground(false);
         column->addWidget(m_listScroll, 1);
+        // Rows are built a page at a time: the next page when the list nears its end.
+        connect(m_listScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+            if (value >= m_listScroll->verticalScrollBar()->maximum() - m_listScroll->viewport()->height())
+                appendRows();
+        });
+        connect(m_listScroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+            if (maximum <= m_listScroll->verticalScrollBar()->value() + m_listScroll->viewport()->height())
+                appendRows();
+        });
     }
     m_pages->addWidget(m_listPage);
 
@@ -457,6 +467,7 @@ void DocumentsView::setSearchText(const QString& text) {
     if (text == m_searchText)
         return;
     m_searchText = text;
+    m_rowLimit = rowPageSize; // another list: it starts again with one page of rows
     if (m_search && m_search->text() != text) {
         const QSignalBlocker block(m_search);
         m_search->setText(text);
@@ -468,6 +479,7 @@ void DocumentsView::setCourseFilter(const CourseFilter& filter) {
     if (filter == m_courseFilter)
         return;
     m_courseFilter = filter;
+    m_rowLimit = rowPageSize;
     render();
 }
 
@@ -670,6 +682,7 @@ bool DocumentsView::isSearching() const {
 QList<DocumentItem> DocumentsView::filteredDocuments() const {
     const QString query = m_searchText.trimmed();
     QList<DocumentItem> out;
+    out.reserve(m_documents.size());
     for (const DocumentItem& d : m_documents)
         if (documentMatches(d, query, m_courseFilter, m_courses))
             out.append(d);
@@ -1172,8 +1185,12 @@ void DocumentsView::renderList() {
         body->addWidget(error);
     }
 
-    const QList<DocumentItem> filtered = filteredDocuments();
-    auto* header = plainLabel(sectionHeader(), AppFont::footnote(), m_listBody);
+    m_rowsCard = nullptr;
+    m_listedDocuments = filteredDocuments();
+    const QList<DocumentItem>& filtered = m_listedDocuments;
+    auto* header =
+        plainLabel(sectionHeader(m_documents.size(), filtered.size(), isSearching(), m_courseFilter),
+                   AppFont::footnote(), m_listBody);
     header->setObjectName(QStringLiteral("sectionHeader"));
     header->setContentsMargins(4, 6, 4, 0);
     setForeground(header, Color::secondaryForeground(palette()));
@@ -1198,21 +1215,11 @@ void DocumentsView::renderList() {
         auto* card = new DesignKit::RowsCard(
             m_listBody, {.separatorLeading = 60, .separatorTrailing = 12, .verticalPadding = 4});
         card->setObjectName(QStringLiteral("documentRows"));
-        for (const DocumentItem& document : filtered) {
-            auto* row = new DocumentRow(document, m_slowDocIds.contains(document.id), card);
-            connect(row, &DocumentRow::activated, this, &DocumentsView::documentActivated);
-            connect(row, &DocumentRow::deleteRequested, this,
-                    [this](const DocumentItem& d) { deleteDocument(d); });
-            connect(row, &DocumentRow::swipeDeleteRequested, this, [this](const DocumentItem& d) {
-                const QList<DocumentItem> now = filteredDocuments();
-                const auto at = std::find_if(now.cbegin(), now.cend(),
-                                             [&](const DocumentItem& x) { return x.id == d.id; });
-                if (at != now.cend())
-                    deleteDocuments({int(at - now.cbegin())});
-            });
-            card->addRow(row);
-            m_rows.append(row);
-        }
+        m_rowsCard = card;
+        // As many rows as were on show before (a reload keeps the scroll position), at least a page,
+        // and through the row that had the focus.
+        m_rowLimit = std::max({m_rowLimit, rowPageSize, focusedIndex + 1});
+        appendRows();
         body->addWidget(card);
     }
     body->addStretch(1);
@@ -1225,6 +1232,31 @@ void DocumentsView::renderList() {
         if (!next)
             next = m_rows.at(std::min<qsizetype>(focusedIndex, m_rows.size() - 1));
         next->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void DocumentsView::appendRows() {
+    if (!m_rowsCard || m_rows.size() >= m_listedDocuments.size())
+        return;
+    // Called from the scroll bar: the rows already there count towards the next page.
+    if (m_rows.size() >= m_rowLimit)
+        m_rowLimit = int(m_rows.size()) + rowPageSize;
+    const qsizetype end = std::min<qsizetype>(m_listedDocuments.size(), m_rowLimit);
+    for (qsizetype i = m_rows.size(); i < end; ++i) {
+        const DocumentItem& document = m_listedDocuments.at(i);
+        auto* row = new DocumentRow(document, m_slowDocIds.contains(document.id), m_rowsCard);
+        connect(row, &DocumentRow::activated, this, &DocumentsView::documentActivated);
+        connect(row, &DocumentRow::deleteRequested, this,
+                [this](const DocumentItem& d) { deleteDocument(d); });
+        connect(row, &DocumentRow::swipeDeleteRequested, this, [this](const DocumentItem& d) {
+            const QList<DocumentItem> now = filteredDocuments();
+            const auto at =
+                std::find_if(now.cbegin(), now.cend(), [&](const DocumentItem& x) { return x.id == d.id; });
+            if (at != now.cend())
+                deleteDocuments({int(at - now.cbegin())});
+        });
+        m_rowsCard->addRow(row);
+        m_rows.append(row);
     }
 }
 

@@ -57,6 +57,7 @@ class DocumentPickerSheet;
 class ManualCourseFormView;
 namespace DesignKit {
 class RefreshControl;
+class RowsCard;
 class SearchField;
 } // namespace DesignKit
 
@@ -204,7 +205,11 @@ public:
     QMenu* addMenu() const { return m_addMenu; }
     DesignKit::RefreshControl* refreshControl() const { return m_refresh; }
     DesignKit::SearchField* searchField() const { return m_search; }
+    // The rows built so far, in list order. A long list builds its rows a page at a time
+    // (`rowPageSize`), the next page when the list is scrolled near its end, so that showing or
+    // re-filtering a large library fits in a frame.
     QList<DocumentRow*> rows() const { return m_rows; }
+    static constexpr int rowPageSize = 25;
     // The page on screen: "syllabus", "upload", "loading", "empty" or "list".
     QString currentPage() const;
     // Every text shown on the current page (for tests and tooling).
@@ -249,6 +254,7 @@ private:
     void render();
     void renderToolbar();
     void renderList();
+    void appendRows();
     void rebuildFilterMenu();
     void rebuildAddMenu();
     QWidget* makeEmptyLibraryActions();
@@ -320,6 +326,9 @@ private:
     QScrollArea* m_listScroll = nullptr;
     QWidget* m_listBody = nullptr;
     QList<DocumentRow*> m_rows;
+    DesignKit::RowsCard* m_rowsCard = nullptr;
+    QList<NetworkKit::DocumentItem> m_listedDocuments; // filteredDocuments() as the rows show it
+    int m_rowLimit = rowPageSize;
     QPointer<QToolButton> m_filterButton;
     QPointer<QToolButton> m_rewardsButton;
     QPointer<QToolButton> m_addButton;

@@ -24,6 +24,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -291,6 +293,55 @@ private slots:
         QVERIFY(view.visibleTexts().contains(QStringLiteral("No Results for “zzz ”")));
         view.searchField()->setText(QStringLiteral(" \n "));
         QCOMPARE(view.sectionHeader(), QStringLiteral("Your documents (2)"));
+    }
+
+    void aLongListBuildsItsRowsAPageAtATime() {
+        QJsonArray docs;
+        for (int i = 0; i < 60; ++i)
+            docs.append(docJson(QStringLiteral("d%1").arg(i), QStringLiteral("Reading %1").arg(i)));
+        backend->on("GET", "/api/bootstrap", library(docs));
+        DocumentsView view;
+        view.resize(700, 500);
+        view.show();
+        QTRY_COMPARE(view.documents().size(), 60);
+        QTRY_VERIFY(!view.isLoading());
+        const auto shownIds = [&] {
+            QStringList out;
+            for (const DocumentRow* row : view.rows())
+                out << row->document().id;
+            return out;
+        };
+        QCOMPARE(view.rows().size(), DocumentsView::rowPageSize);
+        QCOMPARE(shownIds(), ids(view.filteredDocuments()).mid(0, DocumentsView::rowPageSize));
+        QCOMPARE(view.sectionHeader(), QStringLiteral("Your documents (60)"));
+
+        // Scrolling to the end brings the next page, until every document has its row.
+        auto* scroll = qobject_cast<QScrollArea*>(
+            view.findChild<QWidget*>(QStringLiteral("listBody"))->parentWidget()->parentWidget());
+        QVERIFY(scroll);
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QTRY_COMPARE(view.rows().size(), 2 * DocumentsView::rowPageSize);
+        // The new rows lengthen the list once its layout has run.
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > scroll->verticalScrollBar()->value());
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QTRY_COMPARE(view.rows().size(), 60);
+        QCOMPARE(shownIds(), ids(view.filteredDocuments()));
+
+        // A reload keeps what was on show; another search starts again with one page.
+        load(view);
+        QCOMPARE(view.rows().size(), 60);
+        view.searchField()->setText(QStringLiteral("reading"));
+        QCOMPARE(view.rows().size(), DocumentsView::rowPageSize);
+
+        // The swipe's Delete button is there when revealed, and hides again.
+        DocumentRow* first = view.rows().at(0);
+        QVERIFY(!first->isDeleteRevealed());
+        first->setDeleteRevealed(true);
+        QVERIFY(first->isDeleteRevealed());
+        QCOMPARE(first->deleteButton()->text(), QStringLiteral("Delete"));
+        first->setDeleteRevealed(false);
+        QVERIFY(!first->isDeleteRevealed());
     }
 
     void readyRowsOpenOthersDoNot() {

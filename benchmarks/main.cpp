@@ -1,0 +1,28 @@
+// The benchmark runner: one application object (offscreen unless a platform is chosen) for the
+// widget benchmarks, then Google Benchmark's own command line.
+#include "BenchRegistry.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+namespace kvbench {
+std::vector<std::function<void()>>& registrations() {
+    static std::vector<std::function<void()>> all;
+    return all;
+}
+} // namespace kvbench
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    for (const auto& registration : kvbench::registrations())
+        registration();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+"""Prints each benchmark pair side by side (medians of the repetitions) with its ratio and target.
+Pairs whose baseline is a budget (one 16 ms frame, a throughput) print against that budget."""
+import json, sys
+
+FRAME_MS = 16.0
+
+def load(path):
+    with open(path) as f:
+        data = json.load(f)
+    medians, maxima = {}, {}
+    for b in data["benchmarks"]:
+        name = b.get("run_name", b["name"])
+        agg = b.get("aggregate_name")
+        if agg in (None, "median"):
+            medians[name] = b
+        if agg in (None, "max"):
+            maxima[name] = b
+    return medians, maxima, data.get("context", {})
+
+def ms(b):
+    unit = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
+    return b["real_time"] * unit
+
+def find(medians, prefix):
+    return next((b for n, b in medians.items() if n.startswith(prefix)), None)
+
+def verdict(ok):
+    return "met" if ok else "MISSED"
+
+def main(argv):
+    path = argv[1]
+    startup = argv[argv.index("--startup") + 1] if "--startup" in argv else None
+    medians, maxima, ctx = load(path)
+    print(f"Medians of the repetitions; load average at start {ctx.get('load_avg', '?')} (shared machine: compare within a pair).")
+    rows = []
+    ours, base = find(medians, "1_bootstrap_decode/ours"), find(medians, "1_bootstrap_decode/baseline")
+    if ours and base:
+        r = ms(ours) / ms(base)
+        rows.append(("1 bootstrap → BootstrapResponse vs QJsonDocument::fromJson",
+                     f"{ms(ours):.1f} ms vs {ms(base):.1f} ms", f"{r:.2f}×", "≤ 2×", verdict(r <= 2.0)))
+    big, small = find(medians, "2_guide_parse/ours"), find(medians, "2_guide_parse/baseline")
+    if big and small:
+        mbps = big["bytes_per_second"] / 1e6
+        # Time per byte at 1 MB over time per byte at 100 KB: 1 is linear, above 1 worse than linear.
+        scale = small["bytes_per_second"] / big["bytes_per_second"]
+        rows.append(("2 guide parser, 1 MB", f"{ms(big):.1f} ms = {mbps:.1f} MB/s", "", "≥ 10 MB/s", verdict(mbps >= 10)))
+        rows.append(("2 guide parser, 1 MB vs 100 KB (time per byte)",
+                     f"{ms(big):.1f} ms vs {ms(small):.2f} ms", f"{scale:.2f}×", "≈ 1× (linear)", verdict(scale <= 1.25)))
+    ours, base = find(medians, "3_notes_render/ours"), find(medians, "3_notes_render/baseline")
+    if ours and base:
+        r = ms(ours) / ms(base)
+        rows.append(("3 notes renderer vs QTextDocument::setMarkdown",
+                     f"{ms(ours):.1f} ms vs {ms(base):.1f} ms", f"{r:.2f}×", "≤ 1.5×", verdict(r <= 1.5)))
+        parse = find(medians, "3_notes_render/parse_only")
+        if parse:
+            rows.append(("3   of which grammar + inline HTML (no widgets)", f"{ms(parse):.1f} ms", "", "", ""))
+    for key, label in (("4_library_show", "4 library: show all documents"),
+                       ("4_library_filter", "4 library: re-filter for one typed character")):
+        b = find(medians, key + "/ours")
+        if b:
+            rows.append((f"{label} ({int(b.get('rows', 0))} rows after)", f"{ms(b):.1f} ms vs {FRAME_MS:.0f} ms frame",
+                         f"{ms(b) / FRAME_MS:.2f}×", "≤ 1 frame", verdict(ms(b) <= FRAME_MS)))
+    b = find(medians, "5_upload_gui_stall/ours")
+    if b:
+        worst = b.get("longest_stall_ms", 0)
+        mx = find(maxima, "5_upload_gui_stall/ours")
+        if mx:
+            worst_all = mx.get("longest_stall_ms", worst)
+        else:
+            worst_all = worst
+        rows.append((f"5 GUI thread during a {b.get('file_mb', 0):.0f} MB upload + job poll (longest stall)",
+                     f"{worst:.1f} ms (worst run {worst_all:.1f}) vs {FRAME_MS:.0f} ms", f"{worst / FRAME_MS:.2f}×",
+                     "≤ 1 frame", verdict(worst <= FRAME_MS)))
+        rows.append(("5   of which the GUI thread was on the CPU", f"{b.get('longest_busy_ms', 0):.1f} ms", "", "", ""))
+    if startup:
+        with open(startup) as f:
+            s = json.load(f)
+        if "ours" in s and "baseline" in s:
+            o, bl = s["ours"], s["baseline"]
+            r = o["first_window_ms"] / bl["first_window_ms"]
+            rows.append(("6 start-up to first window vs bare window, same modules",
+                         f"{o['first_window_ms']:.0f} ms vs {bl['first_window_ms']:.0f} ms", f"{r:.2f}×", "≤ 1.1×",
+                         verdict(r <= 1.1)))
+            r = o["rss_settled_mb"] / bl["rss_settled_mb"]
+            rows.append(("6 resident memory at the first screen, settled",
+                         f"{o['rss_settled_mb']:.0f} MB vs {bl['rss_settled_mb']:.0f} MB", f"{r:.2f}×", "≤ 1.2×",
+                         verdict(r <= 1.2)))
+        else:
+            rows.append(("6 start-up", "no readings (see startup.py)", "", "", ""))
+    width = max(len(r[0]) for r in rows) if rows else 0
+    for name, figures, ratio, target, ok in rows:
+        goal = f"target {target:<14} {ok}" if target else ""
+        print(f"{name:<{width}}  {figures:<34} {ratio:>7}  {goal}".rstrip())
+    return 0
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
