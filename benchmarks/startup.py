@@ -37,7 +37,8 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", required=True)
     ap.add_argument("--runs", type=int, default=7)
-    ap.add_argument("--display", default=os.environ.get("KV_BENCH_DISPLAY", ":141"))
+    # Without a display given, Xvfb picks a free one itself.
+    ap.add_argument("--display", default=os.environ.get("KV_BENCH_DISPLAY"))
     ap.add_argument("--settle-ms", type=int, default=2000)
     ap.add_argument("--out", required=True)
     args = ap.parse_args()
@@ -48,9 +49,22 @@ def main():
     if not shutil.which("Xvfb"):
         print("startup: Xvfb is not installed; skipped", file=sys.stderr)
         return 0
-    xvfb = subprocess.Popen(["Xvfb", args.display, "-screen", "0", "1400x900x24", "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(1.0)
+    screen = ["-screen", "0", "1400x900x24", "-nolisten", "tcp"]
+    if args.display:
+        xvfb = subprocess.Popen(["Xvfb", args.display, *screen],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(1.0)
+    else:
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), *screen], pass_fds=(write_end,),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = os.read(read_end, 16).decode().strip()
+        os.close(read_end)
+        if not number:
+            print("startup: Xvfb did not start; skipped", file=sys.stderr)
+            return 0
+        args.display = ":" + number
     try:
         samples = {name: [] for name in programs}
         for name, program in programs.items():  # warm-up: page cache, font cache

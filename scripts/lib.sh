@@ -38,3 +38,9 @@ kv_build() {
     for t in ${KV_TARGETS:-}; do targets+=(--target "$t"); done
     cmake --build "$dir" --parallel "${KV_JOBS:-$(nproc)}" "${targets[@]}"
 }
+
+# kv_dev_key <port>: the dev backend's publishable sign-in key for a backend on 127.0.0.1:<port>.
+# The key names the sign-in service's address: "pk_test_" + base64url("host:port/path").
+kv_dev_key() {
+    echo "pk_test_$(printf '127.0.0.1:%s/auth' "$1" | base64 -w0 | tr '+/' '-_' | tr -d '=')"
+}
