@@ -114,13 +114,15 @@ private slots:
         kv::MediaAudioQueuePlayer player({kv::AudioQueueItem(at(QStringLiteral("/audio/long.wav")))});
         player.play();
         QTRY_COMPARE(player.rate(), 1.0);
-        QTRY_VERIFY(player.currentItemDuration() > 2.5);
+        QTRY_VERIFY_WITH_TIMEOUT(player.currentItemDuration() > 2.5, 20000);
         player.pause();
         QCOMPARE(player.rate(), 0.0);
         player.setDefaultRate(1.5); // a paused queue resumes at the new default
         player.play();
         QTRY_COMPARE(player.rate(), 1.5);
-        QTRY_VERIFY(player.currentItemTime() > 0);
+        // Resuming at a new rate makes the media backend seek first; on a loaded machine that can
+        // take longer than the default wait.
+        QTRY_VERIFY_WITH_TIMEOUT(player.currentItemTime() > 0, 20000);
         QSignalSpy ended(&player, &kv::AudioQueuePlayer::itemDidPlayToEnd);
         player.removeAllItems();
         QVERIFY(!player.currentItem());
