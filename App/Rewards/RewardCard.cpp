@@ -8,6 +8,7 @@
 #include "DesignKit/Card.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Haptics.h"
+#include "DesignKit/PlainLabel.h"
 #include "DesignKit/Skeleton.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
@@ -25,6 +26,8 @@
 #include <QVBoxLayout>
 
 #include <utility>
+
+using DesignKit::withAlpha;
 
 using NetworkKit::RewardFulfillmentData;
 using NetworkKit::RewardKind;
@@ -56,11 +59,6 @@ KindLook look(RewardKind kind) {
         break;
     }
     return {"gift.fill", &kOrange, QT_TRANSLATE_NOOP("RewardCard", "Reward")};
-}
-
-QColor withAlpha(QColor c, double alpha) {
-    c.setAlphaF(float(c.alphaF() * alpha));
-    return c;
 }
 
 // Present and at least one character long.
