@@ -8,6 +8,7 @@
 #include "DesignKit/Card.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Haptics.h"
+#include "DesignKit/LayoutButton.h"
 #include "DesignKit/PlainLabel.h"
 #include "DesignKit/Skeleton.h"
 #include "DesignKit/Symbols.h"
@@ -164,18 +165,10 @@ private:
     int m_maxLines;
 };
 
-// A push button whose look is the layout it holds, sized by that layout.
-class LayoutButton : public QPushButton {
+// A layout-sized button that draws only a focus ring around its content.
+class FocusRingButton : public DesignKit::LayoutButton {
 public:
-    using QPushButton::QPushButton;
-    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QPushButton::sizeHint(); }
-    QSize minimumSizeHint() const override {
-        return layout() ? layout()->minimumSize() : QPushButton::minimumSizeHint();
-    }
-    bool hasHeightForWidth() const override { return layout() && layout()->hasHeightForWidth(); }
-    int heightForWidth(int width) const override {
-        return layout() ? layout()->totalHeightForWidth(width) : QPushButton::heightForWidth(width);
-    }
+    using DesignKit::LayoutButton::LayoutButton;
 
 protected:
     // No bezel: the content is the look. Keyboard focus shows as a ring around it.
@@ -425,7 +418,7 @@ QWidget* RewardCard::mnemonicSection() {
     }
 
     // The preview is one button: a click (or Return/Space) opens the mnemonic in full.
-    auto* preview = new LayoutButton;
+    auto* preview = new FocusRingButton;
     preview->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     preview->setObjectName(QStringLiteral("mnemonicPreview"));
     preview->setFlat(true);
