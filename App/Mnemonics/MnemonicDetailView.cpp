@@ -5,6 +5,7 @@
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/PageWidth.h"
+#include "DesignKit/PlainLabel.h"
 #include "DesignKit/ReducedMotion.h"
 #include "DesignKit/ShadowPainter.h"
 #include "DesignKit/Tokens.h"
@@ -45,11 +46,8 @@ QColor secondary(const QPalette& palette) {
     return Color::secondaryForeground(palette);
 }
 
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setFont(font);
+QLabel* selectableLabel(const QString& text, const QFont& font, QWidget* parent) {
+    QLabel* label = DesignKit::plainLabel(text, font, parent);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
@@ -135,12 +133,12 @@ public:
         brandFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
         const QFont notesFont = AppFont::textStyle(TextStyle::caption2, QFont::Medium);
         auto brand = [&](QWidget* parent) {
-            auto* l = plainLabel(tr("KESTROVA"), brandFont, parent);
+            auto* l = selectableLabel(tr("KESTROVA"), brandFont, parent);
             keepColor(l, purple);
             return l;
         };
         auto notes = [&](QWidget* parent) {
-            auto* l = plainLabel(tr("Mnemonic Notes"), notesFont, parent);
+            auto* l = selectableLabel(tr("Mnemonic Notes"), notesFont, parent);
             keepColor(l, secondary);
             return l;
         };
@@ -150,7 +148,7 @@ public:
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
         row->addWidget(brand(m_wide), 0, Qt::AlignVCenter);
-        auto* bar = plainLabel(tr("|"), caption, m_wide);
+        auto* bar = selectableLabel(tr("|"), caption, m_wide);
         bar->setTextInteractionFlags(Qt::NoTextInteraction);
         keepColor(bar, secondary);
         Accessibility::hide(bar);
@@ -273,7 +271,7 @@ MnemonicDetailView::MnemonicDetailView(const QString& mnemonic, const std::optio
     if (explanation && !explanation->isEmpty()) {
         QFont italic = AppFont::footnote();
         italic.setItalic(true);
-        m_explanationLabel = plainLabel(*explanation, italic, m_card);
+        m_explanationLabel = selectableLabel(*explanation, italic, m_card);
         m_explanationLabel->setWordWrap(true);
         m_explanationLabel->setContentsMargins(0, 2, 0, 0);
         keepColor(m_explanationLabel, secondary);

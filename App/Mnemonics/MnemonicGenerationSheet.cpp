@@ -13,6 +13,7 @@
 #include "DesignKit/AccessibilityAnnouncement.h"
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/LayoutButton.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/PageWidth.h"
 #include "DesignKit/PlainLabel.h"
@@ -134,21 +135,13 @@ private:
 };
 
 // The result card: one button holding the mnemonic, on a rounded secondary surface.
-class ResultCardButton : public QPushButton {
+class ResultCardButton : public DesignKit::LayoutButton {
 public:
-    explicit ResultCardButton(QWidget* parent = nullptr) : QPushButton(parent) {
+    explicit ResultCardButton(QWidget* parent = nullptr) : LayoutButton(parent) {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_Hover);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    }
-    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QPushButton::sizeHint(); }
-    QSize minimumSizeHint() const override {
-        return layout() ? layout()->minimumSize() : QPushButton::minimumSizeHint();
-    }
-    bool hasHeightForWidth() const override { return layout() && layout()->hasHeightForWidth(); }
-    int heightForWidth(int width) const override {
-        return layout() ? layout()->totalHeightForWidth(width) : QPushButton::heightForWidth(width);
     }
 
 protected:

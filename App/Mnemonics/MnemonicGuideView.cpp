@@ -6,6 +6,7 @@
 #include "App/Text/MnemonicView.h"
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/PlainLabel.h"
 #include "DesignKit/ShadowPainter.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
@@ -23,17 +24,14 @@
 #include <cmath>
 #include <limits>
 
+using DesignKit::withAlpha;
+
 using namespace DesignKit;
 
 namespace {
 
 void tint(QWidget* widget, MnemonicAccentStyle::Resolver color) {
     MnemonicAccentStyle::keepTextColor(widget, std::move(color));
-}
-
-QColor withAlpha(QColor color, double alpha) {
-    color.setAlphaF(float(color.alphaF() * alpha));
-    return color;
 }
 
 // A rounded box with an optional border drawn inside its edge.

@@ -4,6 +4,7 @@
 #include "App/Shell/ActivitySpinner.h"
 #include "DesignKit/Card.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/PlainLabel.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
 
@@ -13,6 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using DesignKit::withAlpha;
+
 using NetworkKit::RewardCatalogItem;
 
 namespace {
@@ -21,11 +24,6 @@ namespace {
 constexpr DesignKit::DynamicColor kYellow{1.0, 0.839, 0.039, 1, 1.0, 0.8, 0.0, 1};
 constexpr DesignKit::DynamicColor kIndigo{0.369, 0.361, 0.902, 1, 0.345, 0.337, 0.839, 1};
 constexpr DesignKit::DynamicColor kGray{0.557, 0.557, 0.576, 1, 0.557, 0.557, 0.576, 1};
-
-QColor withAlpha(QColor c, double alpha) {
-    c.setAlphaF(float(c.alphaF() * alpha));
-    return c;
-}
 
 QLabel* textLabel(const QString& text, const QFont& font, QWidget* parent) {
     auto* label = new QLabel(text, parent);

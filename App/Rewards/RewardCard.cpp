@@ -8,6 +8,8 @@
 #include "DesignKit/Card.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Haptics.h"
+#include "DesignKit/LayoutButton.h"
+#include "DesignKit/PlainLabel.h"
 #include "DesignKit/Skeleton.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
@@ -25,6 +27,8 @@
 #include <QVBoxLayout>
 
 #include <utility>
+
+using DesignKit::withAlpha;
 
 using NetworkKit::RewardFulfillmentData;
 using NetworkKit::RewardKind;
@@ -56,11 +60,6 @@ KindLook look(RewardKind kind) {
         break;
     }
     return {"gift.fill", &kOrange, QT_TRANSLATE_NOOP("RewardCard", "Reward")};
-}
-
-QColor withAlpha(QColor c, double alpha) {
-    c.setAlphaF(float(c.alphaF() * alpha));
-    return c;
 }
 
 // Present and at least one character long.
@@ -166,18 +165,10 @@ private:
     int m_maxLines;
 };
 
-// A push button whose look is the layout it holds, sized by that layout.
-class LayoutButton : public QPushButton {
+// A layout-sized button that draws only a focus ring around its content.
+class FocusRingButton : public DesignKit::LayoutButton {
 public:
-    using QPushButton::QPushButton;
-    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QPushButton::sizeHint(); }
-    QSize minimumSizeHint() const override {
-        return layout() ? layout()->minimumSize() : QPushButton::minimumSizeHint();
-    }
-    bool hasHeightForWidth() const override { return layout() && layout()->hasHeightForWidth(); }
-    int heightForWidth(int width) const override {
-        return layout() ? layout()->totalHeightForWidth(width) : QPushButton::heightForWidth(width);
-    }
+    using DesignKit::LayoutButton::LayoutButton;
 
 protected:
     // No bezel: the content is the look. Keyboard focus shows as a ring around it.
@@ -427,7 +418,7 @@ QWidget* RewardCard::mnemonicSection() {
     }
 
     // The preview is one button: a click (or Return/Space) opens the mnemonic in full.
-    auto* preview = new LayoutButton;
+    auto* preview = new FocusRingButton;
     preview->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     preview->setObjectName(QStringLiteral("mnemonicPreview"));
     preview->setFlat(true);

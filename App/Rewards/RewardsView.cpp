@@ -13,6 +13,7 @@
 #include "DesignKit/ConfettiBurst.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/PageWidth.h"
+#include "DesignKit/PlainLabel.h"
 #include "DesignKit/ReducedMotion.h"
 #include "DesignKit/RefreshControl.h"
 #include "DesignKit/SegmentedControl.h"
@@ -32,6 +33,8 @@
 #include <QVariantAnimation>
 
 #include <cmath>
+
+using DesignKit::plainLabel;
 
 using NetworkKit::BootstrapResponse;
 using NetworkKit::CreditsBalance;
@@ -75,13 +78,6 @@ protected:
         p.fillRect(QRectF(0, height() - 1, width(), 1), DesignKit::Color::separator(this));
     }
 };
-
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    return label;
-}
 
 void tint(QLabel* label, const QColor& colour) {
     QPalette p = label->palette();
