@@ -6,7 +6,9 @@
 #include "Platform/NotificationCenter.h"
 #include "support/FakeBackend.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
 
@@ -109,9 +111,14 @@ private slots:
     }
 
     void pauseRateAndRemoval() {
-        backend.on("GET", QStringLiteral("/audio/long.wav"),
-                   Reply{200, toneWav(3000), {{"Content-Type", "audio/wav"}}, 0});
-        kv::MediaAudioQueuePlayer player({kv::AudioQueueItem(at(QStringLiteral("/audio/long.wav")))});
+        // From a file: a rate change is a seek, and the fake server answers no byte ranges, so over
+        // HTTP the resumed item could stall depending on how much had been buffered.
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("long.wav")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(toneWav(3000));
+        file.close();
+        kv::MediaAudioQueuePlayer player({kv::AudioQueueItem(QUrl::fromLocalFile(file.fileName()))});
         player.play();
         QTRY_COMPARE(player.rate(), 1.0);
         QTRY_VERIFY_WITH_TIMEOUT(player.currentItemDuration() > 2.5, 20000);
