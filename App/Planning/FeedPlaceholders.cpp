@@ -1,6 +1,7 @@
 #include "App/Planning/FeedPlaceholders.h"
 
 #include "DesignKit/Color.h"
+#include "DesignKit/InlineErrorView.h"
 #include "DesignKit/PlainLabel.h"
 #include "DesignKit/Skeleton.h"
 
@@ -39,4 +40,25 @@ QWidget* makeFeedPlaceholders(int padding, int inset, int heroHeight) {
     }
     l->addStretch(1);
     return page;
+}
+
+QWidget* makeFeedError(int padding, const QString& text, std::function<void()> retry) {
+    auto* page = new QWidget;
+    auto* l = new QVBoxLayout(page);
+    l->setContentsMargins(padding, 24, padding, 0);
+    auto* error = new DesignKit::InlineErrorView(text, std::move(retry), page);
+    error->setObjectName(QStringLiteral("feedError"));
+    l->addWidget(error);
+    l->addStretch(1);
+    return page;
+}
+
+void replaceFeedPage(QBoxLayout* column, QWidget* current, QWidget* next) {
+    next->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    if (current) {
+        column->removeWidget(current);
+        current->hide();
+        current->deleteLater();
+    }
+    column->addWidget(next, 1);
 }

@@ -3,6 +3,10 @@
 // "thin material" panels with shimmering skeleton rows, cut off below rather than squeezed.
 #include <QWidget>
 
+#include <functional>
+
+class QBoxLayout;
+
 // The rounded translucent panel behind a feed card (and its placeholders).
 class MaterialPanel : public QWidget {
 public:
@@ -15,3 +19,10 @@ protected:
 // `padding` is the page's horizontal padding, `inset` the panel's own margin and `heroHeight`
 // the height of the large skeleton block in the middle of each panel.
 QWidget* makeFeedPlaceholders(int padding, int inset, int heroHeight);
+
+// The error page of a feed: the inline error with its Retry, near the top of the page.
+QWidget* makeFeedError(int padding, const QString& text, std::function<void()> retry);
+
+// Puts `next` in `column` in place of `current` (which may be null). The old page is deleted
+// later: its Retry may be the button whose click is being handled.
+void replaceFeedPage(QBoxLayout* column, QWidget* current, QWidget* next);

@@ -9,7 +9,6 @@
 #include "DesignKit/Color.h"
 #include "DesignKit/EmptyStateView.h"
 #include "DesignKit/Haptics.h"
-#include "DesignKit/InlineErrorView.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/PageWidth.h"
 #include "DesignKit/RefreshControl.h"
@@ -217,17 +216,9 @@ void ForYouFeedView::render() {
         case Content::placeholders:
             next = buildPlaceholders();
             break;
-        case Content::error: {
-            next = new QWidget;
-            auto* l = new QVBoxLayout(next);
-            l->setContentsMargins(kPadding, 24, kPadding, 0);
-            auto* error = new DesignKit::InlineErrorView(
-                errorText, [this] { m_refresh->trigger(); }, next);
-            error->setObjectName(QStringLiteral("feedError"));
-            l->addWidget(error);
-            l->addStretch(1);
+        case Content::error:
+            next = makeFeedError(kPadding, errorText, [this] { m_refresh->trigger(); });
             break;
-        }
         case Content::empty:
             next = new DesignKit::EmptyStateView(QStringLiteral("sparkles"), QString::fromUtf8(kEmptyTitle),
                                                  QString::fromUtf8(kEmptyMessage));
@@ -237,14 +228,7 @@ void ForYouFeedView::render() {
             next = buildList();
             break;
         }
-        next->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-        if (m_contentWidget) {
-            // Later: Retry may be the button whose click is being handled.
-            m_column->removeWidget(m_contentWidget);
-            m_contentWidget->hide();
-            m_contentWidget->deleteLater();
-        }
-        m_column->addWidget(next, 1);
+        replaceFeedPage(m_column, m_contentWidget, next);
         m_contentWidget = next;
         m_shownContent = kind;
         m_shownError = errorText;
