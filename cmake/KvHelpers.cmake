@@ -110,6 +110,13 @@ function(kv_add_library target)
     endif()
 endfunction()
 
+# Qt's test module compiles each test's absolute source and build folders into it
+# (QT_TESTCASE_SOURCEDIR/BUILDDIR), so no two checkouts could share a compiled test in the compiler
+# cache. Tests find their fixtures next to the executable instead (see kv_add_tests_in).
+get_target_property(kv_test_defs Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+list(FILTER kv_test_defs EXCLUDE REGEX "^QT_TESTCASE_(SOURCE|BUILD)DIR=")
+set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${kv_test_defs}")
+
 # kv_add_test(<name> SOURCES ... [LIBS ...])
 # One QtTest executable registered with CTest; GUI tests run offscreen.
 function(kv_add_test name)
@@ -130,6 +137,10 @@ endfunction()
 function(kv_add_tests_in dir)
     cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
     file(GLOB tests CONFIGURE_DEPENDS "${dir}/tst_*.cpp")
+    # QFINDTESTDATA("fixtures/…") looks beside the test executable first.
+    if(IS_DIRECTORY "${dir}/fixtures" AND NOT EXISTS "${CMAKE_CURRENT_BINARY_DIR}/fixtures")
+        file(CREATE_LINK "${dir}/fixtures" "${CMAKE_CURRENT_BINARY_DIR}/fixtures" SYMBOLIC)
+    endif()
     foreach(src ${tests})
         get_filename_component(n ${src} NAME_WE)
         kv_add_test(${n} SOURCES ${src} LIBS ${ARG_LIBS})

@@ -20,11 +20,46 @@ kv_install_packages() {
     fi
 }
 
+# Compiler cache. Every clone of the project shares the user's ccache directory, and paths are
+# made relative to the clone's root, so a fresh clone in another folder (CI) compiles little that
+# the working copy has not compiled already. KV_CCACHE=0 turns it off.
+kv_ccache_enabled() {
+    [ "${KV_CCACHE:-1}" != 0 ] && command -v ccache >/dev/null
+}
+kv_ccache_setup() {
+    kv_ccache_enabled || return 0
+    export CCACHE_BASEDIR="$ROOT"
+    export CCACHE_NOHASHDIR=1
+    # A fresh clone gives every header a new time stamp; the precompiled header needs the first two.
+    export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+    # Room for the sanitizer build and the app build of two revisions.
+    export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
+}
+
+# kv_ccache_summary: one line of this run's figures (the caller zeroes the statistics first).
+kv_ccache_summary() {
+    kv_ccache_enabled || return 0
+    ccache --print-stats 2>/dev/null | awk '
+        $1 == "direct_cache_hit" || $1 == "preprocessed_cache_hit" { hit += $2 }
+        $1 == "cache_miss" { miss += $2 }
+        END {
+            total = hit + miss
+            if (total == 0) { print "ccache: nothing compiled"; exit }
+            printf "ccache: %d of %d compilations from the cache (%.1f %%), %d compiled\n", hit, total, 100 * hit / total, miss
+        }'
+}
+
 # kv_build <build-dir> [cmake options...]
 kv_build() {
     local dir="$1"; shift
     local gen=()
     command -v ninja >/dev/null && gen=(-G Ninja)
+    if kv_ccache_enabled; then
+        kv_ccache_setup
+        set -- "$@" -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache
+    else
+        set -- "$@" -DCMAKE_CXX_COMPILER_LAUNCHER= -DCMAKE_C_COMPILER_LAUNCHER=
+    fi
     if [ ! -f "$dir/CMakeCache.txt" ]; then
         cmake -S "$ROOT" -B "$dir" "${gen[@]}" "$@"
     else

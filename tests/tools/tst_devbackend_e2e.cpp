@@ -82,13 +82,16 @@ private slots:
     void initTestCase() {
         const quint16 port = freePort();
         QVERIFY(port != 0);
-        QVERIFY2(QFile::exists(QStringLiteral(KV_DEV_BACKEND_PATH)), KV_DEV_BACKEND_PATH);
+        // CTest passes the program's path in the environment (a compiled-in path would differ per
+        // checkout and keep this file out of the compiler cache).
+        const QString program = qEnvironmentVariable("KV_DEV_BACKEND_PATH");
+        QVERIFY2(!program.isEmpty() && QFile::exists(program), qPrintable(program));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("KV_DEV_SETTINGS"),
                    QDir::temp().filePath(QStringLiteral("kv-e2e-unused.ini")));
         m_server.setProcessEnvironment(env);
         m_server.setProcessChannelMode(QProcess::SeparateChannels);
-        m_server.start(QStringLiteral(KV_DEV_BACKEND_PATH),
+        m_server.start(program,
                        {QStringLiteral("--port"), QString::number(port)});
         QVERIFY(m_server.waitForStarted(10000));
         const QString listening =
