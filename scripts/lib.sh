@@ -30,6 +30,9 @@ kv_ccache_setup() {
     kv_ccache_enabled || return 0
     export CCACHE_BASEDIR="$ROOT"
     export CCACHE_NOHASHDIR=1
+    # Take the header list from the compiler's own -MD output instead of running the preprocessor
+    # a second time on every miss.
+    export CCACHE_DEPEND=1
     # A fresh clone gives every header a new time stamp; the precompiled header needs the first two.
     export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
     # Room for the sanitizer build and the app build of two revisions.
