@@ -63,7 +63,7 @@ kv_build() {
     if kv_ccache_enabled; then
         kv_ccache_setup
         mkdir -p "$dir"
-        export CCACHE_STATSLOG="$dir/ccache-stats.log"
+        export CCACHE_STATSLOG="$(cd "$dir" && pwd)/ccache-stats.log"
         rm -f "$CCACHE_STATSLOG"
         set -- "$@" -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache
     else
