@@ -8,6 +8,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSet>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUuid>
@@ -204,6 +205,8 @@ QCoro::Task<QByteArray> sendImpl(std::shared_ptr<APIClient::Impl> d, QString pat
         // One total limit for the attempt, however many redirects it follows.
         const QDeadlineTimer deadline(limits.total);
         Outcome out;
+        // Every address this attempt has asked for: a redirect back to one of them is a loop.
+        QSet<QUrl> visited{current.url().adjusted(QUrl::RemoveFragment)};
         for (int hop = 0;; ++hop) {
             out = co_await transfer(d->manager, current, currentMethod, currentBody, limits.inactivity,
                                     deadline, st);
@@ -211,7 +214,13 @@ QCoro::Task<QByteArray> sendImpl(std::shared_ptr<APIClient::Impl> d, QString pat
                 !out.redirectTarget.isValid() || out.redirectTarget.isEmpty() || hop >= kMaxRedirects)
                 break;
             // Follow the redirect, re-pointed at the backend host.
-            current.setUrl(d->redirects.rewrite(current.url().resolved(out.redirectTarget)));
+            const QUrl next = d->redirects.rewrite(current.url().resolved(out.redirectTarget));
+            const QUrl address = next.adjusted(QUrl::RemoveFragment);
+            if (visited.contains(address))
+                throw APIError::server(out.status,
+                                       QStringLiteral("The server redirected the request in a loop."));
+            visited.insert(address);
+            current.setUrl(next);
             const bool keepsMethod = out.status == 307 || out.status == 308;
             if (!keepsMethod && currentMethod != "GET" && currentMethod != "HEAD") {
                 currentMethod = "GET";
