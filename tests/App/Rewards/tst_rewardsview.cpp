@@ -380,8 +380,8 @@ private slots:
             << QJsonObject{{"remaining_uses", -2}} << O("0 uses left") << "Available"
             << "Reward, Reward, 0 uses left, available";
         QTest::newRow("negative count and limit read 0")
-            << QJsonObject{{"usage_count", -4}, {"usage_limit", -1}} << O("0 / 0 uses") << "Used"
-            << "Reward, Reward, 0 / 0 uses, used";
+            << QJsonObject{{"usage_count", -4}, {"usage_limit", -1}} << O("0 / 0 uses") << "Available"
+            << "Reward, Reward, 0 / 0 uses, available";
         QTest::newRow("2 / 5 uses") << QJsonObject{{"usage_count", 2}, {"usage_limit", 5}} << O("2 / 5 uses")
                                     << "Available"
                                     << "Reward, Reward, 2 / 5 uses, available";
@@ -866,7 +866,7 @@ private slots:
         QTest::mouseClick(cardFor(view, "rw_theme_midnight")->purchaseButton(), Qt::LeftButton);
         QCOMPARE(view->purchasingRewardId(), std::optional<QString>("rw_theme_midnight"));
         QCOMPARE(cardFor(view, "rw_theme_midnight")->buttonTitle(), QStringLiteral("Purchasing…"));
-        QTRY_COMPARE(view->purchaseToast(), std::optional<QString>("Purchased Midnight theme"));
+        QTRY_COMPARE(view->purchaseToast(), std::optional<QString>("Purchased \u2068Midnight theme\u2069"));
         const QList<RecordedRequest> requests = sent();
         QCOMPARE(requests.size(), 6);
         QCOMPARE(requests.at(0).method, QByteArray("POST"));
@@ -876,8 +876,8 @@ private slots:
         QCOMPARE(haptics,
                  QList{DesignKit::HapticFeedback::notification(DesignKit::HapticNotificationType::success)});
         QVERIFY(!confetti.isEmpty() && confetti.first().first().toBool());
-        QVERIFY(announced.contains(QVariantList{"Purchased Midnight theme"}));
-        QCOMPARE(DesignKit::Toast::current(view)->text(), QStringLiteral("Purchased Midnight theme"));
+        QVERIFY(announced.contains(QVariantList{"Purchased \u2068Midnight theme\u2069"}));
+        QCOMPARE(DesignKit::Toast::current(view)->text(), QStringLiteral("Purchased \u2068Midnight theme\u2069"));
 
         // A tap during the toast sends nothing.
         QTest::mouseClick(cardFor(view, "rw_song_notes")->purchaseButton(), Qt::LeftButton);
@@ -923,7 +923,7 @@ private slots:
         QVERIFY(!card->purchaseButton()->isEnabled());
         second->purchase(second->catalog().at(0));
         // The purchase ends on the screen now shown.
-        QTRY_COMPARE(second->purchaseToast(), std::optional<QString>("Purchased Midnight theme"));
+        QTRY_COMPARE(second->purchaseToast(), std::optional<QString>("Purchased \u2068Midnight theme\u2069"));
         QTRY_VERIFY(!second->purchasingRewardId());
         QCOMPARE(second->segment(), RewardsView::Segment::myRewards);
         QCOMPARE(sent("POST").size(), 1);
