@@ -66,7 +66,13 @@ public:
     }
 };
 
-QAccessibleInterface* factory(const QString&, QObject* object) {
+// Asked for each class of every object that gains focus, web engine items included. Those come
+// from a library built without type information, so they are left alone by their class names (a
+// widget is always asked about under its own classes before QObject).
+QAccessibleInterface* factory(const QString& className, QObject* object) {
+    if (className == QLatin1String("QObject") || className.startsWith(QLatin1String("QQuick")) ||
+        className.startsWith(QLatin1String("QtWebEngine")))
+        return nullptr;
     auto* w = qobject_cast<QWidget*>(object);
     if (!w)
         return nullptr;

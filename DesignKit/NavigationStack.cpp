@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QResizeEvent>
@@ -60,6 +61,7 @@ NavigationStack::NavigationStack(QWidget* root, QWidget* parent) : QWidget(paren
 }
 
 NavigationStack::~NavigationStack() {
+    setInputBlocked(false);
     if (m_animation)
         m_animation->stop();
 }
@@ -67,6 +69,12 @@ NavigationStack::~NavigationStack() {
 void NavigationStack::push(QWidget* page) {
     if (!page || indexOf(page) >= 0)
         return;
+    if (isAnimating() && m_slidingForward) {
+        // A second push while the first still slides in is a repeated click, not a new wish.
+        page->hide();
+        page->deleteLater();
+        return;
+    }
     finishAnimation();
 
     auto* frame = new QWidget(this);
@@ -220,10 +228,13 @@ void NavigationStack::slide(QWidget* incoming, QWidget* outgoing, bool forward, 
             });
     connect(animation, &QVariantAnimation::finished, this, [this] { finishAnimation(); });
     m_animation = animation;
+    m_slidingForward = forward;
+    setInputBlocked(true);
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void NavigationStack::finishAnimation() {
+    setInputBlocked(false);
     if (m_animation) {
         QVariantAnimation* animation = m_animation;
         m_animation = nullptr;
@@ -265,6 +276,13 @@ int NavigationStack::indexOf(const QWidget* page) const {
         if (m_entries.at(i).page == page)
             return i;
     return -1;
+}
+
+bool NavigationStack::isBackKey(const QKeyEvent* event) {
+    if (!event)
+        return false;
+    const QKeyCombination pressed = event->keyCombination();
+    return pressed == QKeyCombination(Qt::Key_Escape) || QKeySequence(pressed) == NavigationBar::backShortcut();
 }
 
 NavigationStack* NavigationStack::of(const QWidget* widget) {
@@ -413,7 +431,43 @@ void NavigationStack::resizeEvent(QResizeEvent* event) {
             e.frame->setGeometry(rect());
 }
 
+void NavigationStack::setInputBlocked(bool blocked) {
+    if (blocked == m_inputBlocked || !qApp)
+        return;
+    m_inputBlocked = blocked;
+    if (blocked)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool NavigationStack::swallowsDuringSlide(QObject* watched, QEvent* event) const {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::ContextMenu:
+        break;
+    default:
+        return false;
+    }
+    if (!watched->isWidgetType())
+        return false;
+    // The leaving page of a pop is no longer an entry but still a child of the stack.
+    return isInside(static_cast<const QWidget*>(watched), this);
+}
+
 bool NavigationStack::eventFilter(QObject* watched, QEvent* event) {
+    if (m_inputBlocked && swallowsDuringSlide(watched, event)) {
+        // An accepted override keeps the window's shortcuts from firing; the key itself is eaten.
+        if (event->type() == QEvent::ShortcutOverride)
+            event->accept();
+        return true;
+    }
     if (event->type() == QEvent::WindowTitleChange) {
         for (const Entry& e : m_entries)
             if (e.page == watched)

@@ -18,7 +18,9 @@
 // such as a sheet). A covered page is hidden (it gets a hide event) and shown again when it is
 // uncovered (a show event), so pages can reload when they appear. A popped page is hidden at once
 // and deleted later, which cancels the tasks its kv::TaskHandle members own. Pages slide in and
-// out with Motion::standard; with reduced motion the change lands at once.
+// out with Motion::standard; with reduced motion the change lands at once. While a page slides,
+// the pages take no mouse, wheel or key input (the second click of a double-click on a row must
+// not open it twice), and a push asked for while a push slides is dropped (the page is deleted).
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -26,6 +28,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QKeyEvent;
 class QLabel;
 class QShortcut;
 class QVariantAnimation;
@@ -63,6 +66,10 @@ public:
     int depth() const { return int(m_entries.size()); }
     QWidget* page(int index) const; // 0 is the root
     QList<QWidget*> pages() const;
+
+    // Whether `event` is one of the keys that go back (Escape, Alt+Left). Widgets that keep keys
+    // for themselves (a web view) let these through, so every pushed page goes back alike.
+    static bool isBackKey(const QKeyEvent* event);
 
     // The stack that holds `widget` (or one of its ancestors), or null.
     static NavigationStack* of(const QWidget* widget);
@@ -108,12 +115,16 @@ private:
     void removeAbove(int keep);
     void updateShortcuts();
     void focusTopPage();
+    void setInputBlocked(bool blocked);
+    bool swallowsDuringSlide(QObject* watched, QEvent* event) const;
     void rebuildItems(QWidget* page);
     int indexOf(const QWidget* page) const;
 
     QList<Entry> m_entries;
     QPointer<QVariantAnimation> m_animation;
     std::function<void()> m_animationDone;
+    bool m_slidingForward = false;
+    bool m_inputBlocked = false;
     QShortcut* m_escape = nullptr;
     QShortcut* m_altLeft = nullptr;
 };

@@ -19,6 +19,8 @@ public:
     };
     explicit RowsCard(QWidget* parent, Options options);
     void addRow(QWidget* row);
+    // The layout the rows sit in, for lists that keep their rows by key (KeyedRows).
+    QVBoxLayout* rowLayout() const { return m_layout; }
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -4,6 +4,7 @@
 #include "App/Shell/BackendClient.h"
 #include "App/Shell/Log.h"
 #include "App/Shell/OrientationGate.h"
+#include "DesignKit/BusyFocus.h"
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Haptics.h"
@@ -42,6 +43,9 @@ namespace {
 
 constexpr int kSidePadding = 16; // the platform's default horizontal padding
 constexpr int kRevealMs = 200;   // the hint, synonyms and turn fades
+// Below this height (and wider than tall) the session shows the card alone: a phone held sideways
+// or a very short window. Desktop windows, down to the smallest the app allows, keep everything.
+constexpr int kCompactBelowHeight = 560;
 
 bool isVocabulary(const Flashcard* card) {
     return card && card->id.startsWith(Flashcard::vocabularyIdPrefix());
@@ -215,7 +219,7 @@ bool FlashcardSessionView::isCompletionShown() const {
 }
 
 bool FlashcardSessionView::isWideLayout() const {
-    return height() < width();
+    return height() < width() && height() < kCompactBelowHeight;
 }
 
 QPushButton* FlashcardSessionView::gradeButton(int quality) const {
@@ -307,7 +311,12 @@ void FlashcardSessionView::build() {
     source->addWidget(sourceText);
     source->addStretch(1);
     hint->addWidget(m_hintSource);
-    controls->addWidget(m_hintSlot);
+    // The hint (front) and the synonyms (back) share one cell; a card with a hint keeps the
+    // hint's room after the turn, so the rows below stay where the pointer left them.
+    auto* sideCell = new QGridLayout;
+    sideCell->setContentsMargins(0, 0, 0, 0);
+    sideCell->addWidget(m_hintSlot, 0, 0, Qt::AlignTop);
+    controls->addLayout(sideCell);
 
     // Synonyms slot.
     m_synonymsSlot = new QWidget(m_controls);
@@ -349,7 +358,7 @@ void FlashcardSessionView::build() {
     m_enrichError->setAlignment(Qt::AlignHCenter);
     generate->addWidget(m_enrichError);
     synonyms->addWidget(m_generateSection);
-    controls->addWidget(m_synonymsSlot);
+    sideCell->addWidget(m_synonymsSlot, 0, 0, Qt::AlignTop);
 
     // Read-aloud row.
     m_readRow = new QWidget(m_controls);
@@ -375,7 +384,12 @@ void FlashcardSessionView::build() {
     m_caption->setObjectName(QStringLiteral("flipCaption"));
     m_caption->setAlignment(Qt::AlignHCenter);
     m_caption->setContentsMargins(0, 0, 0, 8);
-    controls->addWidget(m_caption);
+    // The caption (front) and the grade bar (back) share one cell as tall as the bar, so the
+    // hint and the read-aloud row do not jump when the bar appears.
+    auto* gradeCell = new QGridLayout;
+    gradeCell->setContentsMargins(0, 0, 0, 0);
+    gradeCell->addWidget(m_caption, 0, 0, Qt::AlignTop);
+    controls->addLayout(gradeCell);
 
     m_gradingSlot = new QWidget(m_controls);
     m_gradingSlot->setObjectName(QStringLiteral("gradingBar"));
@@ -397,12 +411,15 @@ void FlashcardSessionView::build() {
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         b->setAccessibleName(tr("Rate this card as ") + gradeTitle(quality).toLower());
         b->setAccessibleDescription(tr(kGradeHints[quality]));
+        // The keys 1 to 4 grade a turned card as the buttons do (only while the bar shows).
+        b->setShortcut(QKeySequence(Qt::Key_1 + quality));
+        b->setToolTip(tr("%1 (key %2)").arg(tr(kGradeHints[quality])).arg(quality + 1));
         connect(b, &QPushButton::clicked, this, [this, quality] { rate(quality); });
         grid->addWidget(b, quality / 2, quality % 2);
         m_gradeButtons.append(b);
     }
     grading->addLayout(grid);
-    controls->addWidget(m_gradingSlot);
+    gradeCell->addWidget(m_gradingSlot, 0, 0);
 
     m_errorHolder = new QWidget(m_controls);
     auto* error = new QVBoxLayout(m_errorHolder);
@@ -462,6 +479,16 @@ void FlashcardSessionView::changeEvent(QEvent* event) {
 }
 
 // ---- rendering ------------------------------------------------------------------------------------
+
+namespace {
+void keepRoomWhenHidden(QWidget* widget, bool keep) {
+    QSizePolicy policy = widget->sizePolicy();
+    if (policy.retainSizeWhenHidden() == keep)
+        return;
+    policy.setRetainSizeWhenHidden(keep);
+    widget->setSizePolicy(policy);
+}
+} // namespace
 
 void FlashcardSessionView::render() {
     const bool done = isCompletionShown();
@@ -525,10 +552,13 @@ void FlashcardSessionView::render() {
 
         m_caption->setVisible(!wide && !m_showBack);
         m_gradingSlot->setVisible(m_showBack && m_reviewable);
+        keepRoomWhenHidden(m_gradingSlot, !wide && m_reviewable);
+        keepRoomWhenHidden(m_hintSlot, !wide && hasHint);
         for (QPushButton* b : std::as_const(m_gradeButtons))
-            b->setEnabled(!m_isSubmitting);
+            DesignKit::setEnabledKeepingFocus(b, !m_isSubmitting);
 
-        m_errorHolder->setVisible(!wide && m_errorMessage.has_value());
+        // A failed review says so in every layout.
+        m_errorHolder->setVisible(m_errorMessage.has_value());
     }
     Q_EMIT stateChanged();
 }

@@ -6,6 +6,7 @@
 #include "App/Shell/ActivitySpinner.h"
 #include "App/Shell/BackendClient.h"
 #include "App/Shell/Log.h"
+#include "DesignKit/BusyFocus.h"
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Card.h"
 #include "DesignKit/Color.h"
@@ -14,6 +15,7 @@
 #include "DesignKit/PageWidth.h"
 #include "DesignKit/PlainLabel.h"
 #include "DesignKit/SegmentedControl.h"
+#include "DesignKit/SingleActivation.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
 
@@ -274,6 +276,10 @@ QCoro::Task<> ImportNotecardsView::commitImport() {
         const FlashcardImportAPI api(makeClient());
         const NetworkKit::ImportResult result =
             co_await api.commit(handle, courseId, separator, std::nullopt, includeFlagged);
+        // The deck is in: forget its handle first, so nothing can add it a second time while
+        // the screen slides away.
+        if (self)
+            m_handle.reset();
         if (onImported)
             onImported(result.imported);
         if (self)
@@ -650,6 +656,7 @@ void ImportNotecardsView::buildPreview() {
     actionColumn->setSpacing(10);
     m_addButton = busyButton(makePrimaryButton(QString(), true, actions), &m_addSpinner, Qt::white);
     m_addButton->setObjectName(QStringLiteral("addCards"));
+    activateOncePerClick(m_addButton);
     connect(m_addButton, &QPushButton::clicked, this, [this] { commitImport(); });
     actionColumn->addWidget(m_addButton);
     m_startOverButton = new QPushButton(tr("Start over"), actions);
@@ -747,7 +754,7 @@ void ImportNotecardsView::render() {
     m_placeholder->setVisible(m_pastedText.isEmpty());
     m_previewButton->setText(m_isBusy ? tr("Reading…") : tr("Preview cards"));
     m_previewSpinner->setVisible(m_isBusy);
-    m_previewButton->setEnabled(!m_isBusy && !m_pastedText.trimmed().isEmpty());
+    DesignKit::setEnabledKeepingFocus(m_previewButton, !m_isBusy && !m_pastedText.trimmed().isEmpty());
     m_chooseFileButton->setEnabled(!m_isBusy && !m_showFilePicker);
 
     if (m_preview) {
@@ -772,7 +779,7 @@ void ImportNotecardsView::render() {
         const qint64 count = importCount();
         m_addButton->setText(m_isBusy ? tr("Adding…") : addTitle(count));
         m_addSpinner->setVisible(m_isBusy);
-        m_addButton->setEnabled(!m_isBusy && m_preview->fitsStorage && count > 0);
+        DesignKit::setEnabledKeepingFocus(m_addButton, !m_isBusy && m_handle && m_preview->fitsStorage && count > 0);
         m_startOverButton->setEnabled(!m_isBusy);
     }
     m_errorHolder->setVisible(m_errorMessage.has_value());

@@ -11,6 +11,7 @@
 #include "App/Text/NotesSection.h"
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/AccessibilityAnnouncement.h"
+#include "DesignKit/BusyFocus.h"
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Haptics.h"
@@ -739,13 +740,13 @@ void DocumentDetailView::renderButtons() {
     const QColor secondary = Color::brandSecondary(this);
 
     m_generate->setText(m_isGenerating ? tr("Generating…") : tr("Generate notes"));
-    m_generate->setEnabled(!m_isGenerating);
+    DesignKit::setEnabledKeepingFocus(m_generate, !m_isGenerating);
     SpinnerIcon::set(m_generate, m_isGenerating, {}, white);
     m_generateHint->setVisible(m_isGenerating);
 
     if (m_regenerate) {
         m_regenerate->setText(m_isGenerating ? tr("Regenerating…") : tr("Regenerate notes"));
-        m_regenerate->setEnabled(!m_isGenerating);
+        DesignKit::setEnabledKeepingFocus(m_regenerate, !m_isGenerating);
         if (!m_isGenerating && m_regenerate->icon().isNull())
             m_regenerate->setIcon(Symbols::icon(QStringLiteral("arrow.clockwise"), secondary));
         SpinnerIcon::set(m_regenerate, m_isGenerating, QStringLiteral("arrow.clockwise"), secondary);

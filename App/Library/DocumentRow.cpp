@@ -4,6 +4,7 @@
 #include "App/Shell/ActivitySpinner.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/LineLimitedLabel.h"
+#include "DesignKit/SingleActivation.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
 
@@ -31,6 +32,7 @@ DocumentRow::DocumentRow(DocumentItem document, bool slow, QWidget* parent)
       m_title(m_document.displayName()), m_symbolName(DocumentsView::documentSymbolName(m_document)) {
     setObjectName(QStringLiteral("documentRow"));
     setFocusPolicy(Qt::StrongFocus);
+    activateOncePerClick(this);
     setAttribute(Qt::WA_Hover);
     if (opens())
         setCursor(Qt::PointingHandCursor);
@@ -203,7 +205,9 @@ void DocumentRow::keyPressEvent(QKeyEvent* event) {
         }
         break;
     case Qt::Key_Delete:
-        Q_EMIT swipeDeleteRequested(m_document);
+        event->accept();
+        if (!event->isAutoRepeat())
+            Q_EMIT deleteKeyPressed(m_document);
         return;
     case Qt::Key_Escape:
         if (isDeleteRevealed()) {

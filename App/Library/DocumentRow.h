@@ -5,7 +5,8 @@
 // A ready row opens on a click, Return, Enter or Space (`activated`). Every row can be deleted:
 // the context menu's "Delete", the Delete key, or a left swipe on a touchpad, which reveals a
 // "Delete" button at the trailing end (a right swipe or Escape hides it again) — the desktop
-// counterparts of swipe-to-delete. The row is one accessibility element with the label and hint
+// counterparts of swipe-to-delete. A bare key is not a deliberate gesture: the Delete key only
+// asks for a confirmation, and a held key's repeats do nothing. The row is one accessibility element with the label and hint
 // the library gives it.
 #include "NetworkKit/DocumentRecords.h"
 
@@ -38,8 +39,10 @@ Q_SIGNALS:
     void activated(const NetworkKit::DocumentItem& document);
     // The context menu's "Delete".
     void deleteRequested(const NetworkKit::DocumentItem& document);
-    // The swipe counterparts: the Delete key, or the button a left swipe reveals.
+    // The button a left swipe reveals.
     void swipeDeleteRequested(const NetworkKit::DocumentItem& document);
+    // The Delete key (the first press; repeats are dropped): the library asks before deleting.
+    void deleteKeyPressed(const NetworkKit::DocumentItem& document);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

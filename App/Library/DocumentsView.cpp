@@ -14,6 +14,7 @@
 #include "DesignKit/AccessibilityAnnouncement.h"
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/Confirmation.h"
 #include "DesignKit/EmptyStateView.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/InlineErrorView.h"
@@ -40,6 +41,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMenu>
 #include <QMimeData>
 #include <QMimeDatabase>
@@ -1061,6 +1063,14 @@ void DocumentsView::deleteDocument(const DocumentItem& document) {
     removeLocally({*it});
 }
 
+void DocumentsView::confirmDeletion(const DocumentItem& document) {
+    if (m_deleteConfirmation)
+        return;
+    m_deleteConfirmation =
+        confirmDestructive(this, tr("Delete “%1”?").arg(document.displayName()), tr("This can't be undone."),
+                           tr("Delete"), [this, document] { deleteDocument(document); });
+}
+
 void DocumentsView::removeLocally(const QList<DocumentItem>& doomed) {
     if (doomed.isEmpty())
         return;
@@ -1160,15 +1170,16 @@ void DocumentsView::renderList() {
             focusedIndex = i;
         }
 
-    // Old widgets may be the ones whose signal led here: hide them now, delete them later.
+    // Old widgets may be the ones whose signal led here: hide them now, delete them later. The
+    // card of rows stays (its rows are brought up to date by id below), so a reload keeps the
+    // scroll position, the focused row and a row's open menu.
     while (QLayoutItem* item = body->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
+        if (QWidget* w = item->widget(); w && w != m_rowsCard) {
             w->hide();
             w->deleteLater();
         }
         delete item;
     }
-    m_rows.clear();
 
     if (m_infoMessage) {
         auto* info = plainLabel(*m_infoMessage, AppFont::footnote(), m_listBody);
@@ -1185,7 +1196,6 @@ void DocumentsView::renderList() {
         body->addWidget(error);
     }
 
-    m_rowsCard = nullptr;
     m_listedDocuments = filteredDocuments();
     const QList<DocumentItem>& filtered = m_listedDocuments;
     auto* header =
@@ -1212,15 +1222,24 @@ void DocumentsView::renderList() {
             body->addWidget(empty);
         }
     } else {
-        auto* card = new DesignKit::RowsCard(
-            m_listBody, {.separatorLeading = 60, .separatorTrailing = 12, .verticalPadding = 4});
-        card->setObjectName(QStringLiteral("documentRows"));
-        m_rowsCard = card;
+        if (!m_rowsCard) {
+            m_rowsCard = new DesignKit::RowsCard(
+                m_listBody, {.separatorLeading = 60, .separatorTrailing = 12, .verticalPadding = 4});
+            m_rowsCard->setObjectName(QStringLiteral("documentRows"));
+        }
         // As many rows as were on show before (a reload keeps the scroll position), at least a page,
         // and through the row that had the focus.
         m_rowLimit = std::max({m_rowLimit, rowPageSize, focusedIndex + 1});
-        appendRows();
-        body->addWidget(card);
+        syncRows(int(std::min<qsizetype>(m_listedDocuments.size(), m_rowLimit)));
+        body->addWidget(m_rowsCard);
+        m_rowsCard->show();
+    }
+    if (filtered.isEmpty() && m_rowsCard) {
+        m_keyedRows.clear();
+        m_rows.clear();
+        m_rowsCard->hide();
+        m_rowsCard->deleteLater();
+        m_rowsCard = nullptr;
     }
     body->addStretch(1);
 
@@ -1241,13 +1260,20 @@ void DocumentsView::appendRows() {
     // Called from the scroll bar: the rows already there count towards the next page.
     if (m_rows.size() >= m_rowLimit)
         m_rowLimit = int(m_rows.size()) + rowPageSize;
-    const qsizetype end = std::min<qsizetype>(m_listedDocuments.size(), m_rowLimit);
-    for (qsizetype i = m_rows.size(); i < end; ++i) {
+    syncRows(int(std::min<qsizetype>(m_listedDocuments.size(), m_rowLimit)));
+}
+
+void DocumentsView::syncRows(int count) {
+    QStringList keys;
+    for (int i = 0; i < count; ++i)
+        keys << m_listedDocuments.at(i).id;
+    const auto make = [this](int i) -> QWidget* {
         const DocumentItem& document = m_listedDocuments.at(i);
         auto* row = new DocumentRow(document, m_slowDocIds.contains(document.id), m_rowsCard);
         connect(row, &DocumentRow::activated, this, &DocumentsView::documentActivated);
         connect(row, &DocumentRow::deleteRequested, this,
                 [this](const DocumentItem& d) { deleteDocument(d); });
+        connect(row, &DocumentRow::deleteKeyPressed, this, &DocumentsView::confirmDeletion);
         connect(row, &DocumentRow::swipeDeleteRequested, this, [this](const DocumentItem& d) {
             const QList<DocumentItem> now = filteredDocuments();
             const auto at =
@@ -1255,9 +1281,18 @@ void DocumentsView::appendRows() {
             if (at != now.cend())
                 deleteDocuments({int(at - now.cbegin())});
         });
-        m_rowsCard->addRow(row);
-        m_rows.append(row);
-    }
+        return row;
+    };
+    // A row stays while its document and its slow mark are as it shows them.
+    const auto fits = [this](QWidget* w, int i) {
+        const auto* row = static_cast<const DocumentRow*>(w);
+        const DocumentItem& document = m_listedDocuments.at(i);
+        return row->document() == document && row->isSlow() == m_slowDocIds.contains(document.id);
+    };
+    m_keyedRows.sync(m_rowsCard->rowLayout(), 0, keys, make, fits);
+    m_rows.clear();
+    for (QWidget* row : m_keyedRows.rows())
+        m_rows.append(static_cast<DocumentRow*>(row));
 }
 
 QStringList DocumentsView::visibleTexts() const {

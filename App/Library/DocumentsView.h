@@ -26,6 +26,7 @@
 #include "App/Library/PendingUpload.h"
 #include "App/Library/SyllabusImagePickerSheet.h"
 #include "App/Library/UploadDestinationSheet.h"
+#include "DesignKit/KeyedRows.h"
 #include "NetworkKit/CourseSummary.h"
 #include "NetworkKit/DocumentRecords.h"
 #include "NetworkKit/SyllabusAPI.h"
@@ -49,6 +50,7 @@
 #include <optional>
 
 class QLabel;
+class QMessageBox;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
@@ -194,6 +196,9 @@ public:
     void deleteDocuments(QList<int> offsets);
     // The same for one document, found by id in `documents` (nothing when it is gone).
     void deleteDocument(const NetworkKit::DocumentItem& document);
+    // The Delete key's step: "Delete “title”?" with Cancel as the default; one box at a time.
+    void confirmDeletion(const NetworkKit::DocumentItem& document);
+    QPointer<QMessageBox> deleteConfirmation() const { return m_deleteConfirmation; }
 
     // ---- the frame ------------------------------------------------------------------------------
     // The add menu's entries, in order. Further ways of adding material go in here.
@@ -325,8 +330,10 @@ private:
     DesignKit::SearchField* m_search = nullptr;
     QScrollArea* m_listScroll = nullptr;
     QWidget* m_listBody = nullptr;
-    QList<DocumentRow*> m_rows;
-    DesignKit::RowsCard* m_rowsCard = nullptr;
+    void syncRows(int count);
+    QList<DocumentRow*> m_rows;              // in list order; kept by id across renders
+    DesignKit::KeyedRows m_keyedRows;
+    QPointer<DesignKit::RowsCard> m_rowsCard; // kept while the list has rows
     QList<NetworkKit::DocumentItem> m_listedDocuments; // filteredDocuments() as the rows show it
     int m_rowLimit = rowPageSize;
     QPointer<QToolButton> m_filterButton;
@@ -343,4 +350,5 @@ private:
     QPointer<DocumentScannerSheet> m_scannerSheet;
     QPointer<SyllabusImagePickerSheet> m_imagePickerSheet;
     QPointer<ManualCourseFormView> m_courseForm;
+    QPointer<QMessageBox> m_deleteConfirmation;
 };

@@ -5,6 +5,7 @@
 #include "App/Planning/StudyScheduleView.h"
 #include "App/Shell/ActivitySpinner.h"
 #include "App/Shell/BackendClient.h"
+#include "DesignKit/BusyFocus.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Confirmation.h"
 #include "DesignKit/Haptics.h"
@@ -204,7 +205,7 @@ void CalendarFeedSection::render() {
     const bool linked = m_feed.has_value();
     m_addRow->setVisible(!linked);
     m_addRow->setText(QString::fromUtf8(hasIssued() ? texts.addAgain : texts.add));
-    m_addRow->setEnabled(!m_isWorking);
+    DesignKit::setEnabledKeepingFocus(m_addRow, !m_isWorking);
     m_spinner->setVisible(!linked && m_isWorking);
     for (QPushButton* row : {m_openRow, m_copyRow, m_replaceRow, m_stopRow})
         row->setVisible(linked);

@@ -206,11 +206,17 @@ void ForYouFeedView::updateSpeaking() {
 void ForYouFeedView::render() {
     const Content kind = content();
     const QString errorText = m_errorMessage.value_or(QString());
-    const bool stale = kind != m_shownContent || (kind == Content::error && errorText != m_shownError) ||
-                       (kind == Content::list && m_loadGeneration != m_shownGeneration);
+    bool stale = kind != m_shownContent || (kind == Content::error && errorText != m_shownError);
+    if (!stale && kind == Content::list && m_loadGeneration != m_shownGeneration) {
+        // A refresh of a list on show: the cards change in place, the place in the feed stays.
+        syncCards();
+        m_shownGeneration = m_loadGeneration;
+    }
     if (stale) {
         QWidget* next = nullptr;
         m_scroll = nullptr;
+        m_cardColumn = nullptr;
+        m_keyedCards = {}; // the old page takes its cards with it
         m_cards.clear();
         switch (kind) {
         case Content::placeholders:
@@ -252,12 +258,26 @@ QWidget* ForYouFeedView::buildList() {
     auto* holder = new QWidget;
     holder->setObjectName(QStringLiteral("feedCards"));
     holder->setAutoFillBackground(false);
-    auto* l = new QVBoxLayout(holder);
-    l->setContentsMargins(kPadding, 12, kPadding, 12);
-    l->setSpacing(16);
-    for (const ForYouFeedItem& item : std::as_const(m_items)) {
+    m_cardColumn = new QVBoxLayout(holder);
+    m_cardColumn->setContentsMargins(kPadding, 12, kPadding, 12);
+    m_cardColumn->setSpacing(16);
+    m_cardColumn->addStretch(1);
+    syncCards();
+    m_scroll->setWidget(holder);
+    return m_scroll;
+}
+
+void ForYouFeedView::syncCards() {
+    if (!m_cardColumn)
+        return;
+    QWidget* holder = m_cardColumn->parentWidget();
+    QStringList keys;
+    for (const ForYouFeedItem& item : std::as_const(m_items))
+        keys << item.cardId;
+    const auto make = [this, holder](int i) -> QWidget* {
+        const ForYouFeedItem& item = m_items.at(i);
         const QPointer<ForYouFeedView> self(this);
-        auto* card = new ForYouCardView(
+        return new ForYouCardView(
             item, likeState(item), m_speakingCardId == item.cardId,
             [self, item] {
                 if (self)
@@ -268,12 +288,16 @@ QWidget* ForYouFeedView::buildList() {
                     self->toggleListening(item);
             },
             holder);
-        l->addWidget(card);
+    };
+    const auto fits = [this](QWidget* w, int i) { return static_cast<ForYouCardView*>(w)->card() == m_items.at(i); };
+    m_keyedCards.sync(m_cardColumn, 0, keys, make, fits);
+    m_cards.clear();
+    for (QWidget* w : m_keyedCards.rows()) {
+        auto* card = static_cast<ForYouCardView*>(w);
+        card->setLike(likeState(card->card()));
+        card->setSpeaking(m_speakingCardId == card->card().cardId);
         m_cards.append(card);
     }
-    l->addStretch(1);
-    m_scroll->setWidget(holder);
-    return m_scroll;
 }
 
 void ForYouFeedView::paintEvent(QPaintEvent*) {

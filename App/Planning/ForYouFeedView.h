@@ -12,6 +12,7 @@
 // Refresh (F5) and the menu's Refresh (Ctrl+R) reload. A like or reading change updates its card in
 // place; a reload builds the cards anew.
 #include "App/Planning/ForYouCardView.h"
+#include "DesignKit/KeyedRows.h"
 #include "NetworkKit/ForYouRecords.h"
 #include "Platform/Async.h"
 
@@ -84,6 +85,7 @@ private:
     void render();
     QWidget* buildPlaceholders();
     QWidget* buildList();
+    void syncCards();
     void updateCards(const QString& cardId);
     void updateSpeaking();
     void readerPhaseChanged();
@@ -99,7 +101,7 @@ private:
     bool m_closing = false;
     bool m_replacingReading = false;
     kv::TaskHandle m_appearance;
-    // Each successful load bumps it; a list built for an older one is built again.
+    // Each successful load bumps it; a list shown for an older one is brought up to date in place.
     quint64 m_loadGeneration = 0;
 
     DesignKit::RefreshControl* m_refresh = nullptr;
@@ -109,5 +111,7 @@ private:
     QString m_shownError;
     quint64 m_shownGeneration = 0;
     QScrollArea* m_scroll = nullptr;
+    QVBoxLayout* m_cardColumn = nullptr;
+    DesignKit::KeyedRows m_keyedCards;
     QList<ForYouCardView*> m_cards;
 };

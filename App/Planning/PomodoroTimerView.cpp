@@ -24,6 +24,8 @@
 
 namespace {
 
+constexpr int kButtonRowWidth = 420;
+
 PomodoroTimerView::UserIdSource& userIdSource() {
     static PomodoroTimerView::UserIdSource source;
     return source;
@@ -80,21 +82,25 @@ PomodoroTimerView::PomodoroTimerView(QWidget* parent, QSettings* defaults)
     m_dial = new PomodoroDial(dialWidth, this);
     column->addWidget(m_dial, 0, Qt::AlignHCenter);
 
-    auto* buttons = new QHBoxLayout;
+    // Full-width buttons sharing one row equally: "Pause" turning into "Resume" moves nothing.
+    auto* buttonRow = new QWidget(this);
+    buttonRow->setObjectName(QStringLiteral("timerButtons"));
+    buttonRow->setFixedWidth(kButtonRowWidth);
+    auto* buttons = new QHBoxLayout(buttonRow);
+    buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(12);
-    buttons->addStretch(1);
-    m_primary = DesignKit::makePrimaryButton(QString(), false, this);
+    m_primary = DesignKit::makePrimaryButton(QString(), true, buttonRow);
     m_primary->setObjectName(QStringLiteral("primaryButton"));
-    m_skip = DesignKit::makeSecondaryButton(tr("Skip"), false, this);
+    m_skip = DesignKit::makeSecondaryButton(tr("Skip"), true, buttonRow);
     m_skip->setObjectName(QStringLiteral("skipButton"));
-    m_reset = DesignKit::makeSecondaryButton(tr("Reset"), false, this);
+    m_reset = DesignKit::makeSecondaryButton(tr("Reset"), true, buttonRow);
     m_reset->setObjectName(QStringLiteral("resetButton"));
     m_reset->setAccessibleDescription(tr("Ends the session. Completed focus intervals are kept."));
-    buttons->addWidget(m_primary);
-    buttons->addWidget(m_skip);
-    buttons->addWidget(m_reset);
-    buttons->addStretch(1);
-    column->addLayout(buttons);
+    for (QPushButton* b : {m_primary, m_skip, m_reset}) {
+        b->setSizePolicy(QSizePolicy::Ignored, b->sizePolicy().verticalPolicy());
+        buttons->addWidget(b, 1);
+    }
+    column->addWidget(buttonRow, 0, Qt::AlignHCenter);
 
     m_note = makeLabel(QStringLiteral("permissionNote"), DesignKit::AppFont::footnote(), this);
     m_note->setWordWrap(true);

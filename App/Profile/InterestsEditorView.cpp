@@ -5,12 +5,14 @@
 #include "App/Shell/ActivitySpinner.h"
 #include "App/Shell/BackendClient.h"
 #include "DesignKit/Accessibility.h"
+#include "DesignKit/BusyFocus.h"
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/FlowLayout.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/NavigationBar.h"
 #include "DesignKit/NavigationStack.h"
+#include "DesignKit/ScrollIntoView.h"
 #include "DesignKit/Sheet.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
@@ -258,16 +260,19 @@ void InterestsEditorView::render() {
         const auto it = m_selections.constFind(category);
         chip->setChecked(it != m_selections.constEnd() && it->contains(chip->label()));
     }
+    const bool errorWasShown = !m_error->isHidden();
     m_error->setVisible(m_errorMessage.has_value());
     m_error->setText(m_errorMessage.value_or(QString()));
-    m_primary->setEnabled(!m_isSaving);
+    if (m_errorMessage && !errorWasShown)
+        DesignKit::scrollIntoView(m_error);
+    DesignKit::setEnabledKeepingFocus(m_primary, !m_isSaving);
     m_primary->setText(m_isSaving ? QString() : literalButtonText(primaryTitle()));
     m_primary->setAccessibleName(m_isSaving ? QStringLiteral("Saving") : QString());
     m_spinner->move((m_primary->width() - m_spinner->width()) / 2,
                     (m_primary->height() - m_spinner->height()) / 2);
     m_spinner->setVisible(m_isSaving);
     if (m_skip)
-        m_skip->setEnabled(!m_isSaving);
+        DesignKit::setEnabledKeepingFocus(m_skip, !m_isSaving);
 }
 
 void InterestsEditorView::showEvent(QShowEvent* event) {

@@ -2,6 +2,7 @@
 
 #include "App/Profile/UniversityPickerView.h"
 #include "App/Shell/BackendClient.h"
+#include "DesignKit/BusyFocus.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/NavigationStack.h"
@@ -101,7 +102,7 @@ void SchoolDiscoverabilitySection::openPicker() {
 void SchoolDiscoverabilitySection::render() {
     setHidden(!m_available);
     m_switch->setChecked(m_isDiscoverable);
-    m_switch->setEnabled(m_hasUniversity && !m_isSaving);
+    DesignKit::setEnabledKeepingFocus(m_switch, m_hasUniversity && !m_isSaving);
     if (m_hasUniversity && m_link) {
         delete m_link;
         m_link = nullptr;

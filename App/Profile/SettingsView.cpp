@@ -15,12 +15,14 @@
 #include "App/Shell/ActivitySpinner.h"
 #include "App/Shell/BackendClient.h"
 #include "App/Shell/MakerWebsite.h"
+#include "DesignKit/BusyFocus.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Confirmation.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/InlineErrorView.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/PageWidth.h"
+#include "DesignKit/ScrollIntoView.h"
 #include "DesignKit/Tokens.h"
 #include "NetworkKit/APIError.h"
 #include "NetworkKit/UserProfileRecords.h"
@@ -429,8 +431,8 @@ QCoro::Task<> SettingsView::runDelete(QPointer<SettingsView> self, QPointer<Sett
 
 void SettingsView::render() {
     const bool busy = m_isDeleting || m_isSigningOut;
-    m_signOut->setEnabled(!busy);
-    m_delete->setEnabled(!busy);
+    DesignKit::setEnabledKeepingFocus(m_signOut, !busy);
+    DesignKit::setEnabledKeepingFocus(m_delete, !busy);
 
     const QString shown = m_errorView ? m_errorView->message() : QString();
     if (m_errorView && (!m_errorMessage || *m_errorMessage != shown)) {
@@ -441,6 +443,7 @@ void SettingsView::render() {
         m_errorView = new DesignKit::InlineErrorView(*m_errorMessage);
         m_errorView->setObjectName(QStringLiteral("settingsError"));
         m_form->insertWidget(m_form->count() - 1, m_errorView);
+        DesignKit::scrollIntoView(m_errorView);
     }
     Q_EMIT stateChanged();
 }

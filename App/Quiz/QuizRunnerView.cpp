@@ -10,6 +10,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -173,6 +174,17 @@ QuizRunnerView::QuizRunnerView(CourseSummary course, GenerateQuizRequest request
 QuizRunnerView::~QuizRunnerView() {
     if (m_cancelButton && !m_cancelButton->parent())
         delete m_cancelButton;
+}
+
+void QuizRunnerView::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        if (!event->isAutoRepeat() && m_forward->isVisible() && m_forward->isEnabled())
+            m_forward->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void QuizRunnerView::paintEvent(QPaintEvent*) {

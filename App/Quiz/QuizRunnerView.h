@@ -72,6 +72,8 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Return or Enter that no control took moves on, as the default button of a form would.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void showQuestion();

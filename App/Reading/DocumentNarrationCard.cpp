@@ -4,6 +4,7 @@
 #include "App/Reading/DocumentNarrationScreen.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/NavigationStack.h"
+#include "DesignKit/SingleActivation.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
 
@@ -25,6 +26,7 @@ constexpr double kRadius = 12;
 DocumentNarrationCard::DocumentNarrationCard(NetworkKit::DocumentItem document, QWidget* parent)
     : QAbstractButton(parent), m_document(std::move(document)) {
     setObjectName(QStringLiteral("narrationCard"));
+    activateOncePerClick(this);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);

@@ -3,6 +3,7 @@
 #include "App/Reading/ReadingGuideView.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/NavigationStack.h"
+#include "DesignKit/SingleActivation.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
 
@@ -20,6 +21,7 @@ using namespace DesignKit;
 ReadingGuideCard::ReadingGuideCard(NetworkKit::DocumentItem document, QWidget* parent)
     : QAbstractButton(parent), m_document(std::move(document)) {
     setObjectName(QStringLiteral("readingGuideCard"));
+    activateOncePerClick(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);

@@ -171,6 +171,9 @@ RewardSongPlayer::RewardSongPlayer(QUrl audioURL, QString trackTitle, QWidget* p
     m_slider->setObjectName(QStringLiteral("playbackPosition"));
     m_slider->setAccessibleName(tr("Playback position"));
     m_slider->setRange(0, sliderScale());
+    // The slider counts milliseconds: arrows move 5 s, Page keys 15 s, a wheel notch 15 s.
+    m_slider->setSingleStep(5000);
+    m_slider->setPageStep(15000);
     connect(m_slider, &QSlider::sliderPressed, this, [this] { handleScrubbing(true); });
     connect(m_slider, &QSlider::sliderReleased, this, [this] { handleScrubbing(false); });
     connect(m_slider, &QSlider::valueChanged, this, [this](int value) {

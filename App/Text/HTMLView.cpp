@@ -3,12 +3,14 @@
 #include "App/Text/LockedDownWeb.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/ExternalLinks.h"
+#include "DesignKit/NavigationStack.h"
 
 #include <QAction>
 #include <QChildEvent>
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -363,6 +365,19 @@ void HTMLView::watchForWheel(QObject* child) {
 bool HTMLView::eventFilter(QObject* watched, QEvent* event) {
     if (!m_webView)
         return QWidget::eventFilter(watched, event);
+    if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+        DesignKit::NavigationStack::isBackKey(static_cast<QKeyEvent*>(event))) {
+        // The generated page has no use for the back keys: they go back, as on any other page.
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->ignore(); // the window's back shortcut takes it
+            return true;
+        }
+        if (auto* stack = DesignKit::NavigationStack::of(this); stack && stack->depth() > 1) {
+            stack->pop();
+            return true;
+        }
+        return false;
+    }
     if (watched == m_webView && event->type() == QEvent::ChildAdded) {
         watchForWheel(static_cast<QChildEvent*>(event)->child());
     } else if (event->type() == QEvent::Wheel && watched != m_webView && parentWidget()) {

@@ -11,8 +11,10 @@
 #include "DesignKit/SearchField.h"
 #include "DesignKit/SegmentedControl.h"
 #include "DesignKit/Sheet.h"
+#include "DesignKit/SingleActivation.h"
 #include "DesignKit/Toast.h"
 #include "Platform/Async.h"
+#include "support/WindowInput.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -178,6 +180,77 @@ private Q_SLOTS:
         QCOMPARE(stack->top(), detail);
         QTRY_VERIFY(!stack->isAnimating());
         QVERIFY(detail->isVisible());
+    }
+
+    void aSlideTakesNoInputAndDropsASecondPush() {
+        ReducedMotion::instance().setOverrideForTesting(false);
+        QStringList log;
+        auto* root = new Page(QStringLiteral("root"), &log);
+        auto* open = new QPushButton(QStringLiteral("Open"), root);
+        root->layout()->addWidget(open);
+        auto* stack = new NavigationStack(root);
+        int opened = 0;
+        QPointer<QLineEdit> field;
+        connect(open, &QPushButton::clicked, stack, [&] {
+            ++opened;
+            auto* detail = new Page(QStringLiteral("detail"), &log);
+            field = new QLineEdit(detail);
+            detail->layout()->addWidget(field);
+            stack->push(detail);
+        });
+        Window w(stack);
+        QVERIFY(QTest::qWaitForWindowActive(w.widget.get()));
+
+        // Two quick clicks where the button was: the second lands while the page slides in.
+        const QPoint at = kvtest::windowPoint(open);
+        kvtest::clickThroughWindow(w.widget.get(), at);
+        QVERIFY(stack->isAnimating());
+        kvtest::clickThroughWindow(w.widget.get(), at);
+        QTest::keyClick(w.widget->windowHandle(), Qt::Key_A); // keys wait too
+        QCOMPARE(opened, 1);
+        QCOMPARE(stack->depth(), 2);
+        QCOMPARE(field->text(), QString());
+
+        // A push asked for while a push slides is dropped.
+        QPointer<QWidget> late = new Page(QStringLiteral("late"), &log);
+        stack->push(late);
+        QCOMPARE(stack->depth(), 2);
+        flushDeletes();
+        QVERIFY(late.isNull());
+
+        // Once the slide ends the page takes input again.
+        QTRY_VERIFY(!stack->isAnimating());
+        QTest::keyClick(w.widget->windowHandle(), Qt::Key_A);
+        QCOMPARE(field->text(), QStringLiteral("a"));
+
+        // Going back slides too, and the uncovered page waits for it as well.
+        stack->pop();
+        QVERIFY(stack->isAnimating());
+        kvtest::clickThroughWindow(w.widget.get(), at);
+        QCOMPARE(opened, 1);
+        QTRY_VERIFY(!stack->isAnimating());
+        kvtest::clickThroughWindow(w.widget.get(), at);
+        QCOMPARE(opened, 2);
+    }
+
+    void aDoubleClickActsOnce_data() {
+        QTest::addColumn<bool>("once");
+        QTest::newRow("plain button") << false;
+        QTest::newRow("once per click") << true;
+    }
+    void aDoubleClickActsOnce() {
+        QFETCH(bool, once);
+        auto* button = new QPushButton(QStringLiteral("Add"));
+        if (once)
+            activateOncePerClick(button);
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, button, [&] { ++clicks; });
+        Window w(button);
+        QVERIFY(QTest::qWaitForWindowExposed(w.widget.get()));
+        kvtest::doubleClickThroughWindow(button);
+        QCOMPARE(clicks, once ? 1 : 2);
+        kvtest::clickThroughWindow(button); // a later click still counts
+        QCOMPARE(clicks, once ? 2 : 3);
     }
 
     void backKeys_data() {

@@ -169,6 +169,63 @@ private slots:
         QVERIFY(v->progressLabel()->isVisible());
     }
 
+    // Desktop windows from the smallest the app allows keep the whole session: the counter, the
+    // hint, the read-aloud row; nothing under the pointer moves when the grade bar appears; the
+    // keys 1 to 4 grade a turned card.
+    void desktopSizesKeepEverything_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("default window") << QSize(1180, 730);
+        QTest::newRow("smallest window") << QSize(1000, 650);
+    }
+    void desktopSizesKeepEverything() {
+        QFETCH(QSize, size);
+        backend->on("POST", reviewPath("c1"), Reply::json(kReviewed));
+        Flashcard hinted = mitosis();
+        hinted.hint = QStringLiteral("Splits in two");
+        Shown s;
+        show(s, {hinted, card("c2", "Meiosis", "Two divisions")}, size);
+        FlashcardSessionView* v = s.session;
+        const auto settle = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); };
+        settle();
+        QVERIFY(!v->isWideLayout());
+        for (QWidget* w : {static_cast<QWidget*>(v->progressLabel()), v->readAloudRow(),
+                           static_cast<QWidget*>(v->captionLabel()), v->hintSlot()})
+            QVERIFY2(w->isVisible(), qPrintable(w->objectName()));
+        QCOMPARE(v->progressLabel()->text(), QStringLiteral("1 / 2"));
+        QCOMPARE(v->gradeButton(2)->toolTip(),
+                 QStringLiteral("Schedules the card for the next normal interval. (key 3)"));
+
+        const auto where = [&](QWidget* w) { return w->mapTo(s.window.get(), QPoint()); };
+        const QPoint readRow = where(v->readAloudRow());
+        const QRect card = QRect(where(v->cardView()), v->cardView()->size());
+        v->flipCard();
+        settle();
+        QVERIFY(v->gradingBar()->isVisible());
+        QCOMPARE(where(v->readAloudRow()), readRow);
+        QCOMPARE(QRect(where(v->cardView()), v->cardView()->size()), card);
+
+        QTest::keyClick(s.window->windowHandle(), Qt::Key_3);
+        QTRY_COMPARE(backend->requestsTo(reviewPath("c1")).size(), 1);
+        QCOMPARE(backend->requestsTo(reviewPath("c1")).first().json().object().value("quality").toInt(), 2);
+        QTRY_COMPARE(v->index(), 1);
+        QTest::keyClick(s.window->windowHandle(), Qt::Key_1); // the front side shows: no grade
+        QTest::qWait(50);
+        QCOMPARE(backend->requestsTo(reviewPath("c2")).size(), 0);
+    }
+
+    // The card-only layout of a short window still says when a review failed.
+    void aFailedReviewShowsInTheCompactLayout() {
+        backend->on("POST", reviewPath("c1"), Reply::json(QByteArray("busy"), 500));
+        Shown s;
+        show(s, {mitosis()}, {900, 420});
+        FlashcardSessionView* v = s.session;
+        QVERIFY(v->isWideLayout());
+        v->flipCard();
+        v->rate(0);
+        QTRY_VERIFY(!v->isSubmitting());
+        QVERIFY(v->errorView() && v->errorView()->isVisible());
+    }
+
     void hintReveal() {
         HapticsRecorder haptics;
         Flashcard c = card("fc2", "Which way does water move?", "Toward more solute.");

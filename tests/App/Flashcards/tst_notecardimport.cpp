@@ -10,6 +10,7 @@
 #include "DesignKit/ReducedMotion.h"
 #include "DesignKit/SegmentedControl.h"
 #include "FlashcardTestSupport.h"
+#include "support/WindowInput.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -586,6 +587,60 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(backend->requestsTo(kCommit).size(), 1);
         QCOMPARE(imported.counts, QList<qint64>{2});
+    }
+
+    // A deck that is in cannot be added again: the add forgets its handle, a double-click on
+    // "Add N cards" sends one commit, and the screen sliding away takes no second click.
+    void aDeckIsAddedOnce() {
+        Imported imported;
+        auto view = previewed(imported);
+        view->addButton()->click();
+        QTRY_VERIFY(!view->isBusy());
+        QVERIFY(!view->handle());
+        QVERIFY(!view->addButton()->isEnabled());
+        view->addButton()->click();
+        QTest::qWait(20);
+        QCOMPARE(backend->requestsTo(kCommit).size(), 1);
+        QCOMPARE(imported.counts, QList<qint64>{2});
+    }
+    void aDoubleClickOnAddCommitsOnce_data() {
+        QTest::addColumn<bool>("secondClickWhileLeaving");
+        QTest::newRow("double-click") << false;
+        QTest::newRow("click again while the screen slides away") << true;
+    }
+    void aDoubleClickOnAddCommitsOnce() {
+        QFETCH(bool, secondClickWhileLeaving);
+        DesignKit::ReducedMotion::instance().setOverrideForTesting(false);
+        const auto motionBack =
+            qScopeGuard([] { DesignKit::ReducedMotion::instance().setOverrideForTesting(true); });
+        auto* setup = new FlashcardSetupView([](QString, QList<NetworkKit::Flashcard>, bool) {});
+        DesignKit::NavigationStack stack(setup);
+        stack.resize(800, 900);
+        stack.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stack));
+        QTRY_VERIFY(!setup->courses().isEmpty());
+        setup->importButton()->click();
+        QTRY_VERIFY(!stack.isAnimating());
+        auto* screen = qobject_cast<ImportNotecardsView*>(stack.top());
+        QVERIFY(screen);
+        screen->setPastedText(QStringLiteral("ATP\tenergy currency"));
+        kvtest::runTask([&] { return screen->previewPastedText(); });
+        QAbstractButton* add = screen->addButton();
+        QVERIFY(add->isEnabled());
+        const QPoint at = kvtest::windowPoint(add);
+        if (secondClickWhileLeaving) {
+            kvtest::clickThroughWindow(&stack, at);
+            QTRY_VERIFY(stack.isAnimating() && stack.depth() == 1);
+            kvtest::clickThroughWindow(&stack, at);
+        } else {
+            kvtest::doubleClickThroughWindow(&stack, at);
+        }
+        QTRY_COMPARE(stack.depth(), 1);
+        QTRY_VERIFY(!stack.isAnimating());
+        QTest::qWait(20);
+        QCOMPARE(backend->requestsTo(kCommit).size(), 1);
+        QCOMPARE(setup->importedMessage(),
+                 std::optional<QString>(QStringLiteral("Added 2 cards to your deck.")));
     }
 
     // The setup form's section: the pushed screen, its result line and the mode change.

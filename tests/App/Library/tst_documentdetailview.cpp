@@ -5,6 +5,7 @@
 // and the library opening it for a ready row.
 #include "App/Flashcards/VocabFlashcardStudySheet.h"
 #include "App/Library/DocumentDetailView.h"
+#include "App/Library/DocumentRow.h"
 #include "App/Library/DocumentsView.h"
 #include "App/Reading/AudioSessionCoordinator.h"
 #include "App/Reading/DocumentNarrationCard.h"
@@ -18,6 +19,7 @@
 #include "DesignKit/Haptics.h"
 #include "DesignKit/InlineErrorView.h"
 #include "DesignKit/NavigationStack.h"
+#include "DesignKit/ReducedMotion.h"
 #include "DesignKit/Sheet.h"
 #include "NetworkKit/WireCodec.h"
 #include "Platform/Audio/AudioSession.h"
@@ -28,6 +30,7 @@
 #include "Platform/Speech/FakeSpeechSynthesizer.h"
 #include "StudyKit/PlaybackSpeed.h"
 #include "support/FakeBackend.h"
+#include "support/WindowInput.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -116,8 +119,9 @@ class DocumentDetailViewTest : public QObject {
         s.stack->show();
         s.view = new DocumentDetailView(d);
         s.stack->push(s.view);
+        // A push asked for while this one still slides in would be dropped.
         if (waitForLoad)
-            [&] { QTRY_VERIFY(s.view->didLoad() && !s.view->isLoading()); }();
+            [&] { QTRY_VERIFY(s.view->didLoad() && !s.view->isLoading() && !s.stack->isAnimating()); }();
         return s;
     }
 
@@ -272,6 +276,7 @@ private slots:
         QCOMPARE(s.view->notesArea(), QStringLiteral("loading"));
         QVERIFY(s.view->findChild<QWidget*>(QStringLiteral("notesSkeleton"))->isVisible());
         QTRY_COMPARE(s.view->notesArea(), QStringLiteral("notes"));
+        QTRY_VERIFY(!s.stack->isAnimating());
         // Covered by another screen and uncovered again, hidden and shown: no second load.
         s.stack->push(new QWidget);
         QTRY_VERIFY(!s.view->isVisible());
@@ -551,6 +556,54 @@ private slots:
         sheet->reject(); // Escape
         QVERIFY(!s.view->vocabDeck());
         QTRY_VERIFY(!sheet);
+    }
+
+    // A double-click with the slides running opens one screen: the library's row, and each card of
+    // the notes screen.
+    void aDoubleClickOpensOneScreen_data() {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("library row") << QStringLiteral("row");
+        QTest::newRow("reading guide card") << QStringLiteral("guide");
+        QTest::newRow("narration card") << QStringLiteral("narration");
+    }
+    void aDoubleClickOpensOneScreen() {
+        QFETCH(QString, target);
+        DesignKit::ReducedMotion::instance().setOverrideForTesting(false);
+        const auto motionBack =
+            qScopeGuard([] { DesignKit::ReducedMotion::instance().setOverrideForTesting(std::nullopt); });
+        backend->on("GET", QStringLiteral("/api/bootstrap"),
+                    Reply::json(QJsonDocument(QJsonObject{
+                        {"courses", QJsonArray()},
+                        {"documents", QJsonArray{QJsonObject{
+                                          {"document_id", "d1"}, {"title", "Ready"}, {"status", "completed"}}}}})));
+        const QString summary = QStringLiteral("/api/bookshelf/summaries/d1/d1");
+        backend->on("GET", summary, notesReply(notesJson("Text", {}, kTerms)));
+        auto* library = new DocumentsView;
+        DesignKit::NavigationStack stack(library);
+        stack.resize(1000, 700);
+        stack.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stack));
+        QTRY_VERIFY(!library->isLoading() && library->rows().size() == 1);
+
+        QWidget* clicked = library->rows().at(0);
+        int expectedDepth = 2;
+        if (target != u"row") {
+            Q_EMIT library->documentActivated(library->documents().at(0));
+            QTRY_VERIFY(!stack.isAnimating());
+            auto* notes = qobject_cast<DocumentDetailView*>(stack.top());
+            QVERIFY(notes);
+            QTRY_VERIFY(notes->didLoad() && !notes->isLoading());
+            clicked = target == u"guide" ? static_cast<QWidget*>(notes->findChild<ReadingGuideCard*>())
+                                         : notes->findChild<DocumentNarrationCard*>();
+            QVERIFY(clicked && clicked->isVisible());
+            expectedDepth = 3;
+        }
+        const QPointer<QWidget> opener = stack.top();
+        kvtest::doubleClickThroughWindow(clicked);
+        QTRY_VERIFY(!stack.isAnimating());
+        QCOMPARE(stack.depth(), expectedDepth);
+        QCOMPARE(stack.page(expectedDepth - 2), opener.data());
+        QCOMPARE(backend->requestsTo(summary).size(), 1);
     }
 
     // The library pushes the notes of a ready row onto its stack, and nothing for the others.

@@ -10,6 +10,7 @@
 #include "App/Shell/BackendClient.h"
 #include "App/Shell/RefreshActionKey.h"
 #include "App/Shell/SectionBus.h"
+#include "DesignKit/Confirmation.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/RefreshControl.h"
 #include "DesignKit/SearchField.h"
@@ -22,6 +23,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
@@ -344,6 +346,58 @@ private slots:
         QVERIFY(!first->isDeleteRevealed());
     }
 
+    // A reload (a poll, Back, Refresh) changes rows in place by id: the scroll position, the
+    // focused row and a row's open menu survive it, and only changed rows are built again.
+    void aReloadKeepsThePlaceTheFocusAndAnOpenMenu() {
+        QJsonArray docs;
+        for (int i = 0; i < 20; ++i)
+            docs.append(docJson(QStringLiteral("d%1").arg(i, 2, 10, QChar(u'0')),
+                                QStringLiteral("Reading %1").arg(i, 2, 10, QChar(u'0')),
+                                i == 12 ? QStringLiteral("processing") : QStringLiteral("completed")));
+        QJsonArray next = docs;
+        next.replace(12, docJson("d12", "Reading 12"));                     // done processing
+        next.removeAt(19);                                                  // deleted elsewhere
+        next.append(docJson("d20", "Reading 20"));                          // uploaded elsewhere
+        backend->onSequence("GET", "/api/bootstrap", {library(docs), library(next)});
+        DocumentsView view;
+        view.resize(700, 500);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_COMPARE(view.rows().size(), 20);
+        QTRY_VERIFY(!view.isLoading());
+        auto* scroll = qobject_cast<QScrollArea*>(
+            view.findChild<QWidget*>(QStringLiteral("listBody"))->parentWidget()->parentWidget());
+        QScrollBar* bar = scroll->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 300);
+        bar->setValue(bar->maximum() / 2);
+        const int place = bar->value();
+        const auto row = [&](const QString& id) -> DocumentRow* {
+            for (DocumentRow* r : view.rows())
+                if (r->document().id == id)
+                    return r;
+            return nullptr;
+        };
+        QPointer<DocumentRow> focused = row("d08");
+        focused->setFocus();
+        QPointer<DocumentRow> changed = row("d12");
+        QPointer<QMenu> menu = row("d10")->makeContextMenu();
+        menu->popup(row("d10")->mapToGlobal(QPoint(20, 10)));
+        QVERIFY(menu->isVisible());
+
+        load(view);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(bar->value(), place);
+        QVERIFY(menu && menu->isVisible());
+        QVERIFY(focused && focused->hasFocus());
+        QCOMPARE(row("d08"), focused.data());
+        QVERIFY(!row("d19"));
+        QVERIFY(row("d20"));
+        QTRY_VERIFY(!changed); // built again, as a ready row
+        QCOMPARE(row("d12")->statusText(), QStringLiteral("PDF"));
+        QCOMPARE(ids(view.documents()).size(), 20);
+        menu->close();
+    }
+
     void readyRowsOpenOthersDoNot() {
         backend->on("GET", "/api/bootstrap",
                     library({docJson("r", "Ready"), docJson("p", "Pending", "pending")}));
@@ -408,10 +462,63 @@ private slots:
         view.show();
         view.rows().at(0)->setFocus();
         QTest::keyClick(view.rows().at(0), Qt::Key_Delete);
+        QVERIFY(view.deleteConfirmation());
+        QTest::mouseClick(DesignKit::destructiveButton(view.deleteConfirmation()), Qt::LeftButton);
         QCOMPARE(ids(view.documents()), QStringList{"d1"});
         QTRY_COMPARE(backend->requestsTo("/api/documents/d2").size(), 1);
         QTRY_VERIFY(!view.isLoading());
         QVERIFY(!view.errorMessage());
+    }
+
+    // The Delete key asks first, once however often it is pressed or however long it is held,
+    // and nothing goes to the backend until the student confirms.
+    void theDeleteKeyAsksFirst_data() {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("delete") << true;
+        QTest::newRow("cancel") << false;
+    }
+    void theDeleteKeyAsksFirst() {
+        QFETCH(bool, confirm);
+        backend->on("GET", "/api/bootstrap",
+                    library({docJson("d1", "Alpha"), docJson("d2", "Beta"), docJson("d3", "Gamma")}));
+        for (const char* id : {"d1", "d2", "d3"})
+            backend->on("DELETE", QStringLiteral("/api/documents/") + QLatin1String(id),
+                        Reply::json("{\"status\":\"deleted\"}"));
+        DocumentsView view;
+        view.resize(800, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        load(view);
+        QTRY_VERIFY(!view.isLoading());
+        backend->clearRequests();
+        DocumentRow* row = view.rows().at(0);
+        row->setFocus();
+        QTest::keyClick(row, Qt::Key_Delete);
+        QTest::keyClick(row, Qt::Key_Delete);
+        for (int i = 0; i < 5; ++i) { // the key held down
+            QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(row, &repeat);
+        }
+        QPointer<QMessageBox> box = view.deleteConfirmation();
+        QVERIFY(box && box->isVisible());
+        QCOMPARE(view.findChildren<QMessageBox*>().size(), 1);
+        QCOMPARE(box->text(), QStringLiteral("Delete “Alpha”?"));
+        QCOMPARE(box->defaultButton()->text(), QStringLiteral("Cancel"));
+        QCOMPARE(box->buttonRole(DesignKit::destructiveButton(box)), QMessageBox::DestructiveRole);
+        QTest::qWait(20);
+        QVERIFY(backend->requests().isEmpty());
+        QCOMPARE(view.documents().size(), 3);
+
+        QTest::mouseClick(confirm ? DesignKit::destructiveButton(box) : box->defaultButton(), Qt::LeftButton);
+        QTRY_VERIFY(box.isNull());
+        if (confirm) {
+            QCOMPARE(ids(view.documents()), (QStringList{"d2", "d3"}));
+            QTRY_COMPARE(methodsAndPaths(backend->requests()), QStringList{"DELETE /api/documents/d1"});
+        } else {
+            QTest::qWait(20);
+            QCOMPARE(view.documents().size(), 3);
+            QVERIFY(backend->requests().isEmpty());
+        }
     }
 
     // ---- drops and the destination ----------------------------------------------------------

@@ -187,7 +187,8 @@ private slots:
         QCOMPARE(card->clockText(), QStringLiteral("24:30"));
         QVERIFY(card->tickTimer()->isActive());
 
-        // The keyboard opens it too.
+        // The keyboard opens it too, once the page has slid back (a slide takes no input).
+        QTRY_VERIFY(!stack.isAnimating());
         card->setFocus();
         QTest::keyClick(card, Qt::Key_Space);
         QCOMPARE(stack.depth(), 2);

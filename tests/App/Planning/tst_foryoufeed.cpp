@@ -30,6 +30,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStyleFactory>
@@ -307,7 +309,8 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(backend->requestsTo(kFeedPath).size(), 1);
 
-        // Refresh: the cards stay on screen while it runs, then are built anew.
+        // Refresh: the cards stay on screen while it runs, then change in place (the unchanged
+        // ones are the same widgets, the new one is added).
         backend->on("GET", kFeedPath, feed({cardJson("a"), cardJson("b"), cardJson("c")}, 300));
         QPointer<ForYouCardView> before = v->cards().first();
         QVERIFY(v->refreshControl()->trigger());
@@ -317,7 +320,9 @@ private slots:
         QVERIFY(before && before->isVisible());
         QTRY_VERIFY(!v->isLoading());
         QTRY_COMPARE(v->cards().size(), 3);
-        QTRY_VERIFY(!before);
+        QVERIFY(before);
+        QCOMPARE(v->cards().first(), before.data());
+        QCOMPARE(v->cards().last()->card().cardId, QStringLiteral("c"));
 
         // The menu's Refresh sends one too; a failure with cards says nothing.
         backend->on("GET", kFeedPath, Reply::json(QByteArray(R"({"detail":"down"})"), 500));
@@ -327,6 +332,43 @@ private slots:
         QVERIFY(v->errorMessage());
         QCOMPARE(v->content(), ForYouFeedView::Content::list);
         QCOMPARE(v->cards().size(), 3);
+    }
+
+    // A refresh keeps the place in the feed: cards change in place by id, a changed card is built
+    // again where it was, and the scroll position stays.
+    void aRefreshKeepsThePlaceInTheFeed() {
+        QJsonArray many;
+        for (int i = 0; i < 12; ++i)
+            many.append(cardJson(QStringLiteral("c%1").arg(i)));
+        ForYouFeedView* v = shown(many);
+        QScrollBar* bar = v->scrollArea()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 400);
+        bar->setValue(bar->maximum() / 2);
+        const int place = bar->value();
+        QPointer<ForYouCardView> kept = v->cardView(QStringLiteral("c3"));
+
+        QJsonArray next = many;
+        QJsonObject changed = cardJson(QStringLiteral("c5"));
+        changed.insert("likes_count", 41);
+        next.replace(5, changed);
+        next.removeAt(11);
+        next.append(cardJson(QStringLiteral("c12")));
+        backend->on("GET", kFeedPath, feed(next));
+        QVERIFY(v->refreshControl()->trigger());
+        QTRY_COMPARE(backend->requestsTo(kFeedPath).size(), 2);
+        QTRY_VERIFY(!v->isLoading());
+        QTRY_VERIFY(v->cardView(QStringLiteral("c12")));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(v->scrollArea()->verticalScrollBar(), bar);
+        QCOMPARE(bar->value(), place);
+        QCOMPARE(v->cardView(QStringLiteral("c3")), kept.data());
+        QVERIFY(!v->cardView(QStringLiteral("c11")));
+        QCOMPARE(v->cardView(QStringLiteral("c5"))->like().count, 41);
+        QStringList order;
+        for (ForYouCardView* c : v->cards())
+            order << c->card().cardId;
+        QCOMPARE(order.size(), 12);
+        QCOMPARE(order.last(), QStringLiteral("c12"));
     }
 
     void emptyAndFailedFirstLoads() {

@@ -154,8 +154,15 @@ private slots:
         v->startFocus();
         rig->advance(1500 - 754.2);
         v->handleTick(rig->now);
+        const auto settle = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); };
+        settle();
+        const auto place = [&](QWidget* b) { return QRect(b->mapTo(v.view.get(), QPoint()), b->size()); };
+        const QList<QRect> pausing{place(v->primaryButton()), place(v->skipButton()), place(v->resetButton())};
         QTest::mouseClick(v->primaryButton(), Qt::LeftButton);
         QCOMPARE(v->primaryButton()->text(), QStringLiteral("Resume"));
+        settle(); // the buttons stay where the pointer is
+        QCOMPARE((QList<QRect>{place(v->primaryButton()), place(v->skipButton()), place(v->resetButton())}),
+                 pausing);
         QCOMPARE(v->clockText(), QStringLiteral("12:35"));
         QVERIFY(std::abs(rig->storedJson().value("pausedRemaining").toDouble() - 754.2) < 1e-6);
         QVERIFY(!rig->storedJson().contains("endsAt"));

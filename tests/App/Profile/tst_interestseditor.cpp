@@ -289,6 +289,27 @@ private slots:
         QTRY_VERIFY(prompted());
     }
 
+    // In a short window the failure line sits below the visible part of the form: it is
+    // scrolled into view when it appears (a save started with Return leaves the pointer nowhere).
+    void aFailedSaveScrollsItsLineIntoView() {
+        m_backend->on("PUT", kProfile, Reply::json("boom"_qba, 500));
+        Host host(false, m_settings.get());
+        host.dialog->resize(560, 360);
+        InterestsEditorView& editor = *host.editor;
+        auto* scroll = editor.findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        scroll->verticalScrollBar()->setValue(0);
+        editor.chip("Places", "Tokyo")->click();
+        QSignalSpy ended(&editor, &InterestsEditorView::saveFinished);
+        editor.save();
+        QVERIFY(ended.wait());
+        QLabel* line = editor.errorLabel();
+        QTRY_VERIFY(scroll->verticalScrollBar()->value() > 0);
+        const QRect shown(line->mapTo(scroll->viewport(), QPoint()), line->size());
+        QVERIFY(scroll->viewport()->rect().contains(shown));
+    }
+
     void skipMarksPromptedOnly() {
         int finished = 0;
         Host host(true, m_settings.get(), [&] { ++finished; });

@@ -406,6 +406,44 @@ private slots:
         QCOMPARE(h.view->nameValue()->text(), QStringLiteral("Signed in"));
     }
 
+    // Keyboard only: Space on the classmates switch while its save runs must not hand the focus
+    // (and the next Space or Return) to "Sign Out"; the switch has it back once the save is in.
+    void aBusySwitchKeepsTheKeyboardAwayFromSignOut() {
+        const QString path = QStringLiteral("/api/network/discoverability");
+        m_backend->on("GET", path,
+                      Reply::json(QByteArray(R"({"is_school_discoverable":false,"has_university":true})")));
+        Reply saved = Reply::json(QByteArray(R"({"is_school_discoverable":true})"));
+        saved.delayMs = 200;
+        m_backend->on("POST", path, saved);
+        Host h(m_settings.get());
+        QApplication::setActiveWindow(h.stack);
+        QVERIFY(QTest::qWaitForWindowActive(h.stack));
+        QWindow* window = h.stack->windowHandle();
+        auto* classmates = h.view->classmatesSection();
+        QTRY_VERIFY(classmates->available() && classmates->isVisible());
+        auto* toggle = classmates->findChild<QAbstractButton*>(QStringLiteral("discoverableSwitch"));
+        QVERIFY(toggle && toggle->isEnabled());
+        toggle->setFocus(Qt::TabFocusReason);
+
+        QTest::keyClick(window, Qt::Key_Space);
+        QVERIFY(!toggle->isEnabled()); // saving
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus != h.view->row(QStringLiteral("Sign Out")));
+        QVERIFY(focus != h.view->row(QStringLiteral("Delete Account")));
+        QTest::keyClick(window, Qt::Key_Space);
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(toggle->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), toggle);
+        QVERIFY(toggle->isChecked());
+        QVERIFY(m_account->calls.isEmpty());
+        QVERIFY(!h.view->isSigningOut());
+        QCOMPARE(m_backend->requestsTo(path).size(), 2); // the load and the one save
+
+        QTest::keyClick(window, Qt::Key_Space); // and it answers the keyboard again
+        QTRY_COMPARE(m_backend->requestsTo(path).size(), 3);
+        QVERIFY(m_account->calls.isEmpty());
+    }
+
     void gallery() {
         m_account->current =
             user(QStringLiteral("Maya"), QStringLiteral("Chen"), QStringLiteral("maya@example.org"));

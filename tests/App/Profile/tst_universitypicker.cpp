@@ -72,6 +72,8 @@ class UniversityPickerTest : public QObject {
             stack->show();
             view = picker;
             stack->push(view);
+            // A push asked for while this one still slides in would be dropped.
+            QTest::qWaitFor([this] { return !stack->isAnimating(); });
         }
         ~Host() { delete stack.data(); }
     };

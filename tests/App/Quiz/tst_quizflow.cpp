@@ -12,6 +12,7 @@
 #include "Platform/Clock.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -124,6 +125,29 @@ private slots:
         QCOMPARE(finished.answers, (QStringList{"0", "2", "1"}));
     }
 
+    // Keyboard only: Space chooses the focused option, Return then moves on (the visible Next or
+    // Finish button is the default); Return with no answer does nothing.
+    void returnMovesOnOnceAnswered() {
+        Finished finished;
+        auto view = runner(QuizQuestionType::multipleChoice, response(2), finished);
+        QApplication::setActiveWindow(view.get());
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        QWindow* window = view->windowHandle();
+        view->optionRows().at(1)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key_Return);
+        QCOMPARE(view->currentIndex(), 0);
+        QTest::keyClick(window, Qt::Key_Space);
+        QCOMPARE(view->currentAnswer(), QStringLiteral("1"));
+        QTest::keyClick(window, Qt::Key_Return);
+        QCOMPARE(view->currentIndex(), 1);
+        QCOMPARE(view->forwardButton()->text(), QStringLiteral("Finish quiz"));
+        view->choose(0);
+        QTest::keyClick(window, Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::keyClick(window, Qt::Key_Enter, Qt::KeypadModifier); // finished already
+        QCOMPARE(finished.calls, 1);
+        QCOMPARE(finished.answers, (QStringList{"1", "0"}));
+    }
+
     void trueFalseShowsTrueOverFalse() {
         Finished finished;
         auto view = runner(QuizQuestionType::trueFalse, response(1, {"Yes", "No", "Maybe"}), finished);
@@ -150,10 +174,11 @@ private slots:
         QCOMPARE(view->currentAnswer(), QString());
         QVERIFY(!view->forwardButton()->isEnabled());
         QTest::keyClicks(view->answerField(), QStringLiteral("Mitochondria "));
-        QTest::keyClick(view->answerField(), Qt::Key_Return); // return has no action of its own
-        QCOMPARE(view->currentIndex(), 0);
-        view->goForward();
+        QTest::keyClick(view->answerField(), Qt::Key_Return); // Return moves on, as Next does
+        QCOMPARE(view->currentIndex(), 1);
         QCOMPARE(view->answerField()->text(), QString());
+        QTest::keyClick(view->answerField(), Qt::Key_Return); // nothing typed: Return waits
+        QCOMPARE(view->currentIndex(), 1);
         view->goBack();
         QCOMPARE(view->answerField()->text(), QStringLiteral("Mitochondria "));
     }

@@ -8,6 +8,7 @@
 #include "DesignKit/Gallery.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/NavigationStack.h"
+#include "DesignKit/ReducedMotion.h"
 #include "support/FakeBackend.h"
 
 #include <QApplication>
@@ -63,6 +64,8 @@ private slots:
     void initTestCase() {
         QApplication::setStyle(QStringLiteral("Fusion"));
         QApplication::setPalette(DesignKit::appPalette(false));
+        // Pages land at once: these cases push, cover and click without waiting for slides.
+        DesignKit::ReducedMotion::instance().setOverrideForTesting(true);
     }
     void init() {
         m_backend = std::make_unique<FakeBackend>();

@@ -213,6 +213,28 @@ private slots:
         QTRY_VERIFY(std::abs(player->player()->position() - 1000) < 60);
     }
 
+    // The keyboard scrubs in steps a person can hear: 5 s per arrow, 15 s per Page key.
+    void keysMoveInSecondsNotMilliseconds_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("Right") << int(Qt::Key_Right) << 25;
+        QTest::newRow("Left") << int(Qt::Key_Left) << 15;
+        QTest::newRow("Page Up") << int(Qt::Key_PageUp) << 35;
+        QTest::newRow("Page Down") << int(Qt::Key_PageDown) << 5;
+    }
+    void keysMoveInSecondsNotMilliseconds() {
+        QFETCH(int, key);
+        QFETCH(int, seconds);
+        backend->on("GET", "/dev-audio/songs/s1.wav", Reply{200, toneWav(60000), {{"Content-Type", "audio/wav"}}, 0});
+        RewardSongPlayer* player = shownPlayer(songUrl());
+        QTRY_VERIFY_WITH_TIMEOUT(player->duration() > 50, 5000);
+        player->handleTimeUpdate(20);
+        QCOMPARE(player->slider()->value(), 20000);
+        QTest::keyClick(player->slider(), Qt::Key(key));
+        QCOMPARE(player->slider()->value(), seconds * 1000);
+        QCOMPARE(player->currentTime(), double(seconds));
+    }
+
     void hidingReleasesThePlayerAndShowingMakesOneAgain() {
         RewardSongPlayer* player = shownPlayer(songUrl());
         QTRY_VERIFY_WITH_TIMEOUT(player->duration() > 0, 5000);

@@ -5,8 +5,10 @@
 #include "DesignKit/Color.h"
 #include "DesignKit/ExternalLinks.h"
 #include "DesignKit/Gallery.h"
+#include "DesignKit/NavigationStack.h"
 #include "support/FakeBackend.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -128,6 +130,37 @@ private slots:
         view.webView()->page()->toPlainText([&](const QString& t) { text = t; });
         QTRY_VERIFY(text.contains("why"));
         DesignKit::ExternalLinks::setOpenerForTesting({});
+    }
+
+    // The web page keeps most keys, but the back keys still go back from a pushed page it fills.
+    void backKeysGoBackFromThePage_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+        QTest::newRow("Alt+Left") << int(Qt::Key_Left) << int(Qt::AltModifier);
+    }
+    void backKeysGoBackFromThePage() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QWidget host;
+        auto* column = new QVBoxLayout(&host);
+        auto* stack = new DesignKit::NavigationStack(new QWidget);
+        column->addWidget(stack);
+        host.resize(500, 500);
+        host.show();
+        QApplication::setActiveWindow(&host);
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+        auto* page = new QWidget;
+        auto* view = new HTMLView(QStringLiteral("<p>Kings Play Chess On Fine Green Silk</p>"), page);
+        (new QVBoxLayout(page))->addWidget(view);
+        QSignalSpy measured(view, &HTMLView::contentHeightChanged);
+        stack->push(page);
+        QVERIFY(QTest::qWaitFor([&] { return !measured.isEmpty(); }, 15000));
+        QWidget* target = view->webView()->focusProxy() ? view->webView()->focusProxy() : view->webView();
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus());
+        QTest::keyClick(host.windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_COMPARE(stack->depth(), 1);
     }
 
     void wheelScrollsTheHolder() {
