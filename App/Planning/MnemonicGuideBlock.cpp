@@ -66,8 +66,9 @@ QString mnemonicGuidePlainText(const QString& rawHTML, const MnemonicKit::Parsed
     if (guide.summary && !guide.summary->trimmed().isEmpty())
         paragraphs << readable(*guide.summary);
     if (paragraphs.isEmpty())
-        paragraphs << MnemonicKit::MnemonicHTMLParser::plainText(
-            MnemonicKit::MnemonicHTMLParser::stripEmoji(rawHTML));
+        // Tags go whole (a quoted ">" included), and scripts and styles with their bodies.
+        paragraphs << MnemonicKit::MnemonicHTMLParser::plainText(MnemonicKit::MnemonicHTMLParser::stripEmoji(
+            MnemonicKit::MnemonicHTMLParser::withoutMarkup(rawHTML)));
     return paragraphs.join(QStringLiteral("\n\n"));
 }
 
