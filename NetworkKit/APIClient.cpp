@@ -297,13 +297,21 @@ QCoro::Task<> uploadStreamImpl(QUrl url, QPointer<QIODevice> data, qint64 size, 
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> cleanup(raw, [](QNetworkReply* r) { r->deleteLater(); });
     kv::throwIfCancelled(st);
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
+    // A transfer that breaks off after the status line is a transport failure like one that never
+    // got an answer: the storage's "200" says nothing when the rest of its answer is lost.
+    const bool broken = raw->error() != QNetworkReply::NoError && !isHttpStatusError(raw->error());
+    if (!status.isValid() || broken) {
         if (raw->error() == QNetworkReply::OperationCanceledError) // our transfer time-out, not the caller
             throw APIError::transport(QStringLiteral("The request timed out."), QNetworkReply::TimeoutError);
         throw APIError::transport(raw->errorString(), raw->error());
     }
     if (status.toInt() < 200 || status.toInt() > 299)
         throw APIError::server(status.toInt(), QStringLiteral("S3 PUT failed"));
+    // An answer shorter than its announced length was cut off too.
+    const QVariant announced = raw->header(QNetworkRequest::ContentLengthHeader);
+    if (announced.isValid() && status.toInt() != 204 && raw->readAll().size() < announced.toLongLong())
+        throw APIError::transport(QStringLiteral("The network connection was lost."),
+                                  QNetworkReply::RemoteHostClosedError);
 }
 
 } // namespace

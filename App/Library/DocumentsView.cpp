@@ -71,6 +71,10 @@ QString unsupportedDropText() {
     return QObject::tr("That file type isn't supported. Try a PDF, Word, PowerPoint, or text file.");
 }
 
+QString emptyFileText(const QString& name) {
+    return QObject::tr("“%1” is empty. Pick a file with something in it.").arg(name);
+}
+
 // The MIME type registered for the URL's file-name extension (not the whole name: "README" has no
 // type), or an invalid type.
 QMimeType typeForExtension(const QUrl& url) {
@@ -86,6 +90,19 @@ void setForeground(QWidget* widget, const QColor& color) {
     QPalette p = widget->palette();
     p.setColor(QPalette::WindowText, color);
     widget->setPalette(p);
+}
+
+// Empties a layout of rows. The rows may be the ones whose signal led here (a Retry): hidden
+// and renamed now, so nothing finds them any more, deleted later. `keep` only leaves the layout.
+void discardRows(QLayout* layout, QWidget* keep = nullptr) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget(); w && w != keep) {
+            w->hide();
+            w->setObjectName(QString());
+            w->deleteLater();
+        }
+        delete item;
+    }
 }
 
 // Labels in menus: "&" is shown as itself, never taken as a shortcut marker.
@@ -269,13 +286,43 @@ void DocumentsView::buildFrame() {
     }
     m_pages->addWidget(m_loadingPage);
 
-    // The empty library.
-    m_emptyPage =
-        new EmptyStateView(QStringLiteral("books.vertical"), tr("No documents yet"),
-                           tr("Add your syllabus to create a course, or upload lecture notes and readings."),
-                           makeEmptyLibraryActions(), m_pages);
+    // The empty library, with the info and error rows above it.
+    m_emptyPage = new QWidget(m_pages);
     m_emptyPage->setObjectName(QStringLiteral("emptyPage"));
+    {
+        auto* column = new QVBoxLayout(m_emptyPage);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        m_emptyRows = new QWidget(m_emptyPage);
+        m_emptyRows->setObjectName(QStringLiteral("emptyRows"));
+        auto* rows = new QVBoxLayout(m_emptyRows);
+        rows->setContentsMargins(16, 12, 16, 0);
+        rows->setSpacing(8);
+        column->addWidget(m_emptyRows);
+        auto* empty = new EmptyStateView(
+            QStringLiteral("books.vertical"), tr("No documents yet"),
+            tr("Add your syllabus to create a course, or upload lecture notes and readings."),
+            makeEmptyLibraryActions(), m_emptyPage);
+        column->addWidget(empty, 1);
+    }
     m_pages->addWidget(m_emptyPage);
+
+    // A failed load with nothing on hand: its error and Retry (built in render()).
+    m_loadFailedPage = new QWidget(m_pages);
+    m_loadFailedPage->setObjectName(QStringLiteral("loadFailedPage"));
+    {
+        auto* column = new QVBoxLayout(m_loadFailedPage);
+        column->setContentsMargins(16, 12, 16, 16);
+        column->setSpacing(8);
+        m_loadFailedRows = new QWidget(m_loadFailedPage);
+        m_loadFailedRows->setObjectName(QStringLiteral("loadFailedRows"));
+        auto* rows = new QVBoxLayout(m_loadFailedRows);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(8);
+        column->addWidget(m_loadFailedRows);
+        column->addStretch(1);
+    }
+    m_pages->addWidget(m_loadFailedPage);
 
     // The list with its search field.
     m_listPage = new QWidget(m_pages);
@@ -403,13 +450,13 @@ void DocumentsView::presentCourseForm() {
     if (m_courseForm && !m_courseForm->isDismissed())
         return;
     QPointer<DocumentsView> self(this);
-    m_courseForm = new ManualCourseFormView(this, [self](const QString&) {
+    m_courseForm = new ManualCourseFormView(this, [self](const QString& courseId) {
         if (!self)
             return;
         // Closed at once: a form left open would let a second Create save the course again.
         if (self->m_courseForm)
             self->m_courseForm->dismiss();
-        self->startLoad();
+        runCourseCreated(self, courseId); // runs on by itself
     });
     m_courseForm->present();
 }
@@ -501,6 +548,12 @@ void DocumentsView::setInfoMessage(std::optional<QString> message) {
     if (m_infoMessage)
         announceForAccessibility(*m_infoMessage);
     render();
+}
+
+void DocumentsView::reportFailure(const QString& text) {
+    m_infoMessage.reset();
+    m_errorMessage.reset(); // so that the same text is announced again
+    setErrorMessage(text);
 }
 
 void DocumentsView::setSyllabusStatus(std::optional<QString> status) {
@@ -616,6 +669,7 @@ QCoro::Task<> DocumentsView::loadLibrary() {
         co_return;
 
     if (answer) {
+        m_loadFailure.reset();
         m_documents = answer->documents;
         m_courses = answer->courses;
         if (m_courseFilter.kind() == CourseFilter::Kind::course &&
@@ -628,7 +682,12 @@ QCoro::Task<> DocumentsView::loadLibrary() {
                 processing.insert(d.id);
         m_slowDocIds.intersect(processing);
     } else {
+        m_loadFailure = failure;
+        // The failure is the newer outcome: an older notice ("… is ready.") goes.
+        m_infoMessage.reset();
         m_errorMessage = failure;
+        if (failure)
+            announceForAccessibility(*failure);
     }
     m_isLoading = false;
     render();
@@ -820,7 +879,7 @@ bool DocumentsView::handleDrop(const QList<QUrl>& urls) {
         }
     }
     if (!urls.isEmpty())
-        setErrorMessage(unsupportedDropText());
+        reportFailure(unsupportedDropText());
     return false;
 }
 
@@ -871,11 +930,29 @@ void DocumentsView::presentPicker() {
     QPointer<DocumentsView> self(this);
     m_pickerSheet = new DocumentPickerSheet(this, supportedUploadTypes(), [self](const QUrl& url) {
         if (self)
-            self->setPendingUpload(PendingUpload{url});
+            self->takePickedFile(url);
     });
     m_pickerSheet->setObjectName(QStringLiteral("documentPicker"));
     connect(m_pickerSheet, &QDialog::finished, this, [this] { m_showPicker = false; });
     m_pickerSheet->present();
+}
+
+std::optional<QString> DocumentsView::refusalForPickedFile(const QUrl& url) {
+    // The chooser's filter only hides files: a name typed into it can be anything.
+    if (!isSupportedUploadType(typeForExtension(url)))
+        return unsupportedDropText();
+    const QFileInfo info(url.toLocalFile());
+    if (url.isLocalFile() && info.isFile() && info.size() == 0)
+        return emptyFileText(url.fileName());
+    return std::nullopt;
+}
+
+void DocumentsView::takePickedFile(const QUrl& url) {
+    if (const std::optional<QString> refusal = refusalForPickedFile(url)) {
+        reportFailure(*refusal);
+        return;
+    }
+    setPendingUpload(PendingUpload{url});
 }
 
 void DocumentsView::presentDestination() {
@@ -962,6 +1039,10 @@ QCoro::Task<> DocumentsView::runUpload(QPointer<DocumentsView> view, QUrl fileUR
         co_return;
     }
     const qint64 size = file->size();
+    if (size == 0) {
+        fail(emptyFileText(name));
+        co_return;
+    }
     const QString type = contentType(fileURL);
 
     QString documentId;
@@ -1098,7 +1179,7 @@ QCoro::Task<> DocumentsView::deleteOnServer(QPointer<DocumentsView> view, QList<
         if (!view)
             co_return;
         const QString message = tr("Delete failed for %1").arg(document.displayName());
-        view->setErrorMessage(message);
+        view->reportFailure(message);
         co_await view->loadLibrary();
         // The reload clears the error row when it starts; put the message back unless the reload
         // has one of its own.
@@ -1117,6 +1198,8 @@ QString DocumentsView::currentPage() const {
         return QStringLiteral("upload");
     if (m_isLoading && m_documents.isEmpty())
         return QStringLiteral("loading");
+    if (m_documents.isEmpty() && m_loadFailure)
+        return QStringLiteral("failed");
     if (m_documents.isEmpty())
         return QStringLiteral("empty");
     return QStringLiteral("list");
@@ -1134,12 +1217,21 @@ void DocumentsView::render() {
         m_pages->setCurrentWidget(m_progressPage);
     } else if (page == u"loading") {
         m_pages->setCurrentWidget(m_loadingPage);
+    } else if (page == u"failed") {
+        renderLoadFailed();
+        m_pages->setCurrentWidget(m_loadFailedPage);
     } else if (page == u"empty") {
+        renderEmpty();
         m_pages->setCurrentWidget(m_emptyPage);
     } else {
         renderList();
         m_pages->setCurrentWidget(m_listPage);
     }
+    // Rows of a page no longer shown go, so that no stale message waits on it.
+    if (page != u"empty")
+        discardRows(m_emptyRows->layout());
+    if (page != u"failed")
+        discardRows(m_loadFailedRows->layout());
     renderToolbar();
     Q_EMIT rendered();
 }
@@ -1170,31 +1262,11 @@ void DocumentsView::renderList() {
             focusedIndex = i;
         }
 
-    // Old widgets may be the ones whose signal led here: hide them now, delete them later. The
-    // card of rows stays (its rows are brought up to date by id below), so a reload keeps the
-    // scroll position, the focused row and a row's open menu.
-    while (QLayoutItem* item = body->takeAt(0)) {
-        if (QWidget* w = item->widget(); w && w != m_rowsCard) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    // The card of rows stays (its rows are brought up to date by id below), so a reload keeps
+    // the scroll position, the focused row and a row's open menu.
+    discardRows(body, m_rowsCard);
 
-    if (m_infoMessage) {
-        auto* info = plainLabel(*m_infoMessage, AppFont::footnote(), m_listBody);
-        info->setObjectName(QStringLiteral("infoRow"));
-        info->setWordWrap(true);
-        info->setContentsMargins(4, 0, 4, 0);
-        setForeground(info, Color::secondaryForeground(palette()));
-        body->addWidget(info);
-    }
-    if (m_errorMessage) {
-        auto* error = new InlineErrorView(
-            *m_errorMessage, [this] { startLoad(); }, m_listBody);
-        error->setObjectName(QStringLiteral("errorRow"));
-        body->addWidget(error);
-    }
+    addMessageRows(body, m_listBody, true);
 
     m_listedDocuments = filteredDocuments();
     const QList<DocumentItem>& filtered = m_listedDocuments;
@@ -1252,6 +1324,46 @@ void DocumentsView::renderList() {
             next = m_rows.at(std::min<qsizetype>(focusedIndex, m_rows.size() - 1));
         next->setFocus(Qt::OtherFocusReason);
     }
+}
+
+void DocumentsView::addMessageRows(QVBoxLayout* into, QWidget* parent, bool withError) {
+    if (m_infoMessage) {
+        auto* info = plainLabel(*m_infoMessage, AppFont::footnote(), parent);
+        info->setObjectName(QStringLiteral("infoRow"));
+        info->setWordWrap(true);
+        info->setContentsMargins(4, 0, 4, 0);
+        setForeground(info, Color::secondaryForeground(palette()));
+        into->addWidget(info);
+    }
+    if (m_errorMessage && withError) {
+        auto* error = new InlineErrorView(
+            *m_errorMessage, [this] { startLoad(); }, parent);
+        error->setObjectName(QStringLiteral("errorRow"));
+        into->addWidget(error);
+    }
+}
+
+void DocumentsView::renderEmpty() {
+    auto* rows = static_cast<QVBoxLayout*>(m_emptyRows->layout());
+    discardRows(rows);
+    addMessageRows(rows, m_emptyRows, true);
+    m_emptyRows->setVisible(rows->count() > 0);
+}
+
+void DocumentsView::renderLoadFailed() {
+    auto* rows = static_cast<QVBoxLayout*>(m_loadFailedRows->layout());
+    discardRows(rows);
+    // An error of some other work since the failed load stands above it.
+    addMessageRows(rows, m_loadFailedRows, m_errorMessage != m_loadFailure);
+    auto* title = plainLabel(tr("Couldn't load your library"), AppFont::textStyle(TextStyle::headline),
+                             m_loadFailedRows);
+    title->setObjectName(QStringLiteral("loadFailedTitle"));
+    title->setContentsMargins(4, 8, 4, 0);
+    rows->addWidget(title);
+    auto* error = new InlineErrorView(
+        m_loadFailure.value_or(QString()), [this] { startLoad(); }, m_loadFailedRows);
+    error->setObjectName(QStringLiteral("loadError"));
+    rows->addWidget(error);
 }
 
 void DocumentsView::appendRows() {
@@ -1564,6 +1676,23 @@ QCoro::Task<> DocumentsView::runRecognizedText(QPointer<DocumentsView> view, QSt
         view->setSyllabusStatus(std::nullopt);
 }
 
+QCoro::Task<> DocumentsView::runCourseCreated(QPointer<DocumentsView> view, QString courseId) {
+    if (!view)
+        co_return;
+    // The new course is the newest outcome: older notices and errors go.
+    view->setErrorMessage(std::nullopt);
+    view->setInfoMessage(std::nullopt);
+    co_await view->loadLibrary();
+    if (!view)
+        co_return;
+    for (const CourseSummary& course : view->courses()) {
+        if (course.courseId == courseId) {
+            view->setInfoMessage(createdCourseText(course.displayName()));
+            break;
+        }
+    }
+}
+
 QCoro::Task<> DocumentsView::handleSyllabusFailure(QPointer<DocumentsView> view, std::exception_ptr error,
                                                    QSet<QString> knownCourseIds, QString label) {
     if (isServerOrNetworkFailure(error)) {
@@ -1579,7 +1708,11 @@ QCoro::Task<> DocumentsView::runCourseWait(QPointer<DocumentsView> view, QSet<QS
     if (!view)
         co_return;
     view->setErrorMessage(std::nullopt);
-    view->setInfoMessage(tr("Still processing %1. We'll add your course as soon as it's ready.").arg(label));
+    const QString waiting = tr("Still processing %1. We'll add your course as soon as it's ready.").arg(label);
+    view->setInfoMessage(waiting);
+    // The import's progress view covers the rows while it waits: it says the same.
+    if (view->syllabusStatus())
+        view->setSyllabusStatus(waiting);
     for (int attempt = 0; attempt < kCourseChecks; ++attempt) {
         if (!view)
             co_return;

@@ -4,8 +4,10 @@
 // buttons, dropping a file on the window) and the upload of a file with its processing watch.
 //
 // Everything the user sees is built from the state below in render(). The state is the one place
-// the library's operations report to: the list shows `infoMessage` and `errorMessage` as rows,
-// the upload progress replaces the list while `uploadingFilename` is set, and so on.
+// the library's operations report to: the list (and the empty library) show `infoMessage` and
+// `errorMessage` as rows, the upload progress replaces the list while `uploadingFilename` is set,
+// and so on. A failed load with no documents on hand shows its error with Retry in place of the
+// empty library: the student's documents are unknown then, not absent.
 //
 // loadLibrary() is the one reload of courses and documents. It runs whenever the screen is shown
 // (also when it comes back from a pushed screen), on Refresh (bar button, F5, the menu bar's
@@ -215,7 +217,8 @@ public:
     // re-filtering a large library fits in a frame.
     QList<DocumentRow*> rows() const { return m_rows; }
     static constexpr int rowPageSize = 25;
-    // The page on screen: "syllabus", "upload", "loading", "empty" or "list".
+    // The page on screen: "syllabus", "upload", "loading", "failed" (the load failed with no
+    // documents on hand), "empty" or "list".
     QString currentPage() const;
     // Every text shown on the current page (for tests and tooling).
     QStringList visibleTexts() const;
@@ -259,6 +262,12 @@ private:
     void render();
     void renderToolbar();
     void renderList();
+    void renderEmpty();
+    void renderLoadFailed();
+    // Adds the info row and (unless `withError` is false) the error row to `into`.
+    void addMessageRows(QVBoxLayout* into, QWidget* parent, bool withError);
+    // A newer failure replaces an older notice: the info row goes, the error row shows `text`.
+    void reportFailure(const QString& text);
     void appendRows();
     void rebuildFilterMenu();
     void rebuildAddMenu();
@@ -294,6 +303,12 @@ private:
                                                QSet<QString> knownCourseIds, QString label);
     static QCoro::Task<> deleteOnServer(QPointer<DocumentsView> view,
                                         QList<NetworkKit::DocumentItem> documents);
+    // A course made by hand: the library reloads and says which course it is.
+    static QCoro::Task<> runCourseCreated(QPointer<DocumentsView> view, QString courseId);
+    // The check every picked file gets before it may be uploaded: its type, and that it holds
+    // something. Gives the reason when it may not.
+    static std::optional<QString> refusalForPickedFile(const QUrl& url);
+    void takePickedFile(const QUrl& url);
 
     // State.
     QList<NetworkKit::DocumentItem> m_documents;
@@ -301,6 +316,8 @@ private:
     QList<NetworkKit::CourseSummary> m_courses;
     CourseFilter m_courseFilter = CourseFilter::all();
     bool m_isLoading = false;
+    // The last load's failure, until a load succeeds.
+    std::optional<QString> m_loadFailure;
     std::optional<QString> m_errorMessage;
     std::optional<QString> m_infoMessage;
     bool m_showPicker = false;
@@ -326,6 +343,9 @@ private:
     QLabel* m_progressDetail = nullptr;
     QWidget* m_loadingPage = nullptr;
     QWidget* m_emptyPage = nullptr;
+    QWidget* m_emptyRows = nullptr;
+    QWidget* m_loadFailedPage = nullptr;
+    QWidget* m_loadFailedRows = nullptr;
     QWidget* m_listPage = nullptr;
     DesignKit::SearchField* m_search = nullptr;
     QScrollArea* m_listScroll = nullptr;

@@ -685,9 +685,11 @@ QCoro::Task<> SongGenerationSheet::loadDocuments(std::stop_token st) {
     if (answer) {
         m_documents = std::move(answer->documents);
         m_courses = std::move(answer->courses);
-    } else {
+    } else if (!st.stop_requested()) {
         m_errorMessage = GenerationSourcePickers::loadErrorText(failure);
     }
+    // A load cut short because the screen went out of view is no error: showing it again loads
+    // anew.
     m_isLoadingDocuments = false;
     render();
 }

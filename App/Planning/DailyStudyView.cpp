@@ -31,9 +31,12 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <memory>
 
 using DesignKit::LabelWrap;
 using DesignKit::plainLabel;
@@ -326,12 +329,64 @@ QCoro::Task<> DailyStudyView::sendEvent(ForYouFeedItem card, QString eventType) 
     }
 }
 
+namespace {
+
+std::optional<std::chrono::milliseconds>& finishEventWaitOverride() {
+    static std::optional<std::chrono::milliseconds> wait;
+    return wait;
+}
+
+// Sends the event and resumes when it has ended, or after `limit`, whichever comes first. The
+// event is not cut short at the limit: it goes on by itself.
+QCoro::Task<> sendEventWithin(ForYouFeedItem card, QString eventType, std::chrono::milliseconds limit) {
+    auto ended = std::make_shared<bool>(false);
+    QPointer<kv::Wakeup> wake = new kv::Wakeup;
+    auto send = [](ForYouFeedItem card, QString eventType, std::shared_ptr<bool> ended,
+                   QPointer<kv::Wakeup> wake) -> QCoro::Task<> {
+        co_await DailyStudyView::sendEvent(std::move(card), std::move(eventType));
+        *ended = true;
+        if (wake)
+            wake->fire();
+    };
+    send(std::move(card), std::move(eventType), ended, wake); // runs on by itself
+    if (!*ended) {
+        QTimer::singleShot(limit, wake.data(), &kv::Wakeup::fire);
+        co_await kv::nextSignal(wake.data(), &kv::Wakeup::fired);
+    }
+    if (wake)
+        wake->deleteLater();
+}
+
+} // namespace
+
+std::chrono::milliseconds DailyStudyView::finishEventWait() {
+    return finishEventWaitOverride().value_or(std::chrono::seconds(3));
+}
+
+void DailyStudyView::setFinishEventWaitForTesting(std::optional<std::chrono::milliseconds> wait) {
+    finishEventWaitOverride() = wait;
+}
+
 QCoro::Task<> DailyStudyView::recordAndAdvance(ForYouFeedItem card, QString eventType) {
-    sendEvent(card, eventType); // not awaited: the screen moves on at once
     if (isLastCard()) {
+        // A press while the first one waits for its event, or while the new set loads, reports
+        // its own event and starts nothing more.
+        if (m_finishing || m_isLoading) {
+            sendEvent(std::move(card), std::move(eventType)); // runs on by itself
+            co_return;
+        }
+        // The backend must have taken this card's event before it picks the next set, or the
+        // card just finished can come straight back. A failed event still leads to the reload.
+        QPointer<DailyStudyView> self(this);
+        m_finishing = true;
+        co_await sendEventWithin(std::move(card), std::move(eventType), finishEventWait());
+        if (!self || m_closing)
+            co_return;
+        m_finishing = false;
         co_await loadFeed(true);
         co_return;
     }
+    sendEvent(card, eventType); // not awaited: the screen moves on at once
     m_animateNextCard = !DesignKit::ReducedMotion::isOn();
     ++m_currentIndex;
     render();

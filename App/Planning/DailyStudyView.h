@@ -8,7 +8,9 @@
 // position "3 of 10" with the topic chip, the card face, Skip and "Got it — next"/"Finish").
 //
 // Each press reports an engagement event ("skipped" or "engaged") without waiting for it and
-// moves on; on the last card it loads a fresh set instead. While cards are shown, a load in flight
+// moves on; on the last card it loads a fresh set instead, once the backend has taken that card's
+// event (or failed to, or after a few seconds at most), so the card just finished never opens the
+// next set. While cards are shown, a load in flight
 // or a failed load leaves them on screen. Coming into view starts two loads, cards (only when none
 // are held) and the summary; going out of view (the focus timer pushed over it) cancels both, and
 // a load cut short counts as failed. Refresh (the bar's button, F5) reloads both.
@@ -25,6 +27,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
 #include <optional>
 #include <stop_token>
 
@@ -84,13 +87,17 @@ public:
     QCoro::Task<> loadSummary(std::stop_token st = {});
     // Cards (forced), then the summary.
     QCoro::Task<> refresh();
-    // Reports the event for `card` without waiting, then moves to the next card, or on the last
-    // card loads a new session.
+    // Reports the event for `card` without waiting, then moves to the next card; on the last card
+    // it waits for the event (at most `finishEventWait`) and then loads a new session.
     QCoro::Task<> recordAndAdvance(ForYouFeedItem card, QString eventType);
     // Reports one engagement event; every failure is dropped.
     static QCoro::Task<> sendEvent(ForYouFeedItem card, QString eventType);
     // Reads the current card aloud: title, body and the guide's text.
     void speakCurrentCard();
+
+    // How long the last card's event may hold up the next set (3 s in the app).
+    static std::chrono::milliseconds finishEventWait();
+    static void setFinishEventWaitForTesting(std::optional<std::chrono::milliseconds> wait);
 
     // The two buttons' actions (with their haptics), for the keyboard and tests.
     void skip();
@@ -139,6 +146,8 @@ private:
     bool m_onScreen = false;
     bool m_closing = false;
     bool m_animateNextCard = false;
+    // The last card's event is being awaited before the next set loads.
+    bool m_finishing = false;
     kv::TaskHandle m_feedAppearance;
     kv::TaskHandle m_summaryAppearance;
 

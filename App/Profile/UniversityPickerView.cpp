@@ -74,7 +74,8 @@ UniversityPickerView::UniversityPickerView(OnSaved onSaved, QWidget* parent)
     fieldLine->setContentsMargins(16, 12, 16, 4);
     fieldLine->addWidget(m_field);
     outer->addWidget(DesignKit::pageLayout(fieldRow, DesignKit::PageWidth::standard));
-    connect(m_field, &QLineEdit::textEdited, this, &UniversityPickerView::setQuery);
+    // Every change counts, typed or not: the clear button and Escape clear the field too.
+    connect(m_field, &QLineEdit::textChanged, this, &UniversityPickerView::setQuery);
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);

@@ -8,6 +8,7 @@
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Haptics.h"
+#include "DesignKit/InlineErrorView.h"
 #include "DesignKit/PageWidth.h"
 #include "DesignKit/PlainLabel.h"
 #include "DesignKit/SegmentedControl.h"
@@ -135,6 +136,15 @@ void QuizSetupView::build() {
         static_cast<FormGroup*>(m_empty)->addRow(box);
     }
     stack->addWidget(m_empty);
+
+    // The course load failed with nothing held: its error and Retry (built in render()).
+    m_loadFailed = new QWidget(column);
+    m_loadFailed->setObjectName(QStringLiteral("courseLoadFailed"));
+    {
+        auto* lines = new QVBoxLayout(m_loadFailed);
+        lines->setContentsMargins(0, 0, 0, 0);
+    }
+    stack->addWidget(m_loadFailed);
 
     // The form.
     m_form = new QWidget(column);
@@ -349,8 +359,21 @@ void QuizSetupView::render() {
         return;
     m_rendering = true;
     const bool hasCourses = !m_courses.isEmpty();
+    const bool loadFailed = !m_isLoadingCourses && !hasCourses && m_courseLoadError;
     m_loading->setVisible(m_isLoadingCourses && !hasCourses);
-    m_empty->setVisible(!m_isLoadingCourses && !hasCourses);
+    m_empty->setVisible(!m_isLoadingCourses && !hasCourses && !loadFailed);
+    const QString failure = m_courseLoadError.value_or(QString());
+    if (!loadFailed || !m_loadFailedError || m_loadFailedError->message() != failure) {
+        if (m_loadFailedError) {
+            m_loadFailedError->hide();
+            m_loadFailedError->deleteLater(); // its Retry may be what led here
+        }
+        if (loadFailed) {
+            m_loadFailedError = new DesignKit::InlineErrorView(failure, [this] { loadQuizCourses(); }, m_loadFailed);
+            m_loadFailed->layout()->addWidget(m_loadFailedError);
+        }
+    }
+    m_loadFailed->setVisible(loadFailed);
     m_form->setVisible(hasCourses);
     m_emptyMessage->setText(m_errorMessage.value_or(QString()));
     m_emptyMessage->setVisible(m_errorMessage.has_value());
@@ -409,9 +432,14 @@ void QuizSetupView::render() {
 // --- Texts on screen ----------------------------------------------------------------------------
 
 QString QuizSetupView::visibleMessage() const {
+    if (!m_loadFailed->isHidden() && m_loadFailedError)
+        return m_loadFailedError->message();
     if (!m_errorMessage)
         return {};
     return m_form->isHidden() ? m_emptyMessage->text() : m_message->text();
+}
+QPushButton* QuizSetupView::retryButton() const {
+    return !m_loadFailed->isHidden() && m_loadFailedError ? m_loadFailedError->retryButton() : nullptr;
 }
 QString QuizSetupView::visibleStatusLine() const {
     return m_progress->isHidden() ? QString() : m_progressText->text();
@@ -568,6 +596,10 @@ QCoro::Task<> QuizSetupView::loadQuizCourses() {
             co_return;
         m_courses = library.courses;
         m_documents = library.documents;
+        // The earlier failure is over: its message goes with it.
+        if (m_courseLoadError && m_errorMessage == m_courseLoadError)
+            m_errorMessage.reset();
+        m_courseLoadError.reset();
         fillCourseCombo();
         // The first selection is made here, and its status loaded below (not twice).
         if (!m_selectedCourseId && !m_courses.isEmpty())
@@ -582,6 +614,7 @@ QCoro::Task<> QuizSetupView::loadQuizCourses() {
             co_return;
         m_errorMessage =
             tr("Couldn't load courses: %1").arg(QuizErrors::localizedDescription(std::current_exception()));
+        m_courseLoadError = m_errorMessage;
     }
     m_isLoadingCourses = false;
     render();
@@ -620,6 +653,13 @@ void QuizSetupView::startGeneration() {
     m_generationTask.start([self](std::stop_token st) -> QCoro::Task<> {
         if (self)
             co_await self->generateQuiz(st);
+        // The handle counts the job as running until this returns, so the last render inside it
+        // still saw Start blocked: draw once more when it has ended.
+        if (self)
+            QTimer::singleShot(0, self.data(), [self] {
+                if (self)
+                    self->render();
+            });
     });
 }
 

@@ -14,6 +14,10 @@
 //
 // Cache-status answers for a course or question type that is no longer selected are dropped, so
 // another course's allowance never decides whether Start is enabled.
+//
+// A course load that fails while no course is held shows its error with Retry, never "No courses
+// yet": the student's courses are unknown, not absent. A later successful load takes that error
+// away.
 #include "NetworkKit/CourseSummary.h"
 #include "NetworkKit/DocumentRecords.h"
 #include "NetworkKit/Jobs.h"
@@ -37,8 +41,9 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 namespace DesignKit {
+class InlineErrorView;
 class SegmentedControl;
-}
+} // namespace DesignKit
 
 class QuizSetupView : public QWidget {
     Q_OBJECT
@@ -58,6 +63,8 @@ public:
     QString topic() const { return m_topic; }
     const std::optional<NetworkKit::QuizCacheStatusResponse>& cacheStatus() const { return m_cacheStatus; }
     bool isLoadingCourses() const { return m_isLoadingCourses; }
+    // The last course load failed (its message is also in errorMessage() until replaced).
+    bool courseLoadFailed() const { return m_courseLoadError.has_value(); }
     bool isLoadingCacheStatus() const { return m_cacheLoads > 0; }
     bool isGenerating() const { return m_isGenerating; }
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
@@ -94,6 +101,8 @@ public:
     QLineEdit* topicField() const { return m_topicField; }
     QToolButton* fewerButton() const { return m_fewer; }
     QToolButton* moreButton() const { return m_more; }
+    // Retry of a failed course load while no course is held (null otherwise).
+    QPushButton* retryButton() const;
     // The texts on screen right now (hidden parts give empty texts).
     QString visibleMessage() const;
     QString visibleStatusLine() const;
@@ -134,6 +143,7 @@ private:
     QString m_topic;
     std::optional<NetworkKit::QuizCacheStatusResponse> m_cacheStatus;
     bool m_isLoadingCourses = false;
+    std::optional<QString> m_courseLoadError; // the last course load's failure
     int m_cacheLoads = 0;
     bool m_isGenerating = false;
     std::optional<QString> m_errorMessage;
@@ -148,6 +158,8 @@ private:
     QWidget* m_loading = nullptr;
     QWidget* m_empty = nullptr;
     QLabel* m_emptyMessage = nullptr;
+    QWidget* m_loadFailed = nullptr;
+    QPointer<DesignKit::InlineErrorView> m_loadFailedError;
     QWidget* m_form = nullptr;
     QComboBox* m_courseCombo = nullptr;
     QComboBox* m_typeCombo = nullptr;

@@ -1,9 +1,11 @@
 // The streamed presigned PUT against a real HTTP server on loopback: the file's bytes arrive whole
 // with a Content-Length (never chunked), the same bytes as the in-memory overload sends, without
-// the bearer token; a refused PUT reads as the storage failure.
+// the bearer token; a refused PUT reads as the storage failure, and an answer cut off after its
+// status line as a transport failure.
 #include "NetworkKit/APIClient.h"
 #include "support/ApiErrors.h"
 #include "support/FakeBackend.h"
+#include "support/RawHttpServer.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -12,7 +14,11 @@
 
 using namespace NetworkKit;
 using kvtest::FakeBackend;
+using kvtest::RawAction;
+using kvtest::RawHttpServer;
 using kvtest::Reply;
+
+Q_DECLARE_METATYPE(kvtest::RawAction)
 
 class TestAPIClientStream : public QObject {
     Q_OBJECT
@@ -86,6 +92,32 @@ private slots:
             [&] { return client().uploadPresigned(denied, &closed, 5, QStringLiteral("text/plain")); });
         QVERIFY(unreadable && unreadable->kind() == APIError::Kind::transport);
         QCOMPARE(storage.requests().size(), 1);
+    }
+
+    void anAnswerCutOffAfterItsStatusLineIsATransportFailure_data() {
+        QTest::addColumn<RawAction>("answer");
+        QTest::newRow("closed mid-body") << RawAction::cutOff(200);
+        RawAction headOnly = RawAction::cutOff(200);
+        headOnly.body.clear();
+        QTest::newRow("closed after the head") << headOnly;
+    }
+    void anAnswerCutOffAfterItsStatusLineIsATransportFailure() {
+        QFETCH(RawAction, answer);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("slides.pptx")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+        file.close();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+
+        RawHttpServer storage({answer});
+        const QUrl url = storage.baseUrl().resolved(QUrl(QStringLiteral("/bucket/key")));
+        const auto error = kvtest::apiErrorOf([&] {
+            return client().uploadPresigned(url, &file, file.size(), QStringLiteral("application/octet-stream"));
+        });
+        QVERIFY2(error, "a cut-off answer counted as a stored file");
+        QCOMPARE(error->kind(), APIError::Kind::transport);
+        QCOMPARE(storage.requests(), QList<QByteArray>{"PUT /bucket/key"});
     }
 };
 

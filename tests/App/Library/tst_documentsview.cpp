@@ -6,6 +6,7 @@
 #include "App/Library/DocumentPickerSheet.h"
 #include "App/Library/DocumentRow.h"
 #include "App/Library/DocumentsView.h"
+#include "App/Library/ManualCourseFormView.h"
 #include "App/Library/UploadDestinationSheet.h"
 #include "App/Shell/BackendClient.h"
 #include "App/Shell/RefreshActionKey.h"
@@ -22,6 +23,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -202,13 +204,24 @@ private slots:
         QVERIFY(view.visibleTexts().contains(QStringLiteral("No documents in this course")));
     }
 
-    void aFailedFirstLoadShowsTheEmptyLibrary() {
+    void aFailedFirstLoadShowsItsErrorWithRetry() {
         backend->on("GET", "/api/bootstrap", Reply::json("{\"detail\":\"boom\"}", 500));
         DocumentsView view;
         load(view);
+        // The documents are unknown, not absent: no "No documents yet", the error with Retry.
+        QCOMPARE(view.currentPage(), QStringLiteral("failed"));
+        QVERIFY(!view.visibleTexts().contains(QStringLiteral("No documents yet")));
+        QVERIFY(view.visibleTexts().contains(QStringLiteral("Couldn't load your library")));
+        QVERIFY(view.visibleTexts().contains(QStringLiteral("Request failed (500). {\"detail\":\"boom\"}")));
+        QCOMPARE(view.errorMessage(), std::optional<QString>("Request failed (500). {\"detail\":\"boom\"}"));
+        auto* again = view.findChild<QWidget*>("loadError")->findChild<QPushButton*>();
+        QVERIFY(again);
+        backend->on("GET", "/api/bootstrap", library({}));
+        again->click();
+        QTRY_VERIFY(!view.isLoading());
         QCOMPARE(view.currentPage(), QStringLiteral("empty"));
         QVERIFY(view.visibleTexts().contains(QStringLiteral("No documents yet")));
-        QCOMPARE(view.errorMessage(), std::optional<QString>("Request failed (500). {\"detail\":\"boom\"}"));
+        QVERIFY(!view.errorMessage());
 
         // With documents on screen, a failed reload keeps them and shows its error with Retry.
         backend->onSequence("GET", "/api/bootstrap",
@@ -224,6 +237,92 @@ private slots:
         retry->click();
         QTRY_VERIFY(!view.errorMessage());
         QTRY_VERIFY(!view.isLoading());
+    }
+
+    // What goes wrong (or is still under way) while the library is empty shows above the empty
+    // state, not nowhere.
+    void messagesShowAboveTheEmptyLibrary_data() {
+        QTest::addColumn<QString>("work");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("isError");
+        QTest::newRow("a failed upload") << "upload" << "Upload failed: Request failed (500). {\"detail\":\"s3\"}"
+                                         << true;
+        QTest::newRow("a refused drop")
+            << "drop" << "That file type isn't supported. Try a PDF, Word, PowerPoint, or text file." << true;
+        QTest::newRow("a course still being made")
+            << "wait"
+            << "your photo is still processing. Pull down to refresh in a minute; there's no need to upload "
+               "it again."
+            << false;
+    }
+    void messagesShowAboveTheEmptyLibrary() {
+        QFETCH(QString, work);
+        QFETCH(QString, text);
+        QFETCH(bool, isError);
+        backend->on("GET", "/api/bootstrap", library({}));
+        backend->on("POST", "/api/v2/uploads/document/initiate", Reply::json("{\"detail\":\"s3\"}", 500));
+        DocumentsView view;
+        view.setCourseWaitInterval(std::chrono::milliseconds(1));
+        load(view);
+        if (work == u"upload")
+            kvtest::runTask([&] {
+                return view.uploadDocument(QUrl::fromLocalFile(writeFile("first.pdf", "%PDF-1.4")), std::nullopt);
+            });
+        else if (work == u"drop")
+            view.handleDrop({QUrl::fromLocalFile(dir.filePath("photo.jpg"))});
+        else
+            kvtest::runTask([&] { return view.waitForNewCourse({}, QStringLiteral("your photo")); });
+        QCOMPARE(view.currentPage(), QStringLiteral("empty"));
+        const QStringList shown = view.visibleTexts();
+        QVERIFY(shown.contains(QStringLiteral("No documents yet")));
+        QVERIFY2(shown.contains(text), qPrintable(shown.join(u'|')));
+        QWidget* row = view.findChild<QWidget*>(isError ? "errorRow" : "infoRow");
+        QVERIFY(row && row->isVisibleTo(&view));
+        if (isError)
+            QVERIFY(row->findChild<QPushButton*>()); // Retry
+    }
+
+    // A newer outcome replaces the older notice: a failed reload, then a course made by hand.
+    void theMessageLineKeepsToTheNewestOutcome() {
+        const QString path = writeFile(QStringLiteral("x.pdf"), "%PDF-1.4 enzymes");
+        scriptUpload();
+        backend->on("GET", "/api/bootstrap", library({docJson("doc_new", "x")}));
+        DocumentsView view;
+        view.resize(700, 600);
+        view.show();
+        view.setProcessingPollInterval(std::chrono::milliseconds(10));
+        QTRY_VERIFY(!view.isLoading());
+        kvtest::runTask([&] { return view.uploadDocument(QUrl::fromLocalFile(path), std::nullopt); });
+        QCOMPARE(view.infoMessage(), std::optional<QString>("x.pdf is ready."));
+        // (Rows added to a shown window appear with the next turn of the event loop.)
+        QTRY_VERIFY(view.visibleTexts().contains(QStringLiteral("x.pdf is ready.")));
+
+        backend->on("GET", "/api/bootstrap", Reply::json("offline", 503));
+        load(view);
+        QCOMPARE(view.currentPage(), QStringLiteral("list"));
+        QTRY_VERIFY(view.visibleTexts().contains(QStringLiteral("Request failed (503). offline")));
+        QVERIFY(!view.visibleTexts().contains(QStringLiteral("x.pdf is ready.")));
+
+        backend->on("POST", "/api/class-info",
+                    Reply::json(QByteArray(R"({"status":"success","course_id":"c1"})")));
+        backend->on("POST", "/api/generate-study-plan", Reply::json(QByteArray(R"({"status":"ok"})")));
+        backend->on("GET", "/api/bootstrap",
+                    library({docJson("doc_new", "x")}, {courseJson("c1", "CHEM 110")}));
+        view.presentCourseForm();
+        QPointer<ManualCourseFormView> form = view.courseForm();
+        QVERIFY(form);
+        QTRY_VERIFY(form->isVisible());
+        form->nameField()->setText(QStringLiteral("CHEM 110"));
+        form->createButton()->click();
+        QTRY_VERIFY(!form);
+        QTRY_COMPARE(view.infoMessage(),
+                     std::optional<QString>("Created your course “CHEM 110”. Find it in Study and Quiz."));
+        QVERIFY(!view.errorMessage());
+        QTRY_VERIFY(view.visibleTexts().contains(
+            QStringLiteral("Created your course “CHEM 110”. Find it in Study and Quiz.")));
+        const QStringList shown = view.visibleTexts();
+        QVERIFY(!shown.contains(QStringLiteral("x.pdf is ready.")));
+        QVERIFY(!shown.contains(QStringLiteral("Request failed (503). offline")));
     }
 
     void slowMarksArePrunedByALoad() {
@@ -593,6 +692,51 @@ private slots:
         QVERIFY(view.destinationSheet());
         QTRY_VERIFY(view.destinationSheet()->isVisible());
         QCOMPARE(view.destinationSheet()->filename(), QStringLiteral("picked.pdf"));
+    }
+
+    // The chooser's filter only hides files; a name typed into it is checked like a drop, and an
+    // empty file is refused before anything is sent.
+    void pickedFilesAreCheckedBeforeTheyGoAnywhere_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("an archive") << "course-archive.zip" << QByteArray("PK\x03\x04")
+                                    << "That file type isn't supported. Try a PDF, Word, PowerPoint, or text file.";
+        QTest::newRow("no extension") << "README" << QByteArray("notes")
+                                      << "That file type isn't supported. Try a PDF, Word, PowerPoint, or text file.";
+        QTest::newRow("an empty text file") << "empty notes.txt" << QByteArray()
+                                            << "“empty notes.txt” is empty. Pick a file with something in it.";
+    }
+    void pickedFilesAreCheckedBeforeTheyGoAnywhere() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        backend->on("GET", "/api/bootstrap", library({docJson("d1", "Cells")}));
+        scriptUpload();
+        DocumentsView view;
+        view.show();
+        QTRY_VERIFY(!view.isLoading());
+        backend->clearRequests();
+        const QString path = writeFile(name, bytes);
+        view.addMenu()->actions().constLast()->trigger(); // "Upload reading or notes"
+        QPointer<DocumentPickerSheet> picker = view.pickerSheet();
+        QVERIFY(picker);
+        QTRY_VERIFY(picker->isVisible());
+        picker->selectFile(path);
+        QMetaObject::invokeMethod(picker.data(), "accept");
+        QTRY_VERIFY(picker.isNull());
+        QVERIFY(!view.pendingUpload());
+        QVERIFY(!view.destinationSheet());
+        QCOMPARE(view.errorMessage(), std::optional<QString>(message));
+        QVERIFY(view.visibleTexts().contains(message));
+        // A file that reaches the upload by another road (a drop) is refused there just the same.
+        if (bytes.isEmpty()) {
+            kvtest::runTask([&] { return view.uploadDocument(QUrl::fromLocalFile(path), std::nullopt); });
+            QCOMPARE(view.errorMessage(), std::optional<QString>(message));
+        }
+        QTest::qWait(20);
+        QVERIFY(backend->requests().isEmpty());
+        QFile::remove(path);
     }
 
     void destinationSheetChoosesACourseOrCancels() {

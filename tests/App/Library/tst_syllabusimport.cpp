@@ -262,10 +262,19 @@ private slots:
             if (!i.isEmpty() && (infos.isEmpty() || infos.last() != i))
                 infos << i;
         });
+        // While it waits, the progress view (which covers the rows) says so.
+        const QString waiting = QStringLiteral("Still processing “x.pdf”. We'll add your course as soon as it's ready.");
+        bool waitingShown = false;
+        connect(&view, &DocumentsView::rendered, this, [&] {
+            if (view.currentPage() == u"syllabus" && view.visibleTexts().contains(waiting))
+                waitingShown = true;
+        });
         const QUrl url = writeFile(QStringLiteral("x.pdf"), makePdf({{kSyllabusText, {}}}, QSizeF(500, 200)));
-        kvtest::runTask([&] { return view.importSyllabusPDF(url); });
-        QCOMPARE(infos, (QStringList{"Still processing “x.pdf”. We'll add your course as soon as it's ready.",
-                                     "Created your course “C2”. Find it in Study and Quiz."}));
+        const QStringList statuses =
+            statusesDuring(view, [&] { kvtest::runTask([&] { return view.importSyllabusPDF(url); }); });
+        QCOMPARE(statuses, (QStringList{"Reading “x.pdf” and extracting your class details.", waiting}));
+        QVERIFY(waitingShown);
+        QCOMPARE(infos, (QStringList{waiting, "Created your course “C2”. Find it in Study and Quiz."}));
         QVERIFY(!view.errorMessage());
         QVERIFY(!view.syllabusStatus());
         QCOMPARE(backend->requestsTo("/api/bootstrap").size(), 3);

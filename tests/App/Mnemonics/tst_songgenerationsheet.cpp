@@ -383,6 +383,29 @@ private slots:
         }
     }
 
+    // Another screen covering this one mid-load cuts the load short; that is no error, and
+    // coming back loads again.
+    void coveringTheScreenMidLoadIsNoError() {
+        const QJsonObject boot{{"courses", QJsonArray{}},
+                               {"documents", QJsonArray{QJsonObject{{"document_id", "d1"}, {"title", "A"}}}}};
+        backend->on("GET", "/api/bootstrap", json(boot, 200, 400));
+        SongGenerationSheet* sheet = pushed({}, {});
+        QTRY_VERIFY(sheet->isLoadingDocuments());
+        QTRY_COMPARE(sent("/api/bootstrap").size(), 1);
+        auto* cover = new QWidget;
+        host->push(cover);
+        QTRY_VERIFY(!sheet->isVisible());
+        QTRY_VERIFY(!sheet->isLoadingDocuments());
+        QCOMPARE(sheet->errorMessage(), std::nullopt);
+
+        backend->on("GET", "/api/bootstrap", json(boot));
+        host->pop();
+        QTRY_COMPARE(ids(sheet->documents()), QStringList{"d1"});
+        QCOMPARE(sent("/api/bootstrap").size(), 2);
+        QCOMPARE(sheet->errorMessage(), std::nullopt);
+        QVERIFY(!sheet->errorLabel()->isVisibleTo(sheet));
+    }
+
     void handedDocumentsSendNoRequest() {
         SongGenerationSheet* sheet = pushed(library(), {});
         QTest::qWait(50);

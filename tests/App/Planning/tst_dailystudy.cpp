@@ -32,9 +32,11 @@
 #include <QSettings>
 #include <QStyleFactory>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using DesignKit::HapticFeedback;
@@ -171,6 +173,7 @@ private slots:
         opened.clear();
     }
     void cleanup() {
+        DailyStudyView::setFinishEventWaitForTesting(std::nullopt);
         host.reset();
         QCoreApplication::processEvents();
         rig.reset();
@@ -378,6 +381,7 @@ private slots:
             v->advance();
         QCOMPARE(position(), QStringLiteral("10 of 10"));
         v->advance();
+        QTRY_VERIFY(v->isLoading()); // once the backend has taken the last card's event
         v->advance(); // while the new set is still loading: a second event, no second load
         QVERIFY(v->isLoading());
         QTRY_VERIFY(!v->isLoading());
@@ -390,6 +394,55 @@ private slots:
         QVERIFY(!v->findChild<DesignKit::InlineErrorView*>());
         QTest::mouseClick(v->nextButton(), Qt::LeftButton);
         QTRY_COMPARE(feedGets().size(), 3);
+    }
+
+    // The backend takes an event when it answers it; a set picked before that still holds the
+    // card just finished. The next set is asked for only once the event has ended, however it
+    // ended, or once the wait for it has run out.
+    void theLastCardsEventEndsBeforeTheNextSet_data() {
+        QTest::addColumn<int>("eventStatus");
+        QTest::addColumn<int>("eventDelayMs");
+        QTest::addColumn<bool>("takenFirst");
+        QTest::newRow("taken late") << 200 << 400 << true;
+        QTest::newRow("failed late") << 500 << 400 << true;
+        QTest::newRow("no answer within the wait") << 200 << 20000 << false;
+    }
+    void theLastCardsEventEndsBeforeTheNextSet() {
+        QFETCH(int, eventStatus);
+        QFETCH(int, eventDelayMs);
+        QFETCH(bool, takenFirst);
+        DailyStudyView::setFinishEventWaitForTesting(std::chrono::milliseconds(takenFirst ? 5000 : 200));
+        auto answered = std::make_shared<bool>(false);
+        backend->onHandler("POST", kEventsPath, [=](const kvtest::RecordedRequest&) {
+            // Just before the answer goes out.
+            QTimer::singleShot(std::max(0, eventDelayMs - 100), [answered] { *answered = true; });
+            Reply r = Reply::json(QByteArray(R"({"event_id":"e1","event_type":"engaged"})"), eventStatus);
+            r.delayMs = eventDelayMs;
+            return r;
+        });
+        bool answeredAtReload = false;
+        int served = 0;
+        backend->onHandler("GET", kFeedPath, [&](const kvtest::RecordedRequest&) {
+            if (served++ == 0)
+                return feedReply(1);
+            answeredAtReload = *answered;
+            // Until its event is taken, the finished card is still due.
+            return *answered ? feedReply(2, QStringLiteral("n")) : feedReply(1);
+        });
+        DailyStudyView* v = shown();
+        QCOMPARE(v->nextButton()->text(), QStringLiteral("Finish"));
+        QTest::mouseClick(v->nextButton(), Qt::LeftButton);
+        QTest::mouseClick(v->nextButton(), Qt::LeftButton); // a second press adds its event only
+        QTRY_COMPARE(feedGets().size(), 2);
+        QTRY_VERIFY(!v->isLoading());
+        QCOMPARE(answeredAtReload, takenFirst);
+        if (takenFirst) {
+            QCOMPARE(position(), QStringLiteral("1 of 2"));
+            QCOMPARE(faceText("cardTitle"), QStringLiteral("Title n1"));
+        }
+        QCOMPARE(eventPairs(events()), QStringList(2, QStringLiteral("c1/concept_c1/engaged")));
+        QTest::qWait(300);
+        QCOMPARE(feedGets().size(), 2);
     }
 
     void aFirstLoadFailureShowsWithRetry_data() {

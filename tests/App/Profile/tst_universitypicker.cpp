@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QToolButton>
 #include <QtTest>
 
 using DesignKit::HapticFeedback;
@@ -178,7 +179,14 @@ private slots:
                  qPrintable(lines.first().message));
     }
 
+    void typingSendsOneSearchForTheWholeText_data() {
+        QTest::addColumn<QString>("clearing");
+        QTest::newRow("clear button") << QStringLiteral("clear button");
+        QTest::newRow("escape") << QStringLiteral("escape");
+        QTest::newRow("backspace") << QStringLiteral("backspace");
+    }
     void typingSendsOneSearchForTheWholeText() {
+        QFETCH(QString, clearing);
         Host h;
         QTRY_COMPARE(h.view->resultRows().size(), 3);
         m_backend->clearRequests();
@@ -191,8 +199,21 @@ private slots:
         QTRY_COMPARE(h.view->placeholderText(), UniversityPickerView::noMatchText(QStringLiteral("C++")));
 
         // Clearing the field: the header changes at once, the empty query goes out after the wait.
-        h.view->searchField()->clear();
-        Q_EMIT h.view->searchField()->textEdited(QString());
+        DesignKit::SearchField* field = h.view->searchField();
+        if (clearing == u"clear button") {
+            QToolButton* cross = nullptr;
+            for (QToolButton* b : field->findChildren<QToolButton*>())
+                if (b->defaultAction() == field->clearAction())
+                    cross = b;
+            QVERIFY(cross && cross->isVisible());
+            QTest::mouseClick(cross, Qt::LeftButton);
+        } else if (clearing == u"escape") {
+            QTest::keyClick(field, Qt::Key_Escape);
+        } else {
+            for (int i = 0; i < 3; ++i)
+                QTest::keyClick(field, Qt::Key_Backspace);
+        }
+        QCOMPARE(field->text(), QString());
         QCOMPARE(h.view->resultsHeader(), QStringLiteral("Schools"));
         QCOMPARE(h.view->placeholderText(), QString::fromLatin1(UniversityPickerView::kHint));
         QTRY_COMPARE(searches().size(), 2);

@@ -7,6 +7,7 @@
 #include "Platform/Clock.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -57,6 +58,15 @@ class TestQuizSetupView : public QObject {
         view->show();
         QTest::qWaitFor([&] { return !view->isLoadingCourses() && !view->isLoadingCacheStatus(); }, 10000);
         return view;
+    }
+
+    // Every label text on screen.
+    static QStringList shownTexts(const QWidget& view) {
+        QStringList texts;
+        for (const QLabel* label : view.findChildren<QLabel*>())
+            if (label->isVisible() && !label->text().isEmpty())
+                texts << label->text();
+        return texts;
     }
 
 private slots:
@@ -376,6 +386,9 @@ private slots:
         QTRY_VERIFY(!view->isGenerating());
         QCOMPARE(view->visibleMessage(), message);
         QCOMPARE(started.calls, 0);
+        // Start is offered again once the generation has ended, without touching the form.
+        QTRY_VERIFY(view->startButton()->isVisible());
+        QTRY_VERIFY(view->startButton()->isEnabled());
         QVERIFY(rig->hadHaptic(
             DesignKit::HapticFeedback::notification(DesignKit::HapticNotificationType::error)));
         // The form keeps what the student set.
@@ -384,14 +397,37 @@ private slots:
         QCOMPARE(view->selectedCourseId(), std::optional<QString>(kBio));
         // A new start clears the message.
         rig->backend.on("POST", kBioGenerate, Reply::json(quiz(1)));
-        view->startGeneration();
+        QTest::mouseClick(view->startButton(), Qt::LeftButton);
         QCOMPARE(view->visibleMessage(), QString());
         QTRY_COMPARE(started.calls, 1);
+    }
+
+    // A course load that fails with nothing held is not an account without courses: its error
+    // shows with Retry, and a load that works takes it away.
+    void aFailedCourseLoadIsNeverAnEmptyAccount() {
+        rig->backend.on("GET", "/api/bootstrap", Reply::json(QByteArray(R"({"detail":"down"})"), 503));
+        auto view = shown();
+        const QString failure = QStringLiteral("Couldn't load courses: Request failed (503). {\"detail\":\"down\"}");
+        QVERIFY(!shownTexts(*view).contains(QStringLiteral("No courses yet")));
+        QVERIFY(shownTexts(*view).contains(failure));
+        QCOMPARE(view->visibleMessage(), failure);
+        QVERIFY(view->retryButton() && view->retryButton()->isVisible());
+
+        rig->backend.on("GET", "/api/bootstrap", Reply::json(library()));
+        QTest::mouseClick(view->retryButton(), Qt::LeftButton);
+        QTRY_VERIFY(!view->isLoadingCourses() && !view->isLoadingCacheStatus());
+        QCOMPARE(view->courses().size(), 2);
+        QVERIFY(!view->retryButton());
+        QVERIFY(!shownTexts(*view).contains(failure));
+        QCOMPARE(view->visibleMessage(), QString());
+        QVERIFY(view->startButton()->isVisible() && view->startButton()->isEnabled());
     }
 
     void noCourses() {
         rig->backend.on("GET", "/api/bootstrap", Reply::json(library(0)));
         auto view = shown();
+        QVERIFY(shownTexts(*view).contains(QStringLiteral("No courses yet")));
+        QVERIFY(!view->retryButton());
         QVERIFY(!view->startButton()->isVisible());
         QVERIFY(!view->canStart());
         QCOMPARE(view->selectedCourseId(), std::nullopt);
