@@ -297,6 +297,8 @@ private:
     CourseFilter m_courseFilter = CourseFilter::all();
     bool m_isLoading = false;
     std::optional<QString> m_errorMessage;
+    // The error row's message is a failed library load, which its Retry repeats.
+    bool m_errorRetriesLoad = false;
     std::optional<QString> m_infoMessage;
     bool m_showPicker = false;
     std::optional<QString> m_uploadingFilename;

@@ -431,7 +431,7 @@ private slots:
         auto* empty = v->findChild<DesignKit::EmptyStateView*>();
         QVERIFY(empty);
         QCOMPARE(empty->title(), QStringLiteral("Nothing to study right now."));
-        QCOMPARE(empty->message(), QStringLiteral("Check back later or pull to refresh."));
+        QCOMPARE(empty->message(), QStringLiteral("Check back later or refresh (Ctrl+R)."));
         QCOMPARE(empty->systemImage(), QStringLiteral("sparkles"));
         QVERIFY(!v->listenButton()->isVisible());
         QVERIFY(v->refreshControl()->trigger());
