@@ -39,17 +39,20 @@ kv_ccache_setup() {
     export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
 }
 
-# kv_ccache_summary: one line of this run's figures (the caller zeroes the statistics first).
+# kv_ccache_summary <build-dir>: one line of figures for the last kv_build of that folder, read from
+# the run's own statistics log (other builds sharing the cache at the same time do not count).
 kv_ccache_summary() {
     kv_ccache_enabled || return 0
-    ccache --print-stats 2>/dev/null | awk '
-        $1 == "direct_cache_hit" || $1 == "preprocessed_cache_hit" { hit += $2 }
-        $1 == "cache_miss" { miss += $2 }
+    local log="$1/ccache-stats.log"
+    [ -f "$log" ] || return 0
+    awk '
+        $1 == "direct_cache_hit" || $1 == "preprocessed_cache_hit" { hit++ }
+        $1 == "cache_miss" { miss++ }
         END {
             total = hit + miss
             if (total == 0) { print "ccache: nothing compiled"; exit }
             printf "ccache: %d of %d compilations from the cache (%.1f %%), %d compiled\n", hit, total, 100 * hit / total, miss
-        }'
+        }' "$log"
 }
 
 # kv_build <build-dir> [cmake options...]
@@ -59,6 +62,9 @@ kv_build() {
     command -v ninja >/dev/null && gen=(-G Ninja)
     if kv_ccache_enabled; then
         kv_ccache_setup
+        mkdir -p "$dir"
+        export CCACHE_STATSLOG="$(cd "$dir" && pwd)/ccache-stats.log"
+        rm -f "$CCACHE_STATSLOG"
         set -- "$@" -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache
     else
         set -- "$@" -DCMAKE_CXX_COMPILER_LAUNCHER= -DCMAKE_C_COMPILER_LAUNCHER=

@@ -6,10 +6,10 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QThread>
 #include <QtTest>
+
+#include "support/PrivateSessionBus.h"
 
 class FakeSettingsPortal : public QObject {
     Q_OBJECT
@@ -33,26 +33,21 @@ Q_SIGNALS:
 
 class TestDesktopColorScheme : public QObject {
     Q_OBJECT
-    QProcess m_daemon;
+    kvtest::PrivateSessionBus m_daemon;
     QString m_address;
 
     QDBusConnection connect(const QString& name) { return QDBusConnection::connectToBus(m_address, name); }
 
 private slots:
     void initTestCase() {
-        const QString exe = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (exe.isEmpty())
+        if (!kvtest::PrivateSessionBus::available())
             QSKIP("dbus-daemon is not installed");
-        m_daemon.start(exe, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                             QStringLiteral("--print-address=1")});
-        QVERIFY(m_daemon.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(m_daemon.canReadLine(), 10000);
-        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-        QVERIFY(!m_address.isEmpty());
+        QString error;
+        QVERIFY2(m_daemon.start(&error), qPrintable(error));
+        m_address = m_daemon.address();
     }
     void cleanupTestCase() {
-        m_daemon.terminate();
-        m_daemon.waitForFinished(3000);
+        m_daemon.stop();
     }
 
     void noPortalAnswersNothingAtOnce() {

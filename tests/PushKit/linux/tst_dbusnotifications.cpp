@@ -8,10 +8,10 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include "support/PrivateSessionBus.h"
 
 using namespace kv;
 
@@ -56,7 +56,7 @@ public:
 class TestDBusNotifications : public QObject {
     Q_OBJECT
 
-    QProcess daemon;
+    kvtest::PrivateSessionBus daemon;
     QString address;
     QTemporaryDir dir;
     QDateTime now = QDateTime(QDate(2026, 3, 2), QTime(8, 0));
@@ -68,13 +68,10 @@ class TestDBusNotifications : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        const QString exe = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (exe.isEmpty()) QSKIP("dbus-daemon is not installed");
-        daemon.start(exe, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        QVERIFY(daemon.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(daemon.canReadLine(), 10000);
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
-        QVERIFY(!address.isEmpty());
+        if (!kvtest::PrivateSessionBus::available()) QSKIP("dbus-daemon is not installed");
+        QString error;
+        QVERIFY2(daemon.start(&error), qPrintable(error));
+        address = daemon.address();
         Clock::setForTesting([this] { return now; });
     }
     void init() { now = QDateTime(QDate(2026, 3, 2), QTime(8, 0)); }
@@ -88,10 +85,7 @@ private Q_SLOTS:
         QDBusConnection::disconnectFromBus(QStringLiteral("service"));
         QDBusConnection::disconnectFromBus(QStringLiteral("app"));
         QDBusConnection::disconnectFromBus(QStringLiteral("intruder"));
-        if (daemon.state() != QProcess::NotRunning) {
-            daemon.terminate();
-            daemon.waitForFinished(5000);
-        }
+        daemon.stop();
     }
 
     void showsAndReportsClicks_data() {

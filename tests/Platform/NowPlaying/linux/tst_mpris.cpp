@@ -11,9 +11,9 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QtTest>
+
+#include "support/PrivateSessionBus.h"
 
 using kv::MprisNowPlayingCenter;
 
@@ -62,7 +62,7 @@ public Q_SLOTS:
 class MprisTest : public QObject {
     Q_OBJECT
 
-    QProcess daemon;
+    kvtest::PrivateSessionBus daemon;
     QString address;
     const QString service = QStringLiteral("org.mpris.MediaPlayer2.kestrovanthel.test");
 
@@ -91,23 +91,16 @@ class MprisTest : public QObject {
 
 private slots:
     void initTestCase() {
-        const QString exe = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (exe.isEmpty())
+        if (!kvtest::PrivateSessionBus::available())
             QSKIP("dbus-daemon is not installed");
-        daemon.start(exe, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                           QStringLiteral("--print-address=1")});
-        QVERIFY(daemon.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(daemon.canReadLine(), 10000);
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
-        QVERIFY(!address.isEmpty());
+        QString error;
+        QVERIFY2(daemon.start(&error), qPrintable(error));
+        address = daemon.address();
     }
     void cleanupTestCase() {
         QDBusConnection::disconnectFromBus(QStringLiteral("app"));
         QDBusConnection::disconnectFromBus(QStringLiteral("desktop"));
-        if (daemon.state() != QProcess::NotRunning) {
-            daemon.terminate();
-            daemon.waitForFinished(5000);
-        }
+        daemon.stop();
     }
 
     void playerOnTheBus() {
