@@ -294,8 +294,9 @@ private slots:
         QCOMPARE(heart ? heart->accessibleName() : QString(), likes);
         QCOMPARE(bool(face->findChild<QWidget*>(QStringLiteral("mnemonicGuide"))), guide);
         QCOMPARE(bool(face->findChild<TrendBlock*>()), trend);
+        // Only the guide's fallback text is rich text, which the block builds from escaped pieces.
         for (QLabel* label : face->findChildren<QLabel*>())
-            if (!label->text().isEmpty())
+            if (!label->text().isEmpty() && label->objectName() != QLatin1String("mnemonicGuideText"))
                 QCOMPARE(label->textFormat(), Qt::PlainText);
 
         auto* link = face->findChild<VideoLinkButton*>();
