@@ -2,6 +2,7 @@
 
 #include "Platform/AppInfo.h"
 #include "Platform/Auth/SecretStore.h"
+#include "Platform/UserScope.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -22,6 +23,16 @@ kv::auth::AuthClient*& configuredClient() {
 
 kv::auth::AuthClient* shared() {
     return g_useTestClient ? g_testClient : configuredClient();
+}
+
+// Per-user local values follow whoever the shared client has signed in.
+void installUserScope() {
+    kv::UserScope::setSource([]() -> std::optional<QString> {
+        const kv::auth::AuthClient* c = shared();
+        if (!c || !c->session() || !c->user() || c->user()->id.isEmpty())
+            return std::nullopt;
+        return c->user()->id;
+    });
 }
 
 void assertGuiThread() {
@@ -79,6 +90,7 @@ kv::auth::AuthClient& configure(const QString& publishableKey, const QString& ke
                                      kv::auth::makeSystemSecretStore(service), QCoreApplication::instance());
         client->load();
     }
+    installUserScope();
     return *client;
 }
 
@@ -133,6 +145,7 @@ QCoro::Task<> signOut() {
 void setClientForTesting(kv::auth::AuthClient* client) {
     g_testClient = client;
     g_useTestClient = client != nullptr;
+    installUserScope();
 }
 
 } // namespace AuthKit

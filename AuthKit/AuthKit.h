@@ -36,8 +36,10 @@ kv::auth::AuthClient* client();
 // unchanged. Runs on the GUI thread.
 QCoro::Task<std::optional<QString>> currentToken();
 
-// Signs out (no particular session). Never fails: a failure is logged and the client state is
-// fetched again, ignoring the outcome of that too.
+// Signs out (no particular session). The session always ends on this computer (the stored session
+// is removed and the sign-in screen follows); telling the service is best effort. Never fails: a
+// failure to reach the service is logged and the client state is fetched again, ignoring the
+// outcome of that too.
 QCoro::Task<> signOut();
 
 // Tests point the wrapper at their own client (nullptr clears it). Not owned.

@@ -4,6 +4,8 @@
 #include "MnemonicKit/ParserPatterns.h"
 #include "MnemonicKit/TextSets.h"
 
+#include <QRegularExpression>
+
 #include <unicode/uchar.h>
 
 namespace MnemonicKit::MnemonicHTMLParser {
@@ -16,6 +18,32 @@ QString plainText(QStringView html) {
     const QString untagged = tag.replaceAll(html, u" ");
     const QString decoded = HTMLEntities::decode(untagged);
     return MnemonicKit::detail::trimmedWhitespaceAndNewlines(spaces.replaceAll(decoded, u" "));
+}
+
+QString withoutMarkup(QStringView html, bool lineBreaks) {
+    using QRE = QRegularExpression;
+    // A comment, or a script or style element up to its end tag (to the end of the text when the
+    // end tag is missing).
+    static const QRE hidden(QStringLiteral("<!--.*?(?:-->|$)|<(script|style)\\b.*?(?:</\\1\\s*>|$)"),
+                            QRE::CaseInsensitiveOption | QRE::DotMatchesEverythingOption);
+    // A tag whose quoted attribute values may hold ">"; an unclosed tag runs to the end.
+    static const QRE tag(QStringLiteral("</?[A-Za-z!?](?:[^>\"']|\"[^\"]*(?:\"|$)|'[^']*(?:'|$))*(?:>|$)"));
+    static const QRE blockEnd(QStringLiteral("^<(?:br|/(?:p|div|h[1-6]|li|tr))\\b"),
+                              QRE::CaseInsensitiveOption);
+    QString text = html.toString();
+    text.replace(hidden, QStringLiteral(" "));
+    QString out;
+    out.reserve(text.size());
+    qsizetype from = 0;
+    for (auto it = tag.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out.append(QStringView(text).mid(from, m.capturedStart() - from));
+        const bool breaks = lineBreaks && blockEnd.match(m.capturedView()).hasMatch();
+        out.append(breaks ? u'\n' : u' ');
+        from = m.capturedEnd();
+    }
+    out.append(QStringView(text).mid(from));
+    return out;
 }
 
 QString innerHTML(QStringView html) {

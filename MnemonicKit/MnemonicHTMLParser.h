@@ -25,6 +25,12 @@ QString stripEmoji(QStringView text);
 // feeds become one space, and the ends are trimmed.
 QString plainText(QStringView html);
 
+// The text of `html` without its markup, for a plain fallback: comments, and script and style
+// elements with their bodies, are dropped whole; every tag (a quoted attribute value may hold
+// ">") becomes a space, or a line feed for a line break or the end of a block when `lineBreaks`.
+// Entities stay as written.
+QString withoutMarkup(QStringView html, bool lineBreaks = false);
+
 // The content between the first opening div tag and the last closing div tag after it (the rest
 // of the text when no closing tag follows, the whole text when there is no opening div tag).
 QString innerHTML(QStringView html);

@@ -8,6 +8,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSet>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUuid>
@@ -204,6 +205,12 @@ QCoro::Task<QByteArray> sendImpl(std::shared_ptr<APIClient::Impl> d, QString pat
         // One total limit for the attempt, however many redirects it follows.
         const QDeadlineTimer deadline(limits.total);
         Outcome out;
+        // Every request (method and address) this attempt has sent: a redirect back to one of them
+        // is a loop.
+        const auto requestKey = [](const QByteArray& method, const QUrl& url) {
+            return QString::fromLatin1(method) + u' ' + url.adjusted(QUrl::RemoveFragment).toString(QUrl::FullyEncoded);
+        };
+        QSet<QString> visited{requestKey(currentMethod, current.url())};
         for (int hop = 0;; ++hop) {
             out = co_await transfer(d->manager, current, currentMethod, currentBody, limits.inactivity,
                                     deadline, st);
@@ -211,12 +218,18 @@ QCoro::Task<QByteArray> sendImpl(std::shared_ptr<APIClient::Impl> d, QString pat
                 !out.redirectTarget.isValid() || out.redirectTarget.isEmpty() || hop >= kMaxRedirects)
                 break;
             // Follow the redirect, re-pointed at the backend host.
-            current.setUrl(d->redirects.rewrite(current.url().resolved(out.redirectTarget)));
+            const QUrl next = d->redirects.rewrite(current.url().resolved(out.redirectTarget));
             const bool keepsMethod = out.status == 307 || out.status == 308;
             if (!keepsMethod && currentMethod != "GET" && currentMethod != "HEAD") {
                 currentMethod = "GET";
                 currentBody.reset();
             }
+            const QString key = requestKey(currentMethod, next);
+            if (visited.contains(key))
+                throw APIError::server(out.status,
+                                       QStringLiteral("The server redirected the request in a loop."));
+            visited.insert(key);
+            current.setUrl(next);
         }
 
         if (out.kind == Outcome::Kind::failed) {

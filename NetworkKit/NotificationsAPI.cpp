@@ -241,8 +241,19 @@ QCoro::Task<MarkReadResponse> markReadTask(APIClient client, QString id, std::st
 }
 } // namespace
 
+namespace {
+QCoro::Task<NotificationsResponse> listTask(APIClient client, qint64 limit, std::stop_token st) {
+    const QString path = NotificationsAPI::listPath(limit);
+    NotificationsResponse answer = co_await client.get<NotificationsResponse>(path, st);
+    // At most what was asked for, however long the answer.
+    if (limit >= 0 && answer.notifications.size() > limit)
+        answer.notifications.resize(limit);
+    co_return answer;
+}
+} // namespace
+
 QCoro::Task<NotificationsResponse> NotificationsAPI::list(qint64 limit, std::stop_token st) const {
-    return client.get<NotificationsResponse>(listPath(limit), st);
+    return listTask(client, limit, st);
 }
 
 QCoro::Task<UnreadCountResponse> NotificationsAPI::unreadCount(std::stop_token st) const {

@@ -125,7 +125,8 @@ class NotificationsAPI {
 public:
     explicit NotificationsAPI(APIClient client) : client(std::move(client)) {}
 
-    // GET /api/notifications?limit=<limit>
+    // GET /api/notifications?limit=<limit>; at most `limit` notifications come back, however many
+    // the answer holds.
     QCoro::Task<NotificationsResponse> list(qint64 limit, std::stop_token st = {}) const;
     // GET /api/notifications/unread-count
     QCoro::Task<UnreadCountResponse> unreadCount(std::stop_token st = {}) const;

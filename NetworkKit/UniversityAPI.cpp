@@ -32,10 +32,19 @@ QCoro::Task<University> fetchUniversity(APIClient client, QString id, std::stop_
     const QString path = UniversityAPI::universityPath(id);
     co_return co_await client.get<University>(path, st);
 }
+
+QCoro::Task<QList<University>> searchTask(APIClient client, QString query, qint64 limit, std::stop_token st) {
+    const QString path = UniversityAPI::searchPath(query, limit);
+    QList<University> found = co_await client.get<QList<University>>(path, st);
+    // At most what was asked for, however long the answer.
+    if (limit >= 0 && found.size() > limit)
+        found.resize(limit);
+    co_return found;
+}
 } // namespace
 
 QCoro::Task<QList<University>> UniversityAPI::search(QString query, qint64 limit, std::stop_token st) const {
-    return client.get<QList<University>>(searchPath(query, limit), st);
+    return searchTask(client, std::move(query), limit, st);
 }
 
 QCoro::Task<University> UniversityAPI::university(QString id, std::stop_token st) const {

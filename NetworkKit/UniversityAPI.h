@@ -49,7 +49,8 @@ class UniversityAPI {
 public:
     explicit UniversityAPI(APIClient client) : client(std::move(client)) {}
 
-    // GET /api/universities?q=<query>&limit=<limit>; an empty query is sent as an empty "q".
+    // GET /api/universities?q=<query>&limit=<limit>; an empty query is sent as an empty "q". At most
+    // `limit` schools come back, however many the answer holds.
     QCoro::Task<QList<University>> search(QString query, qint64 limit, std::stop_token st = {}) const;
     // GET /api/universities/<id as one segment>
     QCoro::Task<University> university(QString id, std::stop_token st = {}) const;

@@ -13,6 +13,11 @@ namespace {
 QMutex overrideMutex;
 QPointer<NotificationManager> overrideManager;
 
+bool allowsDelivery(kv::AuthorizationStatus status) {
+    return status == kv::AuthorizationStatus::Authorized || status == kv::AuthorizationStatus::Provisional ||
+           status == kv::AuthorizationStatus::Ephemeral;
+}
+
 QStringList identifiersWithPrefix(const QList<kv::NotificationRequest>& requests, const QString& prefix) {
     QStringList ids;
     for (const auto& r : requests)
@@ -125,6 +130,12 @@ QCoro::Task<> NotificationManager::schedulePomodoroEnd(QDateTime endDate, QStrin
     // Measured after cancelling, with fractions of a second.
     const double seconds = static_cast<double>(kv::Clock::now().msecsTo(endDate)) / 1000.0;
     if (!endDate.isValid() || seconds <= 0 || !m_center) co_return;
+    // The desktop scheduler would take the request and drop it when it comes due; refusing here
+    // lets the timer tell the student. Never asks: the timer has no permission prompt of its own.
+    const kv::AuthorizationStatus status = co_await m_center->authorizationStatus();
+    if (!allowsDelivery(status))
+        throw kv::NotificationError(tr("Notifications aren't allowed for Kestrovanthel."));
+    if (!m_center) co_return;
     kv::NotificationRequest request;
     request.identifier = pomodoroIdentifierPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     request.content.title = title;

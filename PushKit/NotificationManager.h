@@ -67,7 +67,8 @@ public:
     QCoro::Task<QStringList> pendingStudyReminderIdentifiers();
 
     // Replaces any pending focus-timer alert by one at `endDate` (nothing when it is not in the
-    // future). Throws kv::NotificationError when the alert is refused.
+    // future). Throws kv::NotificationError when the alert is refused, and when notifications are
+    // not allowed (not yet decided, or denied): the alert would never be shown.
     QCoro::Task<> schedulePomodoroEnd(QDateTime endDate, QString title, QString body);
     // Removes every pending focus-timer alert; study reminders stay.
     QCoro::Task<> cancelPomodoroAlerts();

@@ -3,6 +3,8 @@
 // run the real screen offscreen against the fake backend; the budget is one 16 ms frame.
 #include "BenchData.h"
 #include "BenchRegistry.h"
+#include "ServerThread.h"
+#include "StallMeter.h"
 
 #include "App/Library/DocumentsView.h"
 #include "App/Shell/BackendClient.h"
@@ -97,79 +99,6 @@ void libraryFilter(benchmark::State& state) {
     state.counters["rows"] = double(f.view.filteredDocuments().size());
 }
 
-// The fake backend on its own thread, as a real server would be: its work must not count
-// against the GUI thread being measured.
-class ServerThread {
-public:
-    ServerThread() {
-        m_thread.start();
-        m_context.moveToThread(&m_thread);
-        QMetaObject::invokeMethod(
-            &m_context, [this] { m_backend = new FakeBackend; }, Qt::BlockingQueuedConnection);
-    }
-    ~ServerThread() {
-        QMetaObject::invokeMethod(
-            &m_context, [this] { delete m_backend; }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
-    // Runs `fn` with the backend on the server's thread.
-    template <typename Fn> void script(Fn fn) {
-        QMetaObject::invokeMethod(
-            &m_context, [this, fn] { fn(*m_backend); }, Qt::BlockingQueuedConnection);
-    }
-
-private:
-    QThread m_thread;
-    QObject m_context;
-    FakeBackend* m_backend = nullptr;
-};
-
-// Records the longest gap between two turns of the GUI thread's event loop.
-class StallMeter : public QObject {
-public:
-    StallMeter() {
-        m_timer.setInterval(0);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            const qint64 cpu = threadCpuNs();
-            m_longest = std::max(m_longest, now - m_last);
-            m_longestBusy = std::max(m_longestBusy, cpu - m_lastCpu);
-            if (qEnvironmentVariableIsSet("KV_BENCH_TRACE_STALLS") && now - m_last > 16000000)
-                qInfo("stall of %.1f ms (%.1f ms on the CPU) ending at %.1f ms", double(now - m_last) / 1e6,
-                      double(cpu - m_lastCpu) / 1e6, double(now) / 1e6);
-            m_last = now;
-            m_lastCpu = cpu;
-        });
-    }
-    void start() {
-        m_longest = m_longestBusy = 0;
-        m_clock.start();
-        m_last = 0;
-        m_lastCpu = threadCpuNs();
-        m_timer.start();
-    }
-    void stop() { m_timer.stop(); }
-    // The longest gap by the wall clock, and the most CPU time the GUI thread spent within one gap:
-    // on a busy machine the first also holds the time the thread waited for a core.
-    double longestMs() const { return double(m_longest) / 1e6; }
-    double longestBusyMs() const { return double(m_longestBusy) / 1e6; }
-
-private:
-    static qint64 threadCpuNs() {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-    }
-
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-    qint64 m_lastCpu = 0;
-    qint64 m_longestBusy = 0;
-};
-
 void uploadWhilePolling(benchmark::State& state) {
     const qint64 size = kvbench::scaled(50LL * 1024 * 1024);
     QTemporaryDir dir;
@@ -185,7 +114,7 @@ void uploadWhilePolling(benchmark::State& state) {
             file.write(block.constData(), std::min<qint64>(block.size(), size - written));
     }
 
-    ServerThread server;
+    kvbench::ServerThread server;
     QUrl base;
     const QByteArray library = kvbench::bootstrapJson(300, 12);
     QJsonObject answer = QJsonDocument::fromJson(library).object();
@@ -207,7 +136,7 @@ void uploadWhilePolling(benchmark::State& state) {
     DocumentsView view;
     view.setProcessingPollInterval(std::chrono::milliseconds(50));
     view.resize(900, 700);
-    StallMeter meter;
+    kvbench::StallMeter meter;
     double longest = 0;
     double longestBusy = 0;
     for (auto _ : state) {

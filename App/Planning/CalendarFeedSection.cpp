@@ -13,6 +13,7 @@
 #include "DesignKit/Tokens.h"
 #include "NetworkKit/APIError.h"
 #include "Platform/UrlOpener.h"
+#include "Platform/UserScope.h"
 
 #include <QClipboard>
 #include <QEvent>
@@ -31,6 +32,25 @@ CalendarFeedSection::DelayStarter& delayStarter() {
     static CalendarFeedSection::DelayStarter starter;
     return starter;
 }
+
+// Where a request that outlives the section records whether a link is live. The flag belongs to
+// the student who asked (`key` was taken when the request began); a section that used the
+// application's settings writes there even after it has gone.
+struct IssuedFlag {
+    QPointer<QSettings> defaults;
+    bool standard = false;
+    QString key;
+
+    void store(bool issued) const {
+        if (defaults) {
+            defaults->setValue(key, issued);
+            defaults->sync();
+        } else if (standard) {
+            QSettings settings;
+            settings.setValue(key, issued);
+        }
+    }
+};
 
 void startDelay(std::chrono::milliseconds delay, QObject* context, std::function<void()> fn) {
     if (const auto& starter = delayStarter())
@@ -176,14 +196,7 @@ void CalendarFeedSection::setRowSymbol(QPushButton* row, const QString& symbol, 
 }
 
 bool CalendarFeedSection::hasIssued() const {
-    return m_defaults && m_defaults->value(QLatin1String(kIssuedKey), false).toBool();
-}
-
-void CalendarFeedSection::setHasIssued(bool issued) {
-    if (!m_defaults)
-        return;
-    m_defaults->setValue(QLatin1String(kIssuedKey), issued);
-    m_defaults->sync();
+    return m_defaults && m_defaults->value(kv::UserScope::key(QLatin1String(kIssuedKey)), false).toBool();
 }
 
 void CalendarFeedSection::render() {
@@ -237,6 +250,7 @@ QCoro::Task<> CalendarFeedSection::issueLink() {
     if (m_isWorking)
         co_return;
     QPointer<CalendarFeedSection> self(this);
+    const IssuedFlag flag{m_defaults, m_ownDefaults != nullptr, kv::UserScope::key(QLatin1String(kIssuedKey))};
     m_isWorking = true;
     m_errorMessage.reset();
     render();
@@ -248,11 +262,13 @@ QCoro::Task<> CalendarFeedSection::issueLink() {
     } catch (...) {
         failure = std::current_exception();
     }
+    // A live link is remembered whatever happened to the section meanwhile.
+    if (answer)
+        flag.store(true);
     if (!self)
-        co_return; // the link was issued, but nobody is left to show or open it
+        co_return; // nobody is left to show or open the link
     if (answer) {
         m_feed = std::move(answer);
-        setHasIssued(true);
     } else {
         m_errorMessage = QString::fromUtf8(kIssueFailed) + planningErrorText(failure);
     }
@@ -266,6 +282,7 @@ QCoro::Task<> CalendarFeedSection::stopSharing() {
     if (m_isWorking)
         co_return;
     QPointer<CalendarFeedSection> self(this);
+    const IssuedFlag flag{m_defaults, m_ownDefaults != nullptr, kv::UserScope::key(QLatin1String(kIssuedKey))};
     m_isWorking = true;
     m_errorMessage.reset();
     render();
@@ -279,7 +296,7 @@ QCoro::Task<> CalendarFeedSection::stopSharing() {
         failure = std::current_exception();
     }
     if (stopped)
-        setHasIssued(false); // the link is gone on the backend even if the section went
+        flag.store(false); // the link is gone on the backend even if the section went
     if (!self)
         co_return;
     if (stopped)

@@ -112,7 +112,6 @@ protected:
 
 private:
     void render();
-    void setHasIssued(bool issued);
     QPushButton* makeRow(const QString& text, const QString& symbol, const QString& hint,
                          bool destructive = false);
     void setRowSymbol(QPushButton* row, const QString& symbol, bool destructive = false);

@@ -9,6 +9,7 @@
 #include "App/Shell/AccountToolbarItem.h"
 #include "App/Shell/BackendClient.h"
 #include "DesignKit/Accessibility.h"
+#include "DesignKit/BidiText.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/DesktopWords.h"
 #include "DesignKit/EmptyStateView.h"
@@ -541,10 +542,10 @@ QWidget* DailyStudyView::buildCardFace(const ForYouFeedItem& card) {
     source->setSpacing(8);
     source->addWidget(new SourceBadgeChip(sourceBadge(card.cardSource), face), 0, Qt::AlignVCenter);
     if (card.cardSource == u"community" && card.authorName) {
-        auto* author =
-            plainLabel(QStringLiteral("by ") + *card.authorName, DesignKit::AppFont::caption(), face);
+        auto* author = plainLabel(QStringLiteral("by ") + DesignKit::isolated(*card.authorName),
+                                  DesignKit::AppFont::caption(), face);
         author->setObjectName(QStringLiteral("authorLine"));
-        author->setAccessibleName(QStringLiteral("Authored by ") + *card.authorName);
+        author->setAccessibleName(QStringLiteral("Authored by ") + DesignKit::isolated(*card.authorName));
         setTextColour(author, secondary);
         source->addWidget(author, 0, Qt::AlignVCenter);
     }

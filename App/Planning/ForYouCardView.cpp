@@ -3,6 +3,7 @@
 #include "App/Planning/MnemonicGuideBlock.h"
 #include "App/Planning/SourceBadge.h"
 #include "DesignKit/Accessibility.h"
+#include "DesignKit/BidiText.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/PlainLabel.h"
 #include "DesignKit/Symbols.h"
@@ -69,8 +70,8 @@ ForYouCardView::ForYouCardView(ForYouFeedItem card, CardLikeState like, bool isS
     header->setSpacing(8);
     header->addWidget(new SourceBadgeChip(sourceBadge(m_card.cardSource), this), 0, Qt::AlignVCenter);
     if (m_card.cardSource == u"community" && m_card.authorName) {
-        auto* author =
-            plainLabel(QStringLiteral("by ") + *m_card.authorName, DesignKit::AppFont::caption(), this);
+        auto* author = plainLabel(QStringLiteral("by ") + DesignKit::isolated(*m_card.authorName),
+                                  DesignKit::AppFont::caption(), this);
         author->setObjectName(QStringLiteral("authorLine"));
         m_author = author;
         header->addWidget(author, 0, Qt::AlignVCenter);
@@ -144,7 +145,7 @@ std::optional<QString> ForYouCardView::difficultyLabel(std::optional<qint64> tie
 
 QString ForYouCardView::heartAccessibleName(const CardLikeState& like) {
     return (like.liked ? QStringLiteral("Unlike. ") : QStringLiteral("Like. ")) +
-           QString::number(like.count) + QStringLiteral(" likes");
+           QString::number(std::max<qint64>(like.count, 0)) + QStringLiteral(" likes");
 }
 
 void ForYouCardView::setLike(const CardLikeState& like) {
@@ -172,7 +173,7 @@ void ForYouCardView::recolour() {
 void ForYouCardView::renderHeart() {
     const QColor colour =
         m_like.liked ? CardColors::pink(this) : DesignKit::Color::secondaryForeground(palette());
-    m_heart->setText(QString::number(m_like.count));
+    m_heart->setText(QString::number(std::max<qint64>(m_like.count, 0)));
     m_heart->setIcon(DesignKit::Symbols::icon(
         m_like.liked ? QStringLiteral("heart.fill") : QStringLiteral("heart"), colour));
     QPalette p = m_heart->palette();

@@ -59,7 +59,9 @@ QList<GuideLine> guideLines(const QString& rawHTML) {
     QList<GuideLine> lines;
     for (const QString& piece : text.split(QLatin1Char('\n'))) {
         const bool heading = piece.startsWith(QChar(1));
-        const QString plain = MnemonicKit::MnemonicHTMLParser::plainText(heading ? piece.mid(1) : piece);
+        // Tags go whole (a quoted ">" included), and scripts and styles with their bodies.
+        const QString plain = MnemonicKit::MnemonicHTMLParser::plainText(
+            MnemonicKit::MnemonicHTMLParser::withoutMarkup(heading ? piece.mid(1) : piece));
         if (!plain.isEmpty())
             lines.append({heading, plain});
     }

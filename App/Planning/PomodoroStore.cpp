@@ -15,7 +15,7 @@ template <typename Fn> auto PomodoroStore::withDefaults(Fn&& fn) const {
 PomodoroStore::Loaded PomodoroStore::load(const QDateTime& now) const {
     return withDefaults([&](QSettings& s) {
         Loaded loaded;
-        const QVariant stored = s.value(stateKey);
+        const QVariant stored = s.value(scoped(stateKey));
         // Only a data value counts; text, numbers and anything else read as no state.
         if (stored.typeId() == QMetaType::QByteArray) {
             QJsonParseError error{};
@@ -23,10 +23,10 @@ PomodoroStore::Loaded PomodoroStore::load(const QDateTime& now) const {
             if (error.error == QJsonParseError::NoError && doc.isObject())
                 loaded.state = PomodoroState::fromJson(doc.object());
         }
-        const QVariant day = s.value(dayKey);
+        const QVariant day = s.value(scoped(dayKey));
         if (day.isValid() && day.toString() == dayStamp(now)) {
             bool ok = false;
-            const qint64 count = s.value(countKey).toLongLong(&ok);
+            const qint64 count = s.value(scoped(countKey)).toLongLong(&ok);
             loaded.completedToday = ok ? count : 0;
         }
         return loaded;
@@ -36,16 +36,16 @@ PomodoroStore::Loaded PomodoroStore::load(const QDateTime& now) const {
 void PomodoroStore::save(const PomodoroState& state, qint64 completedToday) {
     withDefaults([&](QSettings& s) {
         if (const auto json = state.toJson())
-            s.setValue(stateKey, QJsonDocument(*json).toJson(QJsonDocument::Compact));
-        s.setValue(countKey, completedToday);
-        s.setValue(dayKey, dayStamp(kv::Clock::now()));
+            s.setValue(scoped(stateKey), QJsonDocument(*json).toJson(QJsonDocument::Compact));
+        s.setValue(scoped(countKey), completedToday);
+        s.setValue(scoped(dayKey), dayStamp(kv::Clock::now()));
         s.sync();
     });
 }
 
 void PomodoroStore::clear() {
-    withDefaults([](QSettings& s) {
-        s.remove(stateKey);
+    withDefaults([this](QSettings& s) {
+        s.remove(scoped(stateKey));
         s.sync();
     });
 }

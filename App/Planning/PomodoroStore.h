@@ -1,6 +1,6 @@
 #pragma once
 // Where the focus timer's state and today's count of completed focus intervals are kept: three
-// keys in the application's settings. The timer screen is the only writer; the focus timer card
+// keys in the application's settings, under the signed-in student's id (kv::UserScope). The timer screen is the only writer; the focus timer card
 // reads the same keys through a store of its own. The store keeps no copy: every call reads or
 // writes the settings, so both see what was last written.
 //
@@ -8,6 +8,7 @@
 //   "pomodoro.completedToday" focus intervals completed on the day below
 //   "pomodoro.countDay"       that day's stamp ("2026-1-5", local time, unpadded)
 #include "App/Planning/PomodoroState.h"
+#include "Platform/UserScope.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -21,8 +22,12 @@ public:
     static inline const QString countKey = QStringLiteral("pomodoro.completedToday");
     static inline const QString dayKey = QStringLiteral("pomodoro.countDay");
 
-    // `defaults` null: the application's standard settings.
-    explicit PomodoroStore(QSettings* defaults = nullptr) : m_defaults(defaults) {}
+    // `defaults` null: the application's standard settings. The store keeps to the student signed
+    // in when it is made (or to `userId`), so work that finishes after a sign-out never lands in
+    // the next account's timer.
+    explicit PomodoroStore(QSettings* defaults = nullptr) : PomodoroStore(defaults, kv::UserScope::userId()) {}
+    PomodoroStore(QSettings* defaults, std::optional<QString> userId)
+        : m_defaults(defaults), m_userId(std::move(userId)) {}
 
     struct Loaded {
         std::optional<PomodoroState> state;
@@ -42,5 +47,8 @@ public:
 private:
     template <typename Fn> auto withDefaults(Fn&& fn) const;
 
+    QString scoped(const QString& key) const { return kv::UserScope::key(key, m_userId); }
+
     QPointer<QSettings> m_defaults;
+    std::optional<QString> m_userId;
 };

@@ -367,7 +367,7 @@ QCoro::Task<> PomodoroTimerView::startStudySession(QPointer<PomodoroTimerView> s
         co_return;
     }
     // The screen closed meanwhile: the store holds what it left, and nobody else writes it.
-    PomodoroStore store(defaults);
+    PomodoroStore store(defaults, userId);
     const QDateTime now = kv::Clock::now();
     auto loaded = store.load(now);
     if (!loaded.state || loaded.state->phase != PomodoroPhase::work || loaded.state->studySessionId)

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 InterestSelectionStore::Selections InterestSelectionStore::load() const {
-    const QVariant stored = m_defaults->value(QLatin1String(kSelectionsKey));
+    const QVariant stored = m_defaults->value(scoped(kSelectionsKey));
     if (!stored.isValid())
         return {};
     QJsonParseError error{};
@@ -38,11 +38,11 @@ void InterestSelectionStore::save(const Selections& selections) {
             continue;
         object.insert(it.key(), QJsonArray::fromStringList(*it));
     }
-    m_defaults->setValue(QLatin1String(kSelectionsKey), QJsonDocument(object).toJson(QJsonDocument::Compact));
+    m_defaults->setValue(scoped(kSelectionsKey), QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
 std::optional<QString> InterestSelectionStore::background() const {
-    const QVariant stored = m_defaults->value(QLatin1String(kBackgroundKey));
+    const QVariant stored = m_defaults->value(scoped(kBackgroundKey));
     if (!stored.isValid() || !stored.canConvert<QString>())
         return std::nullopt;
     return stored.toString();
@@ -50,17 +50,17 @@ std::optional<QString> InterestSelectionStore::background() const {
 
 void InterestSelectionStore::setBackground(const std::optional<QString>& background) {
     if (background)
-        m_defaults->setValue(QLatin1String(kBackgroundKey), *background);
+        m_defaults->setValue(scoped(kBackgroundKey), *background);
     else
-        m_defaults->remove(QLatin1String(kBackgroundKey));
+        m_defaults->remove(scoped(kBackgroundKey));
 }
 
 bool InterestSelectionStore::prompted() const {
-    return m_defaults->value(QLatin1String(kPromptedKey)).toBool();
+    return m_defaults->value(scoped(kPromptedKey)).toBool();
 }
 
 void InterestSelectionStore::markPrompted() {
-    m_defaults->setValue(QLatin1String(kPromptedKey), true);
+    m_defaults->setValue(scoped(kPromptedKey), true);
 }
 
 bool InterestSelectionStore::categoryLess(const QString& a, const QString& b) {

@@ -1,11 +1,13 @@
 #pragma once
 // The device's record of the student's interests: the picks per catalog category, the background
-// and whether the one-time interests prompt has been dealt with. It also builds, from what it
+// and whether the one-time interests prompt has been dealt with, kept under the signed-in
+// student's id (kv::UserScope). It also builds, from what it
 // holds, the partial profile update the interests editor sends.
 //
 // Names and items are not checked against the catalog: whatever is given is stored, and whatever
 // is stored is returned, so picks from other versions of the catalog survive a round trip.
 #include "NetworkKit/UserProfileRecords.h"
+#include "Platform/UserScope.h"
 
 #include <QList>
 #include <QMap>
@@ -24,8 +26,12 @@ public:
     // Category name → the items picked in it.
     using Selections = QMap<QString, QList<QString>>;
 
-    // `defaults` must outlive the store.
-    explicit InterestSelectionStore(QSettings& defaults) : m_defaults(&defaults) {}
+    // `defaults` must outlive the store. The store keeps to the student signed in when it is made
+    // (or to `userId`).
+    explicit InterestSelectionStore(QSettings& defaults)
+        : InterestSelectionStore(defaults, kv::UserScope::userId()) {}
+    InterestSelectionStore(QSettings& defaults, std::optional<QString> userId)
+        : m_defaults(&defaults), m_userId(std::move(userId)) {}
 
     QSettings& defaults() const { return *m_defaults; }
 
@@ -53,6 +59,11 @@ public:
     // Ascending order of category names: by code point, after NFC normalisation.
     static bool categoryLess(const QString& a, const QString& b);
 
+    const std::optional<QString>& userId() const { return m_userId; }
+
 private:
+    QString scoped(const char* key) const { return kv::UserScope::key(QLatin1String(key), m_userId); }
+
     QSettings* m_defaults;
+    std::optional<QString> m_userId;
 };

@@ -17,6 +17,7 @@
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
 #include "NetworkKit/UserProfileRecords.h"
+#include "Platform/UserScope.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -291,6 +292,15 @@ void InterestsEditorView::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+namespace {
+bool hasPicks(const InterestSelectionStore::Selections& selections) {
+    for (const QList<QString>& items : selections)
+        if (!items.isEmpty())
+            return true;
+    return false;
+}
+} // namespace
+
 void InterestsEditorView::load() {
     m_selections.clear();
     m_background.reset();
@@ -306,6 +316,7 @@ void InterestsEditorView::load() {
         }
         m_background = store.background();
     }
+    m_openedWithPicks = hasPicks(m_selections);
     render();
 }
 
@@ -370,17 +381,23 @@ void InterestsEditorView::save() {
     setSaving(true);
     // The local save comes first and stands whatever the backend answers.
     NetworkKit::UserProfileUpdateDTO body;
+    const std::optional<QString> userId = kv::UserScope::userId();
     if (QSettings* defaults = m_settings->get()) {
-        InterestSelectionStore store(*defaults);
+        InterestSelectionStore store(*defaults, userId);
         store.save(m_selections);
         store.setBackground(m_background);
         body = store.profileUpdate();
     }
-    runSave(QPointer<InterestsEditorView>(this), m_settings, std::move(body));
+    // No picks now and none when the screen opened: the student cleared nothing, and the profile
+    // may hold interests this device never stored (another computer, an earlier install).
+    if (!m_openedWithPicks && !hasPicks(m_selections))
+        body.interests.reset();
+    runSave(QPointer<InterestsEditorView>(this), m_settings, userId, std::move(body));
 }
 
 QCoro::Task<> InterestsEditorView::runSave(QPointer<InterestsEditorView> self,
                                            std::shared_ptr<SettingsRef> settings,
+                                           std::optional<QString> userId,
                                            NetworkKit::UserProfileUpdateDTO body) {
     bool succeeded = false;
     try {
@@ -395,7 +412,7 @@ QCoro::Task<> InterestsEditorView::runSave(QPointer<InterestsEditorView> self,
         DesignKit::Haptics::success();
         // Marked even when the screen was closed meanwhile: the picks did reach the profile.
         if (QSettings* defaults = settings->get())
-            InterestSelectionStore(*defaults).markPrompted();
+            InterestSelectionStore(*defaults, userId).markPrompted();
     }
     if (!self)
         co_return;

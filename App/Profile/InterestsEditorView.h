@@ -102,6 +102,7 @@ private:
     void finishSave(bool succeeded);
     void dismiss();
     static QCoro::Task<> runSave(QPointer<InterestsEditorView> self, std::shared_ptr<SettingsRef> settings,
+                                 std::optional<QString> userId,
                                  NetworkKit::UserProfileUpdateDTO body);
 
     bool m_showsSkip;
@@ -110,6 +111,9 @@ private:
     std::shared_ptr<SettingsRef> m_settings;
 
     Selections m_selections;
+    // Whether the screen opened with picks: without any, and without any made here, a save leaves
+    // the profile's interests alone instead of sending an empty list nobody chose.
+    bool m_openedWithPicks = false;
     std::optional<QString> m_background;
     bool m_isSaving = false;
     std::optional<QString> m_errorMessage;

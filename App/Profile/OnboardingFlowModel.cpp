@@ -1,5 +1,6 @@
 #include "App/Profile/OnboardingFlowModel.h"
 
+#include "App/Profile/InterestSelectionStore.h"
 #include "App/Shell/BackendClient.h"
 #include "DesignKit/AccessibilityAnnouncement.h"
 
@@ -179,6 +180,10 @@ QCoro::Task<> OnboardingFlowModel::finish() {
     QPointer<OnboardingFlowModel> self(this);
     SaveFunction save = m_save;
     NetworkKit::UserProfileUpdateDTO update = m_answers.profileUpdate(true);
+    // The picks stay on the device whatever the backend answers: the interests editor starts from
+    // them, and saving it sends them again instead of an empty list.
+    if (m_defaults && m_answers.hasInterests())
+        InterestSelectionStore(*m_defaults).save(m_answers.interests);
     if (save) {
         try {
             co_await save(std::move(update), std::stop_token{});

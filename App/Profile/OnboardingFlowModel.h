@@ -1,7 +1,9 @@
 #pragma once
 // The state behind the first-run questionnaire: the step shown, the answers, the automatic move
 // on after a single-choice answer, the debounced save of the answers as the student goes, and the
-// final save that marks onboarding as completed. It shows no error and stores nothing locally.
+// final save that marks onboarding as completed. It shows no error. Given the app's settings, the
+// final save also keeps the picked interests in the device's selection store, so the interests
+// editor opens with them.
 //
 // Saves are fire-and-forget: a save that has begun runs to its end even when the model (and its
 // screen) are gone, and every failure is dropped. A new answer cancels a save still waiting (or
@@ -13,6 +15,8 @@
 #include "Platform/Async.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QSettings>
 
 #include <chrono>
 #include <functional>
@@ -46,6 +50,8 @@ public:
 
     void setSave(SaveFunction save) { m_save = std::move(save); }
     void setAnnounce(AnnounceFunction announce) { m_announce = std::move(announce); }
+    // The settings holding the interests editor's selection store (not owned); none keeps nothing.
+    void setDefaults(QSettings* defaults) { m_defaults = defaults; }
 
     // Moves to `target` and announces its title; cancels a pending automatic move. Going to the
     // current step does nothing.
@@ -90,6 +96,7 @@ private:
     std::chrono::milliseconds m_saveDebounce = kSaveDebounce;
     SaveFunction m_save;
     AnnounceFunction m_announce;
+    QPointer<QSettings> m_defaults;
     kv::TaskHandle m_advance;
     // The debounced save runs detached; the model keeps only the means to stop it.
     std::shared_ptr<std::stop_source> m_pendingSave;

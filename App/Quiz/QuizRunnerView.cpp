@@ -136,6 +136,15 @@ QuizRunnerView::QuizRunnerView(CourseSummary course, GenerateQuizRequest request
     m_inputs = new QVBoxLayout;
     m_inputs->setSpacing(10);
     card->addLayout(m_inputs);
+    m_unanswerable = new QLabel(
+        tr("This question came without answer choices, so it can't be answered. It counts as unanswered."),
+        m_card);
+    m_unanswerable->setObjectName(QStringLiteral("unanswerableNotice"));
+    m_unanswerable->setTextFormat(Qt::PlainText);
+    m_unanswerable->setWordWrap(true);
+    m_unanswerable->setFont(textStyle(TextStyle::subheadline));
+    m_unanswerable->hide();
+    card->addWidget(m_unanswerable);
     holderLayout->addWidget(m_card);
     holderLayout->addStretch(1);
     scroll->setWidget(holder);
@@ -182,6 +191,13 @@ QString QuizRunnerView::headerText() const {
         .arg(difficultyLabel(m_request.difficulty));
 }
 
+bool QuizRunnerView::canAnswer(int index) const {
+    if (index < 0 || index >= count())
+        return false;
+    return m_request.questionType != QuizQuestionType::multipleChoice ||
+           !m_response.questions.at(index).options.isEmpty();
+}
+
 QString QuizRunnerView::questionText() const {
     return m_question->text();
 }
@@ -197,12 +213,14 @@ void QuizRunnerView::showQuestion() {
     }
     if (m_response.questions.isEmpty()) {
         m_question->setText({});
+        m_unanswerable->hide();
         render();
         return;
     }
     const QuizQuestion& q = m_response.questions.at(m_currentIndex);
     m_question->setText(q.question);
     m_question->setAccessibleName(q.question);
+    m_unanswerable->setVisible(!canAnswer(m_currentIndex));
 
     QStringList options;
     switch (m_request.questionType) {
@@ -253,12 +271,13 @@ void QuizRunnerView::render() {
     m_forward->setAccessibleDescription(last ? tr("Submits your quiz and shows your score.")
                                              : tr("Moves to the next question."));
     m_forward->setToolTip(m_forward->accessibleDescription());
-    m_forward->setEnabled(n > 0 && !current.isEmpty());
+    // A question that cannot be answered is passed with no answer, so the quiz can always be finished.
+    m_forward->setEnabled(n > 0 && (!current.isEmpty() || !canAnswer(m_currentIndex)));
     m_previous->setEnabled(m_currentIndex > 0);
 }
 
 void QuizRunnerView::choose(int optionValue) {
-    if (m_response.questions.isEmpty() || m_ended)
+    if (m_response.questions.isEmpty() || m_ended || !canAnswer(m_currentIndex))
         return;
     const QString value = QString::number(optionValue);
     if (m_answers[m_currentIndex] != value)

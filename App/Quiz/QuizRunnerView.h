@@ -9,8 +9,8 @@
 // the runner's creation to the finish, so a change of the wall clock mid-quiz cannot distort it.
 //
 // "Cancel" (cancelButton(), which the quiz flow puts at the leading end of the bar) calls
-// `onCancel` at once. A multiple-choice question without options cannot be answered: only
-// Cancel leads on.
+// `onCancel` at once. A multiple-choice question without options cannot be answered: it says so,
+// and the forward button passes it with an empty (unanswered) answer.
 #include "NetworkKit/CourseSummary.h"
 #include "NetworkKit/QuizRecords.h"
 
@@ -45,6 +45,8 @@ public:
     const QStringList& answers() const { return m_answers; }
     int count() const { return int(m_response.questions.size()); }
     QString currentAnswer() const { return m_answers.value(m_currentIndex); }
+    // False for a multiple-choice question without options.
+    bool canAnswer(int index) const;
 
     // What the controls do.
     void choose(int optionValue);
@@ -58,6 +60,7 @@ public:
     QPushButton* previousButton() const { return m_previous; }
     QPushButton* forwardButton() const { return m_forward; }
     QLineEdit* answerField() const { return m_field; }
+    QLabel* unanswerableNotice() const { return m_unanswerable; }
     QList<QuizOptionRow*> optionRows() const { return m_rows; }
     QWidget* header() const { return m_header; }
     QString headerText() const;
@@ -91,6 +94,7 @@ private:
     QLabel* m_counter = nullptr;
     QLabel* m_difficulty = nullptr;
     QLabel* m_question = nullptr;
+    QLabel* m_unanswerable = nullptr;
     QWidget* m_card = nullptr;
     QVBoxLayout* m_inputs = nullptr;
     QList<QuizOptionRow*> m_rows;

@@ -377,9 +377,10 @@ void QuizSetupView::render() {
 
     m_statusGroup->setVisible(m_cacheStatus.has_value());
     if (m_cacheStatus) {
+        // Counts below zero are impossible and read 0.
         m_allowance->setText(tr("%1 of %2 generations left today")
-                                 .arg(m_cacheStatus->dailyGenerationsRemaining)
-                                 .arg(m_cacheStatus->maxDailyGenerations));
+                                 .arg(std::max<qint64>(m_cacheStatus->dailyGenerationsRemaining, 0))
+                                 .arg(std::max<qint64>(m_cacheStatus->maxDailyGenerations, 0)));
         m_cached->setVisible(m_cacheStatus->hasCachedQuiz);
         m_statusSpinner->setVisible(isLoadingCacheStatus());
         m_statusRow->setAccessibleName(m_allowance->text() + (m_cacheStatus->hasCachedQuiz

@@ -2,6 +2,7 @@
 
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/LineLimitedLabel.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
 #include "NetworkKit/InternetDate.h"
@@ -24,6 +25,9 @@
 #include <memory>
 
 namespace {
+
+constexpr int kTitleLines = 2;
+constexpr int kMessageLines = 4;
 
 // The filled circle before the text column; transparent (but keeping its place) once read.
 class UnreadDot : public QWidget {
@@ -102,8 +106,7 @@ NotificationRow::NotificationRow(NetworkKit::AppNotification notification, QWidg
     auto* text = new QVBoxLayout;
     text->setContentsMargins(0, 0, 0, 0);
     text->setSpacing(4);
-    const auto label = [body](DesignKit::TextStyle style, const char* name) {
-        auto* l = new QLabel(body);
+    const auto label = [](auto* l, DesignKit::TextStyle style, const char* name) {
         l->setObjectName(QLatin1String(name));
         l->setTextFormat(Qt::PlainText);
         l->setWordWrap(true);
@@ -111,9 +114,12 @@ NotificationRow::NotificationRow(NetworkKit::AppNotification notification, QWidg
         l->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         return l;
     };
-    m_title = label(DesignKit::TextStyle::headline, "notificationTitle");
-    m_message = label(DesignKit::TextStyle::subheadline, "notificationMessage");
-    m_time = label(DesignKit::TextStyle::caption1, "notificationTime");
+    // Title and message end with "…" after a few lines, so a long text cannot spill out of its row.
+    m_title = label(new DesignKit::LineLimitedLabel(QString(), kTitleLines, body),
+                    DesignKit::TextStyle::headline, "notificationTitle");
+    m_message = label(new DesignKit::LineLimitedLabel(QString(), kMessageLines, body),
+                      DesignKit::TextStyle::subheadline, "notificationMessage");
+    m_time = label(new QLabel(body), DesignKit::TextStyle::caption1, "notificationTime");
     text->addWidget(m_title);
     text->addWidget(m_message);
     text->addWidget(m_time);
@@ -153,8 +159,8 @@ void NotificationRow::render() {
     QFont titleFont = DesignKit::AppFont::textStyle(DesignKit::TextStyle::headline,
                                                     unread ? QFont::DemiBold : QFont::Normal);
     m_title->setFont(titleFont);
-    m_title->setText(m_notification.title);
-    m_message->setText(m_notification.message);
+    m_title->setFullText(m_notification.title);
+    m_message->setFullText(m_notification.message);
 
     const std::optional<QString> time = relativeTime(m_notification.createdAt, kv::Clock::now());
     m_time->setText(time.value_or(QString()));

@@ -1,7 +1,8 @@
 #pragma once
-// One card of the notification list: an unread dot, the title (semibold while unread), the message
-// and, when the creation time reads as an internet date-time, how long ago that was ("45 min.
-// ago"), with a chevron at the trailing end. Every text is shown as plain text.
+// One card of the notification list: an unread dot, the title (semibold while unread, at most two
+// lines), the message (at most four lines; a longer one ends with "…") and, when the creation time
+// reads as an internet date-time, how long ago that was ("45 min. ago"), with a chevron at the
+// trailing end. Every text is shown as plain text.
 //
 // The card is one button for the keyboard, the mouse and assistive technologies: Space, Return
 // or a click emits clicked(); it is read as "Unread. " (unread only), the title, ". ", the message.
@@ -13,6 +14,9 @@
 #include <optional>
 
 class QLabel;
+namespace DesignKit {
+class LineLimitedLabel;
+}
 
 class NotificationRow : public DesignKit::Card {
     Q_OBJECT
@@ -30,8 +34,8 @@ public:
     static QString accessibilityLabel(const NetworkKit::AppNotification& notification);
 
     // The parts the row shows (for tests).
-    QLabel* titleLabel() const { return m_title; }
-    QLabel* messageLabel() const { return m_message; }
+    DesignKit::LineLimitedLabel* titleLabel() const { return m_title; }
+    DesignKit::LineLimitedLabel* messageLabel() const { return m_message; }
     QLabel* timeLabel() const { return m_time; }
     QWidget* unreadDot() const { return m_dot; }
     bool showsUnreadDot() const;
@@ -58,8 +62,8 @@ private:
 
     NetworkKit::AppNotification m_notification;
     QWidget* m_dot = nullptr;
-    QLabel* m_title = nullptr;
-    QLabel* m_message = nullptr;
+    DesignKit::LineLimitedLabel* m_title = nullptr;
+    DesignKit::LineLimitedLabel* m_message = nullptr;
     QLabel* m_time = nullptr;
     QLabel* m_chevron = nullptr;
     bool m_pressed = false;

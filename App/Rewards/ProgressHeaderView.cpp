@@ -80,8 +80,14 @@ void tint(QLabel* label, const QColor& colour) {
 
 } // namespace
 
+GamificationSummary ProgressHeaderView::displayed(GamificationSummary s) {
+    for (qint64* count : {&s.totalXp, &s.level, &s.currentLevelXp, &s.nextLevelXp, &s.streak, &s.credits})
+        *count = std::max<qint64>(*count, 0);
+    return s;
+}
+
 ProgressHeaderView::ProgressHeaderView(GamificationSummary summary, QWidget* parent)
-    : QWidget(parent), m_summary(summary) {
+    : QWidget(parent), m_summary(displayed(summary)) {
     setObjectName(QStringLiteral("progressHeader"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
@@ -144,13 +150,15 @@ double ProgressHeaderView::progressFraction(const GamificationSummary& summary) 
     return std::clamp(fraction, 0.0, 1.0);
 }
 
-QString ProgressHeaderView::accessibilityText(const GamificationSummary& s) {
+QString ProgressHeaderView::accessibilityText(const GamificationSummary& summary) {
+    const GamificationSummary s = displayed(summary);
     return tr("Level %1, %2 of %3 XP to next level, %4 day streak, %5 credits")
         .arg(QString::number(s.level), QString::number(s.currentLevelXp), QString::number(s.nextLevelXp),
              QString::number(s.streak), QString::number(s.credits));
 }
 
-QString ProgressHeaderView::xpText(const GamificationSummary& s) {
+QString ProgressHeaderView::xpText(const GamificationSummary& summary) {
+    const GamificationSummary s = displayed(summary);
     return QStringLiteral("%1 / %2 XP")
         .arg(QString::number(s.currentLevelXp), QString::number(s.nextLevelXp));
 }

@@ -17,7 +17,9 @@ class ProgressHeaderView : public QWidget {
 public:
     explicit ProgressHeaderView(NetworkKit::GamificationSummary summary, QWidget* parent = nullptr);
 
+    // The summary as shown: counts below zero (an impossible answer) read 0.
     const NetworkKit::GamificationSummary& summary() const { return m_summary; }
+    static NetworkKit::GamificationSummary displayed(NetworkKit::GamificationSummary summary);
 
     // currentLevelXp / nextLevelXp, held to 0…1; 0 when nextLevelXp is below 1.
     static double progressFraction(const NetworkKit::GamificationSummary& summary);

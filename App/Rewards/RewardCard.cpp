@@ -14,6 +14,7 @@
 #include "DesignKit/Skeleton.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
+#include "MnemonicKit/MnemonicHTMLParser.h"
 #include "NetworkKit/RemoteURL.h"
 
 #include <QEvent>
@@ -323,23 +324,8 @@ QWidget* RewardCard::songSection() {
         column->addWidget(label);
     };
 
-    switch (songBody(m_reward)) {
-    case SongBody::player: {
-        section->setObjectName(QStringLiteral("songPlayerBlock"));
-        column->setSpacing(10);
-        title();
-        if (const std::optional<QString> subtitle = songSubtitle(m_reward)) {
-            auto* label = textLabel(*subtitle, DesignKit::AppFont::caption(), section);
-            label->setObjectName(QStringLiteral("songSubtitle"));
-            tintText(label, secondaryOf);
-            column->addWidget(label);
-        }
-        const QUrl url = *songAudioURL(m_reward);
-        const QString trackTitle = tr("Study song");
-        m_player = new RewardSongPlayer(url, trackTitle);
-        m_player->setParent(section);
-        column->addWidget(m_player);
-
+    // The lyrics under a "Lyrics" disclosure, when the song has any.
+    const auto lyricsDisclosure = [&] {
         const std::optional<QString> lyrics = field(m_reward, &RewardFulfillmentData::lyrics);
         if (nonEmpty(lyrics)) {
             auto* toggle = new QToolButton(section);
@@ -364,6 +350,40 @@ QWidget* RewardCard::songSection() {
             column->addWidget(text);
             setLyricsExpanded(m_lyricsExpanded);
         }
+    };
+
+    switch (songBody(m_reward)) {
+    case SongBody::player: {
+        section->setObjectName(QStringLiteral("songPlayerBlock"));
+        column->setSpacing(10);
+        title();
+        if (const std::optional<QString> subtitle = songSubtitle(m_reward)) {
+            auto* label = textLabel(*subtitle, DesignKit::AppFont::caption(), section);
+            label->setObjectName(QStringLiteral("songSubtitle"));
+            tintText(label, secondaryOf);
+            column->addWidget(label);
+        }
+        const QUrl url = *songAudioURL(m_reward);
+        const QString trackTitle = tr("Study song");
+        m_player = new RewardSongPlayer(url, trackTitle);
+        m_player->setParent(section);
+        column->addWidget(m_player);
+
+        lyricsDisclosure();
+        break;
+    }
+    case SongBody::unplayable: {
+        // The song exists but its audio address is one the player may not load: say so, and keep
+        // what can still be read.
+        section->setObjectName(QStringLiteral("songUnplayableBlock"));
+        column->setSpacing(10);
+        title();
+        auto* notice =
+            textLabel(tr("The audio of this song can't be played."), textStyle(TextStyle::footnote), section);
+        notice->setObjectName(QStringLiteral("unplayableNotice"));
+        tintText(notice, secondaryOf);
+        column->addWidget(notice);
+        lyricsDisclosure();
         break;
     }
     case SongBody::pending: {
@@ -564,8 +584,11 @@ void RewardCard::changeEvent(QEvent* event) {
 RewardCard::SongBody RewardCard::songBody(const UserRewardItem& reward) {
     if (songAudioURL(reward))
         return SongBody::player;
-    if (field(reward, &RewardFulfillmentData::songId))
-        return SongBody::pending;
+    if (field(reward, &RewardFulfillmentData::songId)) {
+        // An address that arrived but cannot be played will not turn playable by waiting.
+        const std::optional<QString> audio = field(reward, &RewardFulfillmentData::audioUrl);
+        return audio && !audio->trimmed().isEmpty() ? SongBody::unplayable : SongBody::pending;
+    }
     return SongBody::generate;
 }
 
@@ -577,14 +600,16 @@ std::optional<QUrl> RewardCard::songAudioURL(const UserRewardItem& reward) {
 }
 
 std::optional<QString> RewardCard::usageText(const UserRewardItem& reward) {
+    // Counts below zero are impossible and read 0.
     if (reward.remainingUses) {
-        const qint64 r = *reward.remainingUses;
+        const qint64 r = std::max<qint64>(*reward.remainingUses, 0);
         return r == 1 ? tr("%1 use left").arg(QString::number(r))
                       : tr("%1 uses left").arg(QString::number(r));
     }
     if (reward.usageLimit)
         return tr("%1 / %2 uses")
-            .arg(QString::number(reward.usageCount), QString::number(*reward.usageLimit));
+            .arg(QString::number(std::max<qint64>(reward.usageCount, 0)),
+                 QString::number(std::max<qint64>(*reward.usageLimit, 0)));
     return std::nullopt;
 }
 
@@ -639,9 +664,6 @@ QString RewardCard::mnemonicChipText(const UserRewardItem& reward) {
 }
 
 QString RewardCard::plainText(const QString& html) {
-    static const QRegularExpression blockEnd(QStringLiteral("<(br|/p|/div|/h[1-6]|/li|/tr)[^>]*>"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression tag(QStringLiteral("<[^>]+>"));
     static const QRegularExpression blanks(QStringLiteral("[ \\t]+"));
     static const QRegularExpression blankLines(QStringLiteral("\\n[ \\t]*\\n+"));
     static const std::pair<const char*, const char16_t*> entities[] = {
@@ -650,9 +672,8 @@ QString RewardCard::plainText(const QString& html) {
         {"&lsquo;", u"\u2018"}, {"&ldquo;", u"\u201C"},  {"&rdquo;", u"\u201D"}, {"&mdash;", u"\u2014"},
         {"&ndash;", u"\u2013"}, {"&hellip;", u"\u2026"},
     };
-    QString text = html;
-    text.replace(blockEnd, QStringLiteral("\n"));
-    text.replace(tag, QStringLiteral(" "));
+    // Tags go whole (a quoted ">" included), and scripts and styles with their bodies.
+    QString text = MnemonicKit::MnemonicHTMLParser::withoutMarkup(html, true);
     // "&amp;" goes last so that an escaped entity ("&amp;lt;") comes out as written ("&lt;").
     for (const auto& [entity, replacement] : entities)
         if (qstrcmp(entity, "&amp;") != 0)

@@ -2,7 +2,8 @@
 // The card of one owned reward: a header row (the kind's symbol, the name, how many uses are
 // left, and "Used" or "Available") over a body chosen by the kind of reward:
 //   song      the player with the song's title, genre and lyrics once its audio has arrived;
-//             "Generating audio…" while only the song exists; otherwise "Generate Song";
+//             "Generating audio…" while only the song exists; the title, a notice and the lyrics
+//             when its audio address cannot be played; otherwise "Generate Song";
 //   mnemonic  a preview of the mnemonic that opens it in full, or "Generate Mnemonic";
 //   lyrics    the delivered lyrics, or a hint to use the web app;
 //   other     a hint to use the web app.
@@ -37,7 +38,7 @@ public:
     void setLyricsExpanded(bool expanded);
 
     // Which body a song reward shows.
-    enum class SongBody { player, pending, generate };
+    enum class SongBody { player, pending, unplayable, generate };
     static SongBody songBody(const NetworkKit::UserRewardItem& reward);
     // The song's address when it is one the player may load.
     static std::optional<QUrl> songAudioURL(const NetworkKit::UserRewardItem& reward);

@@ -2,6 +2,7 @@
 
 #include "App/Rewards/RewardsView.h"
 #include "App/Shell/BackendClient.h"
+#include "DesignKit/BidiText.h"
 #include "DesignKit/Haptics.h"
 #include "NetworkKit/APIError.h"
 #include "Platform/Async.h"
@@ -80,7 +81,7 @@ QCoro::Task<> RewardsPurchaser::purchase(NetworkKit::RewardCatalogItem reward) {
         DesignKit::Haptics::success();
         const auto shown = successOverride().value_or(successToastDuration);
         if (RewardsView* screen = shownScreen())
-            screen->celebrate(RewardsView::tr("Purchased %1").arg(reward.name), shown);
+            screen->celebrate(RewardsView::tr("Purchased %1").arg(DesignKit::isolated(reward.name)), shown);
         co_await kv::sleepFor(shown);
         if (RewardsView* screen = shownScreen()) {
             screen->endPurchaseToast();

@@ -327,7 +327,8 @@ bool RewardsView::confettiActive() const {
 }
 
 qint64 RewardsView::points() const {
-    return m_credits ? m_credits->totalPoints : 0;
+    // A balance below zero is impossible and reads 0, as on the study page's header.
+    return m_credits ? std::max<qint64>(m_credits->totalPoints, 0) : 0;
 }
 
 qint64 RewardsView::marketplaceLevel() const {
@@ -336,7 +337,8 @@ qint64 RewardsView::marketplaceLevel() const {
 
 QString RewardsView::headerAccessibilityText(const std::optional<CreditsBalance>& credits,
                                              const std::optional<UserLevelDTO>& level) {
-    QStringList parts{tr("%1 credits").arg(QString::number(credits ? credits->totalPoints : 0))};
+    QStringList parts{
+        tr("%1 credits").arg(QString::number(credits ? std::max<qint64>(credits->totalPoints, 0) : 0))};
     if (level) {
         parts.append(tr("Level %1").arg(QString::number(level->currentLevel)));
         if (!level->levelName.isEmpty())

@@ -1,6 +1,7 @@
 #include "App/Shell/ContentView.h"
 
 #include "App/Profile/InterestsEditorView.h"
+#include "App/Profile/OnboardingFlowModel.h"
 #include "App/Profile/OnboardingFlowView.h"
 #include "App/Shell/BackendClient.h"
 #include "App/Shell/KestrovaMacCommands.h"
@@ -13,6 +14,7 @@
 #include "DesignKit/Sheet.h"
 #include "NetworkKit/UserProfileRecords.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/UserScope.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -27,8 +29,10 @@ ContentView::ContentView(AuthLayer* auth, NetworkMonitor* network, QSettings* de
         placeholder->setAlignment(Qt::AlignCenter);
         return placeholder;
     };
-    m_onboardingFactory = [](std::function<void(bool)> finish, QWidget* parent) {
-        return new OnboardingFlowView(std::move(finish), parent);
+    m_onboardingFactory = [this](std::function<void(bool)> finish, QWidget* parent) {
+        auto* view = new OnboardingFlowView(std::move(finish), parent);
+        view->model()->setDefaults(m_defaults);
+        return view;
     };
     m_interestsFactory = [this](QWidget* parent) -> QWidget* {
         return InterestsEditorView::makePromptSheet(parent, m_defaults);
@@ -215,7 +219,9 @@ QCoro::Task<> ContentView::resolveOnboarding(std::stop_token st) {
     auto alive = m_alive;
     if (m_onboardingResolved)
         co_return;
-    if (m_defaults->value(QLatin1String(kOnboardingCompletedKey)).toBool()) {
+    // The flag belongs to the student this decision is for, also when the answer comes late.
+    const QString completedKey = kv::UserScope::key(QLatin1String(kOnboardingCompletedKey));
+    if (m_defaults->value(completedKey).toBool()) {
         promptInterestsIfNeeded();
         m_onboardingResolved = true;
         renderOnboarding();
@@ -239,7 +245,7 @@ QCoro::Task<> ContentView::resolveOnboarding(std::stop_token st) {
     if (!*alive || st.stop_requested())
         co_return;
     if (!failed && completed.value_or(false)) {
-        m_defaults->setValue(QLatin1String(kOnboardingCompletedKey), true);
+        m_defaults->setValue(completedKey, true);
         promptInterestsIfNeeded();
     } else {
         m_showOnboarding = true;
@@ -250,15 +256,15 @@ QCoro::Task<> ContentView::resolveOnboarding(std::stop_token st) {
 }
 
 void ContentView::promptInterestsIfNeeded() {
-    if (!m_defaults->value(QLatin1String(kInterestsPromptedKey)).toBool())
+    if (!m_defaults->value(kv::UserScope::key(QLatin1String(kInterestsPromptedKey))).toBool())
         m_showInterestsPrompt = true;
 }
 
 void ContentView::finishOnboarding(bool hasPickedInterests) {
     m_showOnboarding = false;
-    m_defaults->setValue(QLatin1String(kOnboardingCompletedKey), true);
+    m_defaults->setValue(kv::UserScope::key(QLatin1String(kOnboardingCompletedKey)), true);
     setPendingOnboardingLibraryDeepLink(hasPickedInterests);
-    m_defaults->setValue(QLatin1String(kInterestsPromptedKey), true);
+    m_defaults->setValue(kv::UserScope::key(QLatin1String(kInterestsPromptedKey)), true);
     renderOnboarding();
 }
 

@@ -1,6 +1,9 @@
 #include "App/Shell/KestrovanthelApp.h"
 
 #include "App/Mnemonics/MnemonicGuideView.h"
+#include "App/Planning/CalendarFeedSection.h"
+#include "App/Planning/PomodoroStore.h"
+#include "App/Profile/InterestSelectionStore.h"
 #include "App/Rewards/NotificationsBadge.h"
 #include "App/Shell/AppDelegate.h"
 #include "App/Shell/AuthLayer.h"
@@ -16,6 +19,7 @@
 #include "PushKit/DeviceTokenRegistrar.h"
 #include "PushKit/NotificationManager.h"
 #include "Platform/AppInfo.h"
+#include "Platform/UserScope.h"
 
 #include <QSettings>
 
@@ -64,6 +68,20 @@ KestrovanthelApp::KestrovanthelApp() {
                                              " (a live-mode key is expected in release and development builds)";
     PushKit::NotificationManager::shared().installAsDelegate();
     m_defaults = new QSettings(this);
+    // An earlier version kept these per computer: the first student signed in after the update
+    // (the one whose timer, picks and flags they most likely are) takes them over. Connected
+    // before the window's views, so they read the values where they now live.
+    connect(m_auth, &AuthLayer::changed, this, [this] {
+        if (const auto user = m_auth->user(); user && !user->id.isEmpty() && m_auth->hasSession())
+            kv::UserScope::adoptUnscoped(*m_defaults,
+                                         {PomodoroStore::stateKey, PomodoroStore::countKey, PomodoroStore::dayKey,
+                                          QLatin1String(CalendarFeedSection::kIssuedKey),
+                                          QLatin1String(InterestSelectionStore::kSelectionsKey),
+                                          QLatin1String(InterestSelectionStore::kBackgroundKey),
+                                          QLatin1String(InterestSelectionStore::kPromptedKey),
+                                          QLatin1String(ContentView::kOnboardingCompletedKey)},
+                                         user->id);
+    });
 }
 
 KestrovanthelApp::~KestrovanthelApp() {
@@ -100,6 +118,12 @@ QMainWindow* KestrovanthelApp::showMainWindow() {
 void KestrovanthelApp::syncTimeZone() {
     const std::optional<QString> userId = m_auth->user() ? std::optional<QString>(m_auth->user()->id) : std::nullopt;
     if (m_syncedUser && *m_syncedUser == userId) return;
+    // A focus-timer alert belongs to the timer of the student who started it: it never goes off
+    // for the next account on this computer.
+    if (m_syncedUser && m_syncedUser->has_value())
+        m_alertsTask.start([](std::stop_token) -> QCoro::Task<> {
+            co_await PushKit::NotificationManager::shared().cancelPomodoroAlerts();
+        });
     m_syncedUser = userId;
     QSettings* defaults = m_defaults;
     m_timeZoneTask.start([userId, defaults](std::stop_token st) -> QCoro::Task<> {

@@ -58,4 +58,5 @@ private:
     std::optional<std::optional<QString>> m_syncedUser;
     kv::TaskHandle m_timeZoneTask;
     kv::TaskHandle m_remoteNotifications;
+    kv::TaskHandle m_alertsTask;
 };

@@ -96,7 +96,7 @@ void AuthClient::failNotConfigured() const {
 // Transport
 
 QCoro::Task<QJsonObject> AuthClient::call(QByteArray method, QString path, std::optional<QJsonObject> body,
-                                          Credential credential) {
+                                          Credential credential, std::optional<QString> secret) {
     if (!m_serviceUrl.isValid())
         failNotConfigured();
     QPointer<AuthClient> self(this);
@@ -108,7 +108,7 @@ QCoro::Task<QJsonObject> AuthClient::call(QByteArray method, QString path, std::
     request.setRawHeader(protocol::kPublishableKeyHeader, m_key.toUtf8());
     request.setTransferTimeout(kTransferTimeoutMs);
     if (credential == Credential::session)
-        request.setRawHeader("Authorization", "Bearer " + m_secret.toUtf8());
+        request.setRawHeader("Authorization", "Bearer " + secret.value_or(m_secret).toUtf8());
     QByteArray bytes;
     if (body) {
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
@@ -269,7 +269,13 @@ QCoro::Task<> AuthClient::dropSession() {
     m_tokenExpiry = {};
     setSignIn(std::nullopt);
     setSignUp(std::nullopt);
-    co_await m_store->remove(storeKey());
+    try {
+        co_await m_store->remove(storeKey());
+    } catch (const std::exception& e) {
+        // The session is over in this run either way; the log says the stored copy may remain.
+        if (self && m_options.logLevel <= LogLevel::error)
+            qCCritical(lcAuthService) << "Removing the stored session failed:" << e.what();
+    }
     if (!self || !had)
         co_return;
     Q_EMIT userChanged();
@@ -554,10 +560,18 @@ QCoro::Task<> AuthClient::signOut(std::optional<QString> sessionId) {
         co_return;
     if (sessionId && *sessionId != m_session->id)
         co_return;
+    // The session ends on this computer first, whatever the service says or how long it takes to
+    // say it: the stored session goes and the state reads signed out. Telling the service is best
+    // effort; a failure is thrown for the caller to log, the session is gone all the same.
+    const QString secret = m_secret;
+    QPointer<AuthClient> self(this);
+    co_await dropSession();
+    if (!self)
+        co_return;
     std::optional<AuthError> failure;
     try {
-        auto pending =
-            call(QByteArray("DELETE"), QStringLiteral("/v1/session"), std::nullopt, Credential::session);
+        auto pending = call(QByteArray("DELETE"), QStringLiteral("/v1/session"), std::nullopt,
+                            Credential::session, secret);
         co_await std::move(pending);
     } catch (const AuthError& e) {
         // A session the service already ended is signed out all the same.
@@ -566,7 +580,6 @@ QCoro::Task<> AuthClient::signOut(std::optional<QString> sessionId) {
     }
     if (failure)
         throw *failure;
-    co_await dropSession();
 }
 
 QCoro::Task<> AuthClient::fetchClient() {

@@ -86,8 +86,9 @@ public:
     // refreshed (concurrent callers share one refresh). nullopt without a session. A session the
     // service has ended is dropped, and the call fails with AuthError::sessionEnded.
     QCoro::Task<std::optional<QString>> getToken(TokenOptions options = {});
-    // Ends the session (`sessionId` must name the current one when given). Throws on failure
-    // and then keeps the session.
+    // Ends the session (`sessionId` must name the current one when given): on this computer at
+    // once (the stored session is removed and the state reads signed out), then at the service.
+    // Throws when the service could not be told; the session is gone here all the same.
     QCoro::Task<> signOut(std::optional<QString> sessionId = std::nullopt);
     // Fetches the client state again: the user's details, or that the session has ended.
     QCoro::Task<> fetchClient();
@@ -106,8 +107,9 @@ Q_SIGNALS:
 
 private:
     enum class Credential { none, session };
+    // `secret` stands in for the session's own (a session already dropped here).
     QCoro::Task<QJsonObject> call(QByteArray method, QString path, std::optional<QJsonObject> body,
-                                  Credential credential);
+                                  Credential credential, std::optional<QString> secret = std::nullopt);
     QCoro::Task<> loadStored();
     QCoro::Task<> adoptSession(QJsonObject session);
     QCoro::Task<> dropSession();

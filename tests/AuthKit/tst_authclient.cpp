@@ -252,7 +252,7 @@ private slots:
         QTest::addColumn<bool>("fails");
         QTest::newRow("ended") << 200 << false;
         QTest::newRow("already ended at the service") << 401 << false;
-        QTest::newRow("service error keeps the session") << 500 << true;
+        QTest::newRow("service error, ended here all the same") << 500 << true;
     }
     void signOut() {
         QFETCH(int, status);
@@ -274,13 +274,12 @@ private slots:
         QCOMPARE(threw, fails);
         QCOMPARE(backend.requestsTo(QStringLiteral("/v1/session")).first().header("Authorization"),
                  "Bearer " + kSecret.toUtf8());
-        QCOMPARE(client->hasSession(), fails);
-        QCOMPARE(store->contents().isEmpty(), !fails);
-        if (!fails) {
-            QVERIFY(!client->user());
-            QVERIFY(!client->signIn());
-            QVERIFY(!runTask([&] { return client->getToken(); }));
-        }
+        // Signing out always ends the session on this computer; only telling the service can fail.
+        QVERIFY(!client->hasSession());
+        QVERIFY(store->contents().isEmpty());
+        QVERIFY(!client->user());
+        QVERIFY(!client->signIn());
+        QVERIFY(!runTask([&] { return client->getToken(); }));
     }
 
     void deleteUser() {

@@ -148,9 +148,11 @@ private slots:
         QVERIFY2(g_authLog.first().startsWith(QStringLiteral(
                      "error|signOut failed; re-syncing client — AuthError.service: Sign-out is broken.")),
                  qPrintable(g_authLog.first()));
-        QCOMPARE(rig.backend.requestsTo(QStringLiteral("/v1/session")).size(), 2); // DELETE, then one GET
-        QCOMPARE(rig.backend.requests().last().method, QByteArray("GET"));
-        QVERIFY(rig.client->hasSession());
+        // The session ended here before the service was asked, so there is nothing left to re-sync.
+        QCOMPARE(rig.backend.requestsTo(QStringLiteral("/v1/session")).size(), 1);
+        QCOMPARE(rig.backend.requests().last().method, QByteArray("DELETE"));
+        QVERIFY(!rig.client->hasSession());
+        QVERIFY(!runTask([] { return appTokenProvider(); }));
     }
 
     void signOutEndsSession() {

@@ -283,6 +283,49 @@ private slots:
         QCOMPARE(backend.requests().at(1).query, QStringLiteral("y=1"));
     }
 
+    // A redirect back to an address the request already asked for ends at once with a clear
+    // error instead of going round until the hop limit.
+    void redirectLoopStopsAtFirstRepeat_data() {
+        QTest::addColumn<QStringList>("hops"); // "address > where it redirects" ("elsewhere:" = another host)
+        QTest::addColumn<int>("requests");
+        QTest::newRow("to itself") << QStringList{"/start > /start"} << 1;
+        QTest::newRow("two-step loop") << QStringList{"/start > /b", "/b > /start"} << 2;
+        QTest::newRow("back via another host")
+            << QStringList{"/start > elsewhere:/b", "/b > /start?x=1", "/start?x=1 > /b"} << 3;
+        QTest::newRow("the query is part of the address")
+            << QStringList{"/start > /start?page=2", "/start?page=2 > /start?page=3",
+                           "/start?page=3 > /start?page=2"}
+            << 3;
+    }
+    void redirectLoopStopsAtFirstRepeat() {
+        QFETCH(QStringList, hops);
+        QFETCH(int, requests);
+        FakeBackend backend;
+        FakeBackend elsewhere;
+        QHash<QString, QString> next;
+        for (const QString& hop : hops)
+            next.insert(hop.section(QStringLiteral(" > "), 0, 0), hop.section(QStringLiteral(" > "), 1));
+        const auto answer = [&](const kvtest::RecordedRequest& r) {
+            const QString here = r.query.isEmpty() ? r.path : r.path + u'?' + r.query;
+            QString to = next.value(here);
+            if (to.isEmpty())
+                return Reply::json(kCourse);
+            if (to.startsWith(QLatin1String("elsewhere:")))
+                to = QStringLiteral("http://localhost:%1%2").arg(elsewhere.port()).arg(to.mid(10));
+            return Reply::redirect(QUrl(to));
+        };
+        backend.onHandler("GET", QStringLiteral("/start"), answer);
+        backend.onHandler("GET", QStringLiteral("/b"), answer);
+        APIClient client(backend.baseUrl(), fixedToken(std::nullopt));
+        const auto err = apiErrorOf([&] { return client.get<Course>(QStringLiteral("/start")); });
+        QVERIFY(err);
+        QCOMPARE(err->kind(), APIError::Kind::server);
+        QCOMPARE(err->errorDescription(),
+                 QStringLiteral("Request failed (302). The server redirected the request in a loop."));
+        QCOMPARE(backend.requests().size(), requests);
+        QVERIFY(elsewhere.requests().isEmpty());
+    }
+
     void transientTransportErrorRetriesGetOnce() {
         // A port nobody listens on: connection refused is transient.
         QTcpServer probe;

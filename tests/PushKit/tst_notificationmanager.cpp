@@ -162,6 +162,7 @@ private Q_SLOTS:
 
     // Without the manager's queue, both runs would list before either removed or added.
     void overlappingSchedulesLeaveTheLatestOnly() {
+        center->status = kv::AuthorizationStatus::Authorized;
         center->latency = std::chrono::milliseconds(5);
         const auto now = QDateTime(QDate(2026, 3, 2), QTime(10, 0));
         kv::Clock::setForTesting([now] { return now; });
@@ -185,6 +186,7 @@ private Q_SLOTS:
     }
 
     void schedulePomodoroEnd() {
+        center->status = kv::AuthorizationStatus::Authorized;
         const auto now = QDateTime(QDate(2026, 3, 2), QTime(10, 0));
         kv::Clock::setForTesting([now] { return now; });
         center->seedPending(request(QStringLiteral("study-reminder-09-00")));

@@ -85,7 +85,8 @@ void DBusNotificationPresenter::notify(const Queued& item) {
     const QStringList actions{QStringLiteral("default"), QCoreApplication::translate("kv::Notifications", "Open")};
 
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-    call << appName() << uint(0) << QString() << item.content.title
+    // The app's icon is installed under the app id, the same name as its desktop entry.
+    call << appName() << uint(0) << desktopEntry() << item.content.title
          << (markup ? escapedBody(item.content.body) : item.content.body) << actions << hints << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     const quint64 key = item.key;

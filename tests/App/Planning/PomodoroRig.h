@@ -39,6 +39,7 @@ struct PomodoroRig {
             QSettings::IniFormat);
         kv::Clock::setForTesting([this] { return now; });
         center = std::make_unique<kv::RecordingNotificationScheduler>();
+        center->status = kv::AuthorizationStatus::Authorized; // a student who allowed notifications
         notifications = std::make_unique<PushKit::NotificationManager>(center.get());
         PushKit::NotificationManager::setSharedForTesting(notifications.get());
         backend = std::make_unique<kvtest::FakeBackend>();

@@ -341,6 +341,36 @@ private slots:
         QVERIFY(!s->spinner()->isVisibleTo(s));
     }
 
+    // Leaving Settings while a request is on the wire: the link is live (or gone) on the backend,
+    // so the device remembers that, with nobody left to show it.
+    void theFlagFollowsARequestThatOutlivesTheSection_data() {
+        QTest::addColumn<bool>("stopping");
+        QTest::newRow("issue") << false;
+        QTest::newRow("stop") << true;
+    }
+    void theFlagFollowsARequestThatOutlivesTheSection() {
+        QFETCH(bool, stopping);
+        m_settings->setValue(QStringLiteral("calendarFeedIssued"), stopping);
+        m_backend->on("POST", kIssue, feedReply(QStringLiteral("tok6"), kNote, 300));
+        Reply revoked = Reply::json(QByteArray(R"({"revoked":true})"));
+        revoked.delayMs = 300;
+        m_backend->on("POST", kRevoke, revoked);
+        {
+            Host h(m_settings.get());
+            if (stopping)
+                h.section->stopSharing();
+            else
+                h.section->addRow()->click();
+            QVERIFY(h.section->isWorking());
+            QTRY_COMPARE(m_backend->requests().size(), 1);
+        } // the section goes with its page
+        QTRY_VERIFY_WITH_TIMEOUT(flag() != stopping, 10000);
+        QVERIFY(m_opener.opened.isEmpty());
+        Host again(m_settings.get());
+        QCOMPARE(again.section->addRow()->text(),
+                 stopping ? QStringLiteral("Add to Calendar") : QStringLiteral("Add to Calendar again"));
+    }
+
     void onlyCalendarLinksReachTheDesktop_data() {
         QTest::addColumn<QString>("webcal");
         QTest::addColumn<bool>("opens");

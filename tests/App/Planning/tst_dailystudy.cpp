@@ -233,9 +233,19 @@ private slots:
         QTest::addColumn<bool>("guide");
         QTest::addColumn<bool>("trend");
         QTest::newRow("community with author")
-            << QJsonObject{{"card_source", "community"}, {"author_name", "Priya N."}} << "by Priya N."
+            << QJsonObject{{"card_source", "community"}, {"author_name", "Priya N."}}
+            << "by \u2068Priya N.\u2069"
             << ""
             << "" << false << false;
+        // A direction override in the name cannot turn the words around it.
+        QTest::newRow("author with a right-to-left override")
+            << QJsonObject{{"card_source", "community"}, {"author_name", "\u202Eeman live"}}
+            << "by \u2068eman live\u2069"
+            << ""
+            << "" << false << false;
+        QTest::newRow("likes below zero") << QJsonObject{{"likes_count", -5}} << ""
+                                          << ""
+                                          << "" << false << false;
         QTest::newRow("personal with author") << QJsonObject{{"author_name", "Priya N."}} << ""
                                               << ""
                                               << "" << false << false;

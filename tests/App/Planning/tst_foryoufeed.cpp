@@ -4,6 +4,7 @@
 // picture of the feed.
 #include "App/Planning/ForYouCardView.h"
 #include "App/Planning/ForYouFeedView.h"
+#include "App/Planning/MnemonicGuideBlock.h"
 #include "App/Reading/AudioSessionCoordinator.h"
 #include "App/Reading/ReadAloudController.h"
 #include "App/Shell/BackendClient.h"
@@ -207,10 +208,21 @@ private slots:
                                   << "Like. 0 likes"
                                   << "Stop reading";
         const QJsonObject priya{{"card_source", "community"}, {"author_name", "Priya N."}};
+        // The name sits in an isolate of its own; a direction override in it is dropped.
         QTest::newRow("community with author") << priya << none << false << ""
-                                               << "by Priya N."
+                                               << "by \u2068Priya N.\u2069"
                                                << "Like. 0 likes"
                                                << "Listen to this card";
+        QTest::newRow("author with a right-to-left override")
+            << QJsonObject{{"card_source", "community"}, {"author_name", "\u202Eeman live\u202C"}} << none
+            << false << ""
+            << "by \u2068eman live\u2069"
+            << "Like. 0 likes"
+            << "Listen to this card";
+        QTest::newRow("likes below zero read 0") << QJsonObject{} << CardLikeState{false, -5} << false << ""
+                                                 << ""
+                                                 << "Like. 0 likes"
+                                                 << "Listen to this card";
         QTest::newRow("community without author")
             << QJsonObject{{"card_source", "community"}} << none << false << ""
             << ""
@@ -245,7 +257,7 @@ private slots:
             QCOMPARE(chip->accessibleName(), QStringLiteral("Difficulty: ") + difficulty);
         auto* authorLine = face.findChild<QLabel*>(QStringLiteral("authorLine"));
         QCOMPARE(authorLine ? authorLine->text() : QString(), author);
-        QCOMPARE(face.heartButton()->text(), QString::number(like.count));
+        QCOMPARE(face.heartButton()->text(), QString::number(std::max<qint64>(like.count, 0)));
         QCOMPARE(face.heartButton()->accessibleName(), heart);
         QCOMPARE(face.listenButton()->accessibleName(), listen);
         QCOMPARE(face.listenButton()->text(), speaking ? QStringLiteral("Stop") : QStringLiteral("Listen"));
@@ -253,6 +265,26 @@ private slots:
         face.listenButton()->click();
         QCOMPARE(likes, 1);
         QCOMPARE(listens, 1);
+    }
+
+    // A guide the card view cannot lay out falls back to its text: no tag pieces, no script text.
+    void guideFallbackShowsOnlyTheText_data() {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("quoted > in attributes") << "<p data-x=\"1>2\" title='a>b'>Plain words</p>"
+                                                << "Plain words";
+        QTest::newRow("script body") << "<p>Before</p><script>document.write('x > y')</script><p>after</p>"
+                                     << "Before after";
+        QTest::newRow("style and comment") << "<style>p > b { color: red }</style><!-- a > b -->Only this"
+                                           << "Only this";
+    }
+    void guideFallbackShowsOnlyTheText() {
+        QFETCH(QString, html);
+        QWidget host;
+        QWidget* block = mnemonicGuideBlock(html, &host);
+        auto* label = block->findChild<QLabel*>(QStringLiteral("mnemonicGuideText"));
+        QVERIFY(label);
+        QTEST(label->text(), "text");
     }
 
     void loadsOnceAndReloadsOnRequest() {

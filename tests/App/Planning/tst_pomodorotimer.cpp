@@ -3,6 +3,7 @@
 // up after the screen was away, alerts and study sessions, and their failures.
 #include "App/Planning/PomodoroDial.h"
 #include "PomodoroRig.h"
+#include "Platform/Notifications/LocalNotificationScheduler.h"
 #include "TimeZoneScope.h"
 
 #include "DesignKit/Accessibility.h"
@@ -344,6 +345,33 @@ private slots:
         v->togglePause();
         QTRY_VERIFY(!v->noteLabel()->isVisible());
         QCOMPARE(rig->pendingAlerts().size(), 1);
+    }
+
+    // The desktop's own scheduler, never asked for permission by the timer: unless notifications
+    // are allowed the alert is refused up front (it would be dropped when due), and the note says so.
+    void theDesktopSchedulerRefusesAnAlertItCannotShow_data() {
+        QTest::addColumn<int>("statusValue");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("not determined") << int(kv::AuthorizationStatus::NotDetermined) << false;
+        QTest::newRow("denied") << int(kv::AuthorizationStatus::Denied) << false;
+        QTest::newRow("authorized") << int(kv::AuthorizationStatus::Authorized) << true;
+    }
+    void theDesktopSchedulerRefusesAnAlertItCannotShow() {
+        QFETCH(int, statusValue);
+        QFETCH(bool, allowed);
+        const auto status = kv::AuthorizationStatus(statusValue);
+        kv::LocalNotificationScheduler desktop(rig->dir.filePath(QStringLiteral("notifications.json")), nullptr);
+        desktop.setAuthorizationStatus(status);
+        PushKit::NotificationManager manager(&desktop);
+        PushKit::NotificationManager::setSharedForTesting(&manager);
+        Shown v(rig->settings.get());
+        v->startFocus();
+        PomodoroRig::settle(200);
+        QCOMPARE(v->noteLabel()->isVisible(), !allowed);
+        QCOMPARE(desktop.pending().size(), allowed ? 1 : 0);
+        QCOMPARE(desktop.status(), status); // the timer never asks
+        v.view.reset();
+        PushKit::NotificationManager::setSharedForTesting(rig->notifications.get());
     }
 
     void progressStaysWithinTheRing_data() {

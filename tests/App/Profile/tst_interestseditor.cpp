@@ -198,7 +198,8 @@ private slots:
 
         editor.save();
         QTRY_COMPARE(m_backend->requestsTo(kProfile).size(), 1);
-        QCOMPARE(m_backend->requestsTo(kProfile).first().body, R"({"interests":[]})"_qba);
+        // Nothing picked when it opened and nothing now: the profile's interests are left alone.
+        QCOMPARE(m_backend->requestsTo(kProfile).first().body, R"({})"_qba);
         QCOMPARE(m_settings->value(QLatin1String(InterestSelectionStore::kSelectionsKey)).toByteArray(),
                  "{}"_qba);
         QVERIFY(!m_settings->contains(QLatin1String(InterestSelectionStore::kBackgroundKey)));
@@ -323,7 +324,7 @@ private slots:
         QTRY_COMPARE(saving.size(), 2);
         QCOMPARE(m_backend->requestsTo(kProfile).size(), 1);
         QCOMPARE(m_backend->requestsTo(kProfile).first().body,
-                 R"({"interests":[]})"_qba); // Golf came too late
+                 R"({})"_qba); // Golf came too late, and no empty list goes out in its place
         QVERIFY(prompted());
     }
 

@@ -198,6 +198,30 @@ private slots:
         QTRY_COMPARE(h.view->resultRows().size(), 3);
     }
 
+    // An answer longer than asked for: the picker keeps the first 20, in order.
+    void takesAtMostWhatItAskedFor_data() {
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("5000") << 5000 << 20;
+        QTest::newRow("21") << 21 << 20;
+        QTest::newRow("20") << 20 << 20;
+        QTest::newRow("2") << 2 << 2;
+    }
+    void takesAtMostWhatItAskedFor() {
+        QFETCH(int, sent);
+        QFETCH(int, shown);
+        QJsonArray many;
+        for (int i = 0; i < sent; ++i)
+            many.append(school(QStringLiteral("u%1").arg(i), QStringLiteral("School %1").arg(i),
+                               "Springfield", "IL"));
+        answerSearches({{QString(), many}});
+        Host h;
+        QTRY_COMPARE(h.view->results().size(), shown);
+        QCOMPARE(h.view->resultRows().size(), shown);
+        QCOMPARE(ids(h.view->resultRows()).first(), QStringLiteral("u0"));
+        QCOMPARE(ids(h.view->resultRows()).last(), QStringLiteral("u%1").arg(shown - 1));
+    }
+
     void blanksAreSentAndQuotedAsTyped() {
         Host h;
         QTRY_COMPARE(h.view->resultRows().size(), 3);

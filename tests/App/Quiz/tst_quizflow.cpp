@@ -158,16 +158,54 @@ private slots:
         QCOMPARE(view->answerField()->text(), QStringLiteral("Mitochondria "));
     }
 
-    void multipleChoiceWithoutOptionsLeavesOnlyCancel() {
+    // A question the student cannot answer (multiple choice without options) says so and is
+    // passed with an empty answer, so the quiz can always be finished.
+    void questionWithoutOptionsIsPassedUnanswered_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QList<QStringList>>("options"); // per question
+        QTest::addColumn<QStringList>("picks");          // per question: an option to choose, or "" to pass
+        QTest::addColumn<QStringList>("answers");
+        const QStringList ab{"A", "B"};
+        QTest::newRow("the only question")
+            << int(QuizQuestionType::multipleChoice) << QList<QStringList>{QStringList{}} << QStringList{""}
+            << QStringList{""};
+        QTest::newRow("between two answerable ones")
+            << int(QuizQuestionType::multipleChoice) << QList<QStringList>{ab, {}, ab}
+            << QStringList{"0", "", "1"} << QStringList{"0", "", "1"};
+        QTest::newRow("the last question")
+            << int(QuizQuestionType::multipleChoice) << QList<QStringList>{ab, {}} << QStringList{"1", ""}
+            << QStringList{"1", ""};
+        QTest::newRow("true/false brings its own choices")
+            << int(QuizQuestionType::trueFalse) << QList<QStringList>{QStringList{}} << QStringList{"1"}
+            << QStringList{"1"};
+    }
+    void questionWithoutOptionsIsPassedUnanswered() {
+        QFETCH(int, type);
+        QFETCH(QList<QStringList>, options);
+        QFETCH(QStringList, picks);
+        QFETCH(QStringList, answers);
+        GenerateQuizResponse quiz;
+        for (qsizetype i = 0; i < options.size(); ++i)
+            quiz.questions << QuizQuestion(QStringLiteral("Question %1").arg(i + 1), options.at(i), 1, {},
+                                           std::nullopt);
         Finished finished;
         int cancels = 0;
-        auto view = runner(QuizQuestionType::multipleChoice, response(1, {}), finished, &cancels);
-        QVERIFY(view->optionRows().isEmpty());
-        QVERIFY(!view->forwardButton()->isEnabled());
-        view->goForward();
-        QCOMPARE(finished.calls, 0);
-        view->cancelButton()->click();
-        QCOMPARE(cancels, 1);
+        auto view = runner(QuizQuestionType(type), quiz, finished, &cancels);
+        for (qsizetype i = 0; i < picks.size(); ++i) {
+            QCOMPARE(view->currentIndex(), int(i));
+            const bool passes = picks.at(i).isEmpty();
+            QCOMPARE(view->unanswerableNotice()->isVisible(), passes);
+            QCOMPARE(view->optionRows().isEmpty(), passes);
+            // Nothing to pick: the way on is open at once; otherwise only after a choice.
+            QCOMPARE(view->forwardButton()->isEnabled(), passes);
+            if (!passes)
+                QTest::mouseClick(view->optionRows().at(picks.at(i).toInt()), Qt::LeftButton);
+            QVERIFY(view->forwardButton()->isEnabled());
+            QTest::mouseClick(view->forwardButton(), Qt::LeftButton);
+        }
+        QCOMPARE(finished.calls, 1);
+        QCOMPARE(finished.answers, answers);
+        QCOMPARE(cancels, 0);
     }
 
     void elapsedTimeIgnoresTheWallClock() {

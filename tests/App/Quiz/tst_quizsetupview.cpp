@@ -145,6 +145,28 @@ private slots:
         QVERIFY(view->startButton()->isEnabled());
     }
 
+    // Counts below zero are impossible: they read 0.
+    void impossibleAllowanceReadsZero_data() {
+        QTest::addColumn<int>("remaining");
+        QTest::addColumn<int>("max");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("-3 of 0") << -3 << 0 << "0 of 0 generations left today";
+        QTest::newRow("2 of -1") << 2 << -1 << "2 of 0 generations left today";
+        QTest::newRow("both below zero") << -1 << -5 << "0 of 0 generations left today";
+    }
+    void impossibleAllowanceReadsZero() {
+        QFETCH(int, remaining);
+        QFETCH(int, max);
+        QJsonObject status{{"has_cached_quiz", false},
+                           {"can_regenerate", true},
+                           {"daily_generations_used", 1},
+                           {"daily_generations_remaining", remaining},
+                           {"max_daily_generations", max}};
+        rig->backend.on("GET", kBioStatus, Reply::json(QJsonDocument(status)));
+        auto view = shown();
+        QTEST(view->visibleAllowance(), "text");
+    }
+
     void lateAnswerForAnotherCourseIsDropped() {
         auto view = shown();
         // A's answer is slow; B is chosen meanwhile and answers first.

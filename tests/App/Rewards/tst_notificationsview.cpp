@@ -11,6 +11,7 @@
 #include "DesignKit/Color.h"
 #include "DesignKit/EmptyStateView.h"
 #include "DesignKit/Gallery.h"
+#include "DesignKit/LineLimitedLabel.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/ReducedMotion.h"
 #include "DesignKit/RefreshControl.h"
@@ -244,7 +245,7 @@ private slots:
         NotificationRow unread(notification(entry("1", "exam", false, markup)));
         NotificationRow read(notification(entry("2", "exam", true, "Quiz results")));
         QCOMPARE(unread.titleLabel()->textFormat(), Qt::PlainText);
-        QCOMPARE(unread.titleLabel()->text(), markup);
+        QCOMPARE(unread.titleLabel()->fullText(), markup);
         QVERIFY(unread.titleLabel()->font().weight() >
                 read.titleLabel()->font().weight()); // semibold while unread
         QVERIFY(unread.showsUnreadDot());
@@ -292,6 +293,61 @@ private slots:
         QVERIFY(!view->markAllReadButton()->isHidden());
         QCOMPARE(view->windowTitle(), QStringLiteral("Notifications"));
         QVERIFY(backend->requestsTo(kCountPath).isEmpty()); // the list never asks for the count
+    }
+
+    // An answer longer than asked for: the screen keeps the first 50, in order.
+    void takesAtMostWhatItAskedFor_data() {
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("5000") << 5000 << 50;
+        QTest::newRow("51") << 51 << 50;
+        QTest::newRow("50") << 50 << 50;
+        QTest::newRow("3") << 3 << 3;
+    }
+    void takesAtMostWhatItAskedFor() {
+        QFETCH(int, sent);
+        QFETCH(int, shown);
+        QJsonArray entries;
+        for (int i = 0; i < sent; ++i)
+            entries.append(entry(QStringLiteral("n%1").arg(i), "exam", false));
+        backend->on("GET", kListPath, listReply(entries));
+        NotificationsView* view = shownView();
+        QCOMPARE(view->content(), NotificationsView::Content::list);
+        QCOMPARE(view->rows().size(), shown);
+        QCOMPARE(view->rows().first()->notification().id, QStringLiteral("n0"));
+        QCOMPARE(view->rows().last()->notification().id, QStringLiteral("n%1").arg(shown - 1));
+    }
+
+    // Long texts end with "…" inside their row instead of spilling over the title.
+    void longTextsAreElided_data() {
+        QTest::addColumn<int>("titleLength");
+        QTest::addColumn<int>("messageLength");
+        QTest::newRow("10,000-character message") << 10 << 10000;
+        QTest::newRow("long title and message") << 2000 << 3000;
+        QTest::newRow("short") << 10 << 20;
+    }
+    void longTextsAreElided() {
+        QFETCH(int, titleLength);
+        QFETCH(int, messageLength);
+        QJsonObject long1 = entry("n1", "exam", false, QString(titleLength, u'T'));
+        long1.insert("message", QStringLiteral("word ").repeated(messageLength / 5));
+        backend->on("GET", kListPath, listReply({long1, entry("n2", "exam", false)}));
+        NotificationsView* view = shownView();
+        QCOMPARE(view->rows().size(), 2);
+        NotificationRow* row = view->rows().first();
+        QTRY_VERIFY(row->messageLabel()->width() > 200); // laid out in the list
+        const auto lines = [](QLabel* label) { return label->text().count(u'\n') + 1; };
+        QVERIFY(lines(row->titleLabel()) <= 2);
+        QVERIFY(lines(row->messageLabel()) <= 4);
+        QCOMPARE(row->titleLabel()->text().endsWith(u'…'), titleLength > 100);
+        QCOMPARE(row->messageLabel()->text().endsWith(u'…'), messageLength > 1000);
+        // The message sits below the title, and the row is tall enough for both.
+        QVERIFY(row->messageLabel()->geometry().top() >= row->titleLabel()->geometry().bottom());
+        QVERIFY(row->messageLabel()->height() >=
+                row->messageLabel()->fontMetrics().lineSpacing() * lines(row->messageLabel()));
+        QVERIFY(row->height() < 400);
+        // Assistive technologies still read every word.
+        QVERIFY(row->accessibleName().contains(long1.value("message").toString()));
     }
 
     void emptyAnswerIsNothingNew() {

@@ -57,8 +57,10 @@ private slots:
         ProgressHeaderView header(s);
         QCOMPARE(header.progressBar()->value(), barValue);
         QCOMPARE(header.progressBar()->maximum(), 1000);
-        // The text shows both numbers as they are.
-        QCOMPARE(header.xpLabel()->text(), QStringLiteral("%1 / %2 XP").arg(current).arg(next));
+        // The text shows both numbers; one below zero (impossible) reads 0.
+        QCOMPARE(
+            header.xpLabel()->text(),
+            QStringLiteral("%1 / %2 XP").arg(std::max<qint64>(current, 0)).arg(std::max<qint64>(next, 0)));
     }
 
     void textsAndOneAccessibleElement() {
@@ -81,6 +83,32 @@ private slots:
         QCOMPARE(a->child(0), nullptr);
         const QPoint inBar = header.progressBar()->mapToGlobal(header.progressBar()->rect().center());
         QCOMPARE(a->childAt(inBar.x(), inBar.y()), nullptr);
+    }
+
+    // Counts below zero are impossible and read 0, on screen and for assistive technologies.
+    void impossibleCountsReadZero_data() {
+        QTest::addColumn<qint64>("current");
+        QTest::addColumn<qint64>("next");
+        QTest::addColumn<qint64>("streak");
+        QTest::addColumn<qint64>("credits");
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("credits -260") << qint64(120) << qint64(300) << qint64(5) << qint64(-260)
+                                      << "Level 4, 120 of 300 XP to next level, 5 day streak, 0 credits";
+        QTest::newRow("streak -1") << qint64(120) << qint64(300) << qint64(-1) << qint64(40)
+                                   << "Level 4, 120 of 300 XP to next level, 0 day streak, 40 credits";
+        QTest::newRow("xp below zero") << qint64(-20) << qint64(-300) << qint64(0) << qint64(0)
+                                       << "Level 4, 0 of 0 XP to next level, 0 day streak, 0 credits";
+    }
+    void impossibleCountsReadZero() {
+        QFETCH(qint64, current);
+        QFETCH(qint64, next);
+        QFETCH(qint64, streak);
+        QFETCH(qint64, credits);
+        ProgressHeaderView header(summary(4, current, next, streak, credits));
+        QCOMPARE(header.creditsLabel()->text(), QString::number(std::max<qint64>(credits, 0)));
+        QCOMPARE(header.streakLabel()->text(), QString::number(std::max<qint64>(streak, 0)));
+        QVERIFY(!header.xpLabel()->text().contains(u'-'));
+        QTEST(header.accessibleName(), "spoken");
     }
 
     void streakColour() {

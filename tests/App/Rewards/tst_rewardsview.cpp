@@ -7,6 +7,7 @@
 #include "App/Rewards/CatalogCard.h"
 #include "App/Rewards/MarketplaceListView.h"
 #include "App/Rewards/MyRewardsListView.h"
+#include "App/Rewards/ProgressHeaderView.h"
 #include "App/Rewards/RewardCard.h"
 #include "App/Rewards/RewardFollowUps.h"
 #include "App/Rewards/RewardsPurchaser.h"
@@ -375,9 +376,13 @@ private slots:
                                     << "Song reward, Focus Mix, 1 use left, available";
         QTest::newRow("0 uses left") << QJsonObject{{"remaining_uses", 0}} << O("0 uses left") << "Available"
                                      << "Reward, Reward, 0 uses left, available";
-        QTest::newRow("-2 uses left")
-            << QJsonObject{{"remaining_uses", -2}} << O("-2 uses left") << "Available"
-            << "Reward, Reward, -2 uses left, available";
+        // Counts below zero are impossible and read 0.
+        QTest::newRow("-2 uses left reads 0")
+            << QJsonObject{{"remaining_uses", -2}} << O("0 uses left") << "Available"
+            << "Reward, Reward, 0 uses left, available";
+        QTest::newRow("negative count and limit read 0")
+            << QJsonObject{{"usage_count", -4}, {"usage_limit", -1}} << O("0 / 0 uses") << "Available"
+            << "Reward, Reward, 0 / 0 uses, available";
         QTest::newRow("2 / 5 uses") << QJsonObject{{"usage_count", 2}, {"usage_limit", 5}} << O("2 / 5 uses")
                                     << "Available"
                                     << "Reward, Reward, 2 / 5 uses, available";
@@ -431,14 +436,22 @@ private slots:
     void songBody_data() {
         QTest::addColumn<QJsonValue>("data");
         QTest::addColumn<RewardCard::SongBody>("body");
-        QTest::newRow("https audio") << QJsonValue(
-                                            QJsonObject{{"audio_url", "https://cdn.example.com/s.mp3"}})
+        QTest::newRow("https audio") << QJsonValue(QJsonObject{{"audio_url", "https://cdn.example.com/s.mp3"},
+                                                               {"lyrics", "Verse"}})
                                      << RewardCard::SongBody::player;
         QTest::newRow("loopback http audio")
             << QJsonValue(QJsonObject{{"audio_url", "http://127.0.0.1:8080/s.wav"}, {"song_id", "s1"}})
             << RewardCard::SongBody::player;
+        // An address that cannot be played will not turn playable by waiting.
         QTest::newRow("ftp audio, song id")
-            << QJsonValue(QJsonObject{{"audio_url", "ftp://files.example.com/s.mp3"}, {"song_id", "s1"}})
+            << QJsonValue(QJsonObject{
+                   {"audio_url", "ftp://files.example.com/s.mp3"}, {"song_id", "s1"}, {"lyrics", "Verse"}})
+            << RewardCard::SongBody::unplayable;
+        QTest::newRow("unparsable audio, song id")
+            << QJsonValue(QJsonObject{{"audio_url", "https://exa mple.com/%zz"}, {"song_id", "s1"}})
+            << RewardCard::SongBody::unplayable;
+        QTest::newRow("blank audio, song id")
+            << QJsonValue(QJsonObject{{"audio_url", "  "}, {"song_id", "s1"}})
             << RewardCard::SongBody::pending;
         QTest::newRow("file audio, no song id")
             << QJsonValue(QJsonObject{{"audio_url", "file:///etc/passwd"}}) << RewardCard::SongBody::generate;
@@ -462,6 +475,12 @@ private slots:
         QCOMPARE(card.songPlayer() != nullptr, body == RewardCard::SongBody::player);
         QCOMPARE(card.visibleTexts().contains("Generating audio… check back in a minute."),
                  body == RewardCard::SongBody::pending);
+        QCOMPARE(card.visibleTexts().contains("The audio of this song can't be played."),
+                 body == RewardCard::SongBody::unplayable);
+        // The lyrics stay readable whenever the song itself is there, playable or not.
+        QCOMPARE(card.lyricsToggle() != nullptr,
+                 data.toObject().contains("lyrics") &&
+                     (body == RewardCard::SongBody::player || body == RewardCard::SongBody::unplayable));
         if (body == RewardCard::SongBody::generate) {
             QCOMPARE(card.actionButton()->text(), QStringLiteral("Generate Song"));
             card.actionButton()->click();
@@ -482,6 +501,14 @@ private slots:
                                                 << "<b>bold</b>";
         QTest::newRow("blank") << "  \t "
                                << "";
+        // Tags go whole, scripts and styles with their bodies: nothing of the markup shows.
+        QTest::newRow("quoted > in an attribute") << "<span title=\"a>b\" class='c>d'>Kept</span>"
+                                                  << "Kept";
+        QTest::newRow("script and style bodies")
+            << "<script>alert(\"x\")</script>Keep<STYLE>p{color:red}</STYLE>"
+            << "Keep";
+        QTest::newRow("comment and unclosed script") << "A<!-- hidden -->B<script>never shown"
+                                                     << "A B";
     }
     void plainText() {
         QFETCH(QString, html);
@@ -711,6 +738,26 @@ private slots:
         QCOMPARE(view->myRewards()->cards().size(), 2);
     }
 
+    // A balance below zero is impossible and reads 0, as on the study page's header.
+    void impossibleBalanceReadsZero_data() {
+        QTest::addColumn<qint64>("points");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("-260") << qint64(-260) << "0";
+        QTest::newRow("0") << qint64(0) << "0";
+        QTest::newRow("15") << qint64(15) << "15";
+    }
+    void impossibleBalanceReadsZero() {
+        QFETCH(qint64, points);
+        QFETCH(QString, shown);
+        answerAll(points);
+        RewardsView* view = loadedView();
+        QCOMPARE(view->creditsLabel()->text(), shown);
+        QCOMPARE(view->header()->accessibleName(), shown + QStringLiteral(" credits, Level 4, Scholar"));
+        NetworkKit::GamificationSummary same;
+        same.credits = points;
+        QCOMPARE(ProgressHeaderView(same).creditsLabel()->text(), shown);
+    }
+
     void withoutAUserNothingIsSent() {
         user.clear();
         RewardsView* view = shownView();
@@ -831,7 +878,7 @@ private slots:
         QTest::mouseClick(cardFor(view, "rw_theme_midnight")->purchaseButton(), Qt::LeftButton);
         QCOMPARE(view->purchasingRewardId(), std::optional<QString>("rw_theme_midnight"));
         QCOMPARE(cardFor(view, "rw_theme_midnight")->buttonTitle(), QStringLiteral("Purchasing…"));
-        QTRY_COMPARE(view->purchaseToast(), std::optional<QString>("Purchased Midnight theme"));
+        QTRY_COMPARE(view->purchaseToast(), std::optional<QString>("Purchased \u2068Midnight theme\u2069"));
         const QList<RecordedRequest> requests = sent();
         QCOMPARE(requests.size(), 6);
         QCOMPARE(requests.at(0).method, QByteArray("POST"));
@@ -841,8 +888,8 @@ private slots:
         QCOMPARE(haptics,
                  QList{DesignKit::HapticFeedback::notification(DesignKit::HapticNotificationType::success)});
         QVERIFY(!confetti.isEmpty() && confetti.first().first().toBool());
-        QVERIFY(announced.contains(QVariantList{"Purchased Midnight theme"}));
-        QCOMPARE(DesignKit::Toast::current(view)->text(), QStringLiteral("Purchased Midnight theme"));
+        QVERIFY(announced.contains(QVariantList{"Purchased \u2068Midnight theme\u2069"}));
+        QCOMPARE(DesignKit::Toast::current(view)->text(), QStringLiteral("Purchased \u2068Midnight theme\u2069"));
 
         // A tap during the toast sends nothing.
         QTest::mouseClick(cardFor(view, "rw_song_notes")->purchaseButton(), Qt::LeftButton);
@@ -888,7 +935,7 @@ private slots:
         QVERIFY(!card->purchaseButton()->isEnabled());
         second->purchase(second->catalog().at(0));
         // The purchase ends on the screen now shown.
-        QTRY_COMPARE(second->purchaseToast(), std::optional<QString>("Purchased Midnight theme"));
+        QTRY_COMPARE(second->purchaseToast(), std::optional<QString>("Purchased \u2068Midnight theme\u2069"));
         QTRY_VERIFY(!second->purchasingRewardId());
         QCOMPARE(second->segment(), RewardsView::Segment::myRewards);
         QCOMPARE(sent("POST").size(), 1);

@@ -351,6 +351,42 @@ private slots:
                 R"({"interests":[{"category":"Hobbies","items":["Cooking"]}],"has_completed_onboarding":true})"));
     }
 
+    // The questionnaire's picks are the interests editor's too: Settings → Interests opens with
+    // them, and its save sends them back rather than wiping them.
+    void questionnairePicksOpenInTheInterestsEditor() {
+        m_backend->on("GET", kProfile, Reply::json(R"({"user_id":"u1"})"_qba));
+        m_backend->on("PUT", kProfile, Reply::json(R"({"user_id":"u1"})"_qba));
+        FakeAuthLayer auth;
+        auth.session = true;
+        auth.currentUser = user(QStringLiteral("u1"));
+        ContentView view(&auth, nullptr, m_settings.get());
+        view.resize(1100, 760);
+        view.show();
+        QTRY_VERIFY(view.onboardingCover() != nullptr);
+        auto* flow = qobject_cast<OnboardingFlowView*>(view.onboardingCover());
+        QVERIFY(flow);
+        auto* chips = flow->stepContent()->findChild<InterestChipsStep*>();
+        QTest::mouseClick(chips->chip("Hobbies", "Cooking"), Qt::LeftButton);
+        QTest::mouseClick(chips->chip("TV Shows", "Friends"), Qt::LeftButton);
+        QTest::mouseClick(flow->skipButton(), Qt::LeftButton);
+        QTest::mouseClick(flow->primaryButton(), Qt::LeftButton);
+        QTRY_VERIFY(view.onboardingCover() == nullptr);
+
+        InterestsEditorView editor(false, {}, m_settings.get());
+        editor.resize(560, 700);
+        editor.show();
+        QVERIFY(editor.chip("Hobbies", "Cooking")->isChecked());
+        QVERIFY(editor.chip("TV Shows", "Friends")->isChecked());
+        QTest::mouseClick(editor.backgroundChips().at(2), Qt::LeftButton); // Graduate
+        const int before = m_backend->requestsTo(kProfile).size();
+        QTest::mouseClick(editor.primaryButton(), Qt::LeftButton);
+        QTRY_COMPARE(m_backend->requestsTo(kProfile).size(), before + 1);
+        QCOMPARE(m_backend->requestsTo(kProfile).last().json(),
+                 QJsonDocument::fromJson(R"({"interests":[{"category":"Hobbies","items":["Cooking"]},)"
+                                         R"({"category":"TV Shows","items":["Friends"]}],)"
+                                         R"("background":"Graduate"})"));
+    }
+
     // While the questionnaire covers the window, the shell beneath takes neither section commands
     // (menu shortcuts, the section bus) nor the keyboard focus; afterwards both work again.
     void coverIsolatesTheShell() {

@@ -1,6 +1,7 @@
 // Desktop notifications against a notification service of our own on a private session bus:
 // what is sent, escaping for services that read markup, clicks reaching the delegate, and
 // signals from anyone but the service being ignored.
+#include "Platform/AppInfo.h"
 #include "Platform/Clock.h"
 #include "Platform/Notifications/LocalNotificationScheduler.h"
 #include "Platform/Notifications/linux/DBusNotificationPresenter.h"
@@ -20,7 +21,7 @@ class FakeNotificationService : public QObject {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
     struct Call {
-        QString app, summary, body;
+        QString app, icon, summary, body;
         QStringList actions;
         QVariantMap hints;
         int timeout;
@@ -31,9 +32,9 @@ public:
 
 public Q_SLOTS:
     QStringList GetCapabilities() { return capabilities; }
-    uint Notify(const QString& app, uint, const QString&, const QString& summary, const QString& body,
+    uint Notify(const QString& app, uint, const QString& icon, const QString& summary, const QString& body,
                 const QStringList& actions, const QVariantMap& hints, int timeout) {
-        calls.append({app, summary, body, actions, hints, timeout});
+        calls.append({app, icon, summary, body, actions, hints, timeout});
         return ++lastId;
     }
 
@@ -124,7 +125,9 @@ private Q_SLOTS:
         QCOMPARE(call.body, sentBody);
         QCOMPARE(call.actions.value(0), QStringLiteral("default"));
         QCOMPARE(call.hints.value(QStringLiteral("sound-name")).toString(), QStringLiteral("message-new-instant"));
-        QVERIFY(!call.hints.value(QStringLiteral("desktop-entry")).toString().isEmpty());
+        // The desktop finds the app's name and icon by the installed desktop entry and icon.
+        QCOMPARE(call.hints.value(QStringLiteral("desktop-entry")).toString(), AppInfo::bundleIdentifier());
+        QCOMPARE(call.icon, AppInfo::bundleIdentifier());
         QCOMPARE(call.timeout, -1);
 
         // Someone else on the bus claims the click: ignored.

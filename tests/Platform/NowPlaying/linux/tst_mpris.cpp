@@ -1,6 +1,7 @@
 // The MPRIS media player on a private session bus, driven by the audio-session coordinator as in
 // the app: what a desktop's media controls read, what they can send, and what is announced.
 #include "App/Reading/AudioSessionCoordinator.h"
+#include "Platform/AppInfo.h"
 #include "Platform/Audio/AudioSession.h"
 #include "Platform/NowPlaying/RemoteCommandCenter.h"
 #include "Platform/NowPlaying/linux/MprisNowPlayingCenter.h"
@@ -15,6 +16,7 @@
 
 #include "support/PrivateSessionBus.h"
 
+using kv::AppInfo;
 using kv::MprisNowPlayingCenter;
 
 namespace {
@@ -126,6 +128,8 @@ private slots:
         QCOMPARE(
             property(MprisNowPlayingCenter::kRootInterface, QStringLiteral("Identity")).toString().isEmpty(),
             false);
+        QCOMPARE(property(MprisNowPlayingCenter::kRootInterface, QStringLiteral("DesktopEntry")).toString(),
+                 AppInfo::bundleIdentifier());
         QCOMPARE(
             property(MprisNowPlayingCenter::kPlayerInterface, QStringLiteral("PlaybackStatus")).toString(),
             QStringLiteral("Playing"));

@@ -1,0 +1,132 @@
+// Pair 6: a list answer far longer than the request asked for (5,000 notifications where the
+// screen asks for 50, 5,000 schools where the picker asks for 20), loaded by the real screen
+// offscreen. The figure is the longest stall of the GUI thread from showing the screen until the
+// list is on screen; the budget is 50 ms.
+#include "BenchData.h"
+#include "BenchRegistry.h"
+#include "ServerThread.h"
+#include "StallMeter.h"
+
+#include "App/Profile/UniversityPickerView.h"
+#include "App/Rewards/NotificationsView.h"
+#include "App/Shell/BackendClient.h"
+#include "DesignKit/NavigationStack.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+
+using kvtest::FakeBackend;
+using kvtest::Reply;
+
+namespace {
+
+QByteArray notificationsJson(qsizetype count) {
+    QJsonArray list;
+    for (qsizetype i = 0; i < count; ++i)
+        list.append(QJsonObject{
+            {"id", QStringLiteral("n%1").arg(i)},
+            {"type", i % 3 ? "study_task" : "exam"},
+            {"title", QStringLiteral("Practice quiz %1 is ready").arg(i)},
+            {"message", QStringLiteral("Your practice quiz on chapter %1 is waiting for you.").arg(i)},
+            {"created_at", "2026-03-02T08:15:00Z"},
+            {"is_read", i % 2 == 0}});
+    return QJsonDocument(QJsonObject{{"notifications", list}, {"total", count}, {"unread", count / 2}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QByteArray schoolsJson(qsizetype count) {
+    QJsonArray list;
+    for (qsizetype i = 0; i < count; ++i)
+        list.append(QJsonObject{{"id", QStringLiteral("u%1").arg(i)},
+                                {"name", QStringLiteral("State University Campus %1").arg(i)},
+                                {"city", "Springfield"},
+                                {"state", "IL"}});
+    return QJsonDocument(list).toJson(QJsonDocument::Compact);
+}
+
+// Shows `screen` in a navigation stack and measures the GUI thread until `loaded` holds.
+void measureLoad(benchmark::State& state, const std::function<void(FakeBackend&)>& script,
+                 const std::function<QWidget*()>& makeScreen, const std::function<bool(QWidget*)>& loaded) {
+    kvbench::ServerThread server;
+    QUrl base;
+    server.script([&](FakeBackend& b) {
+        base = b.baseUrl();
+        script(b);
+    });
+    setClientFactoryForTesting([base] {
+        return NetworkKit::APIClient(
+            base, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("tok"); });
+    });
+    kvbench::StallMeter meter;
+    double longest = 0;
+    double longestBusy = 0;
+    for (auto _ : state) {
+        QWidget* screen = makeScreen();
+        DesignKit::NavigationStack stack(screen);
+        stack.resize(900, 700);
+        meter.start();
+        stack.show(); // starts the load
+        QElapsedTimer clock;
+        clock.start();
+        while (!loaded(screen) && clock.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents();
+        stack.repaint();
+        meter.stop();
+        if (!loaded(screen)) {
+            state.SkipWithError("the list did not load");
+            break;
+        }
+        longest = std::max(longest, meter.longestMs());
+        longestBusy = std::max(longestBusy, meter.longestBusyMs());
+    }
+    state.counters["longest_stall_ms"] = longest;
+    state.counters["longest_busy_ms"] = longestBusy;
+    setClientFactoryForTesting({});
+}
+
+void notificationsLongList(benchmark::State& state) {
+    const QByteArray answer = notificationsJson(kvbench::scaled(5000));
+    measureLoad(
+        state,
+        [&](FakeBackend& b) { b.on("GET", QStringLiteral("/api/notifications"), Reply::json(answer)); },
+        [] { return new NotificationsView; },
+        [](QWidget* w) {
+            auto* view = static_cast<NotificationsView*>(w);
+            return !view->isLoading() && !view->rows().isEmpty();
+        });
+}
+
+void schoolsLongList(benchmark::State& state) {
+    const QByteArray answer = schoolsJson(kvbench::scaled(5000));
+    measureLoad(
+        state,
+        [&](FakeBackend& b) {
+            b.on("GET", QStringLiteral("/api/user/profile"),
+                 Reply::json(QByteArray(R"({"user_id":"user_1"})")));
+            b.on("GET", QStringLiteral("/api/universities"), Reply::json(answer));
+        },
+        [] { return new UniversityPickerView; },
+        [](QWidget* w) {
+            auto* view = static_cast<UniversityPickerView*>(w);
+            return !view->isLoading() && !view->results().isEmpty();
+        });
+}
+
+const kvbench::Registration registration([] {
+    benchmark::RegisterBenchmark("6_notifications_long_list/ours", notificationsLongList)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("6_school_picker_long_list/ours", schoolsLongList)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+});
+
+} // namespace

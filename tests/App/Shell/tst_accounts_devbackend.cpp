@@ -1,0 +1,239 @@
+// Two students on one computer, against the dev backend (in-process, on a free loopback port) with
+// the real sign-in client, AuthKit and one real settings file: what one student leaves on the
+// computer (a running focus timer with its study session, a live calendar link, interest picks)
+// stays theirs, and signing out ends the session here even when the sign-in service is gone.
+#include "App/Planning/CalendarFeedSection.h"
+#include "App/Planning/PomodoroStore.h"
+#include "App/Planning/PomodoroTimerView.h"
+#include "App/Profile/InterestChip.h"
+#include "App/Profile/InterestsEditorView.h"
+#include "App/Shell/AuthLayer.h"
+#include "App/Shell/BackendClient.h"
+#include "App/Shell/ContentView.h"
+#include "App/Shell/SignInView.h"
+#include "AuthKit/AppTokenProvider.h"
+#include "AuthKit/AuthKit.h"
+#include "DevBackend.h"
+#include "NetworkKit/APIClient.h"
+#include "Platform/Auth/AuthProtocol.h"
+#include "Platform/Auth/SecretStore.h"
+#include "Platform/Notifications/RecordingNotificationScheduler.h"
+#include "Platform/UrlOpener.h"
+#include "Platform/UserScope.h"
+#include "PushKit/NotificationManager.h"
+#include "support/FakeBackend.h"
+#include "support/LogCapture.h"
+
+#include <QApplication>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace kv::auth;
+
+namespace {
+
+const QString kPassword = QStringLiteral("a-long-enough-password");
+const QString kAda = QStringLiteral("ada@example.edu");
+const QString kBen = QStringLiteral("ben@example.edu");
+
+class FakeOpener : public kv::UrlOpener {
+public:
+    QList<QUrl> opened;
+    void open(const QUrl& url, Completion done) override {
+        opened.append(url);
+        QTimer::singleShot(0, [done] { done(true); });
+    }
+};
+
+// A secret store the test can look into after the client has taken it.
+class SharedStore : public SecretStore {
+public:
+    explicit SharedStore(std::shared_ptr<MemorySecretStore> store) : m_store(std::move(store)) {}
+    QCoro::Task<std::optional<QByteArray>> read(QString key) override { return m_store->read(key); }
+    QCoro::Task<> write(QString key, QByteArray value) override { return m_store->write(key, value); }
+    QCoro::Task<> remove(QString key) override { return m_store->remove(key); }
+
+private:
+    std::shared_ptr<MemorySecretStore> m_store;
+};
+
+std::unique_ptr<devbackend::DevBackend> startBackend() {
+    devbackend::Settings settings;
+    settings.demoPassword = QStringLiteral("unused-demo-password");
+    settings.mfaPassword = QStringLiteral("unused-mfa-password");
+    settings.mfaBackupCode = QStringLiteral("unused-backup");
+    settings.quiet = true;
+    auto server = std::make_unique<devbackend::DevBackend>(settings);
+    if (server->listen(0) == 0)
+        return nullptr;
+    server->accounts().create(kAda, kPassword, QStringLiteral("Ada"), QStringLiteral("Lovelace"));
+    server->accounts().create(kBen, kPassword, QStringLiteral("Ben"), QStringLiteral("Okri"));
+    return server;
+}
+
+} // namespace
+
+class TestAccountsDevBackend : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<devbackend::DevBackend> m_server;
+    std::unique_ptr<QSettings> m_settings; // the computer's one settings file
+    std::shared_ptr<MemorySecretStore> m_secrets;
+    std::unique_ptr<AuthClient> m_client;
+    std::unique_ptr<kv::RecordingNotificationScheduler> m_center;
+    std::unique_ptr<PushKit::NotificationManager> m_notifications;
+    FakeOpener m_opener;
+
+    void startClient(const QUrl& backend) {
+        m_secrets = std::make_shared<MemorySecretStore>();
+        const QUrl service(backend.toString() + QStringLiteral("/auth"));
+        m_client = std::make_unique<AuthClient>(protocol::publishableKeyFor(service), AuthOptions{},
+                                                std::make_unique<SharedStore>(m_secrets));
+        AuthKit::setClientForTesting(m_client.get());
+        m_client->load();
+        QTRY_VERIFY(m_client->isLoaded());
+        setClientFactoryForTesting([backend] { return NetworkKit::APIClient(backend, appTokenProvider); });
+    }
+
+    void signIn(const QString& email) {
+        kvtest::runTask([&] { return m_client->signInWithPassword(email, kPassword); });
+        QVERIFY(m_client->hasSession());
+        QCOMPARE(kv::UserScope::userId(), std::optional<QString>(m_server->accounts().findByEmail(email)->id));
+    }
+    void signOut() {
+        kvtest::runTask([] { return AuthKit::signOut(); });
+        QVERIFY(!m_client->hasSession());
+        QVERIFY(!kv::UserScope::userId());
+    }
+
+    QJsonObject studySessionsOf(const QString& email) {
+        return m_server->store()
+            .userValue(m_server->accounts().findByEmail(email)->id, QStringLiteral("state:sessions"))
+            .toObject();
+    }
+
+private slots:
+    void initTestCase() {
+        kv::UrlOpener::setSharedForTesting(&m_opener);
+        m_center = std::make_unique<kv::RecordingNotificationScheduler>();
+        m_center->status = kv::AuthorizationStatus::Authorized;
+        m_notifications = std::make_unique<PushKit::NotificationManager>(m_center.get());
+        PushKit::NotificationManager::setSharedForTesting(m_notifications.get());
+    }
+    void cleanupTestCase() {
+        PushKit::NotificationManager::setSharedForTesting(nullptr);
+        kv::UrlOpener::setSharedForTesting(nullptr);
+    }
+    void init() {
+        m_settings = std::make_unique<QSettings>(
+            m_dir.filePath(QStringLiteral("%1.ini").arg(QTest::currentTestFunction())), QSettings::IniFormat);
+        m_server = startBackend();
+        QVERIFY(m_server);
+        startClient(m_server->baseUrl());
+    }
+    void cleanup() {
+        setClientFactoryForTesting({});
+        AuthKit::setClientForTesting(nullptr);
+        m_client.reset();
+        m_server.reset();
+        m_settings.reset();
+    }
+
+    void localStateStaysWithItsStudent() {
+        // Ada starts a focus interval (with its study session), adds her calendar and picks an
+        // interest.
+        signIn(kAda);
+        QString adaSession;
+        {
+            PomodoroTimerView timer(nullptr, m_settings.get());
+            timer.show();
+            timer.primaryButton()->click();
+            QTRY_VERIFY(timer.state() && timer.state()->studySessionId);
+            adaSession = *timer.state()->studySessionId;
+
+            CalendarFeedSection calendar(m_settings.get());
+            calendar.show();
+            calendar.addRow()->click();
+            QTRY_VERIFY(calendar.feed().has_value());
+
+            InterestsEditorView interests(false, {}, m_settings.get());
+            interests.show();
+            interests.chip(QStringLiteral("Hobbies"), QStringLiteral("Cooking"))->click();
+            interests.save();
+            QTRY_VERIFY(!interests.isSaving());
+        }
+        signOut();
+
+        // Ben on the same computer finds none of it, and nothing he does reaches Ada's session.
+        signIn(kBen);
+        {
+            PomodoroTimerView timer(nullptr, m_settings.get());
+            timer.show();
+            QVERIFY(!timer.state());
+            QCOMPARE(timer.primaryButton()->text(), QStringLiteral("Start focus"));
+            QCOMPARE(timer.completedToday(), 0);
+            timer.skip();
+            timer.reset();
+
+            CalendarFeedSection calendar(m_settings.get());
+            QCOMPARE(calendar.addRow()->text(), QStringLiteral("Add to Calendar"));
+
+            InterestsEditorView interests(false, {}, m_settings.get());
+            interests.show();
+            QVERIFY(interests.selections().isEmpty());
+            QVERIFY(!interests.chip(QStringLiteral("Hobbies"), QStringLiteral("Cooking"))->isChecked());
+            QTest::qWait(200);
+        }
+        QVERIFY(studySessionsOf(kBen).isEmpty());
+        QVERIFY(!studySessionsOf(kAda).value(adaSession).toObject().contains(QStringLiteral("ended_at")));
+        signOut();
+
+        // Back to Ada: everything is where she left it.
+        signIn(kAda);
+        PomodoroTimerView timer(nullptr, m_settings.get());
+        timer.show();
+        QVERIFY(timer.state());
+        QCOMPARE(timer.state()->studySessionId, std::optional<QString>(adaSession));
+        QCOMPARE(timer.primaryButton()->text(), QStringLiteral("Pause"));
+        CalendarFeedSection calendar(m_settings.get());
+        QCOMPARE(calendar.addRow()->text(), QStringLiteral("Add to Calendar again"));
+        InterestsEditorView interests(false, {}, m_settings.get());
+        interests.show();
+        QVERIFY(interests.chip(QStringLiteral("Hobbies"), QStringLiteral("Cooking"))->isChecked());
+        // Her Skip ends her own session at the backend.
+        timer.skip();
+        QTRY_VERIFY(studySessionsOf(kAda).value(adaSession).toObject().contains(QStringLiteral("ended_at")));
+    }
+
+    // With the sign-in service out of reach, Sign Out still ends the session on this computer: the
+    // stored session is removed and the sign-in screen shows; the failure only reaches the log.
+    void signOutWithTheServiceUnreachable() {
+        ClientAuthLayer layer(m_client.get());
+        ContentView view(&layer, nullptr, m_settings.get());
+        view.resize(1000, 700);
+        view.show();
+        signIn(kAda);
+        QTRY_COMPARE(view.route(), ContentView::Route::shell);
+        QVERIFY(m_secrets->contents().contains(QStringLiteral("session")));
+
+        m_server.reset(); // the service (and the backend) can no longer be reached
+        LogCapture log;
+        kvtest::runTask([&] { return layer.signOut(); });
+        QVERIFY(!m_client->hasSession());
+        QVERIFY(m_secrets->contents().isEmpty());
+        QTRY_COMPARE(view.route(), ContentView::Route::signIn);
+        QVERIFY(qobject_cast<SignInView*>(view.routedWidget()));
+        const auto lines = log.linesIn(QStringLiteral("com.kestrovanthel.app.Auth"));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines.first().message.startsWith(QStringLiteral("signOut failed")));
+        QVERIFY(!kvtest::runTask([] { return appTokenProvider(); }));
+    }
+};
+
+QTEST_MAIN(TestAccountsDevBackend)
+#include "tst_accounts_devbackend.moc"
