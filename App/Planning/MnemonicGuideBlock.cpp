@@ -36,38 +36,6 @@ QString cardText(const MnemonicKit::Card& card) {
     return parts.join(u'\n');
 }
 
-struct GuideLine {
-    bool heading = false;
-    QString text;
-};
-
-// A guide the parser finds no cards in, line by line: each heading, paragraph, list item and
-// line break on its own line (headings marked), tags dropped and entities decoded.
-QList<GuideLine> guideLines(const QString& rawHTML) {
-    static const QRegularExpression headingOpen(QStringLiteral("<h[1-6](\\s[^>]*)?>"),
-                                                QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression headingClose(QStringLiteral("</h[1-6]\\s*>"),
-                                                 QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression blockEdge(
-        QStringLiteral("<(br|/?p|/?div|/?li|/?ul|/?ol|/?tr|/?section|/?blockquote)(\\s[^>]*)?/?>"),
-        QRegularExpression::CaseInsensitiveOption);
-    QString text = MnemonicKit::MnemonicHTMLParser::stripEmoji(rawHTML);
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    text.replace(headingOpen, QStringLiteral("\n\u0001"));
-    text.replace(headingClose, QStringLiteral("\n"));
-    text.replace(blockEdge, QStringLiteral("\n"));
-    QList<GuideLine> lines;
-    for (const QString& piece : text.split(QLatin1Char('\n'))) {
-        const bool heading = piece.startsWith(QChar(1));
-        // Tags go whole (a quoted ">" included), and scripts and styles with their bodies.
-        const QString plain = MnemonicKit::MnemonicHTMLParser::plainText(
-            MnemonicKit::MnemonicHTMLParser::withoutMarkup(heading ? piece.mid(1) : piece));
-        if (!plain.isEmpty())
-            lines.append({heading, plain});
-    }
-    return lines;
-}
-
 class GuideBlock : public QWidget {
 public:
     using QWidget::QWidget;
@@ -97,13 +65,10 @@ QString mnemonicGuidePlainText(const QString& rawHTML, const MnemonicKit::Parsed
     }
     if (guide.summary && !guide.summary->trimmed().isEmpty())
         paragraphs << readable(*guide.summary);
-    if (paragraphs.isEmpty()) {
-        // No cards: the guide's own headings and paragraphs, one per line.
-        QStringList lines;
-        for (const GuideLine& line : guideLines(rawHTML))
-            lines << line.text;
-        return lines.join(u'\n');
-    }
+    if (paragraphs.isEmpty())
+        // Tags go whole (a quoted ">" included), and scripts and styles with their bodies.
+        paragraphs << MnemonicKit::MnemonicHTMLParser::plainText(MnemonicKit::MnemonicHTMLParser::stripEmoji(
+            MnemonicKit::MnemonicHTMLParser::withoutMarkup(rawHTML)));
     return paragraphs.join(QStringLiteral("\n\n"));
 }
 
@@ -120,19 +85,9 @@ QWidget* mnemonicGuideBlock(const QString& rawHTML, QWidget* parent) {
     block->setObjectName(QStringLiteral("mnemonicGuide"));
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(14, 12, 14, 12);
-    auto* text = new QLabel(block);
-    if (guide.summary && !guide.summary->trimmed().isEmpty()) {
-        text->setTextFormat(Qt::PlainText);
-        text->setText(mnemonicGuidePlainText(rawHTML, guide));
-    } else {
-        // The headings stand out from the paragraphs under them; every piece is escaped.
-        QStringList html;
-        for (const GuideLine& line : guideLines(rawHTML))
-            html << (line.heading ? QStringLiteral("<b>%1</b>") : QStringLiteral("%1")).arg(line.text.toHtmlEscaped());
-        text->setTextFormat(Qt::RichText);
-        text->setText(html.join(QStringLiteral("<br>")));
-    }
+    auto* text = new QLabel(mnemonicGuidePlainText(rawHTML, guide), block);
     text->setObjectName(QStringLiteral("mnemonicGuideText"));
+    text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->setFont(DesignKit::AppFont::textStyle(DesignKit::TextStyle::callout));
