@@ -19,7 +19,7 @@ Card::Card(QWidget* content, double padding, double radius, bool elevated, QWidg
     layout->setSpacing(0);
     if (content)
         layout->addWidget(content);
-    setGraphicsEffect(new RoundedShadowEffect(shadow(), radius, this));
+    RoundedShadow::cast(this, shadow(), radius);
 }
 
 const ShadowToken& Card::shadow() const {

@@ -24,8 +24,11 @@ QMessageBox* makeDestructiveConfirmation(QWidget* parent, const QString& title, 
     box->setText(title);
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(message);
-    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
         informative->setTextFormat(Qt::PlainText);
+        // Wide enough that a sentence or two reads in a few lines, not a narrow column.
+        informative->setMinimumWidth(360);
+    }
     box->setWindowModality(Qt::WindowModal);
 
     QPushButton* destructive = box->addButton(destructiveText, QMessageBox::DestructiveRole);

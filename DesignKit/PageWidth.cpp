@@ -1,8 +1,10 @@
 #include "DesignKit/PageWidth.h"
 
 #include "DesignKit/Color.h"
+#include "DesignKit/ScrollBars.h"
 
 #include <QAbstractScrollArea>
+#include <QEvent>
 #include <QPainter>
 #include <QScrollArea>
 
@@ -72,19 +74,110 @@ void PageWidthLayout::setGeometry(const QRect& rect) {
     m_item->setGeometry(target);
 }
 
+namespace {
+// The page's own column: a PageWidthLayout whose height follows its width when the content's
+// does (wrapping text), and which gives a page scroll area the full width, so the bar sits at the
+// window's edge while the area keeps its content in the column (centreScrollContent).
+class PageColumnLayout : public PageWidthLayout {
+public:
+    using PageWidthLayout::PageWidthLayout;
+
+    void setFullWidth(bool fullWidth) {
+        m_fullWidth = fullWidth;
+        invalidate();
+    }
+
+    bool hasHeightForWidth() const override { return itemAt(0) && itemAt(0)->hasHeightForWidth(); }
+    int heightForWidth(int width) const override {
+        if (!hasHeightForWidth())
+            return -1;
+        const QMargins m = contentsMargins();
+        return itemAt(0)->heightForWidth(columnWidth(width - m.left() - m.right())) + m.top() + m.bottom();
+    }
+    int minimumHeightForWidth(int width) const override {
+        if (!hasHeightForWidth())
+            return -1;
+        const QMargins m = contentsMargins();
+        return itemAt(0)->minimumHeightForWidth(columnWidth(width - m.left() - m.right())) + m.top() +
+               m.bottom();
+    }
+    QSize sizeHint() const override {
+        return m_fullWidth && itemAt(0) ? itemAt(0)->sizeHint() : PageWidthLayout::sizeHint();
+    }
+    void setGeometry(const QRect& rect) override {
+        if (!m_fullWidth || !itemAt(0)) {
+            PageWidthLayout::setGeometry(rect);
+            return;
+        }
+        QLayout::setGeometry(rect);
+        itemAt(0)->setGeometry(contentsRect());
+    }
+
+private:
+    int columnWidth(int offered) const {
+        return m_fullWidth ? offered : std::min(offered, int(std::lround(maxContentWidth(pageWidth()))));
+    }
+
+    bool m_fullWidth = false;
+};
+} // namespace
+
 PageView::PageView(QWidget* content, PageWidth width, QWidget* parent)
     : QWidget(parent), m_content(content), m_width(width) {
-    auto* layout = new PageWidthLayout(width, this);
+    auto* layout = new PageColumnLayout(width, this);
     if (content) {
         if (auto* scroll = qobject_cast<QAbstractScrollArea*>(content)) {
             scroll->setFrameShape(QFrame::NoFrame);
             scroll->viewport()->setAutoFillBackground(false);
             scroll->setAutoFillBackground(false);
-            if (auto* area = qobject_cast<QScrollArea*>(scroll); area && area->widget())
-                area->widget()->setAutoFillBackground(false);
+            useKitScrollBars(scroll);
+            if (auto* area = qobject_cast<QScrollArea*>(scroll); area && area->widgetResizable()) {
+                if (area->widget())
+                    area->widget()->setAutoFillBackground(false);
+                centreScrollContent(area, width);
+                layout->setFullWidth(true);
+            }
         }
         layout->addWidget(content);
     }
+}
+
+namespace {
+// Holds the content of a page scroll area at the page width, also content set after the page
+// was built.
+class ScrollContentWidth : public QObject {
+public:
+    ScrollContentWidth(QScrollArea* area, PageWidth width) : QObject(area), m_area(area), m_width(width) {
+        area->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        area->viewport()->installEventFilter(this);
+        apply(area->widget());
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        // setWidget() parents the new content to the viewport before the area knows it.
+        if (event->type() == QEvent::ChildAdded)
+            apply(qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()));
+        return false;
+    }
+
+private:
+    void apply(QWidget* content) {
+        if (!content)
+            return;
+        content->setMaximumWidth(int(std::lround(maxContentWidth(m_width))));
+        content->setAutoFillBackground(false);
+    }
+
+    QScrollArea* m_area;
+    PageWidth m_width;
+};
+} // namespace
+
+void centreScrollContent(QScrollArea* area, PageWidth width) {
+    for (QObject* child : area->children())
+        if (dynamic_cast<ScrollContentWidth*>(child))
+            return;
+    new ScrollContentWidth(area, width);
 }
 
 void PageView::paintEvent(QPaintEvent*) {

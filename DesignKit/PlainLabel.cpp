@@ -15,9 +15,11 @@ QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent, Labe
 }
 
 void setTextColour(QWidget* widget, const QColor& colour) {
+    // A label paints with the role that matches the background it inherits: WindowText on a
+    // window, ButtonText inside a button, Text on a base such as a list. Every one of them is set.
     QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, colour);
-    p.setColor(QPalette::ButtonText, colour);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        p.setColor(role, colour);
     widget->setPalette(p);
 }
 

@@ -1,5 +1,6 @@
 #include "DesignKit/ShadowPainter.h"
 
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -103,27 +104,107 @@ void paintShadow(QPainter& painter, const QRectF& shape, double radius, const Sh
     painter.drawPixmap(QPointF(shape.left() - pad + token.x, shape.top() - pad + token.y), pm);
 }
 
-RoundedShadowEffect::RoundedShadowEffect(const ShadowToken& token, double radius, QObject* parent)
-    : QGraphicsEffect(parent), m_token(token), m_radius(radius) {}
+namespace {
+// Owned by the target, so the shadow goes when the target does, whichever parent holds it.
+class ShadowOwner : public QObject {
+public:
+    ShadowOwner(QWidget* target, RoundedShadow* shadow) : QObject(target), m_shadow(shadow) {
+        setObjectName(QStringLiteral("roundedShadowOwner"));
+    }
+    ~ShadowOwner() override { delete m_shadow.data(); }
+    RoundedShadow* shadow() const { return m_shadow; }
 
-void RoundedShadowEffect::setToken(const ShadowToken& token) {
+private:
+    QPointer<RoundedShadow> m_shadow;
+};
+
+ShadowOwner* ownerOf(const QWidget* target) {
+    for (QObject* child : target->children())
+        if (child->objectName() == QLatin1String("roundedShadowOwner"))
+            if (auto* owner = dynamic_cast<ShadowOwner*>(child))
+                return owner;
+    return nullptr;
+}
+} // namespace
+
+RoundedShadow* RoundedShadow::cast(QWidget* target, const ShadowToken& token, double radius) {
+    delete ownerOf(target);
+    auto* shadow = new RoundedShadow(target, token, radius);
+    new ShadowOwner(target, shadow);
+    return shadow;
+}
+
+RoundedShadow* RoundedShadow::of(const QWidget* target) {
+    const ShadowOwner* owner = ownerOf(target);
+    return owner ? owner->shadow() : nullptr;
+}
+
+RoundedShadow::RoundedShadow(QWidget* target, const ShadowToken& token, double radius)
+    : QWidget(target->parentWidget()), m_target(target), m_token(token), m_radius(radius) {
+    setObjectName(QStringLiteral("roundedShadow"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(QString());
+    target->installEventFilter(this);
+    follow();
+}
+
+RoundedShadow::~RoundedShadow() {
+    if (m_target)
+        m_target->removeEventFilter(this);
+}
+
+void RoundedShadow::setToken(const ShadowToken& token) {
     m_token = token;
-    updateBoundingRect();
+    follow();
     update();
 }
 
-QRectF RoundedShadowEffect::boundingRectFor(const QRectF& rect) const {
-    const QMargins m = shadowMargins(m_token);
-    return rect.adjusted(-m.left(), -m.top(), m.right(), m.bottom());
+bool RoundedShadow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_target) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ParentChange:
+        case QEvent::ZOrderChange:
+            follow();
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
 }
 
-void RoundedShadowEffect::draw(QPainter* painter) {
-    const QRectF shape = sourceBoundingRect(Qt::LogicalCoordinates);
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    paintShadow(*painter, shape, m_radius, m_token);
-    painter->restore();
-    drawSource(painter);
+void RoundedShadow::follow() {
+    QWidget* target = m_target;
+    if (!target)
+        return;
+    QWidget* parent = target->isWindow() ? nullptr : target->parentWidget();
+    if (!parent) {
+        // A window casts no shadow of ours; never become a window ourselves.
+        hide();
+        return;
+    }
+    if (parentWidget() != parent)
+        setParent(parent);
+    setGeometry(target->geometry().marginsAdded(shadowMargins(m_token)));
+    stackUnder(target);
+    setVisible(target->isVisibleTo(parent));
+}
+
+void RoundedShadow::paintEvent(QPaintEvent*) {
+    if (!m_target)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QMargins m = shadowMargins(m_token);
+    paintShadow(painter, QRectF(m.left(), m.top(), m_target->width(), m_target->height()), m_radius, m_token);
 }
 
 } // namespace DesignKit

@@ -2,9 +2,10 @@
 // Paints soft drop shadows for rounded shapes (Gaussian-like blur, cached per size and token).
 #include "DesignKit/Tokens.h"
 
-#include <QGraphicsEffect>
 #include <QMargins>
+#include <QPointer>
 #include <QRectF>
+#include <QWidget>
 
 class QPainter;
 
@@ -17,20 +18,32 @@ QMargins shadowMargins(const ShadowToken& token);
 // Blurs the alpha channel of a premultiplied ARGB image in place (three box passes ≈ Gaussian).
 void blurImage(QImage& image, double radius);
 
-// Casts a rounded shadow around the widget it is set on, drawn outside the widget's own rect (so
-// layouts keep their alignment), then draws the widget unchanged on top.
-class RoundedShadowEffect : public QGraphicsEffect {
+// A rounded shadow cast by another widget, drawn by a sibling that sits just under it in its parent
+// and follows its geometry, visibility and parent. The shadow lies outside the widget's own rect
+// (so layouts keep their alignment) and is painted by no graphics effect, so cards holding cards
+// never nest effects.
+class RoundedShadow : public QWidget {
     Q_OBJECT
 public:
-    RoundedShadowEffect(const ShadowToken& token, double radius, QObject* parent = nullptr);
+    // Gives `target` a shadow (replacing one it already has).
+    static RoundedShadow* cast(QWidget* target, const ShadowToken& token, double radius);
+    // The shadow `target` casts, or null.
+    static RoundedShadow* of(const QWidget* target);
+
+    ~RoundedShadow() override;
     const ShadowToken& token() const { return m_token; }
     void setToken(const ShadowToken& token);
-    QRectF boundingRectFor(const QRectF& rect) const override;
+    QWidget* target() const { return m_target; }
 
 protected:
-    void draw(QPainter* painter) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    RoundedShadow(QWidget* target, const ShadowToken& token, double radius);
+    void follow();
+
+    QPointer<QWidget> m_target;
     ShadowToken m_token;
     double m_radius;
 };

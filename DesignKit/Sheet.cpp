@@ -2,6 +2,7 @@
 
 #include "DesignKit/Color.h"
 #include "DesignKit/NavigationBar.h"
+#include "DesignKit/Scrim.h"
 #include "DesignKit/Tokens.h"
 
 #include <QEvent>
@@ -123,10 +124,18 @@ void Sheet::present() {
     if (m_dismissed)
         return;
     setWindowModality(Qt::WindowModal);
-    if (m_style == Style::fullWindowCover)
+    if (m_style == Style::fullWindowCover) {
         coverWindow();
-    else if (m_window && !testAttribute(Qt::WA_Resized))
-        resize(sizeHint().expandedTo(minimumSize()).boundedTo(m_window->size()));
+    } else if (m_window) {
+        // A sheet sits over the dimmed window, inside it with a margin, centred.
+        if (!testAttribute(Qt::WA_Resized))
+            resize(sizeHint().expandedTo(minimumSize()).boundedTo(m_window->size() - QSize(48, 48)));
+        move(m_window->mapToGlobal(m_window->rect().center()) - QPoint(width() / 2, height() / 2));
+        if (!Scrim::over(m_window)) {
+            auto* scrim = new Scrim(m_window, this);
+            connect(this, &Sheet::dismissed, scrim, &QWidget::hide);
+        }
+    }
     show();
     raise();
     activateWindow();
@@ -188,6 +197,11 @@ void Sheet::showEvent(QShowEvent* event) {
 void Sheet::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Color::groupedBackground(this));
+    if (m_style == Style::sheet) {
+        // A hairline frame, so the sheet's edge reads against the dimmed window.
+        p.setPen(QPen(Color::separator(this), 1));
+        p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
 }
 
 } // namespace DesignKit

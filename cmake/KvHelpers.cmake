@@ -123,6 +123,9 @@ function(kv_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE KvTestSupport ${ARG_LIBS})
+    # main() runs the test through tests/support's wrapper, which fails it on painter and layout
+    # warnings (see tests/support/WarningsFailTests.cpp).
+    target_link_options(${name} PRIVATE "LINKER:--wrap=_ZN5QTest5qExecEP7QObjectiPPc")
     kv_use_pch(${name})
     # The generated moc file of a test is empty or tiny: loading the PCH would cost more than it saves.
     set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp

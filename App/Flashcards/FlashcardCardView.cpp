@@ -1,6 +1,7 @@
 #include "App/Flashcards/FlashcardCardView.h"
 
 #include "DesignKit/Color.h"
+#include "DesignKit/DesktopWords.h"
 #include "DesignKit/Tokens.h"
 
 #include <QEvent>
@@ -27,7 +28,7 @@ FlashcardCardView::FlashcardCardView(QWidget* parent) : QAbstractButton(parent) 
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    setAccessibleDescription(tr("Double tap to flip the flashcard."));
+    setAccessibleDescription(DesignKit::desktopWords(tr("Double tap to flip the flashcard.")));
     setAttribute(Qt::WA_Hover);
 
     auto* outer = new QVBoxLayout(this);

@@ -7,6 +7,7 @@
 #include "DesignKit/BusyFocus.h"
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/DesktopWords.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/InlineErrorView.h"
 #include "DesignKit/NavigationStack.h"
@@ -380,7 +381,7 @@ void FlashcardSessionView::build() {
     controls->addWidget(m_readRow);
 
     // Caption, or the grade bar once turned.
-    m_caption = plainLabel(tr("Tap card to flip"), AppFont::caption(), m_controls, LabelWrap::yes);
+    m_caption = plainLabel(DesignKit::desktopWords(tr("Tap card to flip")), AppFont::caption(), m_controls, LabelWrap::yes);
     m_caption->setObjectName(QStringLiteral("flipCaption"));
     m_caption->setAlignment(Qt::AlignHCenter);
     m_caption->setContentsMargins(0, 0, 0, 8);

@@ -8,7 +8,9 @@
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Card.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/DesktopWords.h"
 #include "DesignKit/InlineErrorView.h"
+#include "DesignKit/InlineNoticeView.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/PlainLabel.h"
 #include "DesignKit/SegmentedControl.h"
@@ -59,7 +61,7 @@ QString vocabularyGenerationMessage(const FriendlyError& result, const QString& 
     case FriendlyError::Kind::signedOut:
         return QStringLiteral("Sign in to generate vocabulary for this course.");
     case FriendlyError::Kind::notFound:
-        return QStringLiteral(
+        return DesignKit::desktopWords(
             "We couldn't find this course on the server. Try reopening it from the Library tab.");
     case FriendlyError::Kind::rateLimited:
         return QStringLiteral(
@@ -186,24 +188,23 @@ void FlashcardSetupView::setImportedMessage(std::optional<QString> message) {
     render();
 }
 
-void FlashcardSetupView::setErrorMessage(std::optional<QString> message) {
-    if (message == m_errorMessage)
-        return;
+void FlashcardSetupView::setErrorMessage(std::optional<QString> message, MessageTone tone,
+                                         std::function<void()> retry) {
     m_errorMessage = std::move(message);
     delete m_messageView;
     m_messageView = nullptr;
     if (m_errorMessage) {
-        QPointer<FlashcardSetupView> self(this);
-        m_messageView = new InlineErrorView(
-            *m_errorMessage,
-            [self] {
-                if (self)
-                    self->loadCourses();
-            },
-            m_messageHolder);
+        if (tone == MessageTone::information)
+            m_messageView = new InlineNoticeView(*m_errorMessage, m_messageHolder);
+        else
+            m_messageView = new InlineErrorView(*m_errorMessage, std::move(retry), m_messageHolder);
         m_messageView->setObjectName(QStringLiteral("setupMessage"));
         m_messageHolder->layout()->addWidget(m_messageView);
     }
+}
+
+InlineErrorView* FlashcardSetupView::errorView() const {
+    return qobject_cast<InlineErrorView*>(m_messageView);
 }
 
 // ---- building -------------------------------------------------------------------------------------
@@ -276,7 +277,7 @@ void FlashcardSetupView::build() {
     });
     deckRows->addWidget(m_courseRow);
     m_noCourses =
-        plainLabel(tr("Add a course from the Library tab first."), AppFont::footnote(), deck, LabelWrap::yes);
+        plainLabel(DesignKit::desktopWords(tr("Add a course from the Library tab first.")), AppFont::footnote(), deck, LabelWrap::yes);
     m_noCourses->setObjectName(QStringLiteral("noCourses"));
     m_footers.append(m_noCourses);
     deckRows->addWidget(m_noCourses);
@@ -478,7 +479,12 @@ QCoro::Task<> FlashcardSetupView::loadCourses() {
         if (!m_selectedCourseId && !m_courses.isEmpty())
             m_selectedCourseId = m_courses.first().courseId;
     } else {
-        setErrorMessage(tr("Couldn't load courses: ") + Logger::describeError(failure).description);
+        QPointer<FlashcardSetupView> guard(this);
+        setErrorMessage(tr("Couldn't load courses: ") + Logger::describeError(failure).description,
+                        MessageTone::error, [guard] {
+                            if (guard)
+                                guard->loadCourses();
+                        });
     }
     render();
 }
@@ -553,7 +559,10 @@ QCoro::Task<> FlashcardSetupView::loadDeck() {
     if (!self)
         co_return;
     if (failure) {
-        setErrorMessage(Logger::describeError(failure).description);
+        setErrorMessage(Logger::describeError(failure).description, MessageTone::error, [self] {
+            if (self)
+                self->loadDeck();
+        });
         m_isLoading = false;
         render();
         co_return;
@@ -571,7 +580,7 @@ QCoro::Task<> FlashcardSetupView::loadDeck() {
     // Nothing to study: what follows depends on the mode chosen now.
     switch (m_deckMode) {
     case DeckMode::dueFirst:
-        setErrorMessage(kNoDueCards);
+        setErrorMessage(kNoDueCards, MessageTone::information);
         break;
     case DeckMode::byCourse:
         if (m_vocabFetchFailure) {
@@ -598,7 +607,7 @@ QCoro::Task<> FlashcardSetupView::generateVocabulary(QString subject) {
     m_offerVocabGeneration = true;
     const std::optional<CourseSummary> course = selectedCourse();
     if (!course) {
-        setErrorMessage(tr("Pick a course first."));
+        setErrorMessage(tr("Pick a course first."), MessageTone::information);
         render();
         co_return;
     }
@@ -616,7 +625,12 @@ QCoro::Task<> FlashcardSetupView::generateVocabulary(QString subject) {
     }
     if (!self)
         co_return;
-    setErrorMessage(vocabularyGenerationMessage(friendlyErrorMessage(failure), subject));
+    // The backend took the request (or answered without a word): vocabulary is on its way, which is
+    // news, not a failure. Failures keep the Generate button beside them to try again.
+    const FriendlyError result = friendlyErrorMessage(failure);
+    setErrorMessage(vocabularyGenerationMessage(result, subject),
+                    result.kind() == FriendlyError::Kind::noDetail ? MessageTone::information
+                                                                   : MessageTone::error);
     m_isGeneratingVocab = false;
     render();
 }

@@ -107,7 +107,10 @@ public:
     QLabel* deckFooter() const { return m_deckFooter; }
     QCheckBox* promptSwitch() const { return m_promptSwitch; }
     QLabel* promptFooter() const { return m_promptFooter; }
-    DesignKit::InlineErrorView* messageView() const { return m_messageView; }
+    // The message line: an InlineErrorView for a failure, an InlineNoticeView for an outcome that
+    // is not one (no cards due, vocabulary being prepared, no course picked).
+    QWidget* messageView() const { return m_messageView; }
+    DesignKit::InlineErrorView* errorView() const;
     QWidget* generationSection() const { return m_generationSection; }
     QPushButton* generateButton() const { return m_generateButton; }
     QPushButton* startButton() const { return m_startButton; }
@@ -125,7 +128,10 @@ private:
     void build();
     void render();
     void applyColours();
-    void setErrorMessage(std::optional<QString> message);
+    enum class MessageTone { information, error };
+    // `retry`, when given, repeats what failed; the message shows a Retry button only then.
+    void setErrorMessage(std::optional<QString> message, MessageTone tone = MessageTone::error,
+                         std::function<void()> retry = {});
     QWidget* section(const QString& header, QWidget* body, QLabel* footer);
 
     OnStart m_onStart;
@@ -152,7 +158,7 @@ private:
     QCheckBox* m_promptSwitch = nullptr;
     QLabel* m_promptFooter = nullptr;
     QWidget* m_messageHolder = nullptr;
-    DesignKit::InlineErrorView* m_messageView = nullptr;
+    QWidget* m_messageView = nullptr;
     QWidget* m_generationSection = nullptr;
     QPushButton* m_generateButton = nullptr;
     ActivitySpinner* m_generateSpinner = nullptr;

@@ -59,9 +59,7 @@ double& pollInterval() {
 }
 
 void setForeground(QWidget* widget, const QColor& color) {
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, color);
-    widget->setPalette(p);
+    DesignKit::setTextColour(widget, color);
 }
 
 // Secondary texts are marked so a change of appearance can give them the new secondary colour.

@@ -1,9 +1,12 @@
 #include "App/Library/DocumentPickerSheet.h"
 
 #include <QDir>
+#include <QHash>
 #include <QMimeDatabase>
 #include <QSet>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 DocumentPickerSheet::DocumentPickerSheet(QWidget* parent, QList<QMimeType> allowedTypes, OnPick onPick)
     : QFileDialog(parent), m_allowedTypes(std::move(allowedTypes)), m_onPick(std::move(onPick)) {
@@ -28,7 +31,22 @@ QStringList DocumentPickerSheet::globPatterns(const QMimeType& type) {
 }
 
 QStringList DocumentPickerSheet::nameFilters(const QList<QMimeType>& allowedTypes) {
+    // Walking every known type for the descendants is slow: each list of types is built once.
+    static QHash<QString, QStringList> built;
+    QString key;
+    for (const QMimeType& type : allowedTypes)
+        key += type.name() + u';';
+    const auto found = built.constFind(key);
+    if (found != built.constEnd())
+        return *found;
+    QStringList filters = buildNameFilters(allowedTypes);
+    built.insert(key, filters);
+    return filters;
+}
+
+QStringList DocumentPickerSheet::buildNameFilters(const QList<QMimeType>& allowedTypes) {
     QStringList all;
+    QStringList readable;
     QStringList perType;
     QSet<QString> seen;
     for (const QMimeType& type : allowedTypes) {
@@ -37,13 +55,26 @@ QStringList DocumentPickerSheet::nameFilters(const QList<QMimeType>& allowedType
         seen.insert(type.name());
         const QStringList own = type.globPatterns();
         all += globPatterns(type);
+        if (!type.preferredSuffix().isEmpty())
+            readable << QStringLiteral("*.") + type.preferredSuffix();
         if (!own.isEmpty())
             perType << QStringLiteral("%1 (%2)").arg(type.comment(), own.join(u' '));
     }
     all.removeDuplicates();
     if (all.isEmpty())
         return {};
-    return QStringList{tr("Supported files (%1)").arg(all.join(u' '))} + perType;
+    // First the everyday extensions, PDF first and then in alphabetical order; then every pattern
+    // the allowed types and their descendants have (README, *.c, *.vcf …), then one per type.
+    readable.removeDuplicates();
+    std::sort(readable.begin(), readable.end(), [](const QString& a, const QString& b) {
+        const bool aPdf = a == QLatin1String("*.pdf"), bPdf = b == QLatin1String("*.pdf");
+        return aPdf != bPdf ? aPdf : a < b;
+    });
+    QStringList filters;
+    if (!readable.isEmpty())
+        filters << tr("Documents (%1)").arg(readable.join(u' '));
+    filters << tr("Supported files (%1)").arg(all.join(u' '));
+    return filters + perType;
 }
 
 void DocumentPickerSheet::present() {

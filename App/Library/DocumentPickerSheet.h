@@ -23,7 +23,9 @@ public:
     DocumentPickerSheet(QWidget* parent, QList<QMimeType> allowedTypes, OnPick onPick);
 
     const QList<QMimeType>& allowedTypes() const { return m_allowedTypes; }
-    // The name filters offered: every allowed type in one filter, then one per type.
+    // The name filters offered: the allowed types' everyday extensions ("Documents (*.pdf *.doc …)"),
+    // then every pattern of the allowed types and their descendants in one filter, then one per
+    // type. Built once for each list of types.
     static QStringList nameFilters(const QList<QMimeType>& allowedTypes);
     // The file-name patterns of `type` and of every known type that inherits it.
     static QStringList globPatterns(const QMimeType& type);
@@ -33,6 +35,8 @@ public:
     void pick(const QList<QUrl>& urls);
 
 private:
+    static QStringList buildNameFilters(const QList<QMimeType>& allowedTypes);
+
     QList<QMimeType> m_allowedTypes;
     OnPick m_onPick;
 };

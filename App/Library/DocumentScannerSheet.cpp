@@ -22,9 +22,7 @@ using namespace DesignKit;
 namespace {
 
 void setSecondary(QWidget* widget) {
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, Color::secondaryForeground(p));
-    widget->setPalette(p);
+    DesignKit::setTextColour(widget, Color::secondaryForeground(widget->palette()));
 }
 
 constexpr int kThumbnailHeight = 56;

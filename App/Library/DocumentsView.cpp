@@ -15,6 +15,7 @@
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Confirmation.h"
+#include "DesignKit/DesktopWords.h"
 #include "DesignKit/EmptyStateView.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/InlineErrorView.h"
@@ -87,9 +88,7 @@ QMimeType typeForExtension(const QUrl& url) {
 }
 
 void setForeground(QWidget* widget, const QColor& color) {
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, color);
-    widget->setPalette(p);
+    DesignKit::setTextColour(widget, color);
 }
 
 // Empties a layout of rows. The rows may be the ones whose signal led here (a Retry): hidden
@@ -536,6 +535,7 @@ void DocumentsView::setErrorMessage(std::optional<QString> message) {
     if (message == m_errorMessage)
         return;
     m_errorMessage = std::move(message);
+    m_errorRetriesLoad = false;
     if (m_errorMessage)
         announceForAccessibility(*m_errorMessage);
     render();
@@ -688,6 +688,7 @@ QCoro::Task<> DocumentsView::loadLibrary() {
         m_errorMessage = failure;
         if (failure)
             announceForAccessibility(*failure);
+        m_errorRetriesLoad = true;
     }
     m_isLoading = false;
     render();
@@ -813,11 +814,11 @@ QString DocumentsView::rowAccessibilityLabel(const DocumentItem& document, bool 
 QString DocumentsView::rowAccessibilityHint(const DocumentItem& document) {
     switch (document.processingState()) {
     case DocumentItem::ProcessingState::ready:
-        return tr("Opens notes for this document. Swipe left to delete.");
+        return DesignKit::desktopWords(tr("Opens notes for this document. Swipe left to delete."));
     case DocumentItem::ProcessingState::processing:
-        return tr("Still processing. Swipe left to delete.");
+        return DesignKit::desktopWords(tr("Still processing. Swipe left to delete."));
     case DocumentItem::ProcessingState::failed:
-        return tr("Processing failed. Swipe left to delete, then try uploading again.");
+        return DesignKit::desktopWords(tr("Processing failed. Swipe left to delete, then try uploading again."));
     }
     return {};
 }
@@ -1336,8 +1337,12 @@ void DocumentsView::addMessageRows(QVBoxLayout* into, QWidget* parent, bool with
         into->addWidget(info);
     }
     if (m_errorMessage && withError) {
-        auto* error = new InlineErrorView(
-            *m_errorMessage, [this] { startLoad(); }, parent);
+        // Retry only where it repeats what failed: a failed load. An upload, import or delete that
+        // failed is not repeated by reloading the list.
+        std::function<void()> retry;
+        if (m_errorRetriesLoad)
+            retry = [this] { startLoad(); };
+        auto* error = new InlineErrorView(*m_errorMessage, std::move(retry), parent);
         error->setObjectName(QStringLiteral("errorRow"));
         into->addWidget(error);
     }
@@ -1732,7 +1737,7 @@ QCoro::Task<> DocumentsView::runCourseWait(QPointer<DocumentsView> view, QSet<QS
         }
     }
     if (view)
-        view->setInfoMessage(tr("%1 is still processing. Pull down to refresh in a minute; there's no need "
-                                "to upload it again.")
+        view->setInfoMessage(DesignKit::desktopWords(tr("%1 is still processing. Pull down to refresh in a "
+                                                        "minute; there's no need to upload it again."))
                                  .arg(label));
 }

@@ -319,6 +319,8 @@ private:
     // The last load's failure, until a load succeeds.
     std::optional<QString> m_loadFailure;
     std::optional<QString> m_errorMessage;
+    // The error row's message is a failed library load, which its Retry repeats.
+    bool m_errorRetriesLoad = false;
     std::optional<QString> m_infoMessage;
     bool m_showPicker = false;
     std::optional<QString> m_uploadingFilename;

@@ -5,6 +5,7 @@
 #include "App/Shell/BackendClient.h"
 #include "DesignKit/AccessibilityAnnouncement.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/DesktopWords.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/PlainLabel.h"
 #include "DesignKit/RowsCard.h"
@@ -26,9 +27,7 @@ using namespace DesignKit;
 namespace {
 
 void setForeground(QWidget* widget, const QColor& color) {
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, color);
-    widget->setPalette(p);
+    DesignKit::setTextColour(widget, color);
 }
 
 // A section's header or footer: footnote text in the secondary colour, inset like the rows.
@@ -245,8 +244,9 @@ QCoro::Task<> ManualCourseFormView::create() {
         const NetworkKit::ClassInfoResponse answer = co_await api.submitClassInfo(request);
         courseId = answer.resolvedCourseId();
         if (!courseId)
-            failure = tr("Your course was saved, but we couldn't start its study plan. Pull to refresh in a "
-                         "moment — it may already be there.");
+            failure = DesignKit::desktopWords(tr("Your course was saved, but we couldn't start its study "
+                                                 "plan. Pull to refresh in a moment — it may already be "
+                                                 "there."));
     } catch (...) {
         failure = tr("Couldn't create your course: ") + libraryErrorText(std::current_exception());
     }

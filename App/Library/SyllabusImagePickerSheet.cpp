@@ -29,9 +29,7 @@ QLabel* centredLabel(const QString& text, const QFont& font, QWidget* parent) {
 }
 
 void setSecondary(QWidget* widget) {
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, Color::secondaryForeground(p));
-    widget->setPalette(p);
+    DesignKit::setTextColour(widget, Color::secondaryForeground(widget->palette()));
 }
 
 } // namespace

@@ -22,9 +22,7 @@ namespace {
 using namespace DesignKit;
 
 void setForeground(QWidget* widget, const QColor& color) {
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, color);
-    widget->setPalette(p);
+    DesignKit::setTextColour(widget, color);
 }
 
 // One line of text shortened in the middle to the width it is given.

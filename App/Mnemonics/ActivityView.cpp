@@ -2,6 +2,7 @@
 
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/Scrim.h"
 #include "DesignKit/Tokens.h"
 
 #include <QApplication>
@@ -370,6 +371,16 @@ void ActivityView::refreshColours() {
         QPalette p = label->palette();
         p.setColor(QPalette::WindowText, DesignKit::Color::secondaryForeground(pal));
         label->setPalette(p);
+    }
+}
+
+void ActivityView::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The window behind dims while the panel is up.
+    QWidget* behind = parentWidget() ? parentWidget()->window() : nullptr;
+    if (behind && !DesignKit::Scrim::over(behind)) {
+        auto* scrim = new DesignKit::Scrim(behind, this);
+        connect(this, &QDialog::finished, scrim, &QWidget::hide);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "App/Shell/ActivitySpinner.h"
 #include "App/Shell/BackendClient.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/DesktopWords.h"
 #include "DesignKit/PlainLabel.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
@@ -226,7 +227,7 @@ QString EmptyRow::text() const {
 // --- Loading --------------------------------------------------------------------------------------
 
 QString emptyDocumentsText(bool noDocumentsAtAll) {
-    return noDocumentsAtAll ? tr("No documents found. Upload a document in the Library tab first.")
+    return noDocumentsAtAll ? DesignKit::desktopWords(tr("No documents found. Upload a document in the Library tab first."))
                             : tr("No documents in this course. Pick a different course or upload one.");
 }
 

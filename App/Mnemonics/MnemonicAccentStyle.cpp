@@ -1,5 +1,7 @@
 #include "App/Mnemonics/MnemonicAccentStyle.h"
 
+#include "DesignKit/PlainLabel.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
@@ -40,11 +42,11 @@ private:
         const QPalette inherited =
             parent && !widget->isWindow() ? parent->palette() : QApplication::palette(widget);
         const QColor color = m_color(inherited);
-        if (widget->palette().color(QPalette::WindowText) == color)
+        const QPalette& own = widget->palette();
+        if (own.color(QPalette::WindowText) == color && own.color(QPalette::ButtonText) == color &&
+            own.color(QPalette::Text) == color)
             return;
-        QPalette palette = widget->palette();
-        palette.setColor(QPalette::WindowText, color);
-        widget->setPalette(palette);
+        DesignKit::setTextColour(widget, color);
     }
 
     MnemonicAccentStyle::Resolver m_color;

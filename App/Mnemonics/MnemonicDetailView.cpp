@@ -282,7 +282,7 @@ MnemonicDetailView::MnemonicDetailView(const QString& mnemonic, const std::optio
         if (!Accessibility::isHidden(label))
             label->setTextInteractionFlags(label->textInteractionFlags() | Qt::TextSelectableByMouse);
     }
-    m_card->setGraphicsEffect(new RoundedShadowEffect(detailCardShadow(), Radius::lg, m_card));
+    RoundedShadow::cast(m_card, detailCardShadow(), Radius::lg);
     QSizePolicy keep = m_card->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
     m_card->setSizePolicy(keep);

@@ -13,6 +13,7 @@
 #include "DesignKit/AccessibilityAnnouncement.h"
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/DesktopWords.h"
 #include "DesignKit/LayoutButton.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/PageWidth.h"
@@ -363,7 +364,7 @@ QWidget* MnemonicGenerationSheet::buildForm() {
     column->setSpacing(16);
 
     // Course.
-    m_coursePicker = new MenuFieldButton(tr("Course, "), tr("Double tap to change the course."));
+    m_coursePicker = new MenuFieldButton(tr("Course, "), DesignKit::desktopWords(tr("Double tap to change the course.")));
     m_coursePicker->setObjectName(QStringLiteral("coursePicker"));
     connect(m_coursePicker, &MenuFieldButton::chosen, this, [this](int index) {
         if (index <= 0)
@@ -376,7 +377,7 @@ QWidget* MnemonicGenerationSheet::buildForm() {
     column->addWidget(m_courseSection);
 
     // Document.
-    m_documentPicker = new MenuFieldButton(tr("Document, "), tr("Double tap to change the document."));
+    m_documentPicker = new MenuFieldButton(tr("Document, "), DesignKit::desktopWords(tr("Double tap to change the document.")));
     m_documentPicker->setObjectName(QStringLiteral("documentPicker"));
     connect(m_documentPicker, &MenuFieldButton::chosen, this, [this](int index) {
         const QList<DocumentItem> offered = filteredDocuments();
@@ -390,7 +391,7 @@ QWidget* MnemonicGenerationSheet::buildForm() {
                 {sectionTitle(tr("Document"), true), m_loadingRow, m_emptyRow, m_documentPicker}));
 
     // Mnemonic type.
-    m_typePicker = new MenuFieldButton(tr("Mnemonic type, "), tr("Double tap to change the mnemonic type."));
+    m_typePicker = new MenuFieldButton(tr("Mnemonic type, "), DesignKit::desktopWords(tr("Double tap to change the mnemonic type.")));
     m_typePicker->setObjectName(QStringLiteral("typePicker"));
     {
         QStringList labels;
@@ -511,7 +512,7 @@ QWidget* MnemonicGenerationSheet::buildResult() {
     // The card; its content is rebuilt for each result.
     m_resultCard = new ResultCardButton(view);
     m_resultCard->setObjectName(QStringLiteral("resultCard"));
-    m_resultCard->setAccessibleDescription(tr("Double tap to expand the full mnemonic."));
+    m_resultCard->setAccessibleDescription(DesignKit::desktopWords(tr("Double tap to expand the full mnemonic.")));
     Accessibility::combine(m_resultCard, QAccessible::Button);
     m_resultCardColumn = new QVBoxLayout(m_resultCard);
     m_resultCardColumn->setContentsMargins(14, 14, 14, 14);
@@ -971,7 +972,7 @@ void MnemonicGenerationSheet::renderResult() {
             m_resultCardColumn->addWidget(m_resultExplanation);
         }
 
-        m_tapToExpand = plainLabel(tr("Tap to expand"),
+        m_tapToExpand = plainLabel(DesignKit::desktopWords(tr("Tap to expand")),
                                    AppFont::textStyle(TextStyle::caption2, QFont::Medium), m_resultCard);
         m_tapToExpand->setObjectName(QStringLiteral("tapToExpand"));
         MnemonicAccentStyle::keepTextColor(m_tapToExpand, purple);

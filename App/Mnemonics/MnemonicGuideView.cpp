@@ -496,7 +496,7 @@ MnemonicCardView::MnemonicCardView(const MnemonicKit::Card& card, QWidget* paren
         m_tipRow = new TipRow(*card.tip, this);
         stack->addWidget(m_tipRow);
     }
-    setGraphicsEffect(new RoundedShadowEffect(Shadow::card(), Radius::md, this));
+    RoundedShadow::cast(this, Shadow::card(), Radius::md);
 }
 
 void MnemonicCardView::paintEvent(QPaintEvent*) {

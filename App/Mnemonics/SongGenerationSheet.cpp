@@ -7,6 +7,7 @@
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/DesktopWords.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/PageWidth.h"
 #include "DesignKit/PlainLabel.h"
@@ -351,7 +352,7 @@ QWidget* SongGenerationSheet::buildForm() {
     m_courseSection = section(tr("Course"), form, &body);
     m_courseSection->setObjectName(QStringLiteral("courseSection"));
     m_courseMenu =
-        new MenuFieldButton(tr("Course, "), tr("Double tap to change the course."), m_courseSection);
+        new MenuFieldButton(tr("Course, "), DesignKit::desktopWords(tr("Double tap to change the course.")), m_courseSection);
     m_courseMenu->setObjectName(QStringLiteral("courseMenu"));
     connect(m_courseMenu, &MenuFieldButton::chosen, this, [this](int index) {
         if (index == 0)
@@ -371,7 +372,7 @@ QWidget* SongGenerationSheet::buildForm() {
     body->addWidget(m_emptyRow);
 
     m_documentMenu =
-        new MenuFieldButton(tr("Document, "), tr("Double tap to choose a document."), documentSection);
+        new MenuFieldButton(tr("Document, "), DesignKit::desktopWords(tr("Double tap to choose a document.")), documentSection);
     m_documentMenu->setObjectName(QStringLiteral("documentMenu"));
     connect(m_documentMenu, &MenuFieldButton::chosen, this, [this](int index) {
         if (index >= 0 && index < m_offeredDocumentIDs.size())
@@ -383,7 +384,7 @@ QWidget* SongGenerationSheet::buildForm() {
     // Genre.
     auto* genreSection = section(tr("Genre"), form, &body);
     genreSection->setObjectName(QStringLiteral("genreSection"));
-    m_genreMenu = new MenuFieldButton(tr("Genre, "), tr("Double tap to change the genre."), genreSection);
+    m_genreMenu = new MenuFieldButton(tr("Genre, "), DesignKit::desktopWords(tr("Double tap to change the genre.")), genreSection);
     m_genreMenu->setObjectName(QStringLiteral("genreMenu"));
     QStringList genreLabels;
     for (Genre g : allGenres())
@@ -474,8 +475,9 @@ void SongGenerationSheet::buildResult() {
     column->addLayout(headerRow);
 
     auto* message =
-        plainLabel(tr("We're setting your notes to music. The finished track will appear under My "
-                      "Rewards in a minute or two — pull to refresh there."),
+        plainLabel(DesignKit::desktopWords(tr("We're setting your notes to music. The finished track will "
+                                              "appear under My Rewards in a minute or two — pull to "
+                                              "refresh there.")),
                    AppFont::footnote(), view);
     message->setObjectName(QStringLiteral("resultMessage"));
     message->setWordWrap(true);

@@ -11,6 +11,7 @@
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/BidiText.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/DesktopWords.h"
 #include "DesignKit/EmptyStateView.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/NavigationStack.h"
@@ -18,6 +19,7 @@
 #include "DesignKit/PlainLabel.h"
 #include "DesignKit/ReducedMotion.h"
 #include "DesignKit/RefreshControl.h"
+#include "DesignKit/ScrollBars.h"
 #include "DesignKit/Skeleton.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
@@ -446,7 +448,7 @@ void DailyStudyView::render() {
             break;
         case Content::empty:
             next = new DesignKit::EmptyStateView(QStringLiteral("sparkles"), QString::fromUtf8(kEmptyTitle),
-                                                 QString::fromUtf8(kEmptyMessage));
+                                                 DesignKit::desktopWords(kEmptyMessage));
             next->setObjectName(QStringLiteral("feedEmpty"));
             break;
         case Content::session:
@@ -514,6 +516,7 @@ QWidget* DailyStudyView::buildSession() {
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
+    DesignKit::useKitScrollBars(m_scroll);
     l->addWidget(m_scroll, 1);
 
     auto* buttons = new QHBoxLayout;

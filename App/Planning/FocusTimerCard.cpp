@@ -2,6 +2,7 @@
 
 #include "App/Planning/PomodoroTimerView.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/DesktopWords.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
@@ -59,7 +60,7 @@ QString FocusTimerCard::titleText() const {
 QString FocusTimerCard::subtitleText() const {
     if (!m_state)
         return tr("%1 min focus · %2 min break").arg(m_config.workMinutes).arg(m_config.shortBreakMinutes);
-    return tr("Tap to open");
+    return DesignKit::desktopWords(tr("Tap to open"));
 }
 
 QString FocusTimerCard::clockText() const {

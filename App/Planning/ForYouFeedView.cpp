@@ -7,11 +7,13 @@
 #include "App/Shell/BackendClient.h"
 #include "App/Shell/RefreshActionKey.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/DesktopWords.h"
 #include "DesignKit/EmptyStateView.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/PageWidth.h"
 #include "DesignKit/RefreshControl.h"
+#include "DesignKit/ScrollBars.h"
 #include "DesignKit/Skeleton.h"
 
 #include <QPainter>
@@ -227,7 +229,7 @@ void ForYouFeedView::render() {
             break;
         case Content::empty:
             next = new DesignKit::EmptyStateView(QStringLiteral("sparkles"), QString::fromUtf8(kEmptyTitle),
-                                                 QString::fromUtf8(kEmptyMessage));
+                                                 DesignKit::desktopWords(kEmptyMessage));
             next->setObjectName(QStringLiteral("feedEmpty"));
             break;
         case Content::list:
@@ -254,6 +256,7 @@ QWidget* ForYouFeedView::buildList() {
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
+    DesignKit::useKitScrollBars(m_scroll);
 
     auto* holder = new QWidget;
     holder->setObjectName(QStringLiteral("feedCards"));

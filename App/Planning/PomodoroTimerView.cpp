@@ -6,6 +6,7 @@
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/PlainLabel.h"
 #include "DesignKit/Tokens.h"
 #include "NetworkKit/StudySessionAPI.h"
 #include "Platform/Clock.h"
@@ -41,9 +42,7 @@ QLabel* makeLabel(const QString& name, const QFont& font, QWidget* parent) {
 }
 
 void setMutedColor(QLabel* label) {
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, DesignKit::Color::textMuted(label));
-    label->setPalette(pal);
+    DesignKit::setTextColour(label, DesignKit::Color::textMuted(label));
 }
 
 QCoro::Task<> cancelAlerts() {

@@ -33,9 +33,7 @@ using NetworkKit::CalendarPreviewResponse;
 namespace {
 
 void paintSecondary(QLabel* label) {
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, DesignKit::Color::secondaryForeground(label->palette()));
-    label->setPalette(pal);
+    DesignKit::setTextColour(label, DesignKit::Color::secondaryForeground(label->palette()));
 }
 
 // The band over the list: counts and time-zone note on the bar material, a hairline below.

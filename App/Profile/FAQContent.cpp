@@ -1,5 +1,6 @@
 #include "App/Profile/FAQContent.h"
 
+#include "DesignKit/DesktopWords.h"
 #include "NetworkKit/WireCodec.h"
 
 #include <QFile>
@@ -24,7 +25,12 @@ QList<FAQCategory> read(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return decode(file.readAll());
+    QList<FAQCategory> categories = decode(file.readAll());
+    // Answers that describe a touch gesture say what the desktop does.
+    for (FAQCategory& category : categories)
+        for (FAQItem& item : category.items)
+            item.a = DesignKit::desktopWords(item.a);
+    return categories;
 }
 
 } // namespace FAQResource

@@ -38,7 +38,7 @@ inline constexpr auto kPath = ":/faq.json";
 // The categories in `json`, in file order; empty when it does not decode.
 QList<FAQCategory> decode(const QByteArray& json);
 // Reads and decodes the resource at `path` (the bundled FAQ by default); empty when it is missing,
-// unreadable or does not decode. Read afresh on every call.
+// unreadable or does not decode. Read afresh on every call; answers come in the desktop's words.
 QList<FAQCategory> read(const QString& path = QString::fromLatin1(kPath));
 
 } // namespace FAQResource

@@ -13,6 +13,8 @@
 #include "DesignKit/NavigationBar.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/ScrollIntoView.h"
+#include "DesignKit/PageWidth.h"
+#include "DesignKit/ScrollBars.h"
 #include "DesignKit/Sheet.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
@@ -128,6 +130,9 @@ void InterestsEditorView::build() {
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A centred column like every other page, the bar at the window's edge.
+    DesignKit::useKitScrollBars(scroll);
+    DesignKit::centreScrollContent(scroll, DesignKit::PageWidth::standard);
     outer->addWidget(scroll);
 
     auto* content = new QWidget(scroll);

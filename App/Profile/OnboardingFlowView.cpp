@@ -8,8 +8,10 @@
 #include "App/Profile/OptionRowsStep.h"
 #include "App/Profile/ReadyStep.h"
 #include "DesignKit/Accessibility.h"
+#include "DesignKit/DesktopWords.h"
 #include "DesignKit/OnboardingGradient.h"
 #include "DesignKit/ReducedMotion.h"
+#include "DesignKit/ScrollBars.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
 
@@ -121,7 +123,7 @@ QString OnboardingFlowView::hint(OnboardingStep step, bool hasGoals) {
     case OnboardingStep::ready:
         return QStringLiteral("Everything here is editable in Settings");
     default:
-        return QStringLiteral("Tap one — we move on for you");
+        return DesignKit::desktopWords("Tap one — we move on for you");
     }
 }
 
@@ -218,6 +220,7 @@ OnboardingFlowView::OnboardingFlowView(std::function<void(bool)> onFinish, QWidg
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
+    DesignKit::useKitScrollBars(m_scroll, DesignKit::ScrollBarBackdrop::gradient);
     column->addWidget(m_scroll, 1);
 
     // 5. Bottom

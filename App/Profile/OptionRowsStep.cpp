@@ -2,6 +2,7 @@
 
 #include "DesignKit/Color.h"
 #include "DesignKit/OnboardingGradient.h"
+#include "DesignKit/PlainLabel.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
 
@@ -64,14 +65,11 @@ void OptionRow::setSelected(bool selected) {
 
 void OptionRow::applyColors() {
     const bool selected = isChecked();
-    QPalette pal = m_label->palette();
-    pal.setColor(QPalette::WindowText, selected ? kOnWhite : QColor(Qt::white));
-    m_label->setPalette(pal);
+    DesignKit::setTextColour(m_label, selected ? kOnWhite : QColor(Qt::white));
     QColor detail = selected ? DesignKit::Color::textMuted.resolve(false) : QColor(Qt::white);
     if (!selected)
         detail.setAlphaF(0.85f);
-    pal.setColor(QPalette::WindowText, detail);
-    m_detail->setPalette(pal);
+    DesignKit::setTextColour(m_detail, detail);
     if (selected)
         m_check->setPixmap(DesignKit::Symbols::pixmap(QStringLiteral("checkmark"), QSize(18, 18),
                                                       DesignKit::OnboardingGradient::startColor(),

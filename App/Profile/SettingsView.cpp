@@ -23,6 +23,7 @@
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/PageWidth.h"
 #include "DesignKit/ScrollIntoView.h"
+#include "DesignKit/ScrollBars.h"
 #include "DesignKit/Tokens.h"
 #include "NetworkKit/APIError.h"
 #include "NetworkKit/UserProfileRecords.h"
@@ -203,6 +204,8 @@ SettingsView::SettingsView(QSettings* defaults, QWidget* parent) : QWidget(paren
     m_form->addStretch(1);
 
     scroll->setWidget(DesignKit::pageLayout(form, DesignKit::PageWidth::standard));
+
+    DesignKit::useKitScrollBars(scroll);
 
     connect(SettingsAccount::shared(), &SettingsAccount::changed, this, &SettingsView::buildProfileRows);
     render();

@@ -8,6 +8,7 @@
 #include "DesignKit/Haptics.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/PageWidth.h"
+#include "DesignKit/ScrollBars.h"
 #include "DesignKit/SearchField.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
@@ -104,6 +105,8 @@ UniversityPickerView::UniversityPickerView(OnSaved onSaved, QWidget* parent)
     column->addStretch(1);
 
     scroll->setWidget(DesignKit::pageLayout(form, DesignKit::PageWidth::standard));
+
+    DesignKit::useKitScrollBars(scroll);
     setFocusProxy(m_field);
     render();
 }

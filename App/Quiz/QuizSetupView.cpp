@@ -7,6 +7,7 @@
 #include "App/Shell/BackendClient.h"
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/DesktopWords.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/InlineErrorView.h"
 #include "DesignKit/PageWidth.h"
@@ -123,7 +124,7 @@ void QuizSetupView::build() {
         lines->setSpacing(8);
         lines->addWidget(plainLabel(tr("No courses yet"), textStyle(TextStyle::headline), box));
         auto* hint =
-            plainLabel(tr("Upload a syllabus or lecture notes from the Library tab to start studying."),
+            plainLabel(DesignKit::desktopWords(tr("Upload a syllabus or lecture notes from the Library tab to start studying.")),
                        textStyle(TextStyle::footnote), box);
         hint->setWordWrap(true);
         hint->setObjectName(QStringLiteral("secondaryText"));

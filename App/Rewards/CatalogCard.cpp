@@ -33,10 +33,7 @@ QLabel* textLabel(const QString& text, const QFont& font, QWidget* parent) {
 }
 
 void tint(QWidget* w, const QColor& colour) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, colour);
-    p.setColor(QPalette::ButtonText, colour);
-    w->setPalette(p);
+    DesignKit::setTextColour(w, colour);
 }
 
 bool belowLevel(const RewardCatalogItem& reward, qint64 userLevel) {

@@ -5,8 +5,11 @@
 #include "App/Shell/ActivitySpinner.h"
 #include "App/Shell/BackendClient.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/DesktopWords.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/PageWidth.h"
+#include "DesignKit/PlainLabel.h"
+#include "DesignKit/ScrollBars.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
 
@@ -32,9 +35,7 @@ std::optional<std::chrono::milliseconds>& resetOverride() {
 }
 
 void setSecondary(QLabel* label) {
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, DesignKit::Color::secondaryForeground(label->palette()));
-    label->setPalette(pal);
+    DesignKit::setTextColour(label, DesignKit::Color::secondaryForeground(label->palette()));
 }
 
 // The code row: "Your code", the code itself and the copy icon; the whole row is the button.
@@ -130,9 +131,7 @@ InviteFriendsView::InviteFriendsView(QWidget* parent) : QWidget(parent) {
     mono.setPointSizeF(DesignKit::AppFont::textStyle(DesignKit::TextStyle::body).pointSizeF());
     mono.setWeight(QFont::DemiBold);
     m_codeText->setFont(mono);
-    QPalette codePal = m_codeText->palette();
-    codePal.setColor(QPalette::WindowText, DesignKit::Color::brandPrimary(this));
-    m_codeText->setPalette(codePal);
+    DesignKit::setTextColour(m_codeText, DesignKit::Color::brandPrimary(this));
     codeLine->addWidget(m_codeText, 0, Qt::AlignVCenter);
     m_copyIcon = new QLabel(code);
     m_copyIcon->setObjectName(QStringLiteral("copyIcon"));
@@ -182,6 +181,8 @@ InviteFriendsView::InviteFriendsView(QWidget* parent) : QWidget(parent) {
     column->addStretch(1);
 
     scroll->setWidget(DesignKit::pageLayout(form, DesignKit::PageWidth::standard));
+
+    DesignKit::useKitScrollBars(scroll);
     render();
 }
 
@@ -319,12 +320,9 @@ void InviteFriendsView::render() {
     m_statsSection->setHidden(!m_stats);
     if (m_stats) {
         m_codeText->setText(m_stats->referralCode);
-        QPalette codePal = m_codeText->palette();
-        codePal.setColor(QPalette::WindowText, DesignKit::Color::brandPrimary(this));
-        codePal.setColor(QPalette::Text, DesignKit::Color::brandPrimary(this));
-        m_codeText->setPalette(codePal);
+        DesignKit::setTextColour(m_codeText, DesignKit::Color::brandPrimary(this));
         m_code->setAccessibleName(tr("Your referral code, ") + spokenCode(m_stats->referralCode) +
-                                  tr(". Double tap to copy."));
+                                  DesignKit::desktopWords(tr(". Double tap to copy.")));
         if (m_statsSection->rows().isEmpty()) {
             m_statsSection->addRow(statRow(tr("Invites sent"), m_stats->totalReferralsSent));
             m_statsSection->addRow(statRow(tr("Joined"), m_stats->signedUpReferrals));

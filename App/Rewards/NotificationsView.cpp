@@ -12,6 +12,7 @@
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/PageWidth.h"
 #include "DesignKit/RefreshControl.h"
+#include "DesignKit/ScrollBars.h"
 #include "DesignKit/Skeleton.h"
 #include "DesignKit/Tokens.h"
 
@@ -104,6 +105,7 @@ NotificationsView::NotificationsView(QWidget* parent) : QWidget(parent) {
     m_listPage->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_listPage->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_listPage->setWidget(DesignKit::pageLayout(rows, DesignKit::PageWidth::standard));
+    DesignKit::useKitScrollBars(m_listPage);
 
     m_states->addWidget(m_loadingPage);
     m_states->addWidget(m_errorPage);

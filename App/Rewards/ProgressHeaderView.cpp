@@ -3,6 +3,7 @@
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/Card.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/PlainLabel.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
 
@@ -74,9 +75,7 @@ QString css(const QColor& c) {
 }
 
 void tint(QLabel* label, const QColor& colour) {
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, colour);
-    label->setPalette(p);
+    DesignKit::setTextColour(label, colour);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Card.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/DesktopWords.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/LayoutButton.h"
 #include "DesignKit/PlainLabel.h"
@@ -479,7 +480,7 @@ QWidget* RewardCard::mnemonicSection() {
         tintText(label, secondaryOf);
         column->addWidget(label);
     }
-    auto* more = textLabel(tr("Tap to expand"), textStyle(TextStyle::caption2, QFont::Medium), preview);
+    auto* more = textLabel(DesignKit::desktopWords(tr("Tap to expand")), textStyle(TextStyle::caption2, QFont::Medium), preview);
     more->setObjectName(QStringLiteral("tapToExpand"));
     tintText(more, [](const QWidget* w) { return DesignKit::Color::brandSecondary(w); });
     column->addWidget(more);
@@ -562,9 +563,7 @@ void RewardCard::tintText(QLabel* label, std::function<QColor(const QWidget*)> c
     m_recolour.append([this, label = QPointer<QLabel>(label), colour = std::move(colour)] {
         if (!label)
             return;
-        QPalette p = label->palette();
-        p.setColor(QPalette::WindowText, colour(this));
-        label->setPalette(p);
+        DesignKit::setTextColour(label, colour(this));
     });
 }
 

@@ -80,9 +80,7 @@ protected:
 };
 
 void tint(QLabel* label, const QColor& colour) {
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, colour);
-    label->setPalette(p);
+    DesignKit::setTextColour(label, colour);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "App/Profile/OnboardingFlowModel.h"
 #include "App/Profile/OnboardingFlowView.h"
 #include "App/Shell/BackendClient.h"
+#include "App/Shell/KestrovaMacCommands.h"
 #include "App/Shell/LoadingView.h"
 #include "App/Shell/MacUpdateBanner.h"
 #include "App/Shell/MacUpdateBannerModifier.h"
@@ -297,9 +298,12 @@ void ContentView::renderOnboarding() {
         m_onboardingCover->deleteLater();
         m_onboardingCover = nullptr;
     }
-    // While the cover is up, the shell under it takes no input, no focus and no section commands.
+    // While the cover is up, the shell under it takes no input, no focus and no section commands,
+    // and the menu bar's Go items say so.
     if (m_route == Route::shell && m_routed)
         m_routed->setEnabled(!m_onboardingCover);
+    if (window()->property(KestrovaMacCommands::kSectionsCoveredProperty).toBool() != bool(m_onboardingCover))
+        window()->setProperty(KestrovaMacCommands::kSectionsCoveredProperty, bool(m_onboardingCover));
     // The interests prompt is a sheet, offered once per resolution: however it closes (Skip, a
     // save, Escape), it is not offered again until the next one.
     if (inShell && m_showInterestsPrompt && !m_interestsSheet) {

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QEvent>
 #include "App/Shell/MakerWebsite.h"
 
 #include <QMainWindow>
@@ -91,6 +92,22 @@ KestrovaMacCommands::KestrovaMacCommands(QMainWindow* window, QUrl supportURL)
     });
 
     updateRefresh();
+    if (m_window)
+        m_window->installEventFilter(this);
+    updateGo();
+}
+
+bool KestrovaMacCommands::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_window && event->type() == QEvent::DynamicPropertyChange &&
+        static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == kSectionsCoveredProperty)
+        updateGo();
+    return QObject::eventFilter(watched, event);
+}
+
+void KestrovaMacCommands::updateGo() {
+    const bool covered = m_window && m_window->property(kSectionsCoveredProperty).toBool();
+    for (QAction* item : std::as_const(m_go))
+        item->setEnabled(!covered);
 }
 
 void KestrovaMacCommands::updateRefresh() {

@@ -56,8 +56,16 @@ public:
     // Re-reads the refresh action of the screen in front (done automatically on every change).
     void updateRefresh();
 
+    // The window property (a bool) that is true while a full-window cover hides the sections:
+    // the Go items are disabled meanwhile, as they would do nothing.
+    static constexpr auto kSectionsCoveredProperty = "kestrovaSectionsCovered";
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh();
+    void updateGo();
 
     QPointer<QWidget> m_window; // the window the menus belong to (read while it is torn down too)
     QUrl m_supportURL;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QLabel>
 #include <QMutex>
 #include <QPushButton>
@@ -71,6 +72,7 @@ NotificationSettingsWindow::NotificationSettingsWindow(StatusReader read, Status
 
     m_allow = new QCheckBox(tr("Allow notifications"), this);
     m_allow->setObjectName(QStringLiteral("allowNotifications"));
+    keepSwitchVisible();
     column->addWidget(m_allow);
 
     auto* note =
@@ -95,6 +97,23 @@ NotificationSettingsWindow::NotificationSettingsWindow(StatusReader read, Status
 void NotificationSettingsWindow::reload() {
     const QSignalBlocker block(m_allow);
     m_allow->setChecked(m_read && allows(m_read()));
+}
+
+void NotificationSettingsWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        keepSwitchVisible();
+}
+
+void NotificationSettingsWindow::keepSwitchVisible() {
+    // The stock check box outlines its box in a darker shade of the window colour, which on a dark
+    // window is black on near-black: the box disappears. Outline it from the text colour there.
+    const QPalette own = palette();
+    QPalette box = own;
+    if (own.color(QPalette::Window).lightness() < 128)
+        box.setColor(QPalette::Window, own.color(QPalette::WindowText));
+    if (m_allow->palette() != box)
+        m_allow->setPalette(box);
 }
 
 void NotificationSettingsWindow::showEvent(QShowEvent* event) {

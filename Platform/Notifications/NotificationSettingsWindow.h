@@ -32,8 +32,11 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void keepSwitchVisible();
+
     StatusReader m_read;
     StatusWriter m_write;
     QCheckBox* m_allow;

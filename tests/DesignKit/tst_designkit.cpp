@@ -5,10 +5,12 @@
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Card.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/DesktopWords.h"
 #include "DesignKit/ExternalLinks.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/InlineErrorView.h"
 #include "DesignKit/OnboardingGradient.h"
+#include "DesignKit/PlainLabel.h"
 #include "DesignKit/PageWidth.h"
 #include "DesignKit/ReducedMotion.h"
 #include "DesignKit/ShadowPainter.h"
@@ -16,6 +18,7 @@
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
 #include "support/FakeBackend.h"
+#include "support/PaintedPixels.h"
 
 #include <QAccessible>
 #include <QBuffer>
@@ -496,14 +499,99 @@ private Q_SLOTS:
         plain.adjustSize();
         QCOMPARE(plain.size(), QSize(232, 72)); // the shadow lies outside the widget
         QCOMPARE(plain.cardRect().size(), QSizeF(232, 72));
-        auto* effect = qobject_cast<RoundedShadowEffect*>(plain.graphicsEffect());
-        QVERIFY(effect);
-        QCOMPARE(effect->token(), Shadow::card());
+        RoundedShadow* cast = RoundedShadow::of(&plain);
+        QVERIFY(cast);
+        QCOMPARE(cast->token(), Shadow::card());
         QCOMPARE(plain.shadow(), Shadow::card());
         Card elevated(new QLabel(QStringLiteral("x")), 14, 14, true);
         QCOMPARE(elevated.shadow(), Shadow::elevated());
         const QMargins room = shadowMargins(Shadow::elevated());
         QVERIFY(room.bottom() > room.top()); // the shadow falls downwards
+    }
+
+    // The shadow is a sibling under the card that follows it; a card in a card nests no effect.
+    void shadowFollowsItsCard() {
+        QWidget page;
+        page.resize(400, 300);
+        auto* inner = new Card(new QLabel(QStringLiteral("Inner")), 8, 8, true);
+        auto* outer = new Card(inner, 16, 12, false, &page);
+        outer->setGeometry(40, 40, 300, 200);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        for (Card* c : {outer, inner}) {
+            RoundedShadow* shadow = RoundedShadow::of(c);
+            QVERIFY(shadow);
+            QVERIFY(!c->graphicsEffect());
+            QCOMPARE(shadow->parentWidget(), c->parentWidget());
+            QCOMPARE(shadow->geometry(), c->geometry().marginsAdded(shadowMargins(shadow->token())));
+            QVERIFY(shadow->isVisible());
+        }
+        outer->move(60, 50);
+        QCOMPARE(RoundedShadow::of(outer)->geometry(),
+                 outer->geometry().marginsAdded(shadowMargins(Shadow::card())));
+        // Painted under the card: just below its bottom edge the page darkens.
+        const QImage shot = kvtest::paintedImage(&page);
+        const QPoint below(outer->geometry().center().x(), outer->geometry().bottom() + 3);
+        QVERIFY(qGray(shot.pixel(below)) < 255);
+        outer->hide();
+        QVERIFY(!RoundedShadow::of(outer)->isVisible());
+        QPointer<RoundedShadow> gone = RoundedShadow::of(outer);
+        delete outer;
+        QVERIFY(!gone);
+    }
+
+    // A label paints with the role that matches the background it sits on: ButtonText inside a
+    // button, Text on a base. The colour helper reaches every one of them.
+    void textColourReachesEveryLabel_data() {
+        QTest::addColumn<QString>("host");
+        QTest::newRow("window") << "window";
+        QTest::newRow("button") << "button";
+        QTest::newRow("list") << "list";
+    }
+    void textColourReachesEveryLabel() {
+        QFETCH(QString, host);
+        QWidget window;
+        QWidget* parent = &window;
+        if (host == QLatin1String("button"))
+            parent = new QPushButton(&window);
+        else if (host == QLatin1String("list"))
+            parent = (new QListWidget(&window))->viewport();
+        parent->resize(200, 60);
+        auto* label = new QLabel(QStringLiteral("WWWW"), parent);
+        QFont big = label->font();
+        big.setPixelSize(30);
+        big.setBold(true);
+        label->setFont(big);
+        label->adjustSize();
+        const QColor tint(0xd0, 0x20, 0x90);
+        setTextColour(label, tint);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(kvtest::paintedPixelsNear(label, tint) > 20);
+    }
+
+    void desktopWordsReplaceTouchPhrases_data() {
+        QTest::addColumn<QString>("touch");
+        QTest::addColumn<QString>("desktop");
+        QTest::newRow("tap") << "Tap to expand" << "Click to expand";
+        QTest::newRow("double tap") << "Double tap to copy." << "Press Space to copy.";
+        QTest::newRow("swipe") << "Still processing. Swipe left to delete."
+                               << "Still processing. Press the Delete key or use the row's menu to delete.";
+        QTest::newRow("pull") << "Check back later or pull to refresh." << "Check back later or refresh (Ctrl+R).";
+        QTest::newRow("tab") << "Add a course from the Library tab first."
+                             << "Add a course from Library in the sidebar first.";
+        QTest::newRow("faq delete")
+            << "Open the document in your Library and choose Delete. Quizzes and flashcards made from it are "
+               "removed with it."
+            << "In your Library, select the document and press the Delete key, or choose Delete from its row's "
+               "menu. Quizzes and flashcards made from it are removed with it.";
+        QTest::newRow("other texts verbatim") << "Add to Calendar" << "Add to Calendar";
+        QTest::newRow("a tap inside a word") << "Tapestry" << "Tapestry";
+    }
+    void desktopWordsReplaceTouchPhrases() {
+        QFETCH(QString, touch);
+        QFETCH(QString, desktop);
+        QCOMPARE(desktopWords(touch), desktop);
     }
 
     void avatarShowsPictureOnlyFromTheWeb() {

@@ -8,6 +8,7 @@
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/ReducedMotion.h"
 #include "DesignKit/RefreshControl.h"
+#include "DesignKit/Scrim.h"
 #include "DesignKit/SearchField.h"
 #include "DesignKit/SegmentedControl.h"
 #include "DesignKit/Sheet.h"
@@ -462,6 +463,29 @@ private Q_SLOTS:
         busy->dismiss();
         QCOMPARE(busyDismissed.count(), 1);
         QVERIFY(!busy->isVisible());
+    }
+
+    // A sheet dims and blocks the window behind it, and sits inside it, centred.
+    void sheetDimsTheWindowBehindIt() {
+        Window w(new QWidget, {900, 600});
+        auto* content = new QWidget;
+        auto* tall = new QVBoxLayout(content);
+        tall->addSpacerItem(new QSpacerItem(500, 2000)); // would rather be taller than the window
+        auto* sheet = new Sheet(w.widget.get());
+        sheet->setContent(content);
+        sheet->present();
+        const QRect window(w.widget->mapToGlobal(QPoint(0, 0)), w.widget->size());
+        QVERIFY(window.contains(sheet->geometry()));
+        QVERIFY(qAbs(sheet->geometry().center().x() - window.center().x()) <= 1);
+        Scrim* scrim = Scrim::over(w.widget.get());
+        QVERIFY(scrim);
+        QVERIFY(scrim->isVisible());
+        QCOMPARE(scrim->geometry(), w.widget->rect());
+        QVERIFY(!scrim->testAttribute(Qt::WA_TransparentForMouseEvents));
+        w.widget->resize(1000, 700);
+        QCOMPARE(scrim->geometry(), w.widget->rect());
+        sheet->dismiss();
+        QVERIFY(!Scrim::over(w.widget.get()));
     }
 
     void sheetHoldingAStackGoesBackBeforeClosing() {

@@ -129,8 +129,8 @@ private slots:
                                     << "Sign in to generate vocabulary for this course.";
         QTest::newRow("not found")
             << 2 << "vocabulary"
-            << "We couldn't find this course on the server. Try reopening it from the Library "
-               "tab.";
+            << "We couldn't find this course on the server. Try reopening it from Library in the "
+               "sidebar.";
         QTest::newRow("rate limited")
             << 3 << "vocabulary"
             << "We're already preparing a lot of content for you. Try again in a few "

@@ -91,7 +91,7 @@ private slots:
         QCOMPARE(v->cardView()->displayedText(), QStringLiteral("Cell division"));
         QCOMPARE(v->cardView()->accessibleName(), QStringLiteral("Answer side"));
         QVERIFY(v->captionLabel()->isVisible());
-        QCOMPARE(v->captionLabel()->text(), QStringLiteral("Tap card to flip"));
+        QCOMPARE(v->captionLabel()->text(), QStringLiteral("Click the card or press Space to flip"));
         QVERIFY(!v->gradingBar()->isVisible());
 
         QTest::mouseClick(v->cardView(), Qt::LeftButton, {}, v->cardView()->rect().center());

@@ -116,7 +116,7 @@ private slots:
         QTRY_COMPARE(backend->requestsTo(kBootstrap).size(), 1);
         view.setDeckMode(Mode::byCourse);
         QTRY_VERIFY(view.noCoursesLabel()->isVisible());
-        QCOMPARE(view.noCoursesLabel()->text(), QStringLiteral("Add a course from the Library tab first."));
+        QCOMPARE(view.noCoursesLabel()->text(), QStringLiteral("Add a course from Library in the sidebar first."));
         QVERIFY(!view.startButton()->isEnabled());
         view.setDeckMode(Mode::dueFirst);
         QVERIFY(view.startButton()->isEnabled());
@@ -129,8 +129,8 @@ private slots:
         auto view = shownForm(started);
         QCOMPARE(view->errorMessage(),
                  std::optional<QString>(QStringLiteral("Couldn't load courses: Request failed (500). oops")));
-        QVERIFY(view->messageView() && view->messageView()->retryButton());
-        view->messageView()->retryButton()->click();
+        QVERIFY(view->errorView() && view->errorView()->retryButton());
+        view->errorView()->retryButton()->click();
         QTRY_COMPARE(view->courses().size(), 3);
         // Retry reloads the list only; the message stays until the next deck load.
         QCOMPARE(backend->requestsTo(kBootstrap).size(), 2);
@@ -255,6 +255,15 @@ private slots:
             QVERIFY2(view->errorMessage() && view->errorMessage()->startsWith(message),
                      qPrintable(view->errorMessage().value_or("(none)")));
         QCOMPARE(view->messageView() != nullptr, !message.isEmpty());
+        // Outcomes that are not failures read as information; a failure offers Retry only when
+        // Retry repeats the load that failed (a failed vocabulary build keeps Generate instead).
+        const bool information =
+            message.startsWith(QStringLiteral("No cards due")) || message.contains(QStringLiteral("started preparing"));
+        if (!message.isEmpty()) {
+            QCOMPARE(view->errorView() == nullptr, information);
+            if (!information)
+                QCOMPARE(view->errorView()->retryButton() != nullptr, !offer);
+        }
         QCOMPARE(started.count, title.isEmpty() ? 0 : 1);
         if (!title.isEmpty()) {
             QCOMPARE(started.title, title);

@@ -237,6 +237,12 @@ private slots:
         retry->click();
         QTRY_VERIFY(!view.errorMessage());
         QTRY_VERIFY(!view.isLoading());
+
+        // An outcome a reload would not repeat (a refused upload, a failed import) has no Retry.
+        view.setErrorMessage(QStringLiteral("That PDF is too large to process directly. Try scanning or "
+                                            "exporting fewer pages, or a smaller PDF."));
+        QVERIFY(view.findChild<QWidget*>("errorRow"));
+        QVERIFY(!view.findChild<QWidget*>("errorRow")->findChild<QPushButton*>());
     }
 
     // What goes wrong (or is still under way) while the library is empty shows above the empty

@@ -185,18 +185,18 @@ private slots:
         QTest::addColumn<QString>("hint");
         QTest::newRow("ready with type")
             << doc("Cells", std::nullopt, QStringLiteral("lecture_notes")) << false << "Cells, Lecture Notes"
-            << "Opens notes for this document. Swipe left to delete.";
+            << "Opens notes for this document. Press the Delete key or use the row's menu to delete.";
         QTest::newRow("ready without type") << doc("Cells") << false << "Cells"
-                                            << "Opens notes for this document. Swipe left to delete.";
+                                            << "Opens notes for this document. Press the Delete key or use the row's menu to delete.";
         QTest::newRow("processing") << doc("Cells", {}, {}, {}, QStringLiteral("queued")) << false
                                     << "Cells, processing"
-                                    << "Still processing. Swipe left to delete.";
+                                    << "Still processing. Press the Delete key or use the row's menu to delete.";
         QTest::newRow("slow") << doc("Cells", {}, {}, {}, QStringLiteral("processing")) << true
                               << "Cells, still processing"
-                              << "Still processing. Swipe left to delete.";
+                              << "Still processing. Press the Delete key or use the row's menu to delete.";
         QTest::newRow("failed") << doc("Cells", {}, {}, {}, QStringLiteral("error")) << false
                                 << "Cells, failed to process"
-                                << "Processing failed. Swipe left to delete, then try uploading again.";
+                                << "Processing failed. Press the Delete key or use the row's menu to delete it, then try uploading again.";
     }
     void rowAccessibility() {
         QFETCH(DocumentItem, document);
@@ -244,11 +244,17 @@ private slots:
             db.mimeTypeForName("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")));
 
         // The picker offers exactly these, the text family included.
+        // A readable first filter of the everyday extensions, then the whole list.
         const QStringList filters = DocumentPickerSheet::nameFilters(DocumentsView::supportedUploadTypes());
-        QVERIFY(filters.first().contains(QStringLiteral("*.pdf")));
-        QVERIFY(filters.first().contains(QStringLiteral("*.md")));
-        QVERIFY(filters.first().contains(QStringLiteral("*.pptx")));
+        QCOMPARE(filters.first(), QStringLiteral("Documents (*.pdf *.doc *.docx *.pptx *.rtf *.txt)"));
+        QVERIFY(filters.at(1).startsWith(QStringLiteral("Supported files (")));
+        QVERIFY(filters.at(1).contains(QStringLiteral("*.pdf")));
+        QVERIFY(filters.at(1).contains(QStringLiteral("*.md")));
+        QVERIFY(filters.at(1).contains(QStringLiteral("*.pptx")));
         QVERIFY(!filters.join(u' ').contains(QStringLiteral("*.jpg")));
+        // The picker shows them in this order.
+        DocumentPickerSheet picker(nullptr, DocumentsView::supportedUploadTypes(), {});
+        QCOMPARE(static_cast<QFileDialog&>(picker).nameFilters(), filters);
     }
 
     void pickerHandsOnTheFirstURLOnly() {

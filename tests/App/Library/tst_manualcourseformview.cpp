@@ -137,7 +137,7 @@ private slots:
             << Reply::json(QByteArray(R"({"course_id":"","document_id":"d1"})"))
             << Reply::json(QByteArray("{}")) << QStringList{}
             << QStringLiteral(
-                   "Your course was saved, but we couldn't start its study plan. Pull to refresh in a "
+                   "Your course was saved, but we couldn't start its study plan. Refresh (Ctrl+R) in a "
                    "moment — it may already be there.")
             << 0;
         QTest::newRow("document id when the course id is missing")

@@ -288,7 +288,7 @@ private slots:
         kvtest::runTask([&] { return view.createCourseFromRecognizedText(kSyllabusText, 3, true); });
         QCOMPARE(
             view.infoMessage(),
-            std::optional<QString>("your 3 photos is still processing. Pull down to refresh in a minute; "
+            std::optional<QString>("your 3 photos is still processing. Refresh (Ctrl+R) in a minute; "
                                    "there's no need to upload it again."));
         QCOMPARE(backend->requestsTo("/api/bootstrap").size(), 1 + 36);
         QVERIFY(!view.syllabusStatus());

@@ -197,7 +197,7 @@ private slots:
                  QStringList({"The Cell Membrane", "Congress of Vienna", "Study Skills", "Mitosis"}));
         QCOMPARE(sheet->coursePicker()->accessibleName(), QStringLiteral("Course, All courses"));
         QCOMPARE(sheet->coursePicker()->accessibleDescription(),
-                 QStringLiteral("Double tap to change the course."));
+                 QStringLiteral("Press Space to change the course."));
         QCOMPARE(sheet->documentPicker()->accessibleName(), QStringLiteral("Document, Select a document…"));
         QCOMPARE(sheet->typePicker()->accessibleName(), QStringLiteral("Mnemonic type, Any (auto-select)"));
         QCOMPARE(sheet->typePicker()->items(), QStringList({"Any (auto-select)", "Acronym", "Acrostic",
@@ -252,7 +252,7 @@ private slots:
         QVERIFY(!sheet->courseSection()->isVisible());
         QVERIFY(sheet->emptyRow()->isVisible());
         QCOMPARE(sheet->emptyRow()->text(),
-                 QStringLiteral("No documents found. Upload a document in the Library tab first."));
+                 QStringLiteral("No documents found. Upload a document in Library in the sidebar first."));
         QVERIFY(!sheet->errorLine()->isVisible());
     }
 
@@ -276,7 +276,7 @@ private slots:
         QCOMPARE(sheet->errorLine()->textFormat(), Qt::PlainText);
         QVERIFY(sheet->emptyRow()->isVisible());
         QCOMPARE(sheet->emptyRow()->text(),
-                 QStringLiteral("No documents found. Upload a document in the Library tab first."));
+                 QStringLiteral("No documents found. Upload a document in Library in the sidebar first."));
     }
 
     // ---- pickers ------------------------------------------------------------------------------
@@ -449,7 +449,7 @@ private slots:
         QCOMPARE(sheet->resultContent()->content(), QStringLiteral("OIL RIG"));
         QCOMPARE(sheet->resultCard()->accessibleName(), QStringLiteral("Acronym mnemonic"));
         QCOMPARE(sheet->resultCard()->accessibleDescription(),
-                 QStringLiteral("Double tap to expand the full mnemonic."));
+                 QStringLiteral("Press Space to expand the full mnemonic."));
         QVERIFY(sheet->resultExplanation() && sheet->resultExplanation()->isVisible());
 
         // "Try another": the form with every choice as it was; the next result is announced again.

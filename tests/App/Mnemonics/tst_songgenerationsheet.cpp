@@ -288,7 +288,7 @@ private slots:
         QCOMPARE(sheet->documentMenuButton()->accessibleName(),
                  QStringLiteral("Document, Select a document…"));
         QCOMPARE(sheet->documentMenuButton()->accessibleDescription(),
-                 QStringLiteral("Double tap to choose a document."));
+                 QStringLiteral("Press Space to choose a document."));
         QCOMPARE(menuTexts(sheet->documentMenuButton()),
                  QStringList({"The Congress of Vienna", "The Cell Membrane", "Loose notes"}));
         QCOMPARE(sheet->genreMenuButton()->accessibleName(), QStringLiteral("Genre, Pop"));
@@ -348,12 +348,12 @@ private slots:
                                    << QString();
         QTest::newRow("no documents")
             << json(QJsonObject{{"courses", QJsonArray{}}, {"documents", QJsonArray{}}}, 200, 150)
-            << QStringList{} << "No documents found. Upload a document in the Library tab first."
+            << QStringList{} << "No documents found. Upload a document in Library in the sidebar first."
             << QString();
         Reply failed = Reply::json(QByteArray(R"({"detail":"boom"})"), 500);
         failed.delayMs = 150;
         QTest::newRow("failure")
-            << failed << QStringList{} << "No documents found. Upload a document in the Library tab first."
+            << failed << QStringList{} << "No documents found. Upload a document in Library in the sidebar first."
             << R"(Couldn't load your documents: Request failed (500). {"detail":"boom"})";
     }
     void loading() {
@@ -454,7 +454,7 @@ private slots:
         QCOMPARE(sheet->resultView()->findChild<QLabel*>("resultMessage")->text(),
                  QStringLiteral(
                      "We're setting your notes to music. The finished track will appear under My Rewards "
-                     "in a minute or two — pull to refresh there."));
+                     "in a minute or two — refresh there with Ctrl+R."));
     }
 
     void failures_data() {

@@ -307,8 +307,9 @@ private slots:
         QCOMPARE(heart ? heart->accessibleName() : QString(), likes);
         QCOMPARE(bool(face->findChild<QWidget*>(QStringLiteral("mnemonicGuide"))), guide);
         QCOMPARE(bool(face->findChild<TrendBlock*>()), trend);
+        // Only the guide's fallback text is rich text, which the block builds from escaped pieces.
         for (QLabel* label : face->findChildren<QLabel*>())
-            if (!label->text().isEmpty())
+            if (!label->text().isEmpty() && label->objectName() != QLatin1String("mnemonicGuideText"))
                 QCOMPARE(label->textFormat(), Qt::PlainText);
 
         auto* link = face->findChild<VideoLinkButton*>();
@@ -494,7 +495,7 @@ private slots:
         auto* empty = v->findChild<DesignKit::EmptyStateView*>();
         QVERIFY(empty);
         QCOMPARE(empty->title(), QStringLiteral("Nothing to study right now."));
-        QCOMPARE(empty->message(), QStringLiteral("Check back later or pull to refresh."));
+        QCOMPARE(empty->message(), QStringLiteral("Check back later or refresh (Ctrl+R)."));
         QCOMPARE(empty->systemImage(), QStringLiteral("sparkles"));
         QVERIFY(!v->listenButton()->isVisible());
         QVERIFY(v->refreshControl()->trigger());

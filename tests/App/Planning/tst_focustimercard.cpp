@@ -45,41 +45,41 @@ private slots:
             << QByteArray(R"({"phase":"work","completedWorkIntervals":0,"endsAt":+90})")
             << "timer.circle.fill"
             << "Focus"
-            << "Tap to open"
+            << "Click to open"
             << "01:30"
             << "Focus, 01:30 remaining" << false;
         QTest::newRow("running short break")
             << QByteArray(R"({"phase":"shortBreak","completedWorkIntervals":1,"endsAt":+299})")
             << "timer.circle.fill"
             << "Short break"
-            << "Tap to open"
+            << "Click to open"
             << "04:59"
             << "Short break, 04:59 remaining" << true;
         QTest::newRow("paused short break")
             << QByteArray(R"({"phase":"shortBreak","completedWorkIntervals":1,"pausedRemaining":200})")
             << "timer"
             << "Short break — paused"
-            << "Tap to open"
+            << "Click to open"
             << ""
             << "Focus timer, not running" << true;
         QTest::newRow("neither time")
             << QByteArray(R"({"phase":"longBreak","completedWorkIntervals":4})") << "timer"
             << "Long break"
-            << "Tap to open"
+            << "Click to open"
             << ""
             << "Focus timer, not running" << true;
         QTest::newRow("ended while away")
             << QByteArray(R"({"phase":"longBreak","completedWorkIntervals":4,"endsAt":-30})")
             << "timer.circle.fill"
             << "Long break"
-            << "Tap to open"
+            << "Click to open"
             << "00:00"
             << "Long break, 00:00 remaining" << true;
         QTest::newRow("over an hour")
             << QByteArray(R"({"phase":"work","completedWorkIntervals":0,"endsAt":+5400})")
             << "timer.circle.fill"
             << "Focus"
-            << "Tap to open"
+            << "Click to open"
             << "1:30:00"
             << "Focus, 1:30:00 remaining" << false;
         QTest::newRow("unreadable") << QByteArray(R"({"phase":"Work","completedWorkIntervals":0})") << "timer"

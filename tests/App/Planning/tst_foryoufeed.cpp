@@ -381,7 +381,8 @@ private slots:
         for (QLabel* l : empty->findChildren<QLabel*>())
             texts << l->text();
         QVERIFY(texts.contains(QString::fromUtf8(ForYouFeedView::kEmptyTitle)));
-        QVERIFY(texts.contains(QString::fromUtf8(ForYouFeedView::kEmptyMessage)));
+        QVERIFY(texts.contains(QStringLiteral(
+            "Upload study material or add a course, then refresh (Ctrl+R) to see personalized cards.")));
 
         // Coming back with no cards loads again; a failure shows with Retry.
         backend->on("GET", kFeedPath, Reply::json(QByteArray(R"({"detail":"Feed is resting"})"), 503));

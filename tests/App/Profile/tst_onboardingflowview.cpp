@@ -13,6 +13,7 @@
 #include "DesignKit/ReducedMotion.h"
 #include "DesignKit/Tokens.h"
 #include "support/FakeBackend.h"
+#include "support/PaintedPixels.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -134,7 +135,7 @@ private slots:
         view->model()->setAdvanceDelay(40ms);
         view->show();
         view->model()->go(OnboardingStep(step));
-        QCOMPARE(view->hintLabel()->text(), QStringLiteral("Tap one — we move on for you"));
+        QCOMPARE(view->hintLabel()->text(), QStringLiteral("Click one — we move on for you"));
         QVERIFY(!view->primaryButton()->isEnabled());
         QCOMPARE(OnGradientButtonStyle::opacity(view->primaryButton()), 0.5);
         auto* rows = view->stepContent()->findChild<OptionRowsStep*>();
@@ -184,6 +185,54 @@ private slots:
         QCOMPARE(rows->row(QStringLiteral("steady"))->option().label, QStringLiteral("3 to 8 hours"));
         for (const QString id : {"light", "deep", "full"})
             QVERIFY(!rows->row(id)->isSelected());
+    }
+
+    // A picked row is a white card: its texts must paint dark on it, whatever colour the backdrop
+    // hands to the labels inside a button.
+    void pickedRowPaintsItsTextsDark_data() {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("level") << int(OnboardingStep::level) << QStringLiteral("Graduate");
+        QTest::newRow("goals") << int(OnboardingStep::goals) << QStringLiteral("Pass exams");
+        QTest::newRow("time") << int(OnboardingStep::time) << QStringLiteral("steady");
+        QTest::newRow("style") << int(OnboardingStep::style) << QStringLiteral("visual");
+    }
+    void pickedRowPaintsItsTextsDark() {
+        QFETCH(int, step);
+        QFETCH(QString, value);
+        auto log = std::make_shared<SaveLog>();
+        auto view = makeView(log);
+        OnboardingFlowModel* m = view->model();
+        m->setLevel(QStringLiteral("Graduate"), false);
+        m->toggleGoal(QStringLiteral("Pass exams"), false);
+        m->setHours(OnboardingHoursBand::all().at(1), false);
+        m->setStyle(QStringLiteral("visual"), false);
+        m->go(OnboardingStep(step));
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        OptionRow* row = view->stepContent()->findChild<OptionRowsStep*>()->row(value);
+        QVERIFY(row->isSelected());
+        const QList<QLabel*> texts = row->findChildren<QLabel*>();
+        QLabel* title = nullptr;
+        QLabel* detail = nullptr;
+        for (QLabel* l : texts) {
+            if (l->text() == row->option().label)
+                title = l;
+            else if (l->text() == row->option().detail && !l->text().isEmpty())
+                detail = l;
+        }
+        QVERIFY(title);
+        QVERIFY2(kvtest::paintedPixelsNear(title, QColor(0x1c, 0x1c, 0x1e)) > 10, "the picked title is unreadable");
+        if (detail)
+            QVERIFY(kvtest::paintedPixelsNear(detail, DesignKit::Color::textMuted.resolve(false)) > 10);
+        // An unpicked row keeps white texts on the backdrop.
+        for (OptionRow* other : view->stepContent()->findChildren<OptionRow*>())
+            if (!other->isSelected()) {
+                for (QLabel* l : other->findChildren<QLabel*>())
+                    if (l->text() == other->option().label)
+                        QVERIFY(kvtest::paintedPixelsNear(l, Qt::white, Qt::black, 8) > 10);
+                break;
+            }
     }
 
     void chipsBelongToTheirCategory() {

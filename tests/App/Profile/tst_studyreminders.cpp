@@ -2,6 +2,7 @@
 // refused, editing the times, switching off, scheduling failures, a switch-off racing a pending
 // permission request, and coming back from the notification settings page.
 #include "App/Profile/StudyRemindersSection.h"
+#include "DesignKit/Color.h"
 #include "Platform/Async.h"
 #include "Platform/Notifications/AppSettingsPage.h"
 #include "Platform/Notifications/NotificationSettingsWindow.h"
@@ -9,6 +10,7 @@
 #include "PushKit/NotificationManager.h"
 #include "PushKit/StudyReminderPreferencesStore.h"
 #include "support/FakeBackend.h"
+#include "support/PaintedPixels.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStyleOptionButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimeEdit>
@@ -240,6 +243,32 @@ private slots:
         QTRY_VERIFY(!section.deniedNote()->isVisibleTo(&section));
         QVERIFY(section.enabledSwitch()->isEnabled());
         QVERIFY(!section.enabledSwitch()->isChecked());
+    }
+
+    // The stand-in window's switch stays visible on a dark window: its box stands out.
+    void settingsWindowSwitchShowsInTheDark_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void settingsWindowSwitchShowsInTheDark() {
+        QFETCH(bool, dark);
+        kv::NotificationSettingsWindow window([] { return kv::AuthorizationStatus::Denied; },
+                                              [](kv::AuthorizationStatus) {});
+        window.setPalette(DesignKit::appPalette(dark));
+        window.show();
+        QCheckBox* box = window.allowSwitch();
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        const QColor backdrop = window.palette().color(QPalette::Window);
+        const QImage painted = kvtest::paintedImage(box, backdrop);
+        int contrasting = 0;
+        for (int y = indicator.top(); y <= indicator.bottom(); ++y)
+            for (int x = indicator.left(); x <= indicator.right(); ++x)
+                if (qAbs(qGray(painted.pixel(x, y)) - qGray(backdrop.rgb())) > 40)
+                    ++contrasting;
+        QVERIFY2(contrasting > indicator.width(), qPrintable(QString::number(contrasting)));
     }
 
     void undecodableStoredPreferencesGiveTheDefaults() {

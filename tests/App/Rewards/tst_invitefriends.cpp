@@ -10,6 +10,7 @@
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/ReducedMotion.h"
 #include "support/FakeBackend.h"
+#include "support/PaintedPixels.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -91,7 +92,7 @@ private slots:
         QCOMPARE(h.view->codeButton()->findChild<QLabel*>(QStringLiteral("codeText"))->text(),
                  QStringLiteral("KVAB12"));
         QCOMPARE(h.view->codeButton()->accessibleName(),
-                 QStringLiteral("Your referral code, K V A B 1 2. Double tap to copy."));
+                 QStringLiteral("Your referral code, K V A B 1 2. Press Space to copy."));
         QCOMPARE(h.view->statValue(QStringLiteral("Invites sent")), QStringLiteral("5"));
         QCOMPARE(h.view->statValue(QStringLiteral("Joined")), QStringLiteral("3"));
         QVERIFY(!h.view->loadingRow());
@@ -105,6 +106,15 @@ private slots:
         h.view = new InviteFriendsView;
         h.stack->push(h.view);
         QTRY_COMPARE(m_backend->requestsTo(kStats).size(), 2);
+    }
+
+    // The code sits inside the copy button, where a label paints with the button's text role.
+    void codePaintsInTheTint() {
+        Host h;
+        QTRY_VERIFY(h.view->stats());
+        auto* code = h.view->codeButton()->findChild<QLabel*>(QStringLiteral("codeText"));
+        QVERIFY(kvtest::paintedPixelsNear(code, DesignKit::Color::brandPrimary(code)) > 10);
+        QCOMPARE(kvtest::paintedPixelsNear(code, Qt::black, Qt::white, 60), 0);
     }
 
     void aFailureRetriesOnTheNextAppearance() {
@@ -210,7 +220,7 @@ private slots:
         QCOMPARE(h.view->statValue(QStringLiteral("Invites sent")), QStringLiteral("0"));
         QCOMPARE(h.view->statValue(QStringLiteral("Joined")), QStringLiteral("0"));
         QCOMPARE(h.view->codeButton()->accessibleName(),
-                 QStringLiteral("Your referral code, . Double tap to copy."));
+                 QStringLiteral("Your referral code, . Press Space to copy."));
     }
 
     void gallery() {

@@ -24,6 +24,7 @@
 #include "DesignKit/SegmentedControl.h"
 #include "DesignKit/Toast.h"
 #include "support/FakeBackend.h"
+#include "support/PaintedPixels.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -528,6 +529,17 @@ private slots:
         QCOMPARE(card.actionButton()->accessibleName(), QStringLiteral("OIL RIG"));
         QVERIFY(card.visibleTexts().contains("<i>as stored</i>"));
         QVERIFY(card.visibleTexts().contains("Acronym"));
+        // The explanation and the hint paint in their own colours inside the preview button.
+        card.resize(480, 400);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        auto* explanation = card.findChild<QLabel*>("mnemonicExplanation");
+        QVERIFY(kvtest::paintedPixelsNear(explanation, DesignKit::Color::secondaryForeground(card.palette())) > 10);
+        QCOMPARE(kvtest::paintedPixelsNear(explanation, card.palette().color(QPalette::ButtonText), Qt::white, 8),
+                 0);
+        auto* more = card.findChild<QLabel*>("tapToExpand");
+        // Small text: few of its pixels carry the full colour.
+        QVERIFY(kvtest::paintedPixelsNear(more, DesignKit::Color::brandSecondary(&card), Qt::white, 60) > 10);
         card.actionButton()->click();
         QCOMPARE(details, 1);
         QCOMPARE(haptics, QList{DesignKit::HapticFeedback::impact(DesignKit::HapticImpactStyle::light)});

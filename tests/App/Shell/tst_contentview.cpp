@@ -22,6 +22,7 @@
 #include "support/FakeBackend.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
@@ -408,6 +409,10 @@ private slots:
         QVERIFY(shell);
         QTRY_VERIFY(view->onboardingCover() != nullptr);
         QVERIFY(!shell->isEnabled());
+        // The Go items, which could do nothing now, are disabled.
+        auto* commands = window.findChild<KestrovaMacCommands*>();
+        for (QAction* item : commands->goActions())
+            QVERIFY(!item->isEnabled());
 
         QTest::keyClick(&window, Qt::Key_5, Qt::ControlModifier); // Go ▸ Library
         SectionBus::postSelectSection(3);
@@ -425,6 +430,8 @@ private slots:
         view->finishOnboarding(false);
         QTRY_VERIFY(view->onboardingCover() == nullptr);
         QVERIFY(shell->isEnabled());
+        for (QAction* item : commands->goActions())
+            QVERIFY(item->isEnabled());
         QTest::keyClick(&window, Qt::Key_5, Qt::ControlModifier);
         QTRY_COMPARE(shell->selectedTab(), RootTab::library);
         SectionBus::postOpenSettings();

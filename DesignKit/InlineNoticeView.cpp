@@ -1,0 +1,61 @@
+#include "DesignKit/InlineNoticeView.h"
+
+#include "DesignKit/Color.h"
+#include "DesignKit/Symbols.h"
+#include "DesignKit/Tokens.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace DesignKit {
+
+InlineNoticeView::InlineNoticeView(const QString& message, QWidget* parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* row = new QHBoxLayout(this);
+    const int pad = int(Spacing::md);
+    row->setContentsMargins(pad, pad, pad, pad);
+    row->setSpacing(int(Spacing::sm));
+
+    m_symbol = new QLabel(this);
+    m_symbol->setFixedSize(18, 18);
+    row->addWidget(m_symbol, 0, Qt::AlignTop);
+
+    m_message = new QLabel(message, this);
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setFont(AppFont::footnote());
+    m_message->setWordWrap(true);
+    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    row->addWidget(m_message, 1);
+    setAccessibleName(message);
+    refreshColours();
+}
+
+QString InlineNoticeView::message() const {
+    return m_message->text();
+}
+
+void InlineNoticeView::refreshColours() {
+    m_symbol->setPixmap(Symbols::pixmap(QStringLiteral("info.circle"), QSize(18, 18), Color::brandPrimary(this),
+                                        devicePixelRatioF()));
+}
+
+void InlineNoticeView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor tint = Color::brandPrimary(this);
+    tint.setAlphaF(0.08f);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), Radius::md, Radius::md);
+    p.fillPath(path, tint);
+}
+
+void InlineNoticeView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        refreshColours();
+}
+
+} // namespace DesignKit

@@ -1,0 +1,30 @@
+#pragma once
+// The kit's scroll bars: slim, without arrow buttons, a rounded handle on no track, lying over the
+// content at the scroll area's edge, so the content never narrows when a bar appears. Every page's
+// scroll area uses them (PageView gives them to the scroll area it holds).
+#include "DesignKit/PageWidth.h"
+
+class QAbstractScrollArea;
+class QScrollArea;
+class QScrollBar;
+class QStyle;
+
+namespace DesignKit {
+
+enum class ScrollBarBackdrop : bool { page, gradient };
+
+// Gives both bars of `area` the kit's look; `gradient` for an area over the onboarding gradient
+// (a white handle).
+void useKitScrollBars(QAbstractScrollArea* area, ScrollBarBackdrop backdrop = ScrollBarBackdrop::page);
+
+// The style the kit's bars are drawn with (shared, owned by the application).
+QStyle* kitScrollBarStyle(ScrollBarBackdrop backdrop);
+
+// Keeps the content of `area` (now and whatever is set later) at most `width` wide, centred at the
+// top, so the area itself can span the window with its bar at the window's edge.
+void centreScrollContent(QScrollArea* area, PageWidth width);
+
+// The bar's thickness, which it also overlaps the content by.
+inline constexpr int kScrollBarExtent = 10;
+
+} // namespace DesignKit
