@@ -257,7 +257,7 @@ private slots:
             << "drop" << "That file type isn't supported. Try a PDF, Word, PowerPoint, or text file." << true;
         QTest::newRow("a course still being made")
             << "wait"
-            << "your photo is still processing. Pull down to refresh in a minute; there's no need to upload "
+            << "your photo is still processing. Refresh (Ctrl+R) in a minute; there's no need to upload "
                "it again."
             << false;
     }
@@ -284,8 +284,8 @@ private slots:
         QVERIFY2(shown.contains(text), qPrintable(shown.join(u'|')));
         QWidget* row = view.findChild<QWidget*>(isError ? "errorRow" : "infoRow");
         QVERIFY(row && row->isVisibleTo(&view));
-        if (isError)
-            QVERIFY(row->findChild<QPushButton*>()); // Retry
+        // Reloading the list would not repeat a failed upload or a refused drop: no Retry.
+        QVERIFY(!row->findChild<QPushButton*>());
     }
 
     // A newer outcome replaces the older notice: a failed reload, then a course made by hand.
