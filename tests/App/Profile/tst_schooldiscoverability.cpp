@@ -188,6 +188,8 @@ private slots:
         auto* picker = qobject_cast<UniversityPickerView*>(h.stack->top());
         QVERIFY(picker);
         QTRY_COMPARE(picker->resultRows().size(), 1);
+        // The stack takes no clicks while the picker slides in.
+        QTRY_VERIFY(!h.stack->isAnimating());
         QTest::mouseClick(picker->resultRows().first(), Qt::LeftButton);
         QTRY_COMPARE(h.stack->depth(), 1);
         QTRY_VERIFY(!h.section->linkRow());
