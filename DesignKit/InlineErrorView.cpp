@@ -3,13 +3,12 @@
 #include "DesignKit/Color.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/Symbols.h"
+#include "DesignKit/TintedPanel.h"
 #include "DesignKit/Tokens.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -70,13 +69,7 @@ void InlineErrorView::refreshColours() {
 }
 
 void InlineErrorView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor tint = Color::danger(this);
-    tint.setAlphaF(0.08f);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), Radius::md, Radius::md);
-    p.fillPath(path, tint);
+    paintTintedPanel(this, Color::danger(this));
 }
 
 void InlineErrorView::changeEvent(QEvent* event) {

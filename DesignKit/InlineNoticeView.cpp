@@ -2,13 +2,12 @@
 
 #include "DesignKit/Color.h"
 #include "DesignKit/Symbols.h"
+#include "DesignKit/TintedPanel.h"
 #include "DesignKit/Tokens.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 
 namespace DesignKit {
 
@@ -43,13 +42,7 @@ void InlineNoticeView::refreshColours() {
 }
 
 void InlineNoticeView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor tint = Color::brandPrimary(this);
-    tint.setAlphaF(0.08f);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), Radius::md, Radius::md);
-    p.fillPath(path, tint);
+    paintTintedPanel(this, Color::brandPrimary(this));
 }
 
 void InlineNoticeView::changeEvent(QEvent* event) {
