@@ -119,6 +119,17 @@ class TestDocumentsView : public QObject {
         kvtest::runTask([&] { return view.loadLibrary(); });
     }
 
+    // "Upload reading or notes", then `path` chosen and accepted in the real file chooser.
+    static void pickThroughTheChooser(DocumentsView& view, const QString& path,
+                                      QPointer<DocumentPickerSheet>& picker) {
+        view.addMenu()->actions().constLast()->trigger();
+        picker = view.pickerSheet();
+        QVERIFY(picker);
+        QTRY_VERIFY(picker->isVisible());
+        picker->selectFile(path);
+        QMetaObject::invokeMethod(picker.data(), "accept");
+    }
+
 private slots:
     void initTestCase() { QVERIFY(dir.isValid()); }
 
@@ -686,12 +697,10 @@ private slots:
         DocumentsView view;
         view.show();
         const QString path = writeFile(QStringLiteral("picked.pdf"), "%PDF-1.4");
-        view.addMenu()->actions().constLast()->trigger(); // "Upload reading or notes"
-        QPointer<DocumentPickerSheet> picker = view.pickerSheet();
-        QVERIFY(picker);
-        QTRY_VERIFY(picker->isVisible());
-        picker->selectFile(path);
-        QMetaObject::invokeMethod(picker.data(), "accept");
+        QPointer<DocumentPickerSheet> picker;
+        pickThroughTheChooser(view, path, picker);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(view.pendingUpload(), std::optional(PendingUpload{QUrl::fromLocalFile(path)}));
         QTRY_VERIFY(picker.isNull());
         QVERIFY(!view.showPicker());
@@ -724,12 +733,10 @@ private slots:
         QTRY_VERIFY(!view.isLoading());
         backend->clearRequests();
         const QString path = writeFile(name, bytes);
-        view.addMenu()->actions().constLast()->trigger(); // "Upload reading or notes"
-        QPointer<DocumentPickerSheet> picker = view.pickerSheet();
-        QVERIFY(picker);
-        QTRY_VERIFY(picker->isVisible());
-        picker->selectFile(path);
-        QMetaObject::invokeMethod(picker.data(), "accept");
+        QPointer<DocumentPickerSheet> picker;
+        pickThroughTheChooser(view, path, picker);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY(picker.isNull());
         QVERIFY(!view.pendingUpload());
         QVERIFY(!view.destinationSheet());

@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "support/RecordingUrlOpener.h"
+
 using kvtest::FakeBackend;
 using kvtest::Reply;
 
@@ -33,16 +35,7 @@ const QString kIssue = QStringLiteral("/api/calendar/feed/issue");
 const QString kRevoke = QStringLiteral("/api/calendar/feed/revoke");
 const QString kNote = QStringLiteral("Calendars refresh every few hours.");
 
-class FakeOpener : public kv::UrlOpener {
-public:
-    QList<QUrl> opened;
-    bool accept = true;
-    void open(const QUrl& url, Completion done) override {
-        opened.append(url);
-        const bool answer = accept;
-        QTimer::singleShot(0, [done, answer] { done(answer); });
-    }
-};
+using FakeOpener = kvtest::RecordingUrlOpener;
 
 Reply feedReply(const QString& token, std::optional<QString> note = kNote, int delay = 0) {
     QJsonObject o{{"webcal_url", "webcal://cal.example.org/calendar/" + token + ".ics"},

@@ -30,6 +30,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "support/RecordingUrlOpener.h"
 #include <QTimer>
 
 using namespace kv::auth;
@@ -40,14 +42,7 @@ const QString kPassword = QStringLiteral("a-long-enough-password");
 const QString kAda = QStringLiteral("ada@example.edu");
 const QString kBen = QStringLiteral("ben@example.edu");
 
-class FakeOpener : public kv::UrlOpener {
-public:
-    QList<QUrl> opened;
-    void open(const QUrl& url, Completion done) override {
-        opened.append(url);
-        QTimer::singleShot(0, [done] { done(true); });
-    }
-};
+using FakeOpener = kvtest::RecordingUrlOpener;
 
 // A secret store the test can look into after the client has taken it.
 class SharedStore : public SecretStore {
