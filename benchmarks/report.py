@@ -92,7 +92,48 @@ def main(argv):
     for name, figures, ratio, target, ok in rows:
         goal = f"target {target:<14} {ok}" if target else ""
         print(f"{name:<{width}}  {figures:<34} {ratio:>7}  {goal}".rstrip())
+    screens = find(medians, "7_screens/ours")
+    if screens:
+        print_screens(screens)
     return 0
+
+def print_screens(b):
+    """Pair 7: one row per screen from the counters "7|NN|<screen>|<figure>"."""
+    table = {}
+    for key, value in b.items():
+        if not isinstance(key, str) or not key.startswith("7|"):
+            continue
+        _, order, screen, figure = key.split("|", 3)
+        table.setdefault((int(order), screen), {})[figure] = value
+    if not table:
+        return
+    passes = int(max(v.get("passes", 0) for v in table.values()))
+    print()
+    print(f"7 every screen's open (median of {passes} walks, worst walk in brackets); targets: content "
+          f"≤ 100 ms after the backend's answer, no GUI-thread stall over 50 ms; over {FRAME_MS:.0f} ms named")
+    def fmt(v):
+        return "—" if v is None or v < 0 else f"{v:.1f}"
+    width = max(len(screen) for _, screen in table) + 2
+    print(f"  {'screen':<{width}} {'click → content paint':>22} {'after answer':>13} {'longest stall':>20}  verdict")
+    over = []
+    for (_, screen), f in sorted(table.items()):
+        if f.get("missing", 0) >= f.get("passes", 1):
+            print(f"  {screen:<{width}} {'content never painted':>22}")
+            continue
+        paint = f"{fmt(f.get('paint_ms'))} ({fmt(f.get('paint_worst_ms'))})"
+        stall = f"{fmt(f.get('stall_ms'))} ({fmt(f.get('stall_worst_ms'))})"
+        after = f.get("after_answer_ms", -1)
+        worst = f.get("stall_worst_ms", -1)
+        ok = (after < 0 or after <= 100) and worst <= 50
+        notes = []
+        if worst > FRAME_MS:
+            notes.append("stall over 1 frame")
+            over.append(screen)
+        if f.get("missing", 0):
+            notes.append(f"{int(f['missing'])} walk(s) without content")
+        verdict_text = ("met" if ok else "MISSED") + (" — " + ", ".join(notes) if notes else "")
+        print(f"  {screen:<{width}} {paint:>22} {fmt(after):>13} {stall:>20}  {verdict_text}")
+    print(f"  over {FRAME_MS:.0f} ms in the worst walk: {', '.join(over) if over else 'none'}")
 
 if __name__ == "__main__":
     sys.exit(main(sys.argv))
