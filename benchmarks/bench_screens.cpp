@@ -130,6 +130,7 @@ struct Reading {
     double paintMs = -1;
     double afterAnswerMs = -1;
     double stallMs = -1;
+    double busyMs = -1; // of the longest stall's kind: the most CPU time within one gap
 };
 
 // Watches paints: the first paint of the screen (or anything inside it) once its content is there.
@@ -229,6 +230,7 @@ public:
         if (answer >= start)
             r.afterAnswerMs = double(watcher.paintedNs - answer) / 1e6;
         r.stallMs = meter.longestMs();
+        r.busyMs = meter.longestBusyMs();
         return r;
     }
 
@@ -567,7 +569,7 @@ void screensOpen(benchmark::State& state) {
     int index = 0;
     for (const std::string& name : order) {
         const auto& readings = byRow[name];
-        std::vector<double> paint, after, stall;
+        std::vector<double> paint, after, stall, busy;
         double worstStall = -1, worstPaint = -1;
         int missing = 0;
         for (const Reading& r : readings) {
@@ -577,6 +579,7 @@ void screensOpen(benchmark::State& state) {
             }
             paint.push_back(r.paintMs);
             stall.push_back(r.stallMs);
+            busy.push_back(r.busyMs);
             if (r.afterAnswerMs >= 0)
                 after.push_back(r.afterAnswerMs);
             worstStall = std::max(worstStall, r.stallMs);
@@ -591,6 +594,7 @@ void screensOpen(benchmark::State& state) {
         state.counters[key + "after_answer_ms"] = median(after);
         state.counters[key + "stall_ms"] = median(stall);
         state.counters[key + "stall_worst_ms"] = worstStall;
+        state.counters[key + "busy_ms"] = median(busy);
         state.counters[key + "missing"] = missing;
         state.counters[key + "passes"] = double(readings.size());
     }
