@@ -88,8 +88,21 @@ def main(argv):
                          verdict(r <= 1.2)))
         else:
             rows.append(("6 start-up", "no readings (see startup.py)", "", "", ""))
-    width = max(len(r[0]) for r in rows) if rows else 0
+    extra = []
+    width = max([len(r[0]) for r in rows] + [62])
     for name, figures, ratio, target, ok in rows:
+        goal = f"target {target:<14} {ok}" if target else ""
+        print(f"{name:<{width}}  {figures:<34} {ratio:>7}  {goal}".rstrip())
+    ours, base = find(medians, "7_speech_engine/ours"), find(medians, "7_speech_engine/baseline")
+    if ours and base:
+        extra.append(("7 a session's speech engine: reused vs made each time",
+                      f"{ms(ours):.2f} ms vs {ms(base):.1f} ms", f"{ms(ours) / ms(base):.2f}×", "", ""))
+    ours, base = find(medians, "7_png_save/ours"), find(medians, "7_png_save/baseline")
+    if ours and base:
+        o, bl = ours.get("longest_stall_ms", 0), base.get("longest_stall_ms", 0)
+        extra.append(("7 saving a 480×16,384 picture: GUI stall, worker vs in place",
+                      f"{o:.1f} ms vs {bl:.1f} ms", f"{o / bl:.2f}×" if bl else "", "≤ 50 ms", verdict(o <= 50)))
+    for name, figures, ratio, target, ok in extra:
         goal = f"target {target:<14} {ok}" if target else ""
         print(f"{name:<{width}}  {figures:<34} {ratio:>7}  {goal}".rstrip())
     screens = find(medians, "7_screens/ours")
