@@ -20,6 +20,8 @@ struct EnginePool {
     std::vector<std::unique_ptr<SpeechSynthesizer>> idle;
     // Engines from before the last factory change are not handed out again.
     quint64 generation = 0;
+    // Test engines are kept only when the test asks (most tests want a fresh fake per owner).
+    bool keepTestEngines = false;
     bool teardownHooked = false;
 };
 
@@ -52,7 +54,8 @@ public:
         if (m_engine->isSpeaking() || m_engine->isPaused())
             m_engine->stopSpeaking();
         EnginePool& p = pool();
-        if (m_generation == p.generation && p.idle.size() < kIdleLimit && QCoreApplication::instance()) {
+        const bool keep = !factory() || p.keepTestEngines;
+        if (keep && m_generation == p.generation && p.idle.size() < kIdleLimit && QCoreApplication::instance()) {
             if (!p.teardownHooked) {
                 // Engines go before the application object tears down the plugins they use.
                 qAddPostRoutine(dropIdleEngines);
@@ -94,8 +97,9 @@ std::unique_ptr<SpeechSynthesizer> SpeechSynthesizer::create() {
     return std::make_unique<PooledSpeechSynthesizer>(std::move(engine), p.generation);
 }
 
-void SpeechSynthesizer::setFactoryForTesting(Factory f) {
+void SpeechSynthesizer::setFactoryForTesting(Factory f, TestEngines engines) {
     factory() = std::move(f);
+    pool().keepTestEngines = engines == TestEngines::keptLikeRealOnes;
     ++pool().generation;
     dropIdleEngines();
 }

@@ -36,8 +36,10 @@ public:
     // their own.
     static std::unique_ptr<SpeechSynthesizer> create();
     // Replaces the engine create() makes (an empty function restores the real one); engines kept
-    // from before are not handed out again.
-    static void setFactoryForTesting(Factory factory);
+    // from before are not handed out again. Test engines are made fresh for every owner unless
+    // `engines` says to keep them as real ones are.
+    enum class TestEngines { freshForEachOwner, keptLikeRealOnes };
+    static void setFactoryForTesting(Factory factory, TestEngines engines = TestEngines::freshForEachOwner);
 
     // The voice for a language tag ("en-US", "de_DE"), or nothing when the engine has none.
     virtual std::optional<QString> voiceFor(const QString& languageTag) const = 0;

@@ -464,12 +464,14 @@ private slots:
             int made = 0;
             QList<QPointer<kv::FakeSpeechSynthesizer>> engines;
             CountingSpeech() {
-                kv::SpeechSynthesizer::setFactoryForTesting([this] {
-                    ++made;
-                    auto s = std::make_unique<kv::FakeSpeechSynthesizer>();
-                    engines << s.get();
-                    return s;
-                });
+                kv::SpeechSynthesizer::setFactoryForTesting(
+                    [this] {
+                        ++made;
+                        auto s = std::make_unique<kv::FakeSpeechSynthesizer>();
+                        engines << s.get();
+                        return s;
+                    },
+                    kv::SpeechSynthesizer::TestEngines::keptLikeRealOnes);
             }
             ~CountingSpeech() { kv::SpeechSynthesizer::setFactoryForTesting({}); }
         };
