@@ -88,11 +88,67 @@ def main(argv):
                          verdict(r <= 1.2)))
         else:
             rows.append(("6 start-up", "no readings (see startup.py)", "", "", ""))
-    width = max(len(r[0]) for r in rows) if rows else 0
+    extra = []
+    width = max([len(r[0]) for r in rows] + [62])
     for name, figures, ratio, target, ok in rows:
         goal = f"target {target:<14} {ok}" if target else ""
         print(f"{name:<{width}}  {figures:<34} {ratio:>7}  {goal}".rstrip())
+    ours, base = find(medians, "7_speech_engine/ours"), find(medians, "7_speech_engine/baseline")
+    if ours and base:
+        extra.append(("7 a session's speech engine: reused vs made each time",
+                      f"{ms(ours):.2f} ms vs {ms(base):.1f} ms", f"{ms(ours) / ms(base):.2f}×", "", ""))
+    ours, base = find(medians, "7_png_save/ours"), find(medians, "7_png_save/baseline")
+    if ours and base:
+        o, bl = ours.get("longest_stall_ms", 0), base.get("longest_stall_ms", 0)
+        extra.append(("7 saving a 480×16,384 picture: GUI stall, worker vs in place",
+                      f"{o:.1f} ms vs {bl:.1f} ms", f"{o / bl:.2f}×" if bl else "", "≤ 50 ms", verdict(o <= 50)))
+    for name, figures, ratio, target, ok in extra:
+        goal = f"target {target:<14} {ok}" if target else ""
+        print(f"{name:<{width}}  {figures:<34} {ratio:>7}  {goal}".rstrip())
+    screens = find(medians, "7_screens/ours")
+    if screens:
+        print_screens(screens)
     return 0
+
+def print_screens(b):
+    """Pair 7: one row per screen from the counters "7|NN|<screen>|<figure>"."""
+    table = {}
+    for key, value in b.items():
+        if not isinstance(key, str) or not key.startswith("7|"):
+            continue
+        _, order, screen, figure = key.split("|", 3)
+        table.setdefault((int(order), screen), {})[figure] = value
+    if not table:
+        return
+    passes = int(max(v.get("passes", 0) for v in table.values()))
+    print()
+    print(f"7 every screen's open (median of {passes} walks, worst walk in brackets); targets: content "
+          f"≤ 100 ms after the backend's answer, no GUI-thread stall over 50 ms; over {FRAME_MS:.0f} ms named;\n"
+          f"  'on CPU' is the most CPU time the GUI thread spent within one gap (median): on a busy machine "
+          f"the stall also holds the wait for a core")
+    def fmt(v):
+        return "—" if v is None or v < 0 else f"{v:.1f}"
+    width = max(len(screen) for _, screen in table) + 2
+    print(f"  {'screen':<{width}} {'click → content paint':>22} {'after answer':>13} {'longest stall':>20} {'on CPU':>7}  verdict")
+    over = []
+    for (_, screen), f in sorted(table.items()):
+        if f.get("missing", 0) >= f.get("passes", 1):
+            print(f"  {screen:<{width}} {'content never painted':>22}")
+            continue
+        paint = f"{fmt(f.get('paint_ms'))} ({fmt(f.get('paint_worst_ms'))})"
+        stall = f"{fmt(f.get('stall_ms'))} ({fmt(f.get('stall_worst_ms'))})"
+        after = f.get("after_answer_ms", -1)
+        worst = f.get("stall_worst_ms", -1)
+        ok = (after < 0 or after <= 100) and worst <= 50
+        notes = []
+        if worst > FRAME_MS:
+            notes.append("stall over 1 frame")
+            over.append(screen)
+        if f.get("missing", 0):
+            notes.append(f"{int(f['missing'])} walk(s) without content")
+        verdict_text = ("met" if ok else "MISSED") + (" — " + ", ".join(notes) if notes else "")
+        print(f"  {screen:<{width}} {paint:>22} {fmt(after):>13} {stall:>20} {fmt(f.get('busy_ms')):>7}  {verdict_text}")
+    print(f"  over {FRAME_MS:.0f} ms in the worst walk: {', '.join(over) if over else 'none'}")
 
 if __name__ == "__main__":
     sys.exit(main(sys.argv))

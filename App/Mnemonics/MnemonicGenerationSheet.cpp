@@ -23,6 +23,9 @@
 #include "DesignKit/Tokens.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoroFuture>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -833,8 +836,15 @@ QCoro::Task<> MnemonicGenerationSheet::runImageExport(QPointer<MnemonicGeneratio
         image = co_await renderer->render(std::move(fragment));
     }
     std::optional<QUrl> url;
-    if (image)
-        url = writeSnapshotPNG(*image, QStringLiteral("mnemonic"));
+    if (image) {
+        // Encoding a tall picture takes long enough to freeze the window: a worker writes it. The
+        // worker holds its own copy of the picture, so the sheet may close meanwhile; the file is
+        // still written whole (it replaces the last one atomically) and nobody is told.
+        QFuture<std::optional<QUrl>> written = QtConcurrent::run(
+            [picture = std::move(*image)] { return writeSnapshotPNG(picture, QStringLiteral("mnemonic")); });
+        image.reset();
+        url = co_await written;
+    }
     if (!self)
         co_return;
     self->m_isRendering = false;

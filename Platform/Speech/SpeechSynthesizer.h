@@ -30,10 +30,16 @@ public:
 
     using QObject::QObject;
 
-    // A new synthesiser: the QtTextToSpeech one, or what a test installed.
+    // A synthesiser for one owner (GUI thread only). The engine behind it (the QtTextToSpeech one,
+    // or what a test installed) is made once and kept: when an owner lets go of its synthesiser, the
+    // engine is stopped and serves the next create(). Owners at the same time get engines of
+    // their own.
     static std::unique_ptr<SpeechSynthesizer> create();
-    // Replaces what create() makes (an empty function restores the real one).
-    static void setFactoryForTesting(Factory factory);
+    // Replaces the engine create() makes (an empty function restores the real one); engines kept
+    // from before are not handed out again. Test engines are made fresh for every owner unless
+    // `engines` says to keep them as real ones are.
+    enum class TestEngines { freshForEachOwner, keptLikeRealOnes };
+    static void setFactoryForTesting(Factory factory, TestEngines engines = TestEngines::freshForEachOwner);
 
     // The voice for a language tag ("en-US", "de_DE"), or nothing when the engine has none.
     virtual std::optional<QString> voiceFor(const QString& languageTag) const = 0;

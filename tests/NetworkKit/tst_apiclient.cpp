@@ -132,6 +132,26 @@ private slots:
         QCOMPARE(r.query, QStringLiteral("x=1"));
     }
 
+    // Clients share one network manager: nothing one request was answered with (a cookie of
+    // another account's session) goes out with the next, and each sends its own token.
+    void clientsShareNoStateBetweenRequests() {
+        FakeBackend backend;
+        Reply withCookie = Reply::json(kCourse);
+        withCookie.headers = {{"Set-Cookie", "session=first-user; Path=/"}};
+        backend.on("GET", QStringLiteral("/c"), withCookie);
+        APIClient first(backend.baseUrl(), fixedToken(QStringLiteral("first")));
+        kvtest::runTask([&] { return first.get<Course>(QStringLiteral("/c")); });
+        kvtest::runTask([&] { return first.get<Course>(QStringLiteral("/c")); });
+        APIClient second(backend.baseUrl(), fixedToken(QStringLiteral("second")));
+        kvtest::runTask([&] { return second.get<Course>(QStringLiteral("/c")); });
+        const auto requests = backend.requests();
+        QCOMPARE(requests.size(), 3);
+        for (const auto& r : requests)
+            QVERIFY2(!r.hasHeader("Cookie"), r.header("Cookie").constData());
+        QCOMPARE(requests.at(1).header("Authorization"), "Bearer first");
+        QCOMPARE(requests.at(2).header("Authorization"), "Bearer second");
+    }
+
     void tokenAbsentOrEmptySendsNoAuthorization_data() {
         QTest::addColumn<std::optional<QString>>("token");
         QTest::newRow("nothing") << std::optional<QString>();

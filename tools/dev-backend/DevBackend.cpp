@@ -553,6 +553,7 @@ DevBackend::DevBackend(Settings settings, QObject* parent)
         responder.writeHeader("Cache-Control", "no-store");
         responder.writeHeader("Content-Length", QByteArray::number(r.body.size()));
         responder.writeBody(r.body);
+        Q_EMIT answered(methodName(request.method()), request.url().path(), r.status);
     });
 }
 

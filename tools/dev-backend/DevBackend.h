@@ -322,6 +322,8 @@ public:
 
 Q_SIGNALS:
     void codeDelivered(const QString& channel, const QString& recipient, const QString& code);
+    // An answer was written (benchmarks time the app against it); emitted on the server's thread.
+    void answered(const QByteArray& method, const QString& path, int status);
 
 private:
     Settings m_settings;

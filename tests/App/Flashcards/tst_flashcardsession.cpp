@@ -457,6 +457,60 @@ private slots:
         QVERIFY(speech.last->spoken.isEmpty());
     }
 
+    // Making a speech engine keeps the window busy for a moment: a session after another reuses
+    // its engine, stopped and silent; sessions open at the same time each have one of their own.
+    void sessionsShareOneSpeechEngine() {
+        struct CountingSpeech {
+            int made = 0;
+            QList<QPointer<kv::FakeSpeechSynthesizer>> engines;
+            CountingSpeech() {
+                kv::SpeechSynthesizer::setFactoryForTesting(
+                    [this] {
+                        ++made;
+                        auto s = std::make_unique<kv::FakeSpeechSynthesizer>();
+                        engines << s.get();
+                        return s;
+                    },
+                    kv::SpeechSynthesizer::TestEngines::keptLikeRealOnes);
+            }
+            ~CountingSpeech() { kv::SpeechSynthesizer::setFactoryForTesting({}); }
+        };
+        auto speech = std::make_unique<CountingSpeech>();
+        {
+            Shown first;
+            show(first, {mitosis()});
+            first.session->readBack();
+            QCOMPARE(speech->made, 1);
+            QVERIFY(speech->engines.first()->isSpeaking());
+        }
+        QPointer<kv::FakeSpeechSynthesizer> engine = speech->engines.first();
+        QVERIFY(engine);
+        QVERIFY(!engine->isSpeaking());
+        QCOMPARE(engine->calls.last(), QStringLiteral("stop"));
+
+        Shown second;
+        show(second, {mitosis()});
+        QCOMPARE(speech->made, 1);
+        second.session->readBack();
+        QCOMPARE(engine->spoken.last().text, QStringLiteral("Cell division"));
+        QVERIFY(second.session->speech()->isSpeaking());
+        engine->finishCurrent();
+        QVERIFY(!second.session->speech()->isSpeaking());
+
+        Shown third;
+        show(third, {mitosis()});
+        QCOMPARE(speech->made, 2);
+        third.session->readBack();
+        QCOMPARE(speech->engines.last()->spoken.size(), 1);
+        QVERIFY(!second.session->speech()->isSpeaking());
+
+        // Engines made before the factory changed are not handed out again.
+        third.window.reset();
+        second.window.reset();
+        speech.reset();
+        QVERIFY(!engine);
+    }
+
     void vocabularySheet() {
         QMainWindow window;
         window.resize(1000, 800);

@@ -8,6 +8,7 @@
 #include "App/Mnemonics/MnemonicDetailView.h"
 #include "App/Mnemonics/MnemonicGenerationSheet.h"
 #include "App/Mnemonics/MnemonicGuideView.h"
+#include "App/Mnemonics/WebSnapshotRenderer.h"
 #include "App/Rewards/RewardFollowUps.h"
 #include "App/Text/MnemonicContentView.h"
 #include "DesignKit/AccessibilityAnnouncement.h"
@@ -18,6 +19,7 @@
 #include "Platform/Clock.h"
 #include "support/FakeBackend.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -29,6 +31,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(kvtest::Reply)
@@ -668,6 +671,33 @@ private slots:
         QTRY_VERIFY(sheet->sharePayload());
         QCOMPARE(fragments.size(), 2);
         sheet->activityView()->reject();
+    }
+
+    // A tall picture is encoded away from the window's thread; the file is whole even when the
+    // sheet closed while it was being written, and nothing reaches the closed sheet.
+    void tallImageIsWrittenWhenTheSheetClosesFirst() {
+        backend->on("POST", kGenerate, Reply::json(mnemonicJson()));
+        QImage tall(480, 8192, QImage::Format_ARGB32);
+        tall.fill(Qt::white);
+        for (int y = 0; y < tall.height(); y += 64)
+            tall.setPixel(y % 480, y, qRgb(200, 30, 90));
+        Sheet::setImageRendererForTesting([tall](QString) -> QCoro::Task<std::optional<QImage>> { co_return tall; });
+        const std::optional<QString> dir = snapshotDirectory();
+        QVERIFY(dir);
+        const QString path = QDir(*dir).filePath(QStringLiteral("mnemonic.png"));
+        QFile::remove(path);
+
+        auto sheet = shown();
+        sheet->setSelectedDocumentID(QStringLiteral("d1"));
+        generateAndSettle(sheet.get());
+        sheet->saveAsImage();
+        QVERIFY(sheet->isRendering()); // the picture is being written: the sheet waits for it
+        sheet.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), 20000);
+        QThreadPool::globalInstance()->waitForDone();
+        const QImage written(path);
+        QCOMPARE(written.size(), tall.size());
+        QCOMPARE(written.convertToFormat(tall.format()), tall);
     }
 
     void htmlIsDrawnAsReceived() {
