@@ -52,13 +52,13 @@ const QString& notes() {
     return text;
 }
 
-// What the notes screen does with a note: the rows of our renderer, built (not yet shown).
+// What the notes screen does with a note: our renderer's document, built (not yet laid out).
 void notesRender(benchmark::State& state) {
     MarkdownText view;
     for (auto _ : state) {
         view.setMarkdown(QString());
         view.setMarkdown(notes());
-        benchmark::DoNotOptimize(view.rows().size());
+        benchmark::DoNotOptimize(view.document()->blockCount());
     }
     state.SetBytesProcessed(qint64(state.iterations()) * notes().toUtf8().size());
 }

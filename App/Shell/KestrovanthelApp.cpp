@@ -21,9 +21,38 @@
 #include "PushKit/DeviceTokenRegistrar.h"
 #include "PushKit/NotificationManager.h"
 
+#include <QEvent>
 #include <QSettings>
+#include <QTimer>
+
+#include <functional>
+#include <utility>
 
 namespace {
+// Calls `then` once, from the event loop, after the window's first paint.
+class FirstFrameWatcher : public QObject {
+public:
+    FirstFrameWatcher(QWidget* window, std::function<void()> then) : QObject(window), m_then(std::move(then)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && m_then) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                if (auto then = std::exchange(m_then, nullptr))
+                    then();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
+
 // The signing team that prefixes the shared keychain group (unused on Linux, kept for macOS).
 const QString kTeamIdentifier = QStringLiteral("KVT7A9Q2LM");
 } // namespace
@@ -94,7 +123,6 @@ QMainWindow* KestrovanthelApp::showMainWindow() {
     m_window->setMinimumSize(1000, 700);
     m_window->resize(1180, 780);
     m_content = new ContentView(m_auth, m_network, m_defaults);
-    m_content->setUpdateBannerEnabled(true);
     QPointer<ContentView> content = m_content;
     m_content->setShellFactory([content](QWidget* parent) -> QWidget* {
         return new RootShell(content && content->pendingOnboardingLibraryDeepLink(), parent);
@@ -102,17 +130,25 @@ QMainWindow* KestrovanthelApp::showMainWindow() {
     auto* splash = new RootSplashContainer(m_content, std::chrono::milliseconds(1300));
     m_window->setCentralWidget(splash);
     new KestrovaMacCommands(m_window);
+    m_window->show();
+    // The jobs below (network requests, the notification service) are nothing the first frame
+    // shows: they start once it is on screen, so the window appears without waiting for them.
+    new FirstFrameWatcher(m_window, [this] { startJobs(); });
+    return m_window;
+}
 
-    // Start-up jobs.
+void KestrovanthelApp::startJobs() {
+    if (m_jobsStarted)
+        return;
+    m_jobsStarted = true;
+    if (m_content)
+        m_content->setUpdateBannerEnabled(true);
     m_remoteNotifications.start([](std::stop_token) -> QCoro::Task<> {
         co_await PushKit::NotificationManager::shared().registerForRemoteNotificationsIfAuthorized();
     });
     connect(m_auth, &AuthLayer::changed, this, &KestrovanthelApp::syncTimeZone);
     syncTimeZone();
     m_registrar = new PushKit::DeviceTokenRegistrar(PushKit::DeviceTokenRegistrar::backendRegistration(&makeClient), this);
-
-    m_window->show();
-    return m_window;
 }
 
 void KestrovanthelApp::syncTimeZone() {

@@ -46,6 +46,9 @@ public:
     AuthLayer* auth() const { return m_auth; }
 
 private:
+    // The start-up jobs: the update check, notification registration, the time-zone sync.
+    void startJobs();
+
     void syncTimeZone();
 
     AuthLayer* m_auth = nullptr;
@@ -59,4 +62,5 @@ private:
     kv::TaskHandle m_timeZoneTask;
     kv::TaskHandle m_remoteNotifications;
     kv::TaskHandle m_alertsTask;
+    bool m_jobsStarted = false;
 };

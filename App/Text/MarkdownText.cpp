@@ -3,21 +3,32 @@
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/ExternalLinks.h"
-#include "DesignKit/RichTextLabel.h"
 #include "DesignKit/Tokens.h"
 #include "DesignKit/UnicodeText.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QAccessibleWidget>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QEvent>
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 using DesignKit::UnicodeText::hasNumericType;
@@ -561,12 +572,233 @@ QString MarkdownText::plainText(const QString& markdown) {
     return kept.join(QStringLiteral(". "));
 }
 
+// ---- the view ----------------------------------------------------------------------------------
+
+namespace {
+
+// Character formats for the inline rule's HTML. That HTML uses a small fixed set of tags (b, i,
+// s, code, a with an escaped href, and the pre-wrap span) with the four escaped characters, so it
+// is read here directly into the document, without the general HTML importer.
+class InlineWriter {
+public:
+    InlineWriter(QTextCursor& cursor, const QTextCharFormat& base, const InlineTheme& theme)
+        : m_cursor(cursor), m_base(base), m_theme(theme) {}
+
+    // Appends `html`; records each link (document position, length, address) in `links`.
+    template <typename LinkSink> void write(const QString& html, LinkSink&& links) {
+        const QChar* p = html.constData();
+        const QChar* const end = p + html.size();
+        while (p < end) {
+            if (*p == u'<') {
+                const QChar* close = std::find(p, end, u'>');
+                tag(QStringView(p + 1, close), links);
+                p = close < end ? close + 1 : end;
+            } else if (*p == u'&') {
+                const QChar* semi = std::find(p, end, u';');
+                m_text += entity(QStringView(p + 1, semi));
+                p = semi < end ? semi + 1 : end;
+            } else {
+                m_text += *p == u'\n' ? QChar(QChar::LineSeparator) : *p;
+                ++p;
+            }
+        }
+        flush();
+    }
+
+    static QString unescaped(QStringView html) {
+        QString out;
+        out.reserve(html.size());
+        for (const QChar* p = html.begin(); p < html.end();) {
+            if (*p == u'&') {
+                const QChar* semi = std::find(p, html.end(), u';');
+                out += entity(QStringView(p + 1, semi));
+                p = semi < html.end() ? semi + 1 : html.end();
+            } else {
+                out += *p++;
+            }
+        }
+        return out;
+    }
+
+private:
+    static QChar entity(QStringView name) {
+        if (name == u"lt")
+            return u'<';
+        if (name == u"gt")
+            return u'>';
+        if (name == u"amp")
+            return u'&';
+        if (name == u"quot")
+            return u'"';
+        if (name == u"#39")
+            return u'\'';
+        return QChar::ReplacementCharacter; // never written by the inline rule
+    }
+
+    template <typename LinkSink> void tag(QStringView t, LinkSink&& links) {
+        const bool closing = t.startsWith(u'/');
+        if (closing)
+            t = t.mid(1);
+        const QStringView name = t.left(t.indexOf(u' ') < 0 ? t.size() : t.indexOf(u' '));
+        int* depth = name == u"b"      ? &m_bold
+                     : name == u"i"    ? &m_italic
+                     : name == u"s"    ? &m_strike
+                     : name == u"code" ? &m_code
+                                       : nullptr;
+        if (!depth && name != u"a")
+            return; // the pre-wrap span: the document keeps whitespace as it is
+        flush();
+        if (name == u"a") {
+            if (closing) {
+                if (m_link >= 0)
+                    links(m_link, m_cursor.position() - m_link, m_href);
+                m_link = -1;
+                m_href.clear();
+            } else {
+                const qsizetype start = t.indexOf(u"href=\"");
+                const qsizetype stop = start < 0 ? -1 : t.indexOf(u'"', start + 6);
+                if (stop > start) {
+                    m_href = unescaped(t.mid(start + 6, stop - start - 6));
+                    m_link = m_cursor.position();
+                }
+            }
+        } else {
+            *depth = std::max(0, *depth + (closing ? -1 : 1));
+        }
+        m_formatValid = false;
+    }
+
+    void flush() {
+        if (m_text.isEmpty())
+            return;
+        if (!m_formatValid) {
+            m_format = m_base;
+            if (m_bold)
+                m_format.setFontWeight(QFont::Bold);
+            if (m_italic)
+                m_format.setFontItalic(true);
+            if (m_strike)
+                m_format.setFontStrikeOut(true);
+            if (m_code) {
+                m_format.setFontFamilies(QStringList{QStringLiteral("monospace")});
+                if (m_theme.codeBackground.isValid())
+                    m_format.setBackground(m_theme.codeBackground);
+            }
+            if (m_link >= 0) {
+                m_format.setAnchor(true);
+                m_format.setAnchorHref(m_href);
+                m_format.setFontUnderline(true);
+                if (m_theme.link.isValid())
+                    m_format.setForeground(m_theme.link);
+            }
+            m_formatValid = true;
+        }
+        m_cursor.insertText(m_text, m_format);
+        m_text.clear();
+    }
+
+    QTextCursor& m_cursor;
+    const QTextCharFormat& m_base;
+    const InlineTheme& m_theme;
+    QString m_text;
+    QTextCharFormat m_format;
+    bool m_formatValid = false;
+    int m_bold = 0, m_italic = 0, m_strike = 0, m_code = 0;
+    int m_link = -1;
+    QString m_href;
+};
+
+} // namespace
+
+// One element per block: headings read as headings, items without their markers.
+class MarkdownBlockAccessible : public QAccessibleInterface {
+public:
+    MarkdownBlockAccessible(MarkdownText* view, int index) : m_view(view), m_index(index) {}
+
+    bool isValid() const override { return m_view && m_index < m_view->blocks().size(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_view); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override {
+        return isValid() && t == QAccessible::Name ? m_view->blockText(m_index) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid())
+            return {};
+        const QRect r = m_view->blockRect(m_index);
+        return QRect(m_view->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override {
+        if (!isValid())
+            return QAccessible::NoRole;
+        return m_view->blocks().at(m_index).kind == MarkdownBlock::Kind::heading ? QAccessible::Heading
+                                                                                 : QAccessible::StaticText;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        s.readOnly = true;
+        s.invisible = !m_view || !m_view->isVisible();
+        return s;
+    }
+
+private:
+    QPointer<MarkdownText> m_view;
+    int m_index;
+};
+
+// The view itself: a group of its blocks, focusable when it holds links.
+class MarkdownTextAccessible : public QAccessibleWidget {
+public:
+    explicit MarkdownTextAccessible(MarkdownText* view) : QAccessibleWidget(view, QAccessible::Grouping) {}
+
+    MarkdownText* view() const { return static_cast<MarkdownText*>(widget()); }
+    int childCount() const override { return int(view()->blocks().size()); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        return QAccessible::accessibleInterface(view()->accessibleBlockId(index));
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (int i = 0; i < int(view()->m_accessibleBlocks.size()); ++i)
+            if (view()->m_accessibleBlocks.at(i) &&
+                QAccessible::accessibleInterface(view()->m_accessibleBlocks.at(i)) == child)
+                return i;
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const QPoint local = view()->mapFromGlobal(QPoint(x, y));
+        for (int i = 0; i < childCount(); ++i)
+            if (view()->blockRect(i).contains(local))
+                return child(i);
+        return nullptr;
+    }
+};
+
+namespace {
+QAccessibleInterface* markdownAccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("MarkdownText") && object && object->isWidgetType())
+        return new MarkdownTextAccessible(static_cast<MarkdownText*>(object));
+    return nullptr;
+}
+} // namespace
+
 MarkdownText::MarkdownText(const QString& markdown, QWidget* parent) : QWidget(parent), m_markdown(markdown) {
-    m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(int(DesignKit::Spacing::sm));
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(markdownAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     render();
+}
+
+MarkdownText::~MarkdownText() {
+    dropAccessibleBlocks();
 }
 
 void MarkdownText::setMarkdown(const QString& markdown) {
@@ -584,11 +816,12 @@ void MarkdownText::changeEvent(QEvent* event) {
 
 void MarkdownText::render() {
     m_rendering = true;
-    for (QWidget* row : std::as_const(m_rows)) {
-        m_layout->removeWidget(row);
-        delete row;
-    }
-    m_rows.clear();
+    dropAccessibleBlocks();
+    m_blocks = parse(m_markdown);
+    m_markerLengths.clear();
+    m_markerLengths.reserve(m_blocks.size());
+    m_links.clear();
+    m_focusedLink = m_pressedLink = -1;
 
     using namespace DesignKit;
     const QColor brand = Color::brandPrimary(this);
@@ -596,58 +829,289 @@ void MarkdownText::render() {
     codeBg.setAlphaF(0.08f);
     const InlineTheme theme{brand, codeBg};
 
-    auto richLabel = [&](const QString& source, const QFont& font) {
-        auto* label = new RichTextLabel(inlineText(source, theme).html, this);
-        label->setFont(font);
-        return label;
-    };
-    auto itemRow = [&](const QString& marker, bool semibold, const QString& source, int depth) {
-        auto* row = new QWidget(this);
-        auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(depth * 16, 0, 0, 0);
-        h->setSpacing(int(Spacing::sm));
-        auto* markerLabel = new QLabel(marker, row);
-        markerLabel->setTextFormat(Qt::PlainText);
-        markerLabel->setFont(semibold ? AppFont::textStyle(TextStyle::body, QFont::DemiBold)
-                                      : AppFont::body());
-        QPalette mp = markerLabel->palette();
-        mp.setColor(QPalette::WindowText, brand);
-        markerLabel->setPalette(mp);
-        markerLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-        Accessibility::hide(markerLabel);
-        h->addWidget(markerLabel, 0, Qt::AlignTop);
-        auto* textLabel = new RichTextLabel(inlineText(source, theme).html, row);
-        textLabel->setFont(AppFont::body());
-        h->addWidget(textLabel, 1, Qt::AlignTop);
-        return row;
-    };
+    // A fresh document: nothing is laid out until the view is measured or painted.
+    auto* document = new QTextDocument(this);
+    document->setUndoRedoEnabled(false);
+    document->setDocumentMargin(0);
+    document->setDefaultFont(AppFont::body());
+    QTextOption option = document->defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document->setDefaultTextOption(option);
 
-    for (const MarkdownBlock& block : parse(m_markdown)) {
-        QWidget* row = nullptr;
+    const QFont headingFonts[] = {AppFont::textStyle(TextStyle::title3, QFont::Bold), AppFont::headline(),
+                                  AppFont::textStyle(TextStyle::subheadline, QFont::DemiBold)};
+    QTextCharFormat headingFormats[3];
+    for (int i = 0; i < 3; ++i)
+        headingFormats[i].setFont(headingFonts[i]);
+    const QTextCharFormat bodyFormat;
+    QTextCharFormat markerFormats[2]; // bullets, numbers
+    markerFormats[0].setForeground(brand);
+    markerFormats[1].setForeground(brand);
+    markerFormats[1].setFontWeight(QFont::DemiBold);
+    const QFontMetricsF markerMetrics[2] = {QFontMetricsF(AppFont::body()),
+                                            QFontMetricsF(AppFont::textStyle(TextStyle::body, QFont::DemiBold))};
+    const qreal gap = Spacing::sm;
+
+    QTextCursor cursor(document);
+    auto addLink = [this](int start, int length, const QString& href) { m_links.append({start, length, href}); };
+    for (qsizetype i = 0; i < m_blocks.size(); ++i) {
+        const MarkdownBlock& block = m_blocks.at(i);
+        QTextBlockFormat blockFormat;
+        qreal top = i == 0 ? 0 : gap;
+        const QTextCharFormat* base = &bodyFormat;
+        QString marker;
+        int markerKind = 0;
+        qreal markerAdvance = 0;
         switch (block.kind) {
-        case MarkdownBlock::Kind::heading: {
-            QFont font = block.level == 1   ? AppFont::textStyle(TextStyle::title3, QFont::Bold)
-                         : block.level == 2 ? AppFont::headline()
-                                            : AppFont::textStyle(TextStyle::subheadline, QFont::DemiBold);
-            auto* label = richLabel(block.text, font);
+        case MarkdownBlock::Kind::heading:
+            base = &headingFormats[std::min(block.level, 3) - 1];
             if (block.level <= 2)
-                label->setContentsMargins(0, 4, 0, 0);
-            row = Accessibility::headingContainer(label, plainText(block.text));
+                top += 4;
             break;
-        }
         case MarkdownBlock::Kind::bullet:
-            row = itemRow(block.depth == 0 ? QStringLiteral("\u2022") : QStringLiteral("\u25E6"), false,
-                          block.text, block.depth);
+            marker = block.depth == 0 ? QStringLiteral("\u2022") : QStringLiteral("\u25E6");
             break;
         case MarkdownBlock::Kind::ordered:
-            row = itemRow(QString::number(block.number) + u'.', true, block.text, block.depth);
+            marker = QString::number(block.number) + u'.';
+            markerKind = 1;
             break;
         case MarkdownBlock::Kind::paragraph:
-            row = richLabel(block.text, AppFont::body());
             break;
         }
-        m_layout->addWidget(row);
-        m_rows.append(row);
+        blockFormat.setTopMargin(top);
+        if (!marker.isEmpty()) {
+            // The marker hangs in front of the text, which wraps under its own first line.
+            markerAdvance = markerMetrics[markerKind].horizontalAdvance(marker);
+            const qreal hanging = std::ceil(markerAdvance) + gap;
+            blockFormat.setLeftMargin(block.depth * 16 + hanging);
+            blockFormat.setTextIndent(-hanging);
+        }
+        if (i == 0) {
+            // The document drops the first block's top margin: the frame carries it instead.
+            QTextFrameFormat frame = document->rootFrame()->frameFormat();
+            frame.setTopMargin(top);
+            document->rootFrame()->setFrameFormat(frame);
+            cursor.setBlockFormat(blockFormat);
+            cursor.setBlockCharFormat(*base);
+        } else {
+            cursor.insertBlock(blockFormat, *base);
+        }
+        if (!marker.isEmpty()) {
+            QTextCharFormat last = markerFormats[markerKind];
+            last.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+            last.setFontLetterSpacing(std::ceil(markerAdvance) + gap - markerAdvance);
+            if (marker.size() > 1)
+                cursor.insertText(marker.left(marker.size() - 1), markerFormats[markerKind]);
+            cursor.insertText(marker.right(1), last);
+        }
+        m_markerLengths.append(int(marker.size()));
+        InlineWriter(cursor, *base, theme).write(inlineText(block.text, theme).html, addLink);
+    }
+
+    delete m_document;
+    m_document = document;
+    m_laidOutWidth = -1;
+    m_heights.clear();
+    setFocusPolicy(m_links.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
+    setMouseTracking(!m_links.isEmpty());
+    unsetCursor();
+    updateGeometry();
+    update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reorder);
     }
     m_rendering = false;
+}
+
+void MarkdownText::layoutAt(int width) const {
+    if (m_laidOutWidth == width)
+        return;
+    m_laidOutWidth = width;
+    m_document->setTextWidth(width);
+}
+
+int MarkdownText::heightForWidth(int width) const {
+    if (m_blocks.isEmpty())
+        return 0;
+    if (const auto known = m_heights.constFind(width); known != m_heights.constEnd())
+        return *known;
+    layoutAt(width);
+    const int height = int(std::ceil(m_document->size().height()));
+    m_heights.insert(width, height);
+    return height;
+}
+
+QSize MarkdownText::sizeHint() const {
+    if (m_blocks.isEmpty())
+        return QSize(0, 0);
+    // As a word-wrapped label: its natural width, at most about eighty characters.
+    const int width = std::min(int(std::ceil(m_document->idealWidth() > 0 ? m_document->idealWidth() : 0)),
+                               QFontMetrics(DesignKit::AppFont::body()).averageCharWidth() * 80);
+    return QSize(width, heightForWidth(std::max(width, 1)));
+}
+
+QSize MarkdownText::minimumSizeHint() const {
+    if (m_blocks.isEmpty())
+        return QSize(0, 0);
+    const int width = std::min(sizeHint().width(), QFontMetrics(DesignKit::AppFont::body()).averageCharWidth() * 12);
+    return QSize(width, heightForWidth(sizeHint().width()));
+}
+
+QString MarkdownText::blockText(int index) const {
+    if (index < 0 || index >= m_blocks.size())
+        return {};
+    QString text = m_document->findBlockByNumber(index).text().mid(m_markerLengths.at(index));
+    text.replace(QChar(QChar::LineSeparator), u'\n');
+    return text;
+}
+
+QRect MarkdownText::blockRect(int index) const {
+    if (index < 0 || index >= m_blocks.size())
+        return {};
+    layoutAt(width());
+    return m_document->documentLayout()->blockBoundingRect(m_document->findBlockByNumber(index)).toAlignedRect();
+}
+
+QStringList MarkdownText::links() const {
+    QStringList hrefs;
+    for (const Link& link : m_links)
+        hrefs << link.href;
+    return hrefs;
+}
+
+void MarkdownText::paintEvent(QPaintEvent* event) {
+    if (m_blocks.isEmpty())
+        return;
+    layoutAt(width());
+    QPainter painter(this);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = palette();
+    context.palette.setColor(QPalette::Text, palette().color(foregroundRole()));
+    context.clip = event->rect();
+    if (hasFocus() && m_focusedLink >= 0) {
+        const Link& link = m_links.at(m_focusedLink);
+        QAbstractTextDocumentLayout::Selection selection;
+        selection.cursor = QTextCursor(m_document);
+        selection.cursor.setPosition(link.start);
+        selection.cursor.setPosition(link.start + link.length, QTextCursor::KeepAnchor);
+        selection.format.setBackground(palette().brush(QPalette::Highlight));
+        selection.format.setForeground(palette().brush(QPalette::HighlightedText));
+        context.selections.append(selection);
+    }
+    painter.setClipRect(event->rect());
+    m_document->documentLayout()->draw(&painter, context);
+}
+
+int MarkdownText::linkAt(const QPoint& pos) const {
+    if (m_links.isEmpty())
+        return -1;
+    layoutAt(width());
+    const int position = m_document->documentLayout()->hitTest(pos, Qt::ExactHit);
+    if (position < 0)
+        return -1;
+    for (int i = 0; i < int(m_links.size()); ++i) {
+        const Link& link = m_links.at(i);
+        if (position >= link.start && position < link.start + link.length)
+            return i;
+    }
+    return -1;
+}
+
+void MarkdownText::openLink(int index) {
+    const QUrl url(m_links.at(index).href, QUrl::StrictMode);
+    Q_EMIT linkOpened(url, DesignKit::ExternalLinks::open(url));
+}
+
+void MarkdownText::setFocusedLink(int index) {
+    m_focusedLink = index;
+    update();
+}
+
+void MarkdownText::mouseMoveEvent(QMouseEvent* event) {
+    if (linkAt(event->position().toPoint()) >= 0)
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
+    QWidget::mouseMoveEvent(event);
+}
+
+void MarkdownText::mousePressEvent(QMouseEvent* event) {
+    m_pressedLink = event->button() == Qt::LeftButton ? linkAt(event->position().toPoint()) : -1;
+    if (m_pressedLink < 0)
+        QWidget::mousePressEvent(event);
+}
+
+void MarkdownText::mouseReleaseEvent(QMouseEvent* event) {
+    const int pressed = std::exchange(m_pressedLink, -1);
+    if (event->button() == Qt::LeftButton && pressed >= 0 && linkAt(event->position().toPoint()) == pressed) {
+        openLink(pressed);
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void MarkdownText::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_focusedLink >= 0) {
+        openLink(m_focusedLink);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void MarkdownText::focusInEvent(QFocusEvent* event) {
+    // Tabbing in picks the first (or, backwards, the last) link; other focus shows none.
+    if (!m_links.isEmpty()) {
+        if (event->reason() == Qt::BacktabFocusReason)
+            setFocusedLink(int(m_links.size()) - 1);
+        else if (event->reason() == Qt::TabFocusReason)
+            setFocusedLink(0);
+    }
+    QWidget::focusInEvent(event);
+}
+
+void MarkdownText::focusOutEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+// Tab walks the links one by one before it leaves the view, as it does in a label.
+bool MarkdownText::focusNextPrevChild(bool next) {
+    if (hasFocus() && m_focusedLink >= 0) {
+        const int target = m_focusedLink + (next ? 1 : -1);
+        if (target >= 0 && target < int(m_links.size())) {
+            setFocusedLink(target);
+            return true;
+        }
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
+void MarkdownText::contextMenuEvent(QContextMenuEvent* event) {
+    const int link = event->reason() == QContextMenuEvent::Mouse ? linkAt(event->pos()) : m_focusedLink;
+    if (link < 0) {
+        QWidget::contextMenuEvent(event);
+        return;
+    }
+    QMenu menu(this);
+    const QString href = m_links.at(link).href;
+    menu.addAction(tr("Copy &Link Location"), this, [href] { QGuiApplication::clipboard()->setText(href); });
+    menu.exec(event->globalPos());
+}
+
+QAccessible::Id MarkdownText::accessibleBlockId(int index) const {
+    if (m_accessibleBlocks.size() < m_blocks.size())
+        m_accessibleBlocks.resize(m_blocks.size(), 0);
+    QAccessible::Id& id = m_accessibleBlocks[index];
+    if (!id)
+        id = QAccessible::registerAccessibleInterface(
+            new MarkdownBlockAccessible(const_cast<MarkdownText*>(this), index));
+    return id;
+}
+
+void MarkdownText::dropAccessibleBlocks() {
+    for (QAccessible::Id id : std::as_const(m_accessibleBlocks))
+        if (id)
+            QAccessible::deleteAccessibleInterface(id);
+    m_accessibleBlocks.clear();
 }

@@ -1,14 +1,19 @@
 #pragma once
-// Markdown notes as native blocks: headings, bulleted and numbered items (nested by indentation)
+// Markdown notes in one text view: headings, bulleted and numbered items (nested by indentation)
 // and paragraphs, each with inline styling (emphasis, strong, code, links, strikethrough). Every
-// other construct (rules, quotes, tables, fences) stays paragraph text. All text that reaches
-// the labels is HTML-escaped by our own inline renderer; links open only for http(s), on a click.
+// other construct (rules, quotes, tables, fences) stays paragraph text. All text that reaches the
+// view comes through our own inline renderer (every piece HTML-escaped) and is laid out in one
+// document, one text block per markdown block; links open only for http(s), on a click or Return.
+// Assistive technologies read one element per block (headings as headings).
+#include <QAccessible>
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QWidget>
 
-class QVBoxLayout;
+class QTextDocument;
+class QUrl;
 
 struct MarkdownBlock {
     enum class Kind { heading, bullet, ordered, paragraph };
@@ -48,6 +53,7 @@ class MarkdownText : public QWidget {
     Q_OBJECT
 public:
     explicit MarkdownText(const QString& markdown = {}, QWidget* parent = nullptr);
+    ~MarkdownText() override;
 
     QString markdown() const { return m_markdown; }
     void setMarkdown(const QString& markdown);
@@ -62,17 +68,64 @@ public:
     // Indentation depth of an untrimmed line: spaces count 1, tabs 2, halved, at most 5.
     static int indentationDepth(const QString& line);
 
-    // The rendered rows, one per block (for tests and tooling).
-    QList<QWidget*> rows() const { return m_rows; }
+    // The shown blocks and the document they are laid out in, one text block each (for tests
+    // and tooling). An item's text block starts with its marker.
+    const QList<MarkdownBlock>& blocks() const { return m_blocks; }
+    const QTextDocument* document() const { return m_document; }
+    // What a block reads as to assistive technologies (an item without its marker).
+    QString blockText(int index) const;
+    // Where a block is drawn, in the widget's coordinates, at the current width.
+    QRect blockRect(int index) const;
+    // The addresses of the links in reading order, and the one that has keyboard focus (-1: none).
+    QStringList links() const;
+    int focusedLink() const { return m_focusedLink; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    // A link was activated; `opened` tells whether it was handed to the browser.
+    void linkOpened(const QUrl& url, bool opened);
 
 protected:
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    friend class MarkdownTextAccessible;
+    struct Link {
+        int start = 0;
+        int length = 0;
+        QString href;
+    };
+
     void render();
+    void layoutAt(int width) const;
+    int linkAt(const QPoint& pos) const;
+    void openLink(int index);
+    void setFocusedLink(int index);
+    QAccessible::Id accessibleBlockId(int index) const;
+    void dropAccessibleBlocks();
 
     QString m_markdown;
-    QVBoxLayout* m_layout;
-    QList<QWidget*> m_rows;
+    QList<MarkdownBlock> m_blocks;
+    QList<int> m_markerLengths; // per block: characters of the marker at the block's start
+    QList<Link> m_links;
+    QTextDocument* m_document = nullptr;
+    mutable int m_laidOutWidth = -1;
+    mutable QHash<int, int> m_heights; // height for width, for this document
+    mutable QList<QAccessible::Id> m_accessibleBlocks;
+    int m_focusedLink = -1;
+    int m_pressedLink = -1;
     bool m_rendering = false;
 };

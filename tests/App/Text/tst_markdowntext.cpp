@@ -1,16 +1,20 @@
 // The markdown block grammar, the inline rule (styling and escaping), plain-text conversion, the
-// rendered widget (markers, indentation, links that open only on a click and only for http(s))
+// rendered view (markers, indentation, links that open only on a click or Return and only for
+// http(s), one accessible element per block)
 // and the notes section card, with gallery images in light and dark.
 #include "App/Text/MarkdownText.h"
 #include "App/Text/NotesSection.h"
-#include "DesignKit/Accessibility.h"
+#include "DesignKit/Color.h"
 #include "DesignKit/ExternalLinks.h"
 #include "DesignKit/Gallery.h"
-#include "DesignKit/RichTextLabel.h"
 
 #include <QAccessible>
-#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using B = MarkdownBlock;
@@ -198,47 +202,82 @@ private Q_SLOTS:
         QVERIFY(result.html.contains(QStringLiteral("&lt;b&gt;")));
     }
 
-    void rendersOneRowPerBlock() {
+    void rendersOneTextBlockPerBlock() {
         MarkdownText view(kSample);
         view.resize(500, 600);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         const QList<MarkdownBlock> blocks = MarkdownText::parse(kSample);
-        QCOMPARE(view.rows().size(), blocks.size());
+        QCOMPARE(view.blocks(), blocks);
+        QCOMPARE(view.document()->blockCount(), blocks.size());
+        QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(&view);
+        QCOMPARE(a11y->childCount(), blocks.size());
+        const QColor brand = DesignKit::Color::brandPrimary(&view);
+        int previousBottom = -1;
         for (int i = 0; i < blocks.size(); ++i) {
-            QWidget* row = view.rows()[i];
             const MarkdownBlock& b = blocks[i];
+            const QTextBlock textBlock = view.document()->findBlockByNumber(i);
+            QAccessibleInterface* element = a11y->child(i);
+            QVERIFY(element);
+            QCOMPARE(a11y->indexOfChild(element), i);
+            // Blocks stack top to bottom without overlapping, in the order written.
+            const QRect rect = view.blockRect(i);
+            QVERIFY(rect.top() > previousBottom);
+            previousBottom = rect.bottom();
+            QCOMPARE(element->rect(), QRect(view.mapToGlobal(rect.topLeft()), rect.size()));
             if (b.kind == B::Kind::heading) {
-                QVERIFY(DesignKit::Accessibility::isHeading(row));
-                QCOMPARE(QAccessible::queryAccessibleInterface(row)->role(), QAccessible::Heading);
+                QCOMPARE(element->role(), QAccessible::Heading);
+                QCOMPARE(element->text(QAccessible::Name), MarkdownText::plainText(b.text));
+                QVERIFY(textBlock.charFormat().fontPointSize() > view.font().pointSizeF() ||
+                        textBlock.charFormat().fontWeight() > QFont::Normal);
+            } else {
+                QCOMPARE(element->role(), QAccessible::StaticText);
             }
             if (b.kind == B::Kind::bullet || b.kind == B::Kind::ordered) {
-                QCOMPARE(row->layout()->contentsMargins().left(), b.depth * 16);
-                auto* marker = qobject_cast<QLabel*>(row->layout()->itemAt(0)->widget());
-                const QString expected = b.kind == B::Kind::ordered ? QString::number(b.number) + u'.'
-                                         : b.depth == 0             ? QStringLiteral("\u2022")
-                                                                    : QStringLiteral("\u25E6");
-                QCOMPARE(marker->text(), expected);
-                QCOMPARE(marker->textFormat(), Qt::PlainText);
+                const QString marker = b.kind == B::Kind::ordered ? QString::number(b.number) + u'.'
+                                       : b.depth == 0             ? QStringLiteral("\u2022")
+                                                                  : QStringLiteral("\u25E6");
+                // The marker, in the brand colour, hangs at the item's indentation; the text
+                // starts after it and wrapped lines line up under the text, not the marker.
+                QVERIFY(textBlock.text().startsWith(marker));
+                QCOMPARE(textBlock.begin().fragment().charFormat().foreground().color(), brand);
+                QCOMPARE(element->text(QAccessible::Name), textBlock.text().mid(marker.size()));
+                const QTextBlockFormat format = textBlock.blockFormat();
+                QCOMPARE(format.leftMargin() + format.textIndent(), b.depth * 16.0);
+                const QTextLine firstLine = textBlock.layout()->lineAt(0);
+                QVERIFY(qAbs(firstLine.cursorToX(marker.size()) - format.leftMargin()) < 1.0);
             }
         }
-        // The script line arrives as text, never as markup.
-        bool sawScriptText = false;
-        for (auto* label : view.findChildren<DesignKit::RichTextLabel*>()) {
-            QVERIFY(!label->text().contains(QStringLiteral("<script")));
-            if (label->text().contains(QStringLiteral("&lt;script&gt;")))
-                sawScriptText = true;
-            QCOMPARE(label->textInteractionFlags() & Qt::TextSelectableByMouse, Qt::TextInteractionFlags());
-            // Only labels with a link take keyboard focus.
-            QCOMPARE(label->focusPolicy() == Qt::StrongFocus, label->text().contains(QStringLiteral("<a href=")));
-            QVERIFY(!label->openExternalLinks());
-        }
-        QVERIFY(sawScriptText);
+        // The script line arrives as text, never as markup; only the https link is a link.
+        QCOMPARE(a11y->child(int(blocks.size()) - 1)->text(QAccessible::Name),
+                 QStringLiteral("<script>alert('x')</script> stays text"));
+        QCOMPARE(view.links(), QStringList{"https://example.com/primer"});
+        // Only a view with a link takes keyboard focus.
+        QCOMPARE(view.focusPolicy(), Qt::StrongFocus);
         // Editing re-renders from scratch.
         view.setMarkdown(QStringLiteral("just one"));
-        QCOMPARE(view.rows().size(), 1);
+        QCOMPARE(view.document()->blockCount(), 1);
+        QCOMPARE(a11y->childCount(), 1);
+        QCOMPARE(a11y->child(0)->text(QAccessible::Name), QStringLiteral("just one"));
+        QCOMPARE(view.focusPolicy(), Qt::NoFocus);
         view.setMarkdown(QString());
-        QCOMPARE(view.rows().size(), 0);
+        QCOMPARE(a11y->childCount(), 0);
+        QCOMPARE(view.heightForWidth(500), 0);
+    }
+
+    // The view is as tall as its wrapped text at any width, so a card never cuts its last line.
+    void heightFollowsTheWidth() {
+        NotesSection section(QStringLiteral("Summary"), QStringLiteral("doc.text"), new MarkdownText(kSample));
+        auto* view = qobject_cast<MarkdownText*>(section.sectionContent());
+        for (int width : {520, 260}) {
+            section.resize(width, section.heightForWidth(width));
+            section.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&section));
+            QTRY_COMPARE(view->height(), view->heightForWidth(view->width()));
+            const QRect last = view->blockRect(int(view->blocks().size()) - 1);
+            QVERIFY(last.bottom() < view->height());
+        }
+        QVERIFY(view->heightForWidth(260) > view->heightForWidth(520));
     }
 
     void linksOpenOnlyOnAClick_data() {
@@ -260,16 +299,54 @@ private Q_SLOTS:
         view.resize(400, 100);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        auto* label = view.findChild<DesignKit::RichTextLabel*>();
-        QVERIFY(label);
-        const QPoint onText(8, label->height() / 2);
-        QTest::mouseMove(label, onText);
+        const QPoint onText(8, view.heightForWidth(view.width()) / 2);
+        QTest::mouseMove(&view, onText);
         QCOMPARE(urls.size(), 0); // hovering opens nothing
-        QTest::mouseClick(label, Qt::LeftButton, {}, onText);
+        QTest::mouseClick(&view, Qt::LeftButton, {}, onText);
         if (opened.isEmpty())
             QCOMPARE(urls.size(), 0);
         else
             QCOMPARE(urls, QList<QUrl>{QUrl(opened)});
+        // A press that ends off the link opens nothing.
+        QTest::mousePress(&view, Qt::LeftButton, {}, onText);
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(view.width() - 2, onText.y()));
+        QCOMPARE(urls.size(), opened.isEmpty() ? 0 : 1);
+        DesignKit::ExternalLinks::setOpenerForTesting({});
+    }
+
+    // Tab walks the links in reading order before it leaves the view; Return opens the one
+    // that has focus.
+    void keyboardWalksTheLinks() {
+        QList<QUrl> urls;
+        DesignKit::ExternalLinks::setOpenerForTesting([&](const QUrl& u) { urls.append(u); });
+        QWidget window;
+        auto* before = new QPushButton(QStringLiteral("Before"), &window);
+        auto* view = new MarkdownText(QStringLiteral("- [One](https://a.org/1) and [Two](https://a.org/2)\n\n"
+                                                     "A paragraph with [Three](https://a.org/3)"),
+                                      &window);
+        auto* after = new QPushButton(QStringLiteral("After"), &window);
+        auto* column = new QVBoxLayout(&window);
+        column->addWidget(before);
+        column->addWidget(view);
+        column->addWidget(after);
+        window.resize(400, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        before->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(before, Qt::Key_Tab);
+        QVERIFY(view->hasFocus());
+        QCOMPARE(view->focusedLink(), 0);
+        QTest::keyClick(view, Qt::Key_Tab);
+        QCOMPARE(view->focusedLink(), 1);
+        QTest::keyClick(view, Qt::Key_Return);
+        QCOMPARE(urls, QList<QUrl>{QUrl(QStringLiteral("https://a.org/2"))});
+        QTest::keyClick(view, Qt::Key_Tab);
+        QCOMPARE(view->focusedLink(), 2);
+        QTest::keyClick(view, Qt::Key_Tab);
+        QVERIFY(after->hasFocus());
+        QTest::keyClick(after, Qt::Key_Backtab);
+        QVERIFY(view->hasFocus());
+        QCOMPARE(view->focusedLink(), 2);
         DesignKit::ExternalLinks::setOpenerForTesting({});
     }
 
