@@ -4,20 +4,20 @@
 
 namespace kv {
 namespace {
-SpeechSynthesizer::Factory& factory() {
+SpeechSynthesizer::Factory& synthesizerFactory() {
     static SpeechSynthesizer::Factory f;
     return f;
 }
 } // namespace
 
 std::unique_ptr<SpeechSynthesizer> SpeechSynthesizer::create() {
-    if (factory())
-        return factory()();
+    if (synthesizerFactory())
+        return synthesizerFactory()();
     return std::make_unique<QtSpeechSynthesizer>();
 }
 
 void SpeechSynthesizer::setFactoryForTesting(Factory f) {
-    factory() = std::move(f);
+    synthesizerFactory() = std::move(f);
 }
 
 } // namespace kv
