@@ -72,6 +72,8 @@ kv_build() {
     else
         set -- "$@" -DCMAKE_CXX_COMPILER_LAUNCHER= -DCMAKE_C_COMPILER_LAUNCHER=
     fi
+    # KV_UNITY=1 compiles the libraries in unity batches (see the README's build options).
+    set -- "$@" -DKV_UNITY="${KV_UNITY:-0}"
     if [ ! -f "$dir/CMakeCache.txt" ]; then
         cmake -S "$ROOT" -B "$dir" "${gen[@]}" "$@"
     else
