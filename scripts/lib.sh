@@ -37,8 +37,9 @@ kv_ccache_setup() {
     export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
     # Room for the sanitizer build and the app build of two revisions.
     export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
-    # rcc writes each resource file's modification time into its qrc_*.cpp, and a fresh clone gives
-    # every file a new one; a fixed time keeps the generated sources the same in every clone.
+    # rcc writes each resource file's modification time into its qrc_*.cpp, and a checkout gives
+    # every file a new one; a fixed time keeps them from changing with each checkout. (rcc also
+    # names each file by its absolute path in a comment, so another clone's still differ.)
     export QT_RCC_SOURCE_DATE_OVERRIDE=1
 }
 
