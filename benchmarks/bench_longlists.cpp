@@ -7,9 +7,9 @@
 #include "ServerThread.h"
 #include "StallMeter.h"
 
+#include "App/Core/BackendClient.h"
 #include "App/Profile/UniversityPickerView.h"
 #include "App/Rewards/NotificationsView.h"
-#include "App/Shell/BackendClient.h"
 #include "DesignKit/NavigationStack.h"
 
 #include <QApplication>
