@@ -6,9 +6,9 @@
 namespace DesignKit {
 
 namespace {
-constexpr auto kSettingKey = "accessibility/reduceMotion";
+constexpr auto kMotionSettingKey = "accessibility/reduceMotion";
 
-ReducedMotion::Preference parsePreference(const QString& text) {
+ReducedMotion::Preference parseMotionPreference(const QString& text) {
     if (text == QLatin1String("on"))
         return ReducedMotion::Preference::on;
     if (text == QLatin1String("off"))
@@ -28,7 +28,7 @@ bool ReducedMotion::isOn() {
 
 ReducedMotion::ReducedMotion() {
     if (!QCoreApplication::organizationName().isEmpty() || !QCoreApplication::applicationName().isEmpty()) {
-        m_preference = parsePreference(QSettings().value(QLatin1String(kSettingKey)).toString());
+        m_preference = parseMotionPreference(QSettings().value(QLatin1String(kMotionSettingKey)).toString());
     }
     m_effective = compute();
 #ifdef Q_OS_LINUX
@@ -41,7 +41,7 @@ ReducedMotion::ReducedMotion() {
 void ReducedMotion::setPreference(Preference preference) {
     m_preference = preference;
     const char* text = preference == Preference::on ? "on" : preference == Preference::off ? "off" : "system";
-    QSettings().setValue(QLatin1String(kSettingKey), QLatin1String(text));
+    QSettings().setValue(QLatin1String(kMotionSettingKey), QLatin1String(text));
     update();
 }
 

@@ -5,20 +5,20 @@
 
 namespace kv {
 namespace {
-UserScope::Source& source() {
+UserScope::Source& userSource() {
     static UserScope::Source s;
     return s;
 }
 } // namespace
 
 void UserScope::setSource(Source s) {
-    source() = std::move(s);
+    userSource() = std::move(s);
 }
 
 std::optional<QString> UserScope::userId() {
-    if (!source())
+    if (!userSource())
         return std::nullopt;
-    std::optional<QString> id = source()();
+    std::optional<QString> id = userSource()();
     if (id && id->isEmpty())
         return std::nullopt;
     return id;

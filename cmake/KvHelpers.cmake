@@ -79,6 +79,26 @@ function(kv_use_pch target)
     endif()
 endfunction()
 
+# Unity build: each library compiles its sources in batches, one translation unit per batch, so
+# the headers and the inline code they instantiate are parsed and compiled once per batch instead
+# of once per file. Tests stay one file per executable. A batch recompiles whole when one of its
+# files changes, so this suits clean builds (CI) more than editing.
+option(KV_UNITY "Compile the libraries' sources in unity batches" OFF)
+set(KV_UNITY_BATCH_SIZE 8 CACHE STRING "Default number of sources in one unity batch")
+
+# kv_unity(<target> [<batch size>]): compile <target> in unity batches when KV_UNITY is on.
+function(kv_unity target)
+    if(KV_UNITY)
+        set(size ${KV_UNITY_BATCH_SIZE})
+        if(ARGC GREATER 1)
+            set(size ${ARGV1})
+        endif()
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
+        # GCC takes a batched source for a header and warns about its anonymous-namespace types.
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+endfunction()
+
 # ---------------------------------------------------------------------------------------------
 
 # kv_add_library(<target> DIR <folder> [LIBS ...] [NO_PCH])
@@ -102,6 +122,7 @@ function(kv_add_library target)
         if(NOT ARG_NO_PCH)
             kv_use_pch(${target})
         endif()
+        kv_unity(${target})
     else()
         # Nothing built here yet: a header-only stand-in keeps the dependency graph intact.
         add_library(${target} INTERFACE)
@@ -141,9 +162,11 @@ function(kv_add_tests_in dir)
     cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
     file(GLOB tests CONFIGURE_DEPENDS "${dir}/tst_*.cpp")
     # QFINDTESTDATA("fixtures/…") looks beside the test executable first.
-    if(IS_DIRECTORY "${dir}/fixtures" AND NOT EXISTS "${CMAKE_CURRENT_BINARY_DIR}/fixtures")
-        file(CREATE_LINK "${dir}/fixtures" "${CMAKE_CURRENT_BINARY_DIR}/fixtures" SYMBOLIC)
-    endif()
+    foreach(data fixtures golden)
+        if(IS_DIRECTORY "${dir}/${data}" AND NOT EXISTS "${CMAKE_CURRENT_BINARY_DIR}/${data}")
+            file(CREATE_LINK "${dir}/${data}" "${CMAKE_CURRENT_BINARY_DIR}/${data}" SYMBOLIC)
+        endif()
+    endforeach()
     foreach(src ${tests})
         get_filename_component(n ${src} NAME_WE)
         kv_add_test(${n} SOURCES ${src} LIBS ${ARG_LIBS})

@@ -37,6 +37,10 @@ kv_ccache_setup() {
     export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
     # Room for the sanitizer build and the app build of two revisions.
     export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
+    # rcc writes each resource file's modification time into its qrc_*.cpp, and a checkout gives
+    # every file a new one; a fixed time keeps them from changing with each checkout. (rcc also
+    # names each file by its absolute path in a comment, so another clone's still differ.)
+    export QT_RCC_SOURCE_DATE_OVERRIDE=1
 }
 
 # kv_ccache_summary <build-dir>: one line of figures for the last kv_build of that folder, read from
@@ -69,6 +73,8 @@ kv_build() {
     else
         set -- "$@" -DCMAKE_CXX_COMPILER_LAUNCHER= -DCMAKE_C_COMPILER_LAUNCHER=
     fi
+    # KV_UNITY=1 compiles the libraries in unity batches (see the README's build options).
+    set -- "$@" -DKV_UNITY="${KV_UNITY:-0}"
     if [ ! -f "$dir/CMakeCache.txt" ]; then
         cmake -S "$ROOT" -B "$dir" "${gen[@]}" "$@"
     else

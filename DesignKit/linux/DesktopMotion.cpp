@@ -11,11 +11,11 @@
 namespace DesignKit::detail {
 
 namespace {
-constexpr auto kService = "org.freedesktop.portal.Desktop";
-constexpr auto kPath = "/org/freedesktop/portal/desktop";
-constexpr auto kInterface = "org.freedesktop.portal.Settings";
-constexpr auto kNamespace = "org.gnome.desktop.interface";
-constexpr auto kKey = "enable-animations";
+constexpr auto kPortalService = "org.freedesktop.portal.Desktop";
+constexpr auto kPortalPath = "/org/freedesktop/portal/desktop";
+constexpr auto kPortalInterface = "org.freedesktop.portal.Settings";
+constexpr auto kMotionNamespace = "org.gnome.desktop.interface";
+constexpr auto kMotionKey = "enable-animations";
 
 // The portal wraps the value in one or two variants depending on its version.
 std::optional<bool> unwrapBool(QVariant v) {
@@ -35,7 +35,7 @@ public:
 
 public Q_SLOTS:
     void settingChanged(const QString& ns, const QString& key, const QDBusVariant& value) {
-        if (ns != QLatin1String(kNamespace) || key != QLatin1String(kKey))
+        if (ns != QLatin1String(kMotionNamespace) || key != QLatin1String(kMotionKey))
             return;
         if (auto enabled = unwrapBool(value.variant()))
             m_report(!*enabled);
@@ -50,9 +50,9 @@ void watchDesktopMotion(QObject* context, void (*report)(bool reduce)) {
     if (!bus.isConnected())
         return;
     auto* watcher = new PortalMotionWatcher(context, report);
-    QDBusMessage read = QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kPath),
-                                                       QLatin1String(kInterface), QStringLiteral("Read"));
-    read << QLatin1String(kNamespace) << QLatin1String(kKey);
+    QDBusMessage read = QDBusMessage::createMethodCall(QLatin1String(kPortalService), QLatin1String(kPortalPath),
+                                                       QLatin1String(kPortalInterface), QStringLiteral("Read"));
+    read << QLatin1String(kMotionNamespace) << QLatin1String(kMotionKey);
     auto* pending = new QDBusPendingCallWatcher(bus.asyncCall(read, 2000), watcher);
     QObject::connect(pending, &QDBusPendingCallWatcher::finished, watcher,
                      [report](QDBusPendingCallWatcher* call) {
@@ -63,7 +63,7 @@ void watchDesktopMotion(QObject* context, void (*report)(bool reduce)) {
                          if (auto enabled = unwrapBool(reply.value()))
                              report(!*enabled);
                      });
-    bus.connect(QLatin1String(kService), QLatin1String(kPath), QLatin1String(kInterface),
+    bus.connect(QLatin1String(kPortalService), QLatin1String(kPortalPath), QLatin1String(kPortalInterface),
                 QStringLiteral("SettingChanged"), watcher,
                 SLOT(settingChanged(QString, QString, QDBusVariant)));
 }

@@ -4,20 +4,20 @@
 
 namespace kv {
 namespace {
-AudioPlayer::Factory& factory() {
+AudioPlayer::Factory& playerFactory() {
     static AudioPlayer::Factory f;
     return f;
 }
 } // namespace
 
 std::unique_ptr<AudioPlayer> AudioPlayer::create(const QUrl& source) {
-    if (factory())
-        return factory()(source);
+    if (playerFactory())
+        return playerFactory()(source);
     return std::make_unique<MediaAudioPlayer>(source);
 }
 
 void AudioPlayer::setFactoryForTesting(Factory f) {
-    factory() = std::move(f);
+    playerFactory() = std::move(f);
 }
 
 } // namespace kv

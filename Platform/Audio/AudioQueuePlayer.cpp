@@ -9,7 +9,7 @@
 
 namespace kv {
 namespace {
-AudioQueuePlayer::Factory& factory() {
+AudioQueuePlayer::Factory& queuePlayerFactory() {
     static AudioQueuePlayer::Factory f;
     return f;
 }
@@ -23,13 +23,13 @@ AudioQueueItem::AudioQueueItem(QUrl url) : m_url(std::move(url)) {
 AudioQueuePlayer::~AudioQueuePlayer() = default;
 
 std::unique_ptr<AudioQueuePlayer> AudioQueuePlayer::create(const QList<AudioQueueItem>& items) {
-    if (factory())
-        return factory()(items);
+    if (queuePlayerFactory())
+        return queuePlayerFactory()(items);
     return std::make_unique<MediaAudioQueuePlayer>(items);
 }
 
 void AudioQueuePlayer::setFactoryForTesting(Factory f) {
-    factory() = std::move(f);
+    queuePlayerFactory() = std::move(f);
 }
 
 AudioQueuePlayer::TimeObserverToken

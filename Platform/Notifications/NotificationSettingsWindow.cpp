@@ -16,7 +16,7 @@ namespace kv {
 
 namespace {
 
-QMutex overrideMutex;
+QMutex settingsOverrideMutex;
 QPointer<AppSettingsPage> overridePage;
 
 QString appName() {
@@ -32,7 +32,7 @@ bool allows(AuthorizationStatus status) {
 
 AppSettingsPage* AppSettingsPage::current() {
     {
-        QMutexLocker lock(&overrideMutex);
+        QMutexLocker lock(&settingsOverrideMutex);
         if (overridePage)
             return overridePage.data();
     }
@@ -50,7 +50,7 @@ AppSettingsPage* AppSettingsPage::current() {
 }
 
 void AppSettingsPage::setCurrentForTesting(AppSettingsPage* page) {
-    QMutexLocker lock(&overrideMutex);
+    QMutexLocker lock(&settingsOverrideMutex);
     overridePage = page;
 }
 

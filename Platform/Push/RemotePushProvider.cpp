@@ -6,13 +6,13 @@
 
 namespace kv {
 namespace {
-QMutex overrideMutex;
+QMutex pushOverrideMutex;
 QPointer<RemotePushProvider> overrideProvider;
 } // namespace
 
 RemotePushProvider* RemotePushProvider::current() {
     {
-        QMutexLocker lock(&overrideMutex);
+        QMutexLocker lock(&pushOverrideMutex);
         if (overrideProvider) return overrideProvider.data();
     }
     static RemotePushProvider* const provider = [] {
@@ -24,7 +24,7 @@ RemotePushProvider* RemotePushProvider::current() {
 }
 
 void RemotePushProvider::setCurrentForTesting(RemotePushProvider* provider) {
-    QMutexLocker lock(&overrideMutex);
+    QMutexLocker lock(&pushOverrideMutex);
     overrideProvider = provider;
 }
 

@@ -8,7 +8,7 @@
 
 namespace kv {
 namespace {
-SpeechSynthesizer::Factory& factory() {
+SpeechSynthesizer::Factory& synthesizerFactory() {
     static SpeechSynthesizer::Factory f;
     return f;
 }
@@ -54,7 +54,7 @@ public:
         if (m_engine->isSpeaking() || m_engine->isPaused())
             m_engine->stopSpeaking();
         EnginePool& p = pool();
-        const bool keep = !factory() || p.keepTestEngines;
+        const bool keep = !synthesizerFactory() || p.keepTestEngines;
         if (keep && m_generation == p.generation && p.idle.size() < kIdleLimit && QCoreApplication::instance()) {
             if (!p.teardownHooked) {
                 // Engines go before the application object tears down the plugins they use.
@@ -87,8 +87,8 @@ std::unique_ptr<SpeechSynthesizer> SpeechSynthesizer::create() {
     if (!p.idle.empty()) {
         engine = std::move(p.idle.back());
         p.idle.pop_back();
-    } else if (factory()) {
-        engine = factory()();
+    } else if (synthesizerFactory()) {
+        engine = synthesizerFactory()();
     } else {
         engine = std::make_unique<QtSpeechSynthesizer>();
     }
@@ -98,7 +98,7 @@ std::unique_ptr<SpeechSynthesizer> SpeechSynthesizer::create() {
 }
 
 void SpeechSynthesizer::setFactoryForTesting(Factory f, TestEngines engines) {
-    factory() = std::move(f);
+    synthesizerFactory() = std::move(f);
     pool().keepTestEngines = engines == TestEngines::keptLikeRealOnes;
     ++pool().generation;
     dropIdleEngines();

@@ -19,7 +19,7 @@ const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 
-QString appName() {
+QString senderAppName() {
     const QString display = QGuiApplication::applicationDisplayName();
     if (!display.isEmpty()) return display;
     const QString name = QCoreApplication::applicationName();
@@ -86,7 +86,7 @@ void DBusNotificationPresenter::notify(const Queued& item) {
 
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     // The app's icon is installed under the app id, the same name as its desktop entry.
-    call << appName() << uint(0) << desktopEntry() << item.content.title
+    call << senderAppName() << uint(0) << desktopEntry() << item.content.title
          << (markup ? escapedBody(item.content.body) : item.content.body) << actions << hints << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     const quint64 key = item.key;
