@@ -277,6 +277,7 @@ void DocumentsView::buildFrame() {
         column->setSpacing(8);
         for (int i = 0; i < 5; ++i)
             column->addWidget(new PlaceholderCard(body));
+        column->addWidget(new StillLoadingLine(body));
         column->addStretch(1);
         scroll->setWidget(body);
         scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
