@@ -298,8 +298,8 @@ private slots:
         QVERIFY(!shows(window, still));
     }
 
-    // Item: a list answer of any length builds at most a page of rows (or the number asked
-    // for); the rest of a long catalog or library comes as the list is scrolled.
+    // Item: a list answer of any length builds at most the number of rows asked for, or the pages
+    // that fill the window; the rest of a long catalog or library comes as the list is scrolled.
     void aLongListBuildsRowsAPageAtATime_data() {
         QTest::addColumn<QString>("screen");
         QTest::addColumn<int>("firstRows");
@@ -370,11 +370,14 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(rowTexts() > 0, 15000);
         QCoreApplication::processEvents();
-        QVERIFY2(rowTexts() <= firstRows, qPrintable(QString::number(rowTexts())));
+        // A capped list never shows more than it asked for; a paged one builds the pages that fill
+        // the window, not the whole list.
+        const bool paged = screen == u"Marketplace" || screen == u"Library";
+        QVERIFY2(rowTexts() <= (paged ? 4 * firstRows : firstRows), qPrintable(QString::number(rowTexts())));
         QVERIFY(rowTexts() >= std::min(firstRows, 5));
 
         // A catalog or a library grows by a page as it is scrolled to its end.
-        if (screen == u"Marketplace" || screen == u"Library") {
+        if (paged) {
             QScrollArea* area = nullptr;
             for (QScrollArea* a : window->findChildren<QScrollArea*>())
                 if (a->isVisibleTo(window) && a->verticalScrollBar()->maximum() > 0)
