@@ -10,6 +10,7 @@
 #include "App/Shell/ActivitySpinner.h"
 #include "App/Shell/BackendClient.h"
 #include "App/Shell/RefreshActionKey.h"
+#include "AuthKit/AuthKit.h"
 #include "App/Shell/SectionBus.h"
 #include "DesignKit/AccessibilityAnnouncement.h"
 #include "DesignKit/ButtonStyles.h"
@@ -196,12 +197,45 @@ protected:
 
 // ---- construction ---------------------------------------------------------------------------------
 
+namespace {
+
+DocumentsView::UserIdSource& userIdSource() {
+    static DocumentsView::UserIdSource source;
+    return source;
+}
+
+std::optional<QString> signedInUserId() {
+    if (userIdSource())
+        return userIdSource()();
+    if (kv::auth::AuthClient* client = AuthKit::client(); client && client->user() && !client->user()->id.isEmpty())
+        return client->user()->id;
+    return std::nullopt;
+}
+
+// The last library answer of this run, by student.
+QHash<QString, NetworkKit::BootstrapResponse>& keptLibraries() {
+    static QHash<QString, NetworkKit::BootstrapResponse> kept;
+    return kept;
+}
+
+} // namespace
+
+void DocumentsView::setUserIdSourceForTesting(UserIdSource source) {
+    userIdSource() = std::move(source);
+}
+
 DocumentsView::DocumentsView(QWidget* parent)
     : QWidget(parent), m_applicationState(QGuiApplication::applicationState()) {
     setObjectName(QStringLiteral("documentsView"));
     setWindowTitle(tr("Library"));
     setAcceptDrops(true);
     buildFrame();
+    if (const std::optional<QString> user = signedInUserId()) {
+        if (const auto it = keptLibraries().constFind(*user); it != keptLibraries().cend()) {
+            m_documents = it->documents;
+            m_courses = it->courses;
+        }
+    }
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &DocumentsView::applicationStateChanged);
     connect(this, &DocumentsView::documentActivated, this, &DocumentsView::openDocument);
@@ -670,6 +704,8 @@ QCoro::Task<> DocumentsView::loadLibrary() {
         co_return;
 
     if (answer) {
+        if (const std::optional<QString> user = signedInUserId())
+            keptLibraries().insert(*user, *answer);
         m_loadFailure.reset();
         m_documents = answer->documents;
         m_courses = answer->courses;

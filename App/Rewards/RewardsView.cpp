@@ -483,7 +483,7 @@ void RewardsView::render() {
 
 void RewardsView::renderHeader() {
     // A part of the header that failed to load says so rather than showing 0 or nothing.
-    const bool creditsFailed = !m_credits && m_creditsError && content() == Content::list;
+    const bool creditsFailed = !m_credits && m_creditsError && content() != Content::loading;
     if (creditsFailed) {
         if (m_pointsAnimation)
             m_pointsAnimation->stop();

@@ -679,7 +679,7 @@ private slots:
             << QStringList{"badCatalog"} << RewardsView::Content::list << "260" << true << qint64(260)
             << qint64(4);
         QTest::newRow("four gamification failures, bootstrap answers")
-            << QStringList{"credits", "level", "catalog", "owned"} << RewardsView::Content::error << "0"
+            << QStringList{"credits", "level", "catalog", "owned"} << RewardsView::Content::error << "–"
             << false << qint64(0) << qint64(1);
     }
     void loadTolerance() {
