@@ -6,8 +6,8 @@
 #include "ServerThread.h"
 #include "StallMeter.h"
 
+#include "App/Core/BackendClient.h"
 #include "App/Library/DocumentsView.h"
-#include "App/Shell/BackendClient.h"
 #include "support/FakeBackend.h"
 
 #include <QApplication>

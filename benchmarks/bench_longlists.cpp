@@ -8,12 +8,12 @@
 #include "ServerThread.h"
 #include "StallMeter.h"
 
+#include "App/Core/BackendClient.h"
 #include "App/Planning/ForYouFeedView.h"
 #include "App/Profile/UniversityPickerView.h"
 #include "App/Rewards/MarketplaceListView.h"
 #include "App/Rewards/NotificationsView.h"
 #include "App/Rewards/RewardsView.h"
-#include "App/Shell/BackendClient.h"
 #include "DesignKit/NavigationStack.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "App/Flashcards/FlashcardSessionView.h"
 
+#include "App/Core/BackendClient.h"
+#include "App/Core/Log.h"
+#include "App/Core/OrientationGate.h"
 #include "App/Flashcards/FlashcardCardView.h"
-#include "App/Shell/BackendClient.h"
-#include "App/Shell/Log.h"
-#include "App/Shell/OrientationGate.h"
 #include "DesignKit/BusyFocus.h"
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Color.h"

@@ -1,10 +1,10 @@
 #include "App/Flashcards/FlashcardSetupView.h"
 
+#include "App/Core/BackendClient.h"
+#include "App/Core/Log.h"
 #include "App/Flashcards/FlashcardSessionView.h"
 #include "App/Flashcards/ImportNotecardsView.h"
-#include "App/Shell/ActivitySpinner.h"
-#include "App/Shell/BackendClient.h"
-#include "App/Shell/Log.h"
+#include "DesignKit/ActivitySpinner.h"
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Card.h"
 #include "DesignKit/Color.h"

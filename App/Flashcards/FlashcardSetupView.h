@@ -7,7 +7,7 @@
 // the student to come back in a minute; it does not follow the job. The course list loads each
 // time the form comes on screen. Failures appear in one message line; every path leaves the form
 // idle again.
-#include "App/Shell/FriendlyError.h"
+#include "App/Core/FriendlyError.h"
 #include "NetworkKit/CourseSummary.h"
 #include "NetworkKit/FlashcardRecords.h"
 

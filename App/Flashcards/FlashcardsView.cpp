@@ -1,8 +1,8 @@
 #include "App/Flashcards/FlashcardsView.h"
 
+#include "App/Core/AccountToolbarItem.h"
 #include "App/Flashcards/FlashcardSessionView.h"
 #include "App/Flashcards/FlashcardSetupView.h"
-#include "App/Shell/AccountToolbarItem.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/PageWidth.h"
 

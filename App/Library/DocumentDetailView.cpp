@@ -1,12 +1,12 @@
 #include "App/Library/DocumentDetailView.h"
 
+#include "App/Core/BackendClient.h"
 #include "App/Flashcards/VocabFlashcardStudySheet.h"
 #include "App/Library/LibraryErrorText.h"
 #include "App/Reading/DocumentNarrationCard.h"
 #include "App/Reading/PlaybackSpeedControl.h"
 #include "App/Reading/ReadAloudController.h"
 #include "App/Reading/ReadingGuideCard.h"
-#include "App/Shell/BackendClient.h"
 #include "App/Text/MarkdownText.h"
 #include "App/Text/NotesSection.h"
 #include "DesignKit/Accessibility.h"

@@ -1,7 +1,7 @@
 #include "App/Library/DocumentRow.h"
 
 #include "App/Library/DocumentsView.h"
-#include "App/Shell/ActivitySpinner.h"
+#include "DesignKit/ActivitySpinner.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/LineLimitedLabel.h"
 #include "DesignKit/SingleActivation.h"

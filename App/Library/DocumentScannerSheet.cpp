@@ -1,7 +1,7 @@
 #include "App/Library/DocumentScannerSheet.h"
 
 #include "App/Library/TextExtraction.h"
-#include "App/Shell/ActivitySpinner.h"
+#include "DesignKit/ActivitySpinner.h"
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Haptics.h"

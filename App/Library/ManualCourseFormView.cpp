@@ -1,9 +1,9 @@
 #include "App/Library/ManualCourseFormView.h"
 
+#include "App/Core/BackendClient.h"
 #include "App/Library/LibraryErrorText.h"
-#include "App/Shell/ActivitySpinner.h"
-#include "App/Shell/BackendClient.h"
 #include "DesignKit/AccessibilityAnnouncement.h"
+#include "DesignKit/ActivitySpinner.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/DesktopWords.h"
 #include "DesignKit/Haptics.h"

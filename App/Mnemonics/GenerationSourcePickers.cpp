@@ -1,8 +1,8 @@
 #include "App/Mnemonics/GenerationSourcePickers.h"
 
-#include "App/Quiz/ErrorDescription.h"
-#include "App/Shell/ActivitySpinner.h"
-#include "App/Shell/BackendClient.h"
+#include "App/Core/BackendClient.h"
+#include "App/Core/ErrorDescription.h"
+#include "DesignKit/ActivitySpinner.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/DesktopWords.h"
 #include "DesignKit/PlainLabel.h"

@@ -1,8 +1,8 @@
 #include "App/Mnemonics/SongGenerationSheet.h"
 
+#include "App/Core/BackendClient.h"
+#include "App/Core/ErrorDescription.h"
 #include "App/Mnemonics/GenerationSourcePickers.h"
-#include "App/Quiz/ErrorDescription.h"
-#include "App/Shell/BackendClient.h"
 #include "App/Text/LyricsText.h"
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/ButtonStyles.h"

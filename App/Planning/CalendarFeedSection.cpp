@@ -1,10 +1,10 @@
 #include "App/Planning/CalendarFeedSection.h"
 
+#include "App/Core/BackendClient.h"
 #include "App/Planning/InsetGroup.h"
 #include "App/Planning/PlanningErrorText.h"
 #include "App/Planning/StudyScheduleView.h"
-#include "App/Shell/ActivitySpinner.h"
-#include "App/Shell/BackendClient.h"
+#include "DesignKit/ActivitySpinner.h"
 #include "DesignKit/BusyFocus.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Confirmation.h"

@@ -1,7 +1,7 @@
 #include "App/Planning/ForYouFeedRequest.h"
 
+#include "App/Core/BackendClient.h"
 #include "App/Planning/PlanningErrorText.h"
-#include "App/Shell/BackendClient.h"
 #include "NetworkKit/APIClient.h"
 #include "Platform/Async.h"
 

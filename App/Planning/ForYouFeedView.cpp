@@ -1,11 +1,11 @@
 #include "App/Planning/ForYouFeedView.h"
 
+#include "App/Core/BackendClient.h"
+#include "App/Core/RefreshActionKey.h"
 #include "App/Planning/FeedPlaceholders.h"
 #include "App/Planning/ForYouFeedRequest.h"
 #include "App/Planning/MnemonicGuideBlock.h"
 #include "App/Reading/ReadAloudController.h"
-#include "App/Shell/BackendClient.h"
-#include "App/Shell/RefreshActionKey.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/DesktopWords.h"
 #include "DesignKit/EmptyStateView.h"

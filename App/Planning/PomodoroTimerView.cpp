@@ -1,7 +1,7 @@
 #include "App/Planning/PomodoroTimerView.h"
 
+#include "App/Core/BackendClient.h"
 #include "App/Planning/PomodoroDial.h"
-#include "App/Shell/BackendClient.h"
 #include "AuthKit/AuthKit.h"
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/ButtonStyles.h"

@@ -1,9 +1,9 @@
 #include "App/Planning/StudyScheduleView.h"
 
+#include "App/Core/BackendClient.h"
 #include "App/Planning/InsetGroup.h"
 #include "App/Planning/PlanningErrorText.h"
-#include "App/Shell/ActivitySpinner.h"
-#include "App/Shell/BackendClient.h"
+#include "DesignKit/ActivitySpinner.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/EmptyStateView.h"
 #include "DesignKit/NavigationStack.h"

@@ -1,9 +1,9 @@
 #include "App/Profile/FAQView.h"
 
-#include "App/Profile/FormSection.h"
-#include "App/Shell/MakerWebsite.h"
+#include "App/Core/MakerWebsite.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/EmptyStateView.h"
+#include "DesignKit/FormSection.h"
 #include "DesignKit/InlineErrorView.h"
 #include "DesignKit/PageWidth.h"
 #include "DesignKit/SearchField.h"

@@ -1,7 +1,7 @@
 #include "App/Profile/OnboardingFlowModel.h"
 
+#include "App/Core/BackendClient.h"
 #include "App/Profile/InterestSelectionStore.h"
-#include "App/Shell/BackendClient.h"
 #include "DesignKit/AccessibilityAnnouncement.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "App/Profile/SchoolDiscoverabilitySection.h"
 
+#include "App/Core/BackendClient.h"
 #include "App/Profile/UniversityPickerView.h"
-#include "App/Shell/BackendClient.h"
 #include "DesignKit/BusyFocus.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Haptics.h"

@@ -6,7 +6,7 @@
 // The first load starts when Settings first shows its list (loadIfNeeded); after that only a school
 // saved through the link row loads again. The switch moves at once and follows the backend's
 // answer; a refused change puts it back.
-#include "App/Profile/FormSection.h"
+#include "DesignKit/FormSection.h"
 #include "Platform/Async.h"
 
 #include <QCoroTask>

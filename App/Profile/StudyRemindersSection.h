@@ -7,7 +7,7 @@
 // The notification permission is read when the section is shown, whenever the application becomes
 // active again, when the user returns from the app's notification settings page, and after each
 // permission request.
-#include "App/Profile/FormSection.h"
+#include "DesignKit/FormSection.h"
 #include "Platform/Notifications/NotificationRequest.h"
 #include "PushKit/StudyReminderPreferences.h"
 

@@ -1,6 +1,6 @@
 #include "App/Quiz/QuizScore.h"
 
-#include "App/Shell/FriendlyError.h"
+#include "App/Core/FriendlyError.h"
 
 #include <cmath>
 

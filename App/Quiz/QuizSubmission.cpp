@@ -1,10 +1,10 @@
 #include "App/Quiz/QuizSubmission.h"
 
-#include "App/Quiz/ErrorDescription.h"
+#include "App/Core/AppVersion.h"
+#include "App/Core/BackendClient.h"
+#include "App/Core/ErrorDescription.h"
+#include "App/Core/FriendlyError.h"
 #include "App/Quiz/QuizScore.h"
-#include "App/Shell/AppVersion.h"
-#include "App/Shell/BackendClient.h"
-#include "App/Shell/FriendlyError.h"
 #include "AuthKit/AuthKit.h"
 #include "Platform/AppReview.h"
 

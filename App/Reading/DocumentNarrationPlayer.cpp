@@ -1,8 +1,8 @@
 #include "App/Reading/DocumentNarrationPlayer.h"
 
+#include "App/Core/BackendClient.h"
+#include "App/Core/Log.h"
 #include "App/Reading/AudioSessionCoordinator.h"
-#include "App/Shell/BackendClient.h"
-#include "App/Shell/Log.h"
 #include "NetworkKit/APIError.h"
 #include "Platform/NotificationCenter.h"
 

@@ -1,8 +1,8 @@
 #include "App/Reading/DocumentNarrationScreen.h"
 
 #include "App/Reading/PlaybackSpeedControl.h"
-#include "App/Shell/ActivitySpinner.h"
 #include "DesignKit/Accessibility.h"
+#include "DesignKit/ActivitySpinner.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/EmptyStateView.h"
 #include "DesignKit/LineLimitedLabel.h"

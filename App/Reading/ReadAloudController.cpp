@@ -1,7 +1,7 @@
 #include "App/Reading/ReadAloudController.h"
 
+#include "App/Core/BackendClient.h"
 #include "App/Reading/AudioSessionCoordinator.h"
-#include "App/Shell/BackendClient.h"
 #include "NetworkKit/SpeechRecords.h"
 #include "Platform/Audio/AudioPlayer.h"
 #include "StudyKit/EdgeSpeechController.h"

@@ -1,10 +1,10 @@
 #include "App/Reading/ReadingGuideView.h"
 
+#include "App/Core/BackendClient.h"
+#include "App/Core/ErrorDescription.h"
 #include "App/Flashcards/VocabFlashcardStudySheet.h"
-#include "App/Quiz/ErrorDescription.h"
 #include "App/Reading/ReadingGuideContent.h"
-#include "App/Shell/ActivitySpinner.h"
-#include "App/Shell/BackendClient.h"
+#include "DesignKit/ActivitySpinner.h"
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/EmptyStateView.h"

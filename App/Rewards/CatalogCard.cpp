@@ -1,7 +1,7 @@
 #include "App/Rewards/CatalogCard.h"
 
 #include "App/Rewards/Capsule.h"
-#include "App/Shell/ActivitySpinner.h"
+#include "DesignKit/ActivitySpinner.h"
 #include "DesignKit/Card.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/PlainLabel.h"

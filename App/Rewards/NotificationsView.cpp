@@ -1,9 +1,9 @@
 #include "App/Rewards/NotificationsView.h"
 
+#include "App/Core/BackendClient.h"
+#include "App/Core/NotificationsBadge.h"
+#include "App/Core/RefreshActionKey.h"
 #include "App/Rewards/NotificationRow.h"
-#include "App/Rewards/NotificationsBadge.h"
-#include "App/Shell/BackendClient.h"
-#include "App/Shell/RefreshActionKey.h"
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Card.h"

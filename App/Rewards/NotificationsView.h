@@ -12,7 +12,7 @@
 //
 // The screen never sets the unread badge; when it is hidden or destroyed it forces the shared
 // badge to ask the backend again, so the account menu catches up with what was read here.
-#include "App/Rewards/NotificationRouting.h"
+#include "App/Core/NotificationRouting.h"
 #include "NetworkKit/NotificationsAPI.h"
 #include "Platform/Async.h"
 

@@ -1,12 +1,12 @@
 #include "App/Rewards/RewardsPurchaser.h"
 
-#include "App/Rewards/RewardsView.h"
-#include "App/Shell/BackendClient.h"
+#include "App/Core/BackendClient.h"
 #include "DesignKit/BidiText.h"
 #include "DesignKit/Haptics.h"
 #include "NetworkKit/APIError.h"
 #include "Platform/Async.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 
 using namespace std::chrono_literals;
@@ -36,19 +36,19 @@ void RewardsPurchaser::setToastDurationsForTesting(std::optional<std::chrono::mi
     failureOverride() = failure;
 }
 
-void RewardsPurchaser::screenShown(RewardsView* view) {
-    m_shown.removeAll(QPointer<RewardsView>(view));
-    m_shown.append(view);
+void RewardsPurchaser::screenShown(QObject* screen, ScreenSteps steps) {
+    screenHidden(screen);
+    m_shown.append({screen, std::move(steps)});
 }
 
-void RewardsPurchaser::screenHidden(RewardsView* view) {
-    m_shown.removeAll(QPointer<RewardsView>(view));
+void RewardsPurchaser::screenHidden(QObject* screen) {
+    m_shown.removeIf([screen](const Shown& shown) { return shown.screen == screen; });
 }
 
-RewardsView* RewardsPurchaser::shownScreen() const {
+const RewardsPurchaser::ScreenSteps* RewardsPurchaser::shownScreen() const {
     for (auto it = m_shown.crbegin(); it != m_shown.crend(); ++it)
-        if (*it)
-            return it->data();
+        if (it->screen)
+            return &it->steps;
     return nullptr;
 }
 
@@ -57,8 +57,7 @@ void RewardsPurchaser::setPurchasing(std::optional<QString> rewardId) {
     Q_EMIT purchasingRewardIdChanged(m_purchasingRewardId);
 }
 
-QCoro::Task<> RewardsPurchaser::purchase(NetworkKit::RewardCatalogItem reward) {
-    const std::optional<QString> user = RewardsView::currentUserId();
+QCoro::Task<> RewardsPurchaser::purchase(NetworkKit::RewardCatalogItem reward, std::optional<QString> user) {
     if (!user || m_purchasingRewardId)
         co_return;
     setPurchasing(reward.rewardId);
@@ -76,26 +75,29 @@ QCoro::Task<> RewardsPurchaser::purchase(NetworkKit::RewardCatalogItem reward) {
     }
 
     if (!failure) {
-        if (RewardsView* screen = shownScreen())
-            co_await screen->load(true);
+        if (const ScreenSteps* screen = shownScreen())
+            co_await screen->reload();
         DesignKit::Haptics::success();
         const auto shown = successOverride().value_or(successToastDuration);
-        if (RewardsView* screen = shownScreen())
-            screen->celebrate(RewardsView::tr("Purchased %1").arg(DesignKit::isolated(reward.name)), shown);
+        if (const ScreenSteps* screen = shownScreen())
+            screen->celebrate(QCoreApplication::translate("RewardsView", "Purchased %1")
+                                  .arg(DesignKit::isolated(reward.name)),
+                              shown);
         co_await kv::sleepFor(shown);
-        if (RewardsView* screen = shownScreen()) {
-            screen->endPurchaseToast();
-            screen->setSegment(RewardsView::Segment::myRewards);
+        if (const ScreenSteps* screen = shownScreen()) {
+            screen->endToast();
+            screen->showMyRewards();
         }
     } else {
         qCInfo(purchaseLog) << "purchase failed:" << *failure;
         DesignKit::Haptics::error();
         const auto shown = failureOverride().value_or(failureToastDuration);
-        if (RewardsView* screen = shownScreen())
-            screen->showPurchaseToast(RewardsView::tr("Purchase failed: %1").arg(*failure), shown);
+        if (const ScreenSteps* screen = shownScreen())
+            screen->showToast(QCoreApplication::translate("RewardsView", "Purchase failed: %1").arg(*failure),
+                              shown);
         co_await kv::sleepFor(shown);
-        if (RewardsView* screen = shownScreen())
-            screen->endPurchaseToast();
+        if (const ScreenSteps* screen = shownScreen())
+            screen->endToast();
     }
     setPurchasing(std::nullopt);
 }

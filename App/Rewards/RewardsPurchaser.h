@@ -15,9 +15,8 @@
 #include <QPointer>
 
 #include <chrono>
+#include <functional>
 #include <optional>
-
-class RewardsView;
 
 class RewardsPurchaser : public QObject {
     Q_OBJECT
@@ -26,9 +25,9 @@ public:
 
     const std::optional<QString>& purchasingRewardId() const { return m_purchasingRewardId; }
 
-    // Buys `reward` unless no user is signed in or a purchase (or its toast) is still running.
-    // Never fails; the outcome shows on the Rewards screen.
-    QCoro::Task<> purchase(NetworkKit::RewardCatalogItem reward);
+    // Buys `reward` for `userId` unless no user is signed in or a purchase (or its toast) is still
+    // running. Never fails; the outcome shows on the Rewards screen.
+    QCoro::Task<> purchase(NetworkKit::RewardCatalogItem reward, std::optional<QString> userId);
 
     // How long the toast stays after a success and after a failure.
     static constexpr std::chrono::milliseconds successToastDuration{2500};
@@ -37,18 +36,31 @@ public:
     static void setToastDurationsForTesting(std::optional<std::chrono::milliseconds> success,
                                             std::optional<std::chrono::milliseconds> failure);
 
-    // Rewards screens say when they come on screen and leave it.
-    void screenShown(RewardsView* view);
-    void screenHidden(RewardsView* view);
+    // What a purchase does on the Rewards screen that is shown.
+    struct ScreenSteps {
+        std::function<QCoro::Task<>()> reload; // the forced reload after a success
+        std::function<void(const QString& toast, std::chrono::milliseconds duration)> celebrate;
+        std::function<void(const QString& toast, std::chrono::milliseconds duration)> showToast;
+        std::function<void()> endToast;
+        std::function<void()> showMyRewards;
+    };
+
+    // Rewards screens say when they come on screen (with their steps) and leave it.
+    void screenShown(QObject* screen, ScreenSteps steps);
+    void screenHidden(QObject* screen);
 
 Q_SIGNALS:
     void purchasingRewardIdChanged(const std::optional<QString>& rewardId);
 
 private:
     RewardsPurchaser() = default;
-    RewardsView* shownScreen() const;
+    struct Shown {
+        QPointer<QObject> screen;
+        ScreenSteps steps;
+    };
+    const ScreenSteps* shownScreen() const;
     void setPurchasing(std::optional<QString> rewardId);
 
     std::optional<QString> m_purchasingRewardId;
-    QList<QPointer<RewardsView>> m_shown;
+    QList<Shown> m_shown;
 };

@@ -1,14 +1,14 @@
 #include "App/Rewards/RewardsView.h"
 
+#include "App/Core/BackendClient.h"
+#include "App/Core/Log.h"
+#include "App/Core/RefreshActionKey.h"
 #include "App/Rewards/MarketplaceListView.h"
 #include "App/Rewards/MyRewardsListView.h"
 #include "App/Rewards/RewardsPurchaser.h"
-#include "App/Shell/ActivitySpinner.h"
-#include "App/Shell/BackendClient.h"
-#include "App/Shell/Log.h"
-#include "App/Shell/RefreshActionKey.h"
 #include "AuthKit/AuthKit.h"
 #include "DesignKit/Accessibility.h"
+#include "DesignKit/ActivitySpinner.h"
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/ConfettiBurst.h"
@@ -377,7 +377,7 @@ QCoro::Task<> RewardsView::runLoad(bool force, std::stop_token st) {
 
 void RewardsView::purchase(const RewardCatalogItem& reward) {
     // The purchase belongs to the app, not to this screen: it runs on when the screen goes.
-    RewardsPurchaser::instance().purchase(reward);
+    RewardsPurchaser::instance().purchase(reward, currentUserId());
 }
 
 void RewardsView::setSegment(Segment segment) {
@@ -615,7 +615,14 @@ void RewardsView::showEvent(QShowEvent* event) {
     if (event->spontaneous())
         return;
     m_onScreen = true;
-    RewardsPurchaser::instance().screenShown(this);
+    RewardsPurchaser::instance().screenShown(
+        this,
+        {[this] { return load(true); },
+         [this](const QString& toast, std::chrono::milliseconds duration) { celebrate(toast, duration); },
+         [this](const QString& toast, std::chrono::milliseconds duration) {
+             showPurchaseToast(toast, duration);
+         },
+         [this] { endPurchaseToast(); }, [this] { setSegment(Segment::myRewards); }});
     m_appearanceLoad.start([this](std::stop_token st) { return runLoad(false, st); });
 }
 

@@ -1,9 +1,9 @@
 #include "App/Shell/ContentView.h"
 
+#include "App/Core/BackendClient.h"
 #include "App/Profile/InterestsEditorView.h"
 #include "App/Profile/OnboardingFlowModel.h"
 #include "App/Profile/OnboardingFlowView.h"
-#include "App/Shell/BackendClient.h"
 #include "App/Shell/KestrovaMacCommands.h"
 #include "App/Shell/LoadingView.h"
 #include "App/Shell/MacUpdateBanner.h"

@@ -1,14 +1,14 @@
 #include "App/Shell/KestrovaMacCommands.h"
 
-#include "App/Shell/RefreshActionKey.h"
-#include "App/Shell/SectionBus.h"
+#include "App/Core/RefreshActionKey.h"
+#include "App/Core/SectionBus.h"
 #include "AuthKit/AuthKit.h"
 
+#include "App/Core/MakerWebsite.h"
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QEvent>
-#include "App/Shell/MakerWebsite.h"
 
 #include <QMainWindow>
 #include <QMenu>

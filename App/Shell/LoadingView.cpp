@@ -1,6 +1,6 @@
 #include "App/Shell/LoadingView.h"
 
-#include "App/Shell/ActivitySpinner.h"
+#include "DesignKit/ActivitySpinner.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Tokens.h"
 

@@ -1,6 +1,6 @@
 #include "App/Shell/MacUpdateChecker.h"
 
-#include "App/Shell/Log.h"
+#include "App/Core/Log.h"
 #include "Platform/AppInfo.h"
 #include "Platform/Async.h"
 #include "Platform/Clock.h"
@@ -19,7 +19,7 @@
 #include <cmath>
 #include <limits>
 
-#include "App/Shell/MakerWebsite.h"
+#include "App/Core/MakerWebsite.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 //
 // Anything else is ignored. The handler lives exactly as long as the shell widget it watches, so
 // nothing is acted on while nobody is signed in.
-#include "App/Rewards/NotificationRouting.h"
+#include "App/Core/NotificationRouting.h"
 #include "App/Shell/RootTab.h"
 
 #include <QObject>

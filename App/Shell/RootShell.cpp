@@ -1,5 +1,6 @@
 #include "App/Shell/RootShell.h"
 
+#include "App/Core/SectionBus.h"
 #include "App/Flashcards/FlashcardsView.h"
 #include "App/Library/DocumentsView.h"
 #include "App/Planning/DailyStudyView.h"
@@ -11,7 +12,6 @@
 #include "App/Shell/MacWindowSizeRestrictor.h"
 #include "App/Shell/RootDeepLinkHandler.h"
 #include "App/Shell/RootSidebar.h"
-#include "App/Shell/SectionBus.h"
 #include "App/Shell/SectionPlaceholderView.h"
 #include "DesignKit/NavigationStack.h"
 #include "Platform/NotificationCenter.h"

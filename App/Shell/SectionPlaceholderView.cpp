@@ -1,6 +1,6 @@
 #include "App/Shell/SectionPlaceholderView.h"
 
-#include "App/Shell/AccountToolbarItem.h"
+#include "App/Core/AccountToolbarItem.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/EmptyStateView.h"
 #include "DesignKit/NavigationStack.h"

@@ -1,9 +1,9 @@
 #include "App/Shell/SignInView.h"
 
+#include "App/Core/MakerWebsite.h"
 #include "App/Rewards/AccessibilityAnnouncement.h"
-#include "App/Shell/ActivitySpinner.h"
-#include "App/Shell/MakerWebsite.h"
 #include "DesignKit/Accessibility.h"
+#include "DesignKit/ActivitySpinner.h"
 #include "DesignKit/BrandMark.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/ExternalLinks.h"

@@ -1,6 +1,6 @@
 #include "App/Shell/TimezoneSync.h"
 
-#include "App/Shell/Log.h"
+#include "App/Core/Log.h"
 #include "NetworkKit/WireCodec.h"
 
 #include <QTimeZone>

@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the flashcard tests: the backend client pointed at a fake backend, a recording fake
 // synthesiser, a haptics recorder, and small card and course builders.
-#include "App/Shell/BackendClient.h"
+#include "App/Core/BackendClient.h"
 #include "DesignKit/Haptics.h"
 #include "NetworkKit/FlashcardRecords.h"
 #include "Platform/Speech/FakeSpeechSynthesizer.h"

@@ -1,12 +1,12 @@
 // The study session offscreen: turning and side order, layouts, hints and read-aloud, reviews
 // against a fake backend (body, path, failures, one review at a time, late answers), synonym
 // generation, completion, the Cards section's phases and the vocabulary study sheet.
+#include "App/Core/OrientationGate.h"
 #include "App/Flashcards/FlashcardCardView.h"
 #include "App/Flashcards/FlashcardSessionView.h"
 #include "App/Flashcards/FlashcardSetupView.h"
 #include "App/Flashcards/FlashcardsView.h"
 #include "App/Flashcards/VocabFlashcardStudySheet.h"
-#include "App/Shell/OrientationGate.h"
 #include "DesignKit/InlineErrorView.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/ReducedMotion.h"

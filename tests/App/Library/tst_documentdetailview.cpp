@@ -3,6 +3,7 @@
 // load per screen, what each notes answer shows, generation (inline, a queued job that times out,
 // an answer without notes), Retry, the Listen row on a fake speech engine, the key-term flashcards,
 // and the library opening it for a ready row.
+#include "App/Core/BackendClient.h"
 #include "App/Flashcards/VocabFlashcardStudySheet.h"
 #include "App/Library/DocumentDetailView.h"
 #include "App/Library/DocumentRow.h"
@@ -14,7 +15,6 @@
 #include "App/Reading/ReadAloudController.h"
 #include "App/Reading/ReadingGuideCard.h"
 #include "App/Reading/ReadingGuideView.h"
-#include "App/Shell/BackendClient.h"
 #include "App/Text/NotesSection.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/InlineErrorView.h"

@@ -3,14 +3,14 @@
 // drops and the destination sheet, deleting (stopping at the first failure), and uploading a real
 // file through initiate, presigned PUT and complete, with the processing watch, its bad answers
 // and the two mends (overlapping uploads, files that are not regular).
-#include "App/Library/DocumentPickerSheet.h"
+#include "App/Core/BackendClient.h"
+#include "App/Core/DocumentPickerSheet.h"
+#include "App/Core/RefreshActionKey.h"
+#include "App/Core/SectionBus.h"
 #include "App/Library/DocumentRow.h"
 #include "App/Library/DocumentsView.h"
 #include "App/Library/ManualCourseFormView.h"
 #include "App/Library/UploadDestinationSheet.h"
-#include "App/Shell/BackendClient.h"
-#include "App/Shell/RefreshActionKey.h"
-#include "App/Shell/SectionBus.h"
 #include "DesignKit/Confirmation.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/RefreshControl.h"

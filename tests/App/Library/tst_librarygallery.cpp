@@ -2,11 +2,11 @@
 // results, empty library, loading, upload progress, drop highlight) and of the destination sheet,
 // light and dark, under $KV_TEST_OUTPUT/gallery for a person to look at.
 #include "../../DesignKit/Gallery.h"
+#include "App/Core/BackendClient.h"
 #include "App/Library/DocumentScannerSheet.h"
 #include "App/Library/DocumentsView.h"
 #include "App/Library/SyllabusImagePickerSheet.h"
 #include "App/Library/UploadDestinationSheet.h"
-#include "App/Shell/BackendClient.h"
 #include "DesignKit/NavigationStack.h"
 #include "Platform/Camera/FakeDocumentCamera.h"
 #include "support/FakeBackend.h"

@@ -1,7 +1,7 @@
 // The library's pure rules: course options and their order, which documents a search and a course
 // filter keep, the section header, the row symbol and accessibility texts, and the content types
 // of uploads.
-#include "App/Library/DocumentPickerSheet.h"
+#include "App/Core/DocumentPickerSheet.h"
 #include "App/Library/DocumentsView.h"
 
 #include <QMimeDatabase>

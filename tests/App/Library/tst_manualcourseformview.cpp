@@ -2,9 +2,9 @@
 // two request bodies the fields make, what each answer leads to (an unusable course id, a failing
 // study plan, a failing class-info request), one creation at a time with the sheet held open while
 // it runs, and the library's add menu opening it, closing it on creation and reloading.
+#include "App/Core/BackendClient.h"
 #include "App/Library/DocumentsView.h"
 #include "App/Library/ManualCourseFormView.h"
-#include "App/Shell/BackendClient.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/NavigationStack.h"
 #include "support/FakeBackend.h"

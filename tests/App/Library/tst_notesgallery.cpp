@@ -2,9 +2,9 @@
 // generating, loading, a failed load) and of "Add a course" (empty, filled with an error, while
 // creating), light and dark, under $KV_TEST_OUTPUT/gallery for a person to look at.
 #include "../../DesignKit/Gallery.h"
+#include "App/Core/BackendClient.h"
 #include "App/Library/DocumentDetailView.h"
 #include "App/Library/ManualCourseFormView.h"
-#include "App/Shell/BackendClient.h"
 #include "DesignKit/NavigationStack.h"
 #include "support/FakeBackend.h"
 

@@ -2,10 +2,10 @@
 // PDF files: which road a PDF takes (uploaded as it is, or read on this computer and sent as text),
 // the size limit, every answer's text, the wait for a course the backend is still building, the
 // text roads of a scan and photos, and the add menu and empty-library button that start it all.
-#include "App/Library/DocumentPickerSheet.h"
+#include "App/Core/BackendClient.h"
+#include "App/Core/DocumentPickerSheet.h"
 #include "App/Library/DocumentsView.h"
 #include "App/Library/TextExtraction.h"
-#include "App/Shell/BackendClient.h"
 #include "DesignKit/Haptics.h"
 #include "Platform/Camera/FakeDocumentCamera.h"
 #include "support/FakeBackend.h"

@@ -1,8 +1,8 @@
 // Create Mnemonic end to end against the dev backend: the screen loads the demo library itself,
 // every generation is a queued job, acronyms and memory palaces come back as HTML guides the
 // parser reads into cards (the student's key ideas escaped), and the other kinds as plain text.
+#include "App/Core/BackendClient.h"
 #include "App/Mnemonics/MnemonicGenerationSheet.h"
-#include "App/Shell/BackendClient.h"
 #include "App/Text/MnemonicContentView.h"
 #include "MnemonicKit/MnemonicHTMLParser.h"
 #include "support/DevBackendProcess.h"

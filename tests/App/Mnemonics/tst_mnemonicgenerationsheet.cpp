@@ -2,13 +2,13 @@
 // loaded once, failed), the course and document pickers, the exact request bodies, inline and
 // queued generation with their errors, the result card, the detail page, Done, and the image
 // export with an injected renderer.
+#include "App/Core/BackendClient.h"
 #include "App/Mnemonics/ActivityView.h"
 #include "App/Mnemonics/GenerationSourcePickers.h"
 #include "App/Mnemonics/MnemonicDetailView.h"
 #include "App/Mnemonics/MnemonicGenerationSheet.h"
 #include "App/Mnemonics/MnemonicGuideView.h"
 #include "App/Rewards/RewardFollowUps.h"
-#include "App/Shell/BackendClient.h"
 #include "App/Text/MnemonicContentView.h"
 #include "DesignKit/AccessibilityAnnouncement.h"
 #include "DesignKit/Gallery.h"

@@ -1,9 +1,9 @@
 // The study-song screen: its genres, the request it builds, the course filter, loading the
 // documents, the generation (inline, queued, time-out, errors, a double click) against the fake
 // backend, the result view, going back mid-request, and pictures of the form and the result.
+#include "App/Core/BackendClient.h"
 #include "App/Mnemonics/GenerationSourcePickers.h"
 #include "App/Mnemonics/SongGenerationSheet.h"
-#include "App/Shell/BackendClient.h"
 #include "App/Text/LyricsText.h"
 #include "DesignKit/Gallery.h"
 #include "DesignKit/NavigationStack.h"

@@ -2,9 +2,9 @@
 // What the focus timer tests share: real settings in a temporary file, a settable clock, a
 // recording notification scheduler behind the shared NotificationManager, the fake backend
 // answering the study-session requests, and a signed-in test user.
+#include "App/Core/BackendClient.h"
 #include "App/Planning/PomodoroStore.h"
 #include "App/Planning/PomodoroTimerView.h"
-#include "App/Shell/BackendClient.h"
 #include "DesignKit/Color.h"
 #include "Platform/Clock.h"
 #include "Platform/Notifications/RecordingNotificationScheduler.h"

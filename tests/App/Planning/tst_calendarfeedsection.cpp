@@ -1,11 +1,11 @@
 // The calendar subscription section against the fake backend, with a recording URL opener and the
 // offscreen clipboard: issuing, opening, copying, replacing and stopping the link, the stored flag,
 // the failures, and which links may reach the desktop at all.
+#include "App/Core/BackendClient.h"
 #include "App/Planning/CalendarFeedSection.h"
 #include "App/Planning/InsetGroup.h"
 #include "App/Planning/StudyScheduleView.h"
-#include "App/Shell/ActivitySpinner.h"
-#include "App/Shell/BackendClient.h"
+#include "DesignKit/ActivitySpinner.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Confirmation.h"
 #include "DesignKit/Gallery.h"

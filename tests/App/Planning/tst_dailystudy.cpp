@@ -3,12 +3,12 @@
 // failures that stay silent and the one that shows, loads cancelled by the focus timer covering
 // the screen, reading aloud with a fake speech engine, the card change with and without motion,
 // and pictures of each state.
+#include "App/Core/BackendClient.h"
 #include "App/Planning/DailyStudyView.h"
 #include "App/Planning/FocusTimerCard.h"
 #include "App/Planning/PomodoroTimerView.h"
 #include "App/Planning/SourceBadge.h"
 #include "App/Rewards/ProgressHeaderView.h"
-#include "App/Shell/BackendClient.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/EmptyStateView.h"
 #include "DesignKit/ExternalLinks.h"

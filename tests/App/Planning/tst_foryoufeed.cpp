@@ -2,13 +2,13 @@
 // reloading with the menu's Refresh, likes with their optimistic state, answers and failures, the
 // encoded like address, reading a card aloud (fake players and speech), the card face, and a
 // picture of the feed.
+#include "App/Core/BackendClient.h"
+#include "App/Core/RefreshActionKey.h"
 #include "App/Planning/ForYouCardView.h"
 #include "App/Planning/ForYouFeedView.h"
 #include "App/Planning/MnemonicGuideBlock.h"
 #include "App/Reading/AudioSessionCoordinator.h"
 #include "App/Reading/ReadAloudController.h"
-#include "App/Shell/BackendClient.h"
-#include "App/Shell/RefreshActionKey.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/EmptyStateView.h"
 #include "DesignKit/Gallery.h"

@@ -1,8 +1,8 @@
 // The study schedule screen against the fake backend: progress, a failed first load and its
 // retry, a failed refresh that keeps the list, the empty state, the header band and the rows.
+#include "App/Core/BackendClient.h"
 #include "App/Planning/InsetGroup.h"
 #include "App/Planning/StudyScheduleView.h"
-#include "App/Shell/BackendClient.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/EmptyStateView.h"
 #include "DesignKit/Gallery.h"

@@ -1,10 +1,10 @@
 // The interests editor against the fake backend: what it shows from the store, toggling, the PUT
 // body, failures, Skip, the busy state, and a save that outlives its screen.
+#include "App/Core/BackendClient.h"
 #include "App/Profile/InterestCatalog.h"
 #include "App/Profile/InterestChip.h"
 #include "App/Profile/InterestSelectionStore.h"
 #include "App/Profile/InterestsEditorView.h"
-#include "App/Shell/BackendClient.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Gallery.h"
 #include "DesignKit/Haptics.h"

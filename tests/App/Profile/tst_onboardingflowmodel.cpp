@@ -2,8 +2,8 @@
 // choice, the debounced save, cancellation by newer answers and by hand, and the final save. Also
 // the real save against the fake backend: failures are dropped, and a started save outlives the
 // model.
+#include "App/Core/BackendClient.h"
 #include "App/Profile/OnboardingFlowModel.h"
-#include "App/Shell/BackendClient.h"
 #include "NetworkKit/WireCodec.h"
 #include "support/FakeBackend.h"
 

@@ -1,13 +1,13 @@
 // The questionnaire's screen and its step views offscreen: what each step shows, the buttons'
 // states, the final save and onFinish (once, also for a quick second press), reduced motion, the
 // ready card's example and summary, and a gallery of every step.
+#include "App/Core/BackendClient.h"
 #include "App/Profile/InterestChipsStep.h"
 #include "App/Profile/OnGradientButtonStyle.h"
 #include "App/Profile/OnboardingFlowModel.h"
 #include "App/Profile/OnboardingFlowView.h"
 #include "App/Profile/OptionRowsStep.h"
 #include "App/Profile/ReadyStep.h"
-#include "App/Shell/BackendClient.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Gallery.h"
 #include "DesignKit/ReducedMotion.h"

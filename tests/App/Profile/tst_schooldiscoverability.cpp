@@ -1,8 +1,8 @@
 // The Classmates section against the fake backend: hidden until its status loads, the switch and
 // what the backend answers to a change, and a school saved through the link row.
+#include "App/Core/BackendClient.h"
 #include "App/Profile/SchoolDiscoverabilitySection.h"
 #include "App/Profile/UniversityPickerView.h"
-#include "App/Shell/BackendClient.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/NavigationStack.h"

@@ -1,9 +1,9 @@
 // The Settings screen against the fake backend and a recording sign-in account: the identity rows,
 // the links, sign-out, the deletion confirmation and every way an account deletion can end, the
 // pushed FAQ and interests screens, and a gallery picture.
+#include "App/Core/BackendClient.h"
 #include "App/Planning/CalendarFeedSection.h"
 #include "App/Profile/FAQView.h"
-#include "App/Profile/FormSection.h"
 #include "App/Profile/InterestsEditorView.h"
 #include "App/Profile/SchoolDiscoverabilitySection.h"
 #include "App/Profile/SettingsAccount.h"
@@ -11,8 +11,8 @@
 #include "App/Profile/StudyRemindersSection.h"
 #include "App/Profile/UniversityPickerView.h"
 #include "App/Rewards/InviteFriendsView.h"
-#include "App/Shell/BackendClient.h"
 #include "DesignKit/Confirmation.h"
+#include "DesignKit/FormSection.h"
 #include "DesignKit/Gallery.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/InlineErrorView.h"

@@ -1,10 +1,10 @@
 // The school picker against the fake backend: the stored school, the debounced search and the
 // exact requests it sends, what the results section shows, saving a school, every failure, and a
 // slow first list that must not overwrite the answer to the student's own search.
-#include "App/Profile/FormSection.h"
+#include "App/Core/BackendClient.h"
 #include "App/Profile/UniversityPickerView.h"
-#include "App/Shell/BackendClient.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/FormSection.h"
 #include "DesignKit/Gallery.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/NavigationStack.h"

@@ -2,10 +2,10 @@
 // What the quiz screen tests share: the fake backend behind makeClient(), a notification manager
 // over a recording scheduler, haptics and review requests recorded, fast polls and ticks, and a
 // private settings file for the review prompt.
+#include "App/Core/BackendClient.h"
+#include "App/Core/NotificationRouting.h"
 #include "App/Quiz/QuizSetupView.h"
 #include "App/Quiz/QuizSubmission.h"
-#include "App/Rewards/NotificationRouting.h"
-#include "App/Shell/BackendClient.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/ReducedMotion.h"
 #include "Platform/AppReview.h"

@@ -2,12 +2,12 @@
 // course, and that course's quiz is generated, answered, saved and rewarded through the real
 // screens and the real sign-in client. The upload is driven through the backend's HTTP routes
 // (initiate, PUT, complete) with the app's own client rather than through the Library screen.
+#include "App/Core/BackendClient.h"
 #include "App/Quiz/QuizResultView.h"
 #include "App/Quiz/QuizRunnerView.h"
 #include "App/Quiz/QuizSetupView.h"
 #include "App/Quiz/QuizSubmission.h"
 #include "App/Quiz/QuizView.h"
-#include "App/Shell/BackendClient.h"
 #include "AuthKit/AppTokenProvider.h"
 #include "AuthKit/AuthKit.h"
 #include "DesignKit/NavigationStack.h"

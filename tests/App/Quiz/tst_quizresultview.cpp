@@ -3,10 +3,10 @@
 // outlives its screen.
 #include "QuizRig.h"
 
+#include "App/Core/AppVersion.h"
 #include "App/Quiz/QuizResultView.h"
 #include "App/Quiz/QuizSubmission.h"
 #include "App/Quiz/ScoreRing.h"
-#include "App/Shell/AppVersion.h"
 
 #include <QPushButton>
 #include <QtTest>

@@ -2,8 +2,8 @@
 // What the narration tests share: a loopback backend the app's client points at, a coordinator
 // over a recording Now Playing centre, fake queue players (kept in creation order), a temporary
 // settings scope, and playlists in the backend's own JSON.
+#include "App/Core/BackendClient.h"
 #include "App/Reading/AudioSessionCoordinator.h"
-#include "App/Shell/BackendClient.h"
 #include "Platform/Audio/AudioSession.h"
 #include "Platform/Audio/FakeAudioQueuePlayer.h"
 #include "Platform/NowPlaying/NowPlayingCenter.h"

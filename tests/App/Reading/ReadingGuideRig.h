@@ -1,8 +1,8 @@
 #pragma once
 // What the reading-guide tests share: the fake backend behind makeClient(), recorded haptics,
 // quick job polls, and small plan and document builders.
+#include "App/Core/BackendClient.h"
 #include "App/Reading/ReadingGuideView.h"
-#include "App/Shell/BackendClient.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/ReducedMotion.h"
 #include "support/FakeBackend.h"

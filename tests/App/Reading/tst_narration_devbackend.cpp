@@ -1,9 +1,9 @@
 // Narration end to end against the dev backend: the first request queues a job that the player
 // follows to the playlist, played in index order; the second is answered from the backend's
 // cache at once; a document still processing cannot be narrated yet. Audio goes to fake queues.
+#include "App/Core/BackendClient.h"
 #include "App/Reading/AudioSessionCoordinator.h"
 #include "App/Reading/DocumentNarrationPlayer.h"
-#include "App/Shell/BackendClient.h"
 #include "Platform/Audio/AudioSession.h"
 #include "Platform/Audio/FakeAudioQueuePlayer.h"
 #include "Platform/NowPlaying/NowPlayingCenter.h"

@@ -1,8 +1,8 @@
 // Read-aloud end to end: the dev backend's speech endpoint answers a loopback WAV, which the real
 // QMediaPlayer adaptor plays to its end (no sound device needed); the device speech is a fake.
+#include "App/Core/BackendClient.h"
 #include "App/Reading/AudioSessionCoordinator.h"
 #include "App/Reading/ReadAloudController.h"
-#include "App/Shell/BackendClient.h"
 #include "Platform/Audio/AudioSession.h"
 #include "Platform/Audio/MediaAudioPlayer.h"
 #include "Platform/NowPlaying/NowPlayingCenter.h"

@@ -1,9 +1,9 @@
 // Read-aloud against a loopback backend with a fake synthesiser and fake players: what is sent,
 // when the backend's file plays and when the device speaks instead, stopping, speeds, pausing,
 // and the audio session it holds.
+#include "App/Core/BackendClient.h"
 #include "App/Reading/AudioSessionCoordinator.h"
 #include "App/Reading/ReadAloudController.h"
-#include "App/Shell/BackendClient.h"
 #include "Platform/Audio/AudioSession.h"
 #include "Platform/Audio/FakeAudioPlayer.h"
 #include "Platform/NowPlaying/NowPlayingCenter.h"

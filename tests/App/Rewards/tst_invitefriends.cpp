@@ -1,9 +1,9 @@
 // The invite screen against the fake backend inside a real navigation stack: one load per pushed
 // screen, failures and retries on the next appearance, the copy button and its icon, the spoken
 // code, and the message handed to the share dialog.
+#include "App/Core/BackendClient.h"
 #include "App/Mnemonics/ActivityView.h"
 #include "App/Rewards/InviteFriendsView.h"
-#include "App/Shell/BackendClient.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Gallery.h"
 #include "DesignKit/Haptics.h"

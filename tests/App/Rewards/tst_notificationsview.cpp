@@ -2,11 +2,11 @@
 // behind), the row's time line and spoken label, the screen against the fake backend (its four
 // states, mark read, mark all read), inside the real shell (section changes and the forced badge
 // refresh on leaving), and pictures of each state.
-#include "App/Rewards/NotificationRouting.h"
+#include "App/Core/BackendClient.h"
+#include "App/Core/NotificationRouting.h"
+#include "App/Core/NotificationsBadge.h"
 #include "App/Rewards/NotificationRow.h"
-#include "App/Rewards/NotificationsBadge.h"
 #include "App/Rewards/NotificationsView.h"
-#include "App/Shell/BackendClient.h"
 #include "App/Shell/RootShell.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/EmptyStateView.h"

@@ -2,6 +2,7 @@
 // rewards list and its follow-up screens, the screen's five-request load against the fake backend
 // (partial failures, the error states, overlapping loads) and purchases (the app-wide lock, the
 // reload, the toast and the switch to My Rewards), and pictures of both segments.
+#include "App/Core/BackendClient.h"
 #include "App/Mnemonics/MnemonicDetailView.h"
 #include "App/Mnemonics/SongGenerationSheet.h"
 #include "App/Rewards/CatalogCard.h"
@@ -12,7 +13,6 @@
 #include "App/Rewards/RewardFollowUps.h"
 #include "App/Rewards/RewardsPurchaser.h"
 #include "App/Rewards/RewardsView.h"
-#include "App/Shell/BackendClient.h"
 #include "DesignKit/AccessibilityAnnouncement.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/ConfettiBurst.h"

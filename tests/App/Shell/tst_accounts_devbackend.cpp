@@ -2,13 +2,13 @@
 // the real sign-in client, AuthKit and one real settings file: what one student leaves on the
 // computer (a running focus timer with its study session, a live calendar link, interest picks)
 // stays theirs, and signing out ends the session here even when the sign-in service is gone.
+#include "App/Core/BackendClient.h"
 #include "App/Planning/CalendarFeedSection.h"
 #include "App/Planning/PomodoroStore.h"
 #include "App/Planning/PomodoroTimerView.h"
 #include "App/Profile/InterestChip.h"
 #include "App/Profile/InterestsEditorView.h"
 #include "App/Shell/AuthLayer.h"
-#include "App/Shell/BackendClient.h"
 #include "App/Shell/ContentView.h"
 #include "App/Shell/SignInView.h"
 #include "AuthKit/AppTokenProvider.h"

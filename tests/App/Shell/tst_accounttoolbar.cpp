@@ -1,7 +1,7 @@
 // The account menu: who it names (accountIdentity), the picture address, the unread badge and
 // menu texts, the section shortcuts on the bus, sign-out, and the badge refresh on appearing.
-#include "App/Rewards/NotificationsBadge.h"
-#include "App/Shell/AccountToolbarItem.h"
+#include "App/Core/AccountToolbarItem.h"
+#include "App/Core/NotificationsBadge.h"
 #include "App/Shell/RootShell.h"
 #include "DesignKit/AvatarView.h"
 #include "DesignKit/Color.h"

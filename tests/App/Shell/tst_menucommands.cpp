@@ -1,9 +1,9 @@
 // The menu bar over a real shell in a main window: keyboard shortcuts select sections, Ctrl+,
 // opens Settings, Ctrl+R follows the screen in front's refresh action, Sign Out and the help link.
+#include "App/Core/RefreshActionKey.h"
+#include "App/Core/SectionBus.h"
 #include "App/Shell/KestrovaMacCommands.h"
-#include "App/Shell/RefreshActionKey.h"
 #include "App/Shell/RootShell.h"
-#include "App/Shell/SectionBus.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Notifications/RecordingNotificationScheduler.h"
 #include "PushKit/NotificationManager.h"

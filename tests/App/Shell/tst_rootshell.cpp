@@ -2,17 +2,17 @@
 // groups and its never-empty selection, the owner's library flag, deep links from opened
 // notifications (through the real NotificationManager over a recording scheduler), the window
 // minimum, and a picture of the whole shell.
+#include "App/Core/BackendClient.h"
+#include "App/Core/NotificationRouting.h"
+#include "App/Core/SectionBus.h"
 #include "App/Flashcards/FlashcardsView.h"
 #include "App/Planning/DailyStudyView.h"
 #include "App/Planning/ForYouFeedView.h"
 #include "App/Quiz/QuizView.h"
-#include "App/Rewards/NotificationRouting.h"
 #include "App/Rewards/RewardsView.h"
-#include "App/Shell/BackendClient.h"
 #include "App/Shell/RootDeepLinkHandler.h"
 #include "App/Shell/RootShell.h"
 #include "App/Shell/RootSidebar.h"
-#include "App/Shell/SectionBus.h"
 #include "App/Shell/SectionPlaceholderView.h"
 #include "DesignKit/Color.h"
 #include "Platform/NotificationCenter.h"

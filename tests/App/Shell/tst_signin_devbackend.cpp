@@ -2,8 +2,8 @@
 // the dev backend (in-process, on a free loopback port). A user types into the fields and presses
 // the buttons or Return: password sign-in reaches the shell, the e-mailed second step is completed
 // with the code the dev backend reports, and a new account is created and verified.
+#include "App/Core/BackendClient.h"
 #include "App/Shell/AuthLayer.h"
-#include "App/Shell/BackendClient.h"
 #include "App/Shell/ContentView.h"
 #include "App/Shell/RootShell.h"
 #include "App/Shell/SignInView.h"

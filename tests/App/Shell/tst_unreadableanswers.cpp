@@ -13,7 +13,7 @@
 #include "App/Rewards/MarketplaceListView.h"
 #include "App/Rewards/NotificationsView.h"
 #include "App/Rewards/RewardsView.h"
-#include "App/Shell/BackendClient.h"
+#include "App/Core/BackendClient.h"
 #include "DesignKit/Appearance.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/InlineErrorView.h"

@@ -1,4 +1,4 @@
-#include "App/Shell/RefreshActionKey.h"
+#include "App/Core/RefreshActionKey.h"
 
 #include <QEvent>
 

@@ -1,4 +1,4 @@
-#include "App/Rewards/NotificationRouting.h"
+#include "App/Core/NotificationRouting.h"
 
 #include "Platform/NotificationCenter.h"
 

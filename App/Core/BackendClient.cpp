@@ -1,4 +1,4 @@
-#include "App/Shell/BackendClient.h"
+#include "App/Core/BackendClient.h"
 
 #include "AuthKit/AppTokenProvider.h"
 #include "NetworkKit/Configuration/APIConfiguration.h"

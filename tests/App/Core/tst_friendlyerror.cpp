@@ -1,6 +1,6 @@
 // The shared error texts: how failures are sorted and worded for the user.
-#include "App/Shell/AppVersion.h"
-#include "App/Shell/FriendlyError.h"
+#include "App/Core/AppVersion.h"
+#include "App/Core/FriendlyError.h"
 #include "NetworkKit/APIError.h"
 #include "NetworkKit/WireCodec.h"
 #include "Platform/AppInfo.h"

@@ -1,4 +1,4 @@
-#include "App/Library/DocumentPickerSheet.h"
+#include "App/Core/DocumentPickerSheet.h"
 
 #include <QDir>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "App/Shell/SectionBus.h"
+#include "App/Core/SectionBus.h"
 
 #include "Platform/NotificationCenter.h"
 

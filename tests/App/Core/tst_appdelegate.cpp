@@ -1,6 +1,6 @@
 // The orientation gate and the failure log line.
-#include "App/Shell/Log.h"
-#include "App/Shell/OrientationGate.h"
+#include "App/Core/Log.h"
+#include "App/Core/OrientationGate.h"
 #include "NetworkKit/APIError.h"
 #include "support/LogCapture.h"
 

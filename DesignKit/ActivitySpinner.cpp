@@ -1,4 +1,4 @@
-#include "App/Shell/ActivitySpinner.h"
+#include "DesignKit/ActivitySpinner.h"
 
 #include "DesignKit/Color.h"
 

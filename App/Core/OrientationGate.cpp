@@ -1,4 +1,4 @@
-#include "App/Shell/OrientationGate.h"
+#include "App/Core/OrientationGate.h"
 
 #include <atomic>
 

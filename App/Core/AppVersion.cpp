@@ -1,4 +1,4 @@
-#include "App/Shell/AppVersion.h"
+#include "App/Core/AppVersion.h"
 
 #include "Platform/AppInfo.h"
 

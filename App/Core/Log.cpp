@@ -1,4 +1,4 @@
-#include "App/Shell/Log.h"
+#include "App/Core/Log.h"
 
 #include "NetworkKit/APIError.h"
 #include "NetworkKit/WireCodec.h"

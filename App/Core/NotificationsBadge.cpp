@@ -1,4 +1,4 @@
-#include "App/Rewards/NotificationsBadge.h"
+#include "App/Core/NotificationsBadge.h"
 
 #include "AuthKit/AppTokenProvider.h"
 #include "NetworkKit/Configuration/APIConfiguration.h"

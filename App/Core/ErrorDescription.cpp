@@ -1,4 +1,4 @@
-#include "App/Quiz/ErrorDescription.h"
+#include "App/Core/ErrorDescription.h"
 
 #include "NetworkKit/APIError.h"
 #include "NetworkKit/WireCodec.h"

@@ -1,4 +1,4 @@
-#include "App/Profile/FormSection.h"
+#include "DesignKit/FormSection.h"
 
 #include "DesignKit/Color.h"
 #include "DesignKit/Symbols.h"

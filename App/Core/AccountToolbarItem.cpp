@@ -1,7 +1,7 @@
-#include "App/Shell/AccountToolbarItem.h"
+#include "App/Core/AccountToolbarItem.h"
 
-#include "App/Rewards/NotificationsBadge.h"
-#include "App/Shell/SectionBus.h"
+#include "App/Core/NotificationsBadge.h"
+#include "App/Core/SectionBus.h"
 #include "AuthKit/AuthKit.h"
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/AvatarView.h"

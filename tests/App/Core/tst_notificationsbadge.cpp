@@ -1,6 +1,6 @@
 // The unread badge against the fake backend: the 30 s freshness window on an injected clock,
 // forced refreshes, one request at a time, and failures that keep the last count.
-#include "App/Rewards/NotificationsBadge.h"
+#include "App/Core/NotificationsBadge.h"
 #include "support/FakeBackend.h"
 
 #include "Platform/Clock.h"

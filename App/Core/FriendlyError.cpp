@@ -1,4 +1,4 @@
-#include "App/Shell/FriendlyError.h"
+#include "App/Core/FriendlyError.h"
 
 #include "NetworkKit/APIError.h"
 #include "NetworkKit/WireCodec.h"
