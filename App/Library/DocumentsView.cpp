@@ -5,6 +5,7 @@
 #include "App/Core/DocumentPickerSheet.h"
 #include "App/Core/RefreshActionKey.h"
 #include "App/Core/SectionBus.h"
+#include "AuthKit/AuthKit.h"
 #include "App/Library/DocumentDetailView.h"
 #include "App/Library/DocumentRow.h"
 #include "App/Library/LibraryErrorText.h"
