@@ -1,5 +1,6 @@
 #include "DesignKit/Skeleton.h"
 
+#include "DesignKit/PlainLabel.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Shimmer.h"
 #include "DesignKit/Tokens.h"
@@ -66,6 +67,50 @@ SkeletonCard::SkeletonCard(double height, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_shape);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+namespace {
+std::chrono::milliseconds& stillLoadingDelay() {
+    static std::chrono::milliseconds delay{4000};
+    return delay;
+}
+} // namespace
+
+StillLoadingLine::StillLoadingLine(QWidget* parent) : QLabel(parent) {
+    setObjectName(QStringLiteral("stillLoading"));
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignCenter);
+    setWordWrap(true);
+    setFont(AppFont::footnote());
+    setTextColour(this, Color::secondaryForeground(palette()));
+    setMinimumHeight(fontMetrics().height() + 8);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, [this] { setText(stillLoadingText()); });
+}
+
+QString StillLoadingLine::stillLoadingText() {
+    return tr("Still loading…");
+}
+
+std::chrono::milliseconds StillLoadingLine::delay() {
+    return stillLoadingDelay();
+}
+
+void StillLoadingLine::setDelay(std::chrono::milliseconds delay) {
+    stillLoadingDelay() = delay;
+}
+
+void StillLoadingLine::showEvent(QShowEvent* event) {
+    QLabel::showEvent(event);
+    clear();
+    m_timer.start(stillLoadingDelay());
+}
+
+void StillLoadingLine::hideEvent(QHideEvent* event) {
+    QLabel::hideEvent(event);
+    m_timer.stop();
+    clear();
 }
 
 } // namespace DesignKit

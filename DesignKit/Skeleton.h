@@ -1,6 +1,10 @@
 #pragma once
 // Loading placeholders with the moving shimmer: a row of text-like lines and a card-sized block.
+#include <QLabel>
+#include <QTimer>
 #include <QWidget>
+
+#include <chrono>
 
 namespace DesignKit {
 
@@ -48,6 +52,30 @@ public:
 private:
     double m_height;
     SkeletonShape* m_shape;
+};
+
+// The line under a loading placeholder: empty at first, "Still loading…" once the load has taken
+// a while, so a slow answer never leaves a silent grey page. It counts from when it is shown (the
+// loading page comes into view) and starts again each time; its height is kept from the start so
+// nothing moves when the words appear. When the client gives up, the screen puts its error in
+// place of the whole loading page.
+class StillLoadingLine : public QLabel {
+    Q_OBJECT
+public:
+    explicit StillLoadingLine(QWidget* parent = nullptr);
+    bool saysStillLoading() const { return !text().isEmpty(); }
+    static QString stillLoadingText();
+
+    // How long a load runs before the line speaks (4 s); tests shorten it for every line.
+    static std::chrono::milliseconds delay();
+    static void setDelay(std::chrono::milliseconds delay);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QTimer m_timer;
 };
 
 } // namespace DesignKit

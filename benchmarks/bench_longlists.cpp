@@ -1,6 +1,7 @@
 // Pair 6: a list answer far longer than the request asked for (5,000 notifications where the
-// screen asks for 50, 5,000 schools where the picker asks for 20), loaded by the real screen
-// offscreen. The figure is the longest stall of the GUI thread from showing the screen until the
+// screen asks for 50, 5,000 schools where the picker asks for 20, 5,000 cards where the For You
+// feed asks for 20) or a list without a limit (a marketplace catalog of 5,000 rewards), loaded by
+// the real screen offscreen. (The library's 5,000 documents are pair 4.) The figure is the longest stall of the GUI thread from showing the screen until the
 // list is on screen; the budget is 50 ms.
 #include "BenchData.h"
 #include "BenchRegistry.h"
@@ -8,8 +9,11 @@
 #include "StallMeter.h"
 
 #include "App/Core/BackendClient.h"
+#include "App/Planning/ForYouFeedView.h"
 #include "App/Profile/UniversityPickerView.h"
+#include "App/Rewards/MarketplaceListView.h"
 #include "App/Rewards/NotificationsView.h"
+#include "App/Rewards/RewardsView.h"
 #include "DesignKit/NavigationStack.h"
 
 #include <QApplication>
@@ -49,6 +53,32 @@ QByteArray schoolsJson(qsizetype count) {
                                 {"city", "Springfield"},
                                 {"state", "IL"}});
     return QJsonDocument(list).toJson(QJsonDocument::Compact);
+}
+
+QByteArray catalogJson(qsizetype count) {
+    QJsonArray list;
+    for (qsizetype i = 0; i < count; ++i)
+        list.append(QJsonObject{{"reward_id", QStringLiteral("rw_%1").arg(i)},
+                                {"name", QStringLiteral("Reward %1").arg(i)},
+                                {"description", "A calm dark theme for late study sessions."},
+                                {"category", i % 2 ? "personalization" : "study_tools"},
+                                {"reward_type", "theme"},
+                                {"credit_cost", 40 + i % 200},
+                                {"status", "active"}});
+    return QJsonDocument(list).toJson(QJsonDocument::Compact);
+}
+
+QByteArray feedJson(qsizetype count) {
+    QJsonArray list;
+    for (qsizetype i = 0; i < count; ++i)
+        list.append(QJsonObject{{"card_id", QStringLiteral("c%1").arg(i)},
+                                {"concept_id", QStringLiteral("k%1").arg(i)},
+                                {"card_type", "concept"},
+                                {"card_source", "course"},
+                                {"title", QStringLiteral("Concept %1").arg(i)},
+                                {"body", "A short explanation of the concept, a sentence or two long."},
+                                {"topic", "Cell biology"}});
+    return QJsonDocument(QJsonObject{{"items", list}}).toJson(QJsonDocument::Compact);
 }
 
 // Shows `screen` in a navigation stack and measures the GUI thread until `loaded` holds.
@@ -120,11 +150,53 @@ void schoolsLongList(benchmark::State& state) {
         });
 }
 
+void marketplaceLongList(benchmark::State& state) {
+    const QByteArray answer = catalogJson(kvbench::scaled(5000));
+    RewardsView::setUserIdSourceForTesting([]() -> std::optional<QString> { return QStringLiteral("u1"); });
+    measureLoad(
+        state,
+        [&](FakeBackend& b) {
+            b.on("GET", QStringLiteral("/api/gamification/rewards/catalog"), Reply::json(answer));
+            b.on("GET", QStringLiteral("/api/gamification/credits/u1"),
+                 Reply::json(QByteArray(R"({"bronze_credits":0,"silver_credits":0,"gold_credits":0,)"
+                                        R"("platinum_credits":0,"total_points":260,"lifetime_earned":0,)"
+                                        R"("lifetime_spent":0})")));
+        },
+        [] {
+            auto* view = new RewardsView;
+            view->setSegment(RewardsView::Segment::marketplace);
+            return view;
+        },
+        [](QWidget* w) {
+            auto* view = static_cast<RewardsView*>(w);
+            return !view->isLoading() && view->marketplace() && !view->marketplace()->cards().isEmpty();
+        });
+    RewardsView::setUserIdSourceForTesting({});
+}
+
+void forYouLongList(benchmark::State& state) {
+    const QByteArray answer = feedJson(kvbench::scaled(5000));
+    measureLoad(
+        state,
+        [&](FakeBackend& b) { b.on("GET", QStringLiteral("/api/courses/foryou/feed"), Reply::json(answer)); },
+        [] { return new ForYouFeedView; },
+        [](QWidget* w) {
+            auto* view = static_cast<ForYouFeedView*>(w);
+            return !view->isLoading() && view->content() == ForYouFeedView::Content::list;
+        });
+}
+
 const kvbench::Registration registration([] {
     benchmark::RegisterBenchmark("6_notifications_long_list/ours", notificationsLongList)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
     benchmark::RegisterBenchmark("6_school_picker_long_list/ours", schoolsLongList)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("6_marketplace_long_list/ours", marketplaceLongList)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("6_for_you_long_list/ours", forYouLongList)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
 });

@@ -415,7 +415,7 @@ void FlashcardSetupView::render() {
     m_rendering = true;
     const bool needsCourse = FlashcardSetupView::needsCourse(m_deckMode);
     m_deckPicker->setCurrentIndex(int(m_deckMode));
-    const bool noCourses = m_courses.isEmpty() && !m_isLoading;
+    const bool noCourses = m_courses.isEmpty() && !m_isLoading && m_coursesKnown;
     m_noCourses->setVisible(needsCourse && noCourses);
     m_courseRow->setVisible(needsCourse && !noCourses);
     m_coursePicker->clear();
@@ -476,6 +476,7 @@ QCoro::Task<> FlashcardSetupView::loadCourses() {
         co_return;
     if (answer) {
         m_courses = answer->courses;
+        m_coursesKnown = true;
         if (!m_selectedCourseId && !m_courses.isEmpty())
             m_selectedCourseId = m_courses.first().courseId;
     } else {

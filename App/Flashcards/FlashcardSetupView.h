@@ -136,6 +136,9 @@ private:
 
     OnStart m_onStart;
     QList<NetworkKit::CourseSummary> m_courses;
+    // Whether the course list has answered: before that (and after a failed load) there is no
+    // "add a course first", since the courses are unknown, not absent.
+    bool m_coursesKnown = false;
     std::optional<QString> m_selectedCourseId;
     DeckMode m_deckMode = DeckMode::dueFirst;
     bool m_isLoading = false;

@@ -256,6 +256,7 @@ void DocumentDetailView::buildFrame() {
         column->addWidget(first);
         column->addWidget(new SkeletonRow(4, m_skeleton));
         column->addWidget(new SkeletonRow(3, m_skeleton));
+        column->addWidget(new StillLoadingLine(m_skeleton));
     }
     m_column->addWidget(m_skeleton);
 

@@ -5,6 +5,7 @@
 #include "App/Core/DocumentPickerSheet.h"
 #include "App/Core/RefreshActionKey.h"
 #include "App/Core/SectionBus.h"
+#include "AuthKit/AuthKit.h"
 #include "App/Library/DocumentDetailView.h"
 #include "App/Library/DocumentRow.h"
 #include "App/Library/LibraryErrorText.h"
@@ -196,12 +197,45 @@ protected:
 
 // ---- construction ---------------------------------------------------------------------------------
 
+namespace {
+
+DocumentsView::UserIdSource& userIdSource() {
+    static DocumentsView::UserIdSource source;
+    return source;
+}
+
+std::optional<QString> signedInUserId() {
+    if (userIdSource())
+        return userIdSource()();
+    if (kv::auth::AuthClient* client = AuthKit::client(); client && client->user() && !client->user()->id.isEmpty())
+        return client->user()->id;
+    return std::nullopt;
+}
+
+// The last library answer of this run, by student.
+QHash<QString, NetworkKit::BootstrapResponse>& keptLibraries() {
+    static QHash<QString, NetworkKit::BootstrapResponse> kept;
+    return kept;
+}
+
+} // namespace
+
+void DocumentsView::setUserIdSourceForTesting(UserIdSource source) {
+    userIdSource() = std::move(source);
+}
+
 DocumentsView::DocumentsView(QWidget* parent)
     : QWidget(parent), m_applicationState(QGuiApplication::applicationState()) {
     setObjectName(QStringLiteral("documentsView"));
     setWindowTitle(tr("Library"));
     setAcceptDrops(true);
     buildFrame();
+    if (const std::optional<QString> user = signedInUserId()) {
+        if (const auto it = keptLibraries().constFind(*user); it != keptLibraries().cend()) {
+            m_documents = it->documents;
+            m_courses = it->courses;
+        }
+    }
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &DocumentsView::applicationStateChanged);
     connect(this, &DocumentsView::documentActivated, this, &DocumentsView::openDocument);
@@ -277,6 +311,7 @@ void DocumentsView::buildFrame() {
         column->setSpacing(8);
         for (int i = 0; i < 5; ++i)
             column->addWidget(new PlaceholderCard(body));
+        column->addWidget(new StillLoadingLine(body));
         column->addStretch(1);
         scroll->setWidget(body);
         scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
@@ -669,6 +704,8 @@ QCoro::Task<> DocumentsView::loadLibrary() {
         co_return;
 
     if (answer) {
+        if (const std::optional<QString> user = signedInUserId())
+            keptLibraries().insert(*user, *answer);
         m_loadFailure.reset();
         m_documents = answer->documents;
         m_courses = answer->courses;

@@ -141,6 +141,11 @@ public:
     // ---- operations ---------------------------------------------------------------------------
     // Reloads courses and documents; never throws (a failure lands in errorMessage).
     QCoro::Task<> loadLibrary();
+    // The section's screen is made afresh each time the student comes back to it: it starts from
+    // the signed-in student's last library answer of this run (kept in memory under their id), so
+    // a reload that fails then shows its error above the documents, never an empty library.
+    using UserIdSource = std::function<std::optional<QString>()>;
+    static void setUserIdSourceForTesting(UserIdSource source);
     QList<CourseOption> courseOptions() const { return courseOptions(m_courses); }
     // One option per distinct non-empty course id (the first wins), labelled by its name or its
     // id, sorted by label in the user's locale (case ignored, numbers by value).

@@ -2,6 +2,7 @@
 
 #include "App/Core/AccountToolbarItem.h"
 #include "App/Core/BackendClient.h"
+#include "App/Core/Log.h"
 #include "App/Planning/FeedPlaceholders.h"
 #include "App/Planning/FocusTimerCard.h"
 #include "App/Planning/ForYouFeedRequest.h"
@@ -14,6 +15,7 @@
 #include "DesignKit/DesktopWords.h"
 #include "DesignKit/EmptyStateView.h"
 #include "DesignKit/Haptics.h"
+#include "DesignKit/InlineErrorView.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/PageWidth.h"
 #include "DesignKit/PlainLabel.h"
@@ -293,16 +295,25 @@ QCoro::Task<> DailyStudyView::loadFeed(bool force, std::stop_token st) {
 QCoro::Task<> DailyStudyView::loadSummary(std::stop_token st) {
     QPointer<DailyStudyView> self(this);
     std::optional<NetworkKit::GamificationSummary> answer;
+    QString failure;
     try {
         const NetworkKit::APIClient client = makeClient();
         const QString path = NetworkKit::GamificationPaths::summary();
         answer = co_await client.get<NetworkKit::GamificationSummary>(path, st);
+    } catch (const kv::Cancelled&) {
+        co_return;
     } catch (...) {
-        // No message: the header simply goes.
+        failure = Logger::describeError(std::current_exception()).description;
     }
     if (!self || m_closing)
         co_return;
-    m_summary = answer;
+    // A failed reload keeps the header on show; with nothing to show, the header says why.
+    if (answer) {
+        m_summary = answer;
+        m_summaryError.reset();
+    } else if (!m_summary) {
+        m_summaryError = failure;
+    }
     render();
 }
 
@@ -473,19 +484,33 @@ void DailyStudyView::render() {
 }
 
 void DailyStudyView::renderHeader() {
-    if (m_summary == m_shownSummary)
+    const std::optional<QString> error = m_summary ? std::nullopt : m_summaryError;
+    if (m_summary == m_shownSummary && error == m_shownSummaryError)
         return;
     m_shownSummary = m_summary;
+    m_shownSummaryError = error;
     if (m_header) {
         m_header->hide();
         m_header->deleteLater();
         m_header = nullptr;
     }
+    if (m_summaryErrorView) {
+        m_summaryErrorView->hide();
+        m_summaryErrorView->deleteLater();
+        m_summaryErrorView = nullptr;
+    }
     if (m_summary) {
         m_header = new ProgressHeaderView(*m_summary, m_headerSlot);
         m_headerSlot->layout()->addWidget(m_header);
+    } else if (error) {
+        m_summaryErrorView = new DesignKit::InlineErrorView(
+            tr("Couldn't load your level and credits: ") + *error,
+            [this] { m_summaryAppearance.start([this](std::stop_token st) { return loadSummary(st); }); },
+            m_headerSlot);
+        m_summaryErrorView->setObjectName(QStringLiteral("summaryError"));
+        m_headerSlot->layout()->addWidget(m_summaryErrorView);
     }
-    m_headerSlot->setVisible(m_summary.has_value());
+    m_headerSlot->setVisible(m_summary.has_value() || error.has_value());
 }
 
 QWidget* DailyStudyView::buildPlaceholders() {

@@ -74,6 +74,7 @@ public:
     bool isLoadingSummary() const { return m_summaryAppearance.isRunning(); }
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     const std::optional<NetworkKit::GamificationSummary>& summary() const { return m_summary; }
+    const std::optional<QString>& summaryError() const { return m_summaryError; }
     StudyKit::EdgeSpeechController* speech() const { return m_speech; }
     Content content() const;
     // The card shown, when the index is valid.
@@ -156,6 +157,10 @@ private:
     QWidget* m_headerSlot = nullptr;
     ProgressHeaderView* m_header = nullptr;
     std::optional<NetworkKit::GamificationSummary> m_shownSummary;
+    // Why there is no header (the summary failed before it ever loaded).
+    std::optional<QString> m_summaryError;
+    std::optional<QString> m_shownSummaryError;
+    QWidget* m_summaryErrorView = nullptr;
     DesignKit::RefreshControl* m_refresh = nullptr;
     QToolButton* m_listen = nullptr;
 

@@ -38,6 +38,7 @@ QWidget* makeFeedPlaceholders(int padding, int inset, int heroHeight) {
         cl->addWidget(new DesignKit::SkeletonRow(3, card));
         l->addWidget(card);
     }
+    l->addWidget(new DesignKit::StillLoadingLine(page));
     l->addStretch(1);
     return page;
 }

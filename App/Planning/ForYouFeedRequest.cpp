@@ -11,6 +11,9 @@ QCoro::Task<ForYouFeedAnswer> fetchForYouFeed(int limit, std::stop_token st) {
         const NetworkKit::APIClient client = makeClient();
         const QString path = NetworkKit::ForYouPaths::feed(limit);
         answer.feed = co_await client.get<NetworkKit::ForYouFeedResponse>(path, st);
+        // At most what was asked for: a longer answer never builds more cards than the limit.
+        if (limit >= 0 && answer.feed->items.size() > limit)
+            answer.feed->items.resize(limit);
     } catch (const kv::Cancelled&) {
         // Cut short by the screen going out of view: a failed load like any other.
         answer.failure = QStringLiteral("Network error: cancelled");

@@ -101,6 +101,10 @@ UniversityPickerView::UniversityPickerView(OnSaved onSaved, QWidget* parent)
     m_error = makeNote({}, this, true);
     m_error->setObjectName(QStringLiteral("pickerError"));
     m_errorSection->addRow(inset(m_error));
+    // The client's own words for what went wrong with a search.
+    m_errorDetail = makeNote({}, this);
+    m_errorDetail->setObjectName(QStringLiteral("pickerErrorDetail"));
+    m_errorSection->addRow(inset(m_errorDetail));
     column->addWidget(m_errorSection);
     column->addStretch(1);
 
@@ -200,12 +204,14 @@ QCoro::Task<> UniversityPickerView::search(QString text, std::stop_token st,
     render();
     std::optional<QList<University>> answer;
     bool failed = false;
+    QString failure;
     try {
         NetworkKit::UniversityAPI api(makeClient());
         answer = co_await api.search(text, kLimit, st);
     } catch (const kv::Cancelled&) {
     } catch (...) {
         failed = true;
+        failure = Logger::describeError(std::current_exception()).description;
     }
     if (!self)
         co_return;
@@ -213,9 +219,11 @@ QCoro::Task<> UniversityPickerView::search(QString text, std::stop_token st,
         if (answer) {
             m_results = std::move(*answer);
             m_errorMessage.reset();
+            m_errorDetailText.reset();
         } else if (failed) {
             m_results.clear();
             m_errorMessage = tr(kSearchFailed);
+            m_errorDetailText = failure;
         }
     }
     m_isLoading = false;
@@ -245,6 +253,7 @@ QCoro::Task<> UniversityPickerView::runSave(QPointer<UniversityPickerView> self,
         Haptics::error();
         if (self) {
             self->m_errorMessage = tr(kSaveFailed);
+            self->m_errorDetailText.reset();
             self->m_isSaving = false;
             self->render();
         }
@@ -332,7 +341,8 @@ void UniversityPickerView::render() {
             connect(row, &QAbstractButton::clicked, this, [this, school] { save(school); });
             m_resultsSection->addRow(row);
         }
-    } else {
+    } else if (!m_errorDetailText) {
+        // A search that failed found nothing out: no "no match" under its error.
         m_placeholder = makeNote(m_query.isEmpty() ? tr(kHint) : noMatchText(m_query), this);
         m_placeholder->setObjectName(QStringLiteral("resultsPlaceholder"));
         m_resultsSection->addRow(inset(m_placeholder));
@@ -343,6 +353,8 @@ void UniversityPickerView::render() {
     // The last failure.
     m_errorSection->setHidden(!m_errorMessage);
     m_error->setText(m_errorMessage.value_or(QString()));
+    m_errorDetail->setText(m_errorDetailText.value_or(QString()));
+    m_errorDetail->parentWidget()->setHidden(!m_errorDetailText);
     Q_EMIT changed();
 }
 

@@ -105,6 +105,8 @@ private:
     FormSection* m_errorSection = nullptr;
     QLabel* m_placeholder = nullptr;
     QLabel* m_error = nullptr;
+    QLabel* m_errorDetail = nullptr;
+    std::optional<QString> m_errorDetailText;
     QWidget* m_loadingRow = nullptr;
 };
 

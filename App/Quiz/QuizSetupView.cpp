@@ -14,6 +14,7 @@
 #include "DesignKit/PlainLabel.h"
 #include "DesignKit/SegmentedControl.h"
 #include "DesignKit/Symbols.h"
+#include "DesignKit/Skeleton.h"
 #include "DesignKit/Tokens.h"
 #include "Platform/Clock.h"
 #include "PushKit/NotificationManager.h"
@@ -110,7 +111,9 @@ void QuizSetupView::build() {
         auto* text = plainLabel(tr("Loading courses…"), textStyle(TextStyle::body), row);
         text->setObjectName(QStringLiteral("secondaryText"));
         line->addWidget(text);
-        line->addStretch(1);
+        auto* still = new DesignKit::StillLoadingLine(row);
+        still->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        line->addWidget(still, 1);
         static_cast<FormGroup*>(m_loading)->addRow(row);
     }
     stack->addWidget(m_loading);

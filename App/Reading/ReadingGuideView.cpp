@@ -181,6 +181,7 @@ void ReadingGuideView::build() {
         lines->addWidget(first);
         lines->addWidget(new SkeletonRow(4, m_loading));
         lines->addWidget(new SkeletonRow(3, m_loading));
+        lines->addWidget(new StillLoadingLine(m_loading));
     }
     stack->addWidget(m_loading);
 

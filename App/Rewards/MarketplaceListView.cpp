@@ -142,6 +142,15 @@ MarketplaceListView::MarketplaceListView(QList<RewardCatalogItem> catalog, qint6
     m_listPage->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_listPage->setWidget(cards);
     seeThrough(m_listPage);
+    QScrollBar* bar = m_listPage->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        if (value >= bar->maximum() - m_listPage->viewport()->height())
+            appendCards();
+    });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (maximum <= bar->value() + m_listPage->viewport()->height())
+            appendCards();
+    });
 
     m_content->addWidget(m_emptyPage);
     m_content->addWidget(m_listPage);
@@ -159,6 +168,8 @@ void MarketplaceListView::setData(QList<RewardCatalogItem> catalog, qint64 userT
 }
 
 void MarketplaceListView::setCategory(RewardCategoryFilter category) {
+    if (category != m_category)
+        m_cardLimit = cardPageSize; // another category starts again with one page
     m_category = category;
     render();
 }
@@ -187,29 +198,40 @@ void MarketplaceListView::render() {
         m_chips.at(i)->update();
     }
 
-    // Cards are cheap and few; build them again from the current values. The scroll position
-    // stays where it was.
+    // The cards on show are built again from the current values (as many as were on show, at
+    // least a page). The scroll position stays where it was.
     const int scrolled = m_listPage->verticalScrollBar()->value();
+    m_cardLimit = std::max<int>(m_cardLimit, int(m_cards.size()));
     for (CatalogCard* card : std::as_const(m_cards)) {
         m_column->removeWidget(card);
         card->hide();
         card->deleteLater();
     }
     m_cards.clear();
-    const QList<RewardCatalogItem> shown = filteredCatalog(m_catalog, m_category);
-    QWidget* owner = m_column->parentWidget();
-    for (const RewardCatalogItem& item : shown) {
-        const bool purchasing = m_purchasingRewardId && *m_purchasingRewardId == item.rewardId;
-        auto* card = new CatalogCard(
-            item, m_points, m_level, purchasing,
-            [this, item] {
-                if (m_onPurchase)
-                    m_onPurchase(item);
-            },
-            owner);
-        m_column->insertWidget(m_column->count() - 1, card);
-        m_cards.append(card);
-    }
-    m_content->setCurrentWidget(shown.isEmpty() ? m_emptyPage : static_cast<QWidget*>(m_listPage));
+    m_shown = filteredCatalog(m_catalog, m_category);
+    for (qsizetype i = 0; i < m_shown.size() && i < m_cardLimit; ++i)
+        addCard(m_shown.at(i));
+    m_content->setCurrentWidget(m_shown.isEmpty() ? m_emptyPage : static_cast<QWidget*>(m_listPage));
     m_listPage->verticalScrollBar()->setValue(scrolled);
+}
+
+void MarketplaceListView::addCard(const RewardCatalogItem& item) {
+    const bool purchasing = m_purchasingRewardId && *m_purchasingRewardId == item.rewardId;
+    auto* card = new CatalogCard(
+        item, m_points, m_level, purchasing,
+        [this, item] {
+            if (m_onPurchase)
+                m_onPurchase(item);
+        },
+        m_column->parentWidget());
+    m_column->insertWidget(m_column->count() - 1, card);
+    m_cards.append(card);
+}
+
+void MarketplaceListView::appendCards() {
+    if (m_cards.size() >= m_shown.size())
+        return;
+    m_cardLimit = int(m_cards.size()) + cardPageSize;
+    for (qsizetype i = m_cards.size(); i < m_shown.size() && i < m_cardLimit; ++i)
+        addCard(m_shown.at(i));
 }

@@ -41,6 +41,9 @@ public:
                     NetworkKit::RewardCategoryFilter category);
 
     QList<CatalogCard*> cards() const { return m_cards; }
+    // How many items the chosen category holds (cards are built for them a page at a time).
+    qsizetype shownCount() const { return m_shown.size(); }
+    static constexpr int cardPageSize = 20;
     QAbstractButton* chip(NetworkKit::RewardCategoryFilter category) const;
     bool showsEmptyState() const;
 
@@ -60,4 +63,10 @@ private:
     QScrollArea* m_listPage = nullptr;
     QVBoxLayout* m_column = nullptr;
     QList<CatalogCard*> m_cards;
+    // The cards are built a page at a time (the next page as the list nears its end), so a
+    // catalog of any length keeps the window responsive.
+    QList<NetworkKit::RewardCatalogItem> m_shown;
+    int m_cardLimit = cardPageSize;
+    void appendCards();
+    void addCard(const NetworkKit::RewardCatalogItem& item);
 };

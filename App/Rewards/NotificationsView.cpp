@@ -77,6 +77,7 @@ NotificationsView::NotificationsView(QWidget* parent) : QWidget(parent) {
     auto* placeholderColumn = column(placeholders, kGap, 0);
     for (int i = 0; i < 4; ++i)
         placeholderColumn->addWidget(DesignKit::card(new DesignKit::SkeletonRow(2), 14, 14, false));
+    placeholderColumn->addWidget(new DesignKit::StillLoadingLine(placeholders));
     placeholderColumn->addStretch(1);
     DesignKit::Accessibility::hide(placeholders);
     m_loadingPage = DesignKit::pageLayout(placeholders, DesignKit::PageWidth::standard);

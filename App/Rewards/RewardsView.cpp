@@ -1,6 +1,7 @@
 #include "App/Rewards/RewardsView.h"
 
 #include "App/Core/BackendClient.h"
+#include "App/Core/Log.h"
 #include "App/Core/RefreshActionKey.h"
 #include "App/Rewards/MarketplaceListView.h"
 #include "App/Rewards/MyRewardsListView.h"
@@ -11,17 +12,21 @@
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/ConfettiBurst.h"
+#include "DesignKit/InlineErrorView.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/PageWidth.h"
 #include "DesignKit/PlainLabel.h"
 #include "DesignKit/ReducedMotion.h"
 #include "DesignKit/RefreshControl.h"
 #include "DesignKit/SegmentedControl.h"
+#include "DesignKit/Skeleton.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Toast.h"
 #include "DesignKit/Tokens.h"
 
 #include <QEvent>
+#include <QJsonArray>
+#include <QLoggingCategory>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -55,15 +60,65 @@ RewardsView::UserIdSource& userIdSource() {
     return source;
 }
 
-// One of the five loads: any failure, cancellation included, gives nothing.
-template <typename R> QCoro::Task<std::optional<R>> fetch(QString path, std::stop_token st) {
+Q_LOGGING_CATEGORY(rewardsLoadLog, "com.kestrovanthel.app.Rewards")
+
+// One of the five loads: a value, or (any failure, cancellation included) the client's text.
+template <typename R> struct Fetched {
+    std::optional<R> value;
+    QString failure;
+};
+
+template <typename R> QCoro::Task<Fetched<R>> fetch(QString path, std::stop_token st) {
+    Fetched<R> out;
     try {
         const NetworkKit::APIClient client = makeClient();
-        R value = co_await client.get<R>(path, st);
-        co_return value;
+        out.value = co_await client.get<R>(path, st);
     } catch (...) {
-        co_return std::nullopt;
+        out.failure = Logger::describeError(std::current_exception()).description;
     }
+    co_return out;
+}
+
+bool isPossible(const RewardCatalogItem& item) {
+    return item.creditCost >= 0;
+}
+bool isPossible(const UserRewardItem&) {
+    return true;
+}
+
+// A list answer read item by item: an item that cannot be read is left out and logged, the rest
+// stay. An answer that is not a list at all is a failure of the whole load.
+template <typename T> Fetched<QList<T>> eachItem(Fetched<QJsonValue> raw, const char* what) {
+    Fetched<QList<T>> out;
+    if (!raw.value) {
+        out.failure = raw.failure;
+        return out;
+    }
+    if (!raw.value->isArray()) {
+        out.failure = NetworkKit::APIError::decoding(QStringLiteral("The data couldn’t be read: expected an array "
+                                                                    "but found %1.")
+                                                         .arg(NetworkKit::wire::typeName(*raw.value)))
+                          .errorDescription();
+        return out;
+    }
+    const QJsonArray items = raw.value->toArray();
+    QList<T> kept;
+    kept.reserve(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        try {
+            T item = NetworkKit::decodeJson<T>(items.at(i));
+            if (!isPossible(item)) {
+                qCWarning(rewardsLoadLog, "%s item %lld left out: an impossible value", what, qlonglong(i));
+                continue;
+            }
+            kept.append(std::move(item));
+        } catch (const NetworkKit::DecodingError& e) {
+            qCWarning(rewardsLoadLog, "%s item %lld left out: %s", what, qlonglong(i),
+                      qUtf8Printable(e.description()));
+        }
+    }
+    out.value = std::move(kept);
+    return out;
 }
 
 // The header's strip in the secondary background colour, across the whole width.
@@ -164,6 +219,7 @@ RewardsView::RewardsView(QWidget* parent) : QWidget(parent) {
     auto* loading = new QVBoxLayout(m_loadingPage);
     loading->addStretch(1);
     loading->addWidget(new ActivitySpinner(m_loadingPage), 0, Qt::AlignCenter);
+    loading->addWidget(new DesignKit::StillLoadingLine(m_loadingPage));
     loading->addStretch(1);
 
     m_errorPage = new QWidget;
@@ -181,6 +237,12 @@ RewardsView::RewardsView(QWidget* parent) : QWidget(parent) {
     m_errorText->setWordWrap(true);
     m_errorText->setContentsMargins(kMargin, 0, kMargin, 0);
     error->addWidget(m_errorText);
+    m_errorDetail = plainLabel(QString(), DesignKit::AppFont::footnote(), m_errorPage);
+    m_errorDetail->setObjectName(QStringLiteral("errorDetail"));
+    m_errorDetail->setAlignment(Qt::AlignCenter);
+    m_errorDetail->setWordWrap(true);
+    m_errorDetail->setContentsMargins(kMargin, 0, kMargin, 0);
+    error->addWidget(m_errorDetail);
     m_tryAgain = DesignKit::makePrimaryButton(tr("Try again"), false, m_errorPage);
     m_tryAgain->setObjectName(QStringLiteral("tryAgain"));
     m_tryAgain->setAutoDefault(false);
@@ -261,34 +323,53 @@ QCoro::Task<> RewardsView::runLoad(bool force, std::stop_token st) {
     // All five are in flight before the first answer is awaited.
     auto creditsTask = fetch<CreditsBalance>(creditsPath, st);
     auto levelTask = fetch<UserLevelDTO>(levelPath, st);
-    auto catalogTask = fetch<QList<RewardCatalogItem>>(catalogPath, st);
-    auto ownedTask = fetch<QList<UserRewardItem>>(ownedPath, st);
+    auto catalogTask = fetch<QJsonValue>(catalogPath, st);
+    auto ownedTask = fetch<QJsonValue>(ownedPath, st);
     auto bootstrapTask = fetch<BootstrapResponse>(bootstrapPath, st);
-    std::optional<CreditsBalance> credits = co_await std::move(creditsTask);
-    std::optional<UserLevelDTO> level = co_await std::move(levelTask);
-    std::optional<QList<RewardCatalogItem>> catalog = co_await std::move(catalogTask);
-    std::optional<QList<UserRewardItem>> owned = co_await std::move(ownedTask);
-    std::optional<BootstrapResponse> bootstrap = co_await std::move(bootstrapTask);
+    Fetched<CreditsBalance> credits = co_await std::move(creditsTask);
+    Fetched<UserLevelDTO> level = co_await std::move(levelTask);
+    Fetched<QList<RewardCatalogItem>> catalog =
+        eachItem<RewardCatalogItem>(co_await std::move(catalogTask), "catalog");
+    Fetched<QList<UserRewardItem>> owned = eachItem<UserRewardItem>(co_await std::move(ownedTask), "owned reward");
+    Fetched<BootstrapResponse> bootstrap = co_await std::move(bootstrapTask);
     if (!self || m_closing)
         co_return;
 
     // A load that started before the last one whose results were applied is out of date.
     if (number > m_lastApplied) {
         m_lastApplied = number;
-        if (credits)
-            m_credits = std::move(credits);
-        if (level)
-            m_level = std::move(level);
-        if (catalog)
-            m_catalog = std::move(*catalog);
-        if (owned)
-            m_purchased = std::move(*owned);
-        if (bootstrap) {
-            m_documents = std::move(bootstrap->documents);
-            m_courses = std::move(bootstrap->courses);
+        // A part that answered takes the answer; one that failed keeps what it held, and says why
+        // only when it holds nothing.
+        const auto failureOf = [](const auto& fetched, bool held) -> std::optional<QString> {
+            if (fetched.value || held)
+                return std::nullopt;
+            return fetched.failure;
+        };
+        m_creditsError = failureOf(credits, m_credits.has_value());
+        m_levelError = failureOf(level, m_level.has_value());
+        m_catalogError = failureOf(catalog, m_catalogLoaded);
+        m_ownedError = failureOf(owned, m_ownedLoaded);
+        if (credits.value)
+            m_credits = std::move(credits.value);
+        if (level.value)
+            m_level = std::move(level.value);
+        if (catalog.value) {
+            m_catalog = std::move(*catalog.value);
+            m_catalogLoaded = true;
         }
-        if (!credits && !level && !catalog && !owned)
+        if (owned.value) {
+            m_purchased = std::move(*owned.value);
+            m_ownedLoaded = true;
+        }
+        if (bootstrap.value) {
+            m_documents = std::move(bootstrap.value->documents);
+            m_courses = std::move(bootstrap.value->courses);
+        }
+        m_errorDetailText.reset();
+        if (!credits.value && !level.value && !catalog.value && !owned.value) {
             m_errorMessage = tr("Couldn't reach the rewards service. Pull to retry.");
+            m_errorDetailText = credits.failure;
+        }
     }
     m_isLoading = false;
     render();
@@ -389,6 +470,8 @@ void RewardsView::render() {
         break;
     case Content::error:
         m_errorText->setText(m_errorMessage.value_or(QString()));
+        m_errorDetail->setText(m_errorDetailText.value_or(QString()));
+        m_errorDetail->setVisible(m_errorDetailText.has_value());
         m_content->setCurrentWidget(m_errorPage);
         break;
     case Content::list:
@@ -399,12 +482,30 @@ void RewardsView::render() {
 }
 
 void RewardsView::renderHeader() {
-    showPoints(points());
-    m_levelColumn->setVisible(m_level.has_value());
+    // A part of the header that failed to load says so rather than showing 0 or nothing.
+    const bool creditsFailed = !m_credits && m_creditsError && content() != Content::loading;
+    if (creditsFailed) {
+        if (m_pointsAnimation)
+            m_pointsAnimation->stop();
+        m_creditsNumber->setText(QStringLiteral("–"));
+        m_creditsCaption->setText(tr("credits couldn't be loaded"));
+        m_creditsCaption->setToolTip(*m_creditsError);
+    } else {
+        m_creditsCaption->setText(tr("credits"));
+        m_creditsCaption->setToolTip(QString());
+        showPoints(points());
+    }
+    const bool levelFailed = !m_level && m_levelError && content() == Content::list;
+    m_levelColumn->setVisible(m_level.has_value() || levelFailed);
     if (m_level) {
         m_levelLine->setText(tr("Level %1").arg(QString::number(m_level->currentLevel)));
         m_levelName->setText(m_level->levelName);
         m_levelName->setVisible(!m_level->levelName.isEmpty());
+        m_levelLine->setToolTip(QString());
+    } else if (levelFailed) {
+        m_levelLine->setText(tr("Level couldn't be loaded"));
+        m_levelLine->setToolTip(*m_levelError);
+        m_levelName->setVisible(false);
     }
     m_header->setAccessibleName(headerAccessibilityText(m_credits, m_level));
 }
@@ -437,6 +538,33 @@ void RewardsView::showPoints(qint64 target) {
 
 void RewardsView::renderList() {
     if (content() != Content::list) {
+        return;
+    }
+    // The chosen list failed before it ever loaded: its error with Try again, never its empty state.
+    const std::optional<QString> listFailure = m_segment == Segment::marketplace ? m_catalogError : m_ownedError;
+    if (listFailure) {
+        const QString text = (m_segment == Segment::marketplace ? tr("Couldn't load the marketplace: ")
+                                                                : tr("Couldn't load your rewards: ")) +
+                             *listFailure;
+        if (m_list && m_listError && m_listError->parentWidget() == m_list &&
+            static_cast<DesignKit::InlineErrorView*>(m_listError.data())->message() == text)
+            return;
+        if (m_list) {
+            m_listLayout->removeWidget(m_list);
+            m_list->hide();
+            m_list->deleteLater();
+        }
+        auto* error = new DesignKit::InlineErrorView(text, [this] { m_refresh->trigger(); });
+        error->setObjectName(QStringLiteral("listError"));
+        auto* holder = new QWidget;
+        auto* column = new QVBoxLayout(holder);
+        column->setContentsMargins(kMargin, 12, kMargin, 12);
+        column->addWidget(error);
+        column->addStretch(1);
+        holder->setObjectName(QStringLiteral("listErrorPage"));
+        m_list = holder;
+        m_listError = error;
+        m_listLayout->addWidget(holder);
         return;
     }
     const auto onPurchase = [self = QPointer<RewardsView>(this)](const RewardCatalogItem& item) {

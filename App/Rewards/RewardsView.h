@@ -5,8 +5,11 @@
 //
 // load(force) reads the signed-in user and sends five requests at once, each on a fresh client:
 // credits, level, catalog, owned rewards and the bootstrap list of documents and courses. Any
-// failure of one of them just keeps what that one showed before; only when credits, level,
-// catalog and owned rewards all fail is there an error. Without force a load while another runs
+// failure of one of them keeps what that one showed before; when it had shown nothing yet, its
+// part says that it could not be loaded (the credits and level in the header, the chosen list in
+// place of its empty state, with Try again). When credits, level, catalog and owned rewards all
+// fail, the whole content is the error. The catalog and the owned rewards decode item by item:
+// an item that cannot be read (or costs less than nothing) is left out and logged. Without force a load while another runs
 // does nothing. When loads overlap, the results of one that started before the last applied load
 // are dropped, so an old answer never overwrites a newer one.
 //
@@ -68,6 +71,11 @@ public:
     const QList<NetworkKit::CourseSummary>& courses() const { return m_courses; }
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+    // Why each part has nothing to show (its last load failed before it ever answered).
+    const std::optional<QString>& creditsError() const { return m_creditsError; }
+    const std::optional<QString>& levelError() const { return m_levelError; }
+    const std::optional<QString>& catalogError() const { return m_catalogError; }
+    const std::optional<QString>& ownedError() const { return m_ownedError; }
     std::optional<QString> purchasingRewardId() const;
     std::optional<QString> purchaseToast() const;
     bool confettiActive() const;
@@ -99,6 +107,9 @@ public:
     MyRewardsListView* myRewards() const;
     QPushButton* tryAgainButton() const { return m_tryAgain; }
     QLabel* errorLabel() const { return m_errorText; }
+    QLabel* errorDetailLabel() const { return m_errorDetail; }
+    // The error in place of the chosen list (none while the list shows).
+    QWidget* listError() const { return m_listError; }
     DesignKit::ConfettiBurst* confetti() const { return m_confetti; }
     DesignKit::RefreshControl* refreshControl() const { return m_refresh; }
 
@@ -124,6 +135,13 @@ private:
     QList<NetworkKit::CourseSummary> m_courses;
     bool m_isLoading = false;
     std::optional<QString> m_errorMessage;
+    std::optional<QString> m_errorDetailText;
+    std::optional<QString> m_creditsError;
+    std::optional<QString> m_levelError;
+    std::optional<QString> m_catalogError;
+    std::optional<QString> m_ownedError;
+    bool m_catalogLoaded = false;
+    bool m_ownedLoaded = false;
     std::optional<QString> m_purchaseToast;
     // Loads are numbered as they start; the number of the last load whose results were applied.
     quint64 m_loadsStarted = 0;
@@ -144,6 +162,8 @@ private:
     QWidget* m_errorPage = nullptr;
     QLabel* m_errorIcon = nullptr;
     QLabel* m_errorText = nullptr;
+    QLabel* m_errorDetail = nullptr;
+    QPointer<QWidget> m_listError;
     QPushButton* m_tryAgain = nullptr;
     QWidget* m_listPage = nullptr;
     QVBoxLayout* m_listLayout = nullptr;

@@ -144,6 +144,7 @@ private slots:
     }
     void cleanup() {
         setClientFactoryForTesting({});
+        DocumentsView::setUserIdSourceForTesting({});
         DesignKit::Haptics::setHook({});
         QTest::qWait(20); // let replies of finished tasks wind down before the server goes
         backend.reset();
@@ -254,6 +255,34 @@ private slots:
                                             "exporting fewer pages, or a smaller PDF."));
         QVERIFY(view.findChild<QWidget*>("errorRow"));
         QVERIFY(!view.findChild<QWidget*>("errorRow")->findChild<QPushButton*>());
+    }
+
+    // The section's screen is made afresh when the student comes back to the Library: with the
+    // service gone, the new screen keeps the student's documents under its error, and another
+    // student never sees them.
+    void aNewScreenKeepsTheStudentsDocumentsWhenItsLoadFails() {
+        QString user = QStringLiteral("student_a");
+        DocumentsView::setUserIdSourceForTesting([&user]() -> std::optional<QString> { return user; });
+        backend->on("GET", "/api/bootstrap", library({docJson("d1", "Cells"), docJson("d2", "Tissues")}));
+        {
+            DocumentsView first;
+            load(first);
+            QCOMPARE(ids(first.documents()), (QStringList{"d1", "d2"}));
+        }
+        backend->on("GET", "/api/bootstrap", Reply::json("busy", 503));
+        DocumentsView again;
+        QCOMPARE(ids(again.documents()), (QStringList{"d1", "d2"})); // on show at once, before any answer
+        load(again);
+        QCOMPARE(again.currentPage(), QStringLiteral("list"));
+        QCOMPARE(ids(again.documents()), (QStringList{"d1", "d2"}));
+        QVERIFY(again.visibleTexts().contains(QStringLiteral("Request failed (503). busy")));
+        QVERIFY(!again.visibleTexts().contains(QStringLiteral("Couldn't load your library")));
+
+        user = QStringLiteral("student_b");
+        DocumentsView other;
+        QVERIFY(other.documents().isEmpty());
+        load(other);
+        QCOMPARE(other.currentPage(), QStringLiteral("failed"));
     }
 
     // What goes wrong (or is still under way) while the library is empty shows above the empty

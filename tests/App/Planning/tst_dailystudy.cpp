@@ -465,9 +465,14 @@ private slots:
             backend->on("GET", kSummaryPath, Reply::json(QByteArray("[]")));
         DailyStudyView* v = shown();
         QCOMPARE(v->content(), DailyStudyView::Content::error);
-        auto* error = v->findChild<DesignKit::InlineErrorView*>();
+        auto* error = v->findChild<DesignKit::InlineErrorView*>(QStringLiteral("feedError"));
         QVERIFY(error);
         QVERIFY2(error->message().startsWith(message), qPrintable(error->message()));
+        // A summary that failed says so where the header would be.
+        auto* summaryError = v->findChild<DesignKit::InlineErrorView*>(QStringLiteral("summaryError"));
+        QCOMPARE(summaryError != nullptr, !summaryLoads);
+        if (summaryError)
+            QVERIFY(summaryError->message().startsWith(QStringLiteral("Couldn't load your level and credits: ")));
         QVERIFY(v->focusTimerCard()->isVisible());
         QVERIFY(v->focusTimerCard()->geometry().bottom() < error->mapTo(v, QPoint(0, 0)).y());
         QCOMPARE(bool(v->progressHeader()), summaryLoads);
@@ -502,16 +507,19 @@ private slots:
         QTRY_COMPARE(position(), QStringLiteral("1 of 1"));
     }
 
-    void anySummaryObjectShowsTheHeaderAndAFailureHidesIt() {
+    void anySummaryObjectShowsTheHeaderAndAFailedReloadKeepsIt() {
         backend->onSequence("GET", kSummaryPath,
                             {Reply::json(QByteArray(R"({"level":"x"})")), Reply::empty(500)});
         backend->on("GET", kFeedPath, feedReply(1));
         DailyStudyView* v = shown();
         QVERIFY(v->progressHeader());
         QCOMPARE(v->progressHeader()->xpLabel()->text(), QStringLiteral("0 / 100 XP"));
+        // A failed reload neither hides the header nor empties it.
         kvtest::runTask([v] { return v->loadSummary(); });
-        QVERIFY(!v->progressHeader());
-        QVERIFY(!v->summary());
+        QVERIFY(v->progressHeader());
+        QVERIFY(v->summary());
+        QVERIFY(!v->summaryError());
+        QVERIFY(!v->findChild<DesignKit::InlineErrorView*>(QStringLiteral("summaryError")));
     }
 
     void coveringTheScreenCancelsItsLoads() {

@@ -270,7 +270,14 @@ private slots:
         QTRY_VERIFY(h.view->errorLabel());
         QCOMPARE(h.view->errorLabel()->text(), QString::fromLatin1(UniversityPickerView::kSearchFailed));
         QVERIFY(h.view->resultRows().isEmpty());
-        QCOMPARE(h.view->placeholderText(), QStringLiteral("No schools matched “cam”."));
+        // A search that failed found out nothing: no "no match" under its error, and the client's
+        // own words beneath it.
+        QCOMPARE(h.view->placeholderText(), QString());
+        auto* detail = h.view->findChild<QLabel*>(QStringLiteral("pickerErrorDetail"));
+        QVERIFY(detail && detail->isVisibleTo(h.view));
+        QVERIFY2(detail->text().startsWith(QStringLiteral("Request failed (500)")) ||
+                     detail->text().startsWith(QStringLiteral("Couldn't read the server response")),
+                 qPrintable(detail->text()));
         QVERIFY(!h.view->isLoading());
 
         // The next good answer clears the failure.

@@ -669,16 +669,17 @@ private slots:
         QTest::addColumn<qint64>("marketLevel");
         QTest::newRow("all answer") << QStringList{} << RewardsView::Content::list << "260" << true
                                     << qint64(260) << qint64(4);
+        // A part that failed says so: never "0 credits" for a balance that could not be read.
         QTest::newRow("only credits fails")
-            << QStringList{"credits"} << RewardsView::Content::list << "0" << true << qint64(0) << qint64(4);
+            << QStringList{"credits"} << RewardsView::Content::list << "–" << true << qint64(0) << qint64(4);
         QTest::newRow("credits and level fail")
-            << QStringList{"credits", "level"} << RewardsView::Content::list << "0" << false << qint64(0)
+            << QStringList{"credits", "level"} << RewardsView::Content::list << "–" << true << qint64(0)
             << qint64(1);
-        QTest::newRow("an undecodable catalog item fails the catalog")
+        QTest::newRow("an undecodable catalog item is left out")
             << QStringList{"badCatalog"} << RewardsView::Content::list << "260" << true << qint64(260)
             << qint64(4);
         QTest::newRow("four gamification failures, bootstrap answers")
-            << QStringList{"credits", "level", "catalog", "owned"} << RewardsView::Content::error << "0"
+            << QStringList{"credits", "level", "catalog", "owned"} << RewardsView::Content::error << "–"
             << false << qint64(0) << qint64(1);
     }
     void loadTolerance() {
@@ -707,8 +708,12 @@ private slots:
         QTEST(view->points(), "marketPoints");
         QTEST(view->marketplaceLevel(), "marketLevel");
         QCOMPARE(view->documents().size(), 1);
-        if (failing.contains("badCatalog"))
-            QVERIFY(view->catalog().isEmpty());
+        if (failing.contains("badCatalog")) {
+            QCOMPARE(view->catalog().size(), 1);
+            QVERIFY(!view->catalogError());
+        }
+        if (failing.contains("level") && view->content() == RewardsView::Content::list)
+            QCOMPARE(view->levelLabel()->text(), QStringLiteral("Level couldn't be loaded"));
         if (view->content() == RewardsView::Content::error) {
             QCOMPARE(view->errorLabel()->text(),
                      QStringLiteral("Couldn't reach the rewards service. Pull to retry."));
