@@ -25,9 +25,9 @@ QWidget* sectionPane(const QWidget* over) {
     for (QWidget* w = const_cast<QWidget*>(over); w && w != window; w = w->parentWidget())
         if (w->property(kSectionProperty).toBool())
             return w;
-    if (over != window)
-        return nullptr; // opened from outside any section (the sidebar, a bar of the window)
-    for (QWidget* w : window->findChildren<QWidget*>())
+    // Opened from something that holds the sections (the window, the shell): the section it shows.
+    // From anywhere else (the sidebar, a bar of the window) there is none.
+    for (QWidget* w : over->findChildren<QWidget*>())
         if (w->property(kSectionProperty).toBool() && w->isVisible())
             return w;
     return nullptr;
@@ -51,6 +51,8 @@ Scrim::~Scrim() {
         m_window->removeEventFilter(this);
     if (m_panel)
         m_panel->removeEventFilter(this);
+    if (m_section)
+        m_section->removeEventFilter(this);
 }
 
 Scrim* Scrim::over(const QWidget* window) {
@@ -69,6 +71,11 @@ Scrim* Scrim::hold(QWidget* panel, QWidget* over) {
     scrim->m_panel = panel;
     scrim->m_over = over;
     panel->installEventFilter(scrim);
+    // The section may still be settling (a shell just built): follow its geometry too.
+    if (QWidget* pane = sectionPane(over)) {
+        scrim->m_section = pane;
+        pane->installEventFilter(scrim);
+    }
     scrim->placePanel();
     return scrim;
 }
@@ -125,6 +132,8 @@ bool Scrim::eventFilter(QObject* watched, QEvent* event) {
         } else if (event->type() == QEvent::Move) {
             placePanel();
         }
+    } else if (watched == m_section && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        placePanel();
     } else if (watched == m_panel) {
         if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
             placePanel();

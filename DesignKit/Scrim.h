@@ -50,6 +50,7 @@ private:
     QPointer<QWidget> m_window;
     QPointer<QWidget> m_panel;
     QPointer<QWidget> m_over;
+    QPointer<QWidget> m_section; // the section pane the panel centres over, if any
     bool m_placing = false;
 };
 

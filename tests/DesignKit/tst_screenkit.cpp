@@ -523,6 +523,15 @@ private Q_SLOTS:
         QVERIFY(qAbs(sheet->geometry().center().x() - pane->mapToGlobal(pane->rect().center()).x()) <= 1);
         sheet->dismiss();
         QVERIFY(!Scrim::over(w.widget.get()));
+
+        // Opened from what holds the sections (the shell, as the interests prompt is), it sits over
+        // the section the shell shows.
+        auto* prompt = new Sheet(shell);
+        prompt->setContent(new QLabel(QStringLiteral("Your interests")));
+        prompt->present();
+        QVERIFY(qAbs(prompt->geometry().center().x() - pane->mapToGlobal(pane->rect().center()).x()) <= 1);
+        QVERIFY(prompt->geometry().top() >= pane->mapToGlobal(QPoint(0, bar->QWidget::height())).y());
+        prompt->dismiss();
     }
 
     void sheetHoldingAStackGoesBackBeforeClosing() {
