@@ -174,6 +174,10 @@ void FormSection::restyle() {
     m_footer->setFont(DesignKit::AppFont::footnote());
 }
 
+namespace {
+constexpr int kSwitchRingRoom = 3; // between the switch's pill and its edges
+} // namespace
+
 FormSwitch::FormSwitch(const QString& title, QWidget* parent) : QAbstractButton(parent) {
     setText(title);
     setCheckable(true);
@@ -184,7 +188,8 @@ FormSwitch::FormSwitch(const QString& title, QWidget* parent) : QAbstractButton(
 
 QSize FormSwitch::sizeHint() const {
     const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(text()) + 72, std::max(fm.height(), 26) + 4};
+    // Room round the pill for its focus ring (2 px out, 2 px wide).
+    return {fm.horizontalAdvance(text()) + 72 + kSwitchRingRoom, std::max(fm.height(), 26) + 2 * kSwitchRingRoom};
 }
 
 void FormSwitch::paintEvent(QPaintEvent*) {
@@ -194,7 +199,7 @@ void FormSwitch::paintEvent(QPaintEvent*) {
     QColor textColour =
         palette().color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);
     p.setPen(textColour);
-    const QRectF pill(width() - 44, (height() - 26) / 2.0, 44, 26);
+    const QRectF pill(width() - 44 - kSwitchRingRoom, (height() - 26) / 2.0, 44, 26);
     p.drawText(QRectF(0, 0, pill.left() - 8, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 
     QColor track =

@@ -1,6 +1,7 @@
 #include "DesignKit/PageWidth.h"
 
 #include "DesignKit/Color.h"
+#include "DesignKit/PageColumnLayout.h"
 #include "DesignKit/ScrollBars.h"
 
 #include <QAbstractScrollArea>
@@ -74,53 +75,55 @@ void PageWidthLayout::setGeometry(const QRect& rect) {
     m_item->setGeometry(target);
 }
 
-namespace {
-// The page's own column: a PageWidthLayout whose height follows its width when the content's
-// does (wrapping text), and which gives a page scroll area the full width, so the bar sits at the
-// window's edge while the area keeps its content in the column (centreScrollContent).
-class PageColumnLayout : public PageWidthLayout {
-public:
-    using PageWidthLayout::PageWidthLayout;
+void PageColumnLayout::setFullWidth(bool fullWidth) {
+    if (m_fullWidth == fullWidth)
+        return;
+    m_fullWidth = fullWidth;
+    invalidate();
+}
 
-    void setFullWidth(bool fullWidth) {
-        m_fullWidth = fullWidth;
-        invalidate();
-    }
+bool PageColumnLayout::hasHeightForWidth() const {
+    return itemAt(0) && itemAt(0)->hasHeightForWidth();
+}
 
-    bool hasHeightForWidth() const override { return itemAt(0) && itemAt(0)->hasHeightForWidth(); }
-    int heightForWidth(int width) const override {
-        if (!hasHeightForWidth())
-            return -1;
-        const QMargins m = contentsMargins();
-        return itemAt(0)->heightForWidth(columnWidth(width - m.left() - m.right())) + m.top() + m.bottom();
-    }
-    int minimumHeightForWidth(int width) const override {
-        if (!hasHeightForWidth())
-            return -1;
-        const QMargins m = contentsMargins();
-        return itemAt(0)->minimumHeightForWidth(columnWidth(width - m.left() - m.right())) + m.top() +
-               m.bottom();
-    }
-    QSize sizeHint() const override {
-        return m_fullWidth && itemAt(0) ? itemAt(0)->sizeHint() : PageWidthLayout::sizeHint();
-    }
-    void setGeometry(const QRect& rect) override {
-        if (!m_fullWidth || !itemAt(0)) {
-            PageWidthLayout::setGeometry(rect);
-            return;
-        }
-        QLayout::setGeometry(rect);
-        itemAt(0)->setGeometry(contentsRect());
-    }
+int PageColumnLayout::heightForWidth(int width) const {
+    if (!hasHeightForWidth())
+        return -1;
+    const QMargins m = contentsMargins();
+    return itemAt(0)->heightForWidth(columnWidth(width - m.left() - m.right())) + m.top() + m.bottom();
+}
 
-private:
-    int columnWidth(int offered) const {
-        return m_fullWidth ? offered : std::min(offered, int(std::lround(maxContentWidth(pageWidth()))));
-    }
+int PageColumnLayout::minimumHeightForWidth(int width) const {
+    if (!hasHeightForWidth())
+        return -1;
+    const QMargins m = contentsMargins();
+    return itemAt(0)->minimumHeightForWidth(columnWidth(width - m.left() - m.right())) + m.top() + m.bottom();
+}
 
-    bool m_fullWidth = false;
-};
-} // namespace
+QSize PageColumnLayout::sizeHint() const {
+    return m_fullWidth && itemAt(0) ? itemAt(0)->sizeHint() : PageWidthLayout::sizeHint();
+}
+
+void PageColumnLayout::setGeometry(const QRect& rect) {
+    if (!m_fullWidth || !itemAt(0)) {
+        PageWidthLayout::setGeometry(rect);
+        return;
+    }
+    QLayout::setGeometry(rect);
+    itemAt(0)->setGeometry(contentsRect());
+}
+
+int PageColumnLayout::columnWidth(int offered) const {
+    return m_fullWidth ? offered : std::min(offered, int(std::lround(maxContentWidth(pageWidth()))));
+}
+
+QWidget* atPageWidth(QWidget* content, PageWidth width) {
+    auto* holder = new QWidget;
+    holder->setObjectName(content->objectName() + QStringLiteral("Column"));
+    holder->setSizePolicy(content->sizePolicy());
+    (new PageColumnLayout(width, holder))->addWidget(content);
+    return holder;
+}
 
 PageView::PageView(QWidget* content, PageWidth width, QWidget* parent)
     : QWidget(parent), m_content(content), m_width(width) {

@@ -28,9 +28,10 @@ void styleBarButton(QPushButton* button, bool primary) {
 } // namespace
 
 Sheet::Sheet(QWidget* over, Style style)
-    : QDialog(over ? over->window() : nullptr,
-              style == Style::fullWindowCover ? Qt::Dialog | Qt::FramelessWindowHint : Qt::Dialog),
-      m_style(style), m_window(over ? over->window() : nullptr) {
+    // Both styles go without the window manager's frame: a sheet is a panel held over its section
+    // (its edge and shadow drawn on the dimmed window), a cover fills the window.
+    : QDialog(over ? over->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint),
+      m_style(style), m_window(over ? over->window() : nullptr), m_over(over) {
     setObjectName(style == Style::fullWindowCover ? QStringLiteral("fullWindowCover")
                                                   : QStringLiteral("sheet"));
     setWindowModality(Qt::WindowModal);
@@ -127,13 +128,13 @@ void Sheet::present() {
     if (m_style == Style::fullWindowCover) {
         coverWindow();
     } else if (m_window) {
-        // A sheet sits over the dimmed window, inside it with a margin, centred.
+        // A sheet sits over the dimmed window, centred over the section it was opened from; the
+        // scrim keeps it there (bounded by the section) and draws its edge and shadow.
         if (!testAttribute(Qt::WA_Resized))
-            resize(sizeHint().expandedTo(minimumSize()).boundedTo(m_window->size() - QSize(48, 48)));
-        move(m_window->mapToGlobal(m_window->rect().center()) - QPoint(width() / 2, height() / 2));
-        if (!Scrim::over(m_window)) {
-            auto* scrim = new Scrim(m_window, this);
-            connect(this, &Sheet::dismissed, scrim, &QWidget::hide);
+            resize(sizeHint().expandedTo(minimumSize()));
+        if (!m_scrim) {
+            m_scrim = Scrim::hold(this, m_over ? m_over.data() : m_window.data());
+            connect(this, &Sheet::dismissed, m_scrim, &QWidget::hide);
         }
     }
     show();
@@ -197,11 +198,6 @@ void Sheet::showEvent(QShowEvent* event) {
 void Sheet::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Color::groupedBackground(this));
-    if (m_style == Style::sheet) {
-        // A hairline frame, so the sheet's edge reads against the dimmed window.
-        p.setPen(QPen(Color::separator(this), 1));
-        p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    }
 }
 
 } // namespace DesignKit

@@ -20,6 +20,7 @@
 // deletes itself (later). A sheet can hold a NavigationStack for content that pushes; Escape then
 // goes back first and dismisses at the stack's root.
 //
+// A sheet dims its window and sits centred over the section it was opened from (see Scrim).
 // The full-window cover has no frame and covers the main window exactly, following it as it moves
 // or resizes.
 #include "DesignKit/NavigationBar.h"
@@ -31,6 +32,8 @@
 class QVBoxLayout;
 
 namespace DesignKit {
+
+class Scrim;
 
 class Sheet : public QDialog {
     Q_OBJECT
@@ -87,6 +90,8 @@ private:
 
     Style m_style;
     QPointer<QWidget> m_window;
+    QPointer<QWidget> m_over;
+    QPointer<Scrim> m_scrim;
     QVBoxLayout* m_column = nullptr;
     NavigationBar* m_bar = nullptr;
     QPointer<QWidget> m_content;

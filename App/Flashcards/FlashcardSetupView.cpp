@@ -9,6 +9,7 @@
 #include "DesignKit/Card.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/DesktopWords.h"
+#include "DesignKit/FormControls.h"
 #include "DesignKit/InlineErrorView.h"
 #include "DesignKit/InlineNoticeView.h"
 #include "DesignKit/NavigationStack.h"
@@ -268,6 +269,7 @@ void FlashcardSetupView::build() {
     m_coursePicker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_coursePicker->setMinimumContentsLength(18);
     m_coursePicker->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    DesignKit::useKitStyle(m_coursePicker);
     courseTitle->setBuddy(m_coursePicker);
     courseRow->addWidget(m_coursePicker, 1);
     connect(m_coursePicker, &QComboBox::activated, this, [this](int index) {
@@ -319,6 +321,7 @@ void FlashcardSetupView::build() {
     m_promptSwitch = new QCheckBox(tr("Definition first"), side);
     m_promptSwitch->setObjectName(QStringLiteral("definitionFirst"));
     m_promptSwitch->setFont(AppFont::body());
+    DesignKit::useKitStyle(m_promptSwitch);
     connect(m_promptSwitch, &QCheckBox::toggled, this, [this](bool on) {
         if (!m_rendering && on != m_promptWithBack)
             setPromptWithBack(on);

@@ -41,6 +41,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <memory>
 
 using DesignKit::plainLabel;
@@ -349,6 +350,13 @@ QWidget* DocumentDetailView::makeListenRow(QWidget* parent) {
     SecondaryButtonStyle{}.apply(m_listen);
     m_listen->setFont(AppFont::textStyle(TextStyle::subheadline, QFont::Medium));
     m_listen->setIconSize(QSize(16, 16));
+    // As wide as its wider label, so the speed chip beside it keeps its place when "Listen" turns
+    // into "Stop".
+    m_listen->setIcon(Symbols::icon(QStringLiteral("speaker.wave.3"), Color::secondaryForeground(palette())));
+    for (const QString& text : {tr("Listen"), tr("Stop")}) {
+        m_listen->setText(text);
+        m_listen->setMinimumWidth(std::max(m_listen->minimumWidth(), m_listen->sizeHint().width()));
+    }
     connect(m_listen, &QPushButton::clicked, this, &DocumentDetailView::toggleReadAloud);
     row->addWidget(m_listen, 0, Qt::AlignVCenter);
     m_speed = new PlaybackSpeedControl(m_reader->speed(), box);

@@ -159,6 +159,9 @@ ActivityView::ActivityView(QVariantList items, QWidget* parent)
       m_opener([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
     setWindowTitle(QStringLiteral("Share"));
     setModal(true);
+    // A panel over the dimmed window, like a sheet: the scrim draws its edge and shadow.
+    if (parent)
+        setWindowFlag(Qt::FramelessWindowHint);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(DesignKit::Spacing::xl, DesignKit::Spacing::xl, DesignKit::Spacing::xl,
@@ -376,11 +379,10 @@ void ActivityView::refreshColours() {
 
 void ActivityView::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    // The window behind dims while the panel is up.
-    QWidget* behind = parentWidget() ? parentWidget()->window() : nullptr;
-    if (behind && !DesignKit::Scrim::over(behind)) {
-        auto* scrim = new DesignKit::Scrim(behind, this);
-        connect(this, &QDialog::finished, scrim, &QWidget::hide);
+    // The window behind dims while the panel is up; the panel sits over the section it came from.
+    if (parentWidget() && !m_scrim) {
+        m_scrim = DesignKit::Scrim::hold(this, parentWidget());
+        connect(this, &QDialog::finished, m_scrim, &QWidget::hide);
     }
 }
 

@@ -9,6 +9,7 @@
 // The file chooser and the opener can be replaced, so tests drive the dialog without a desktop.
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -73,6 +74,7 @@ private:
     FileChooser m_chooser;
     Opener m_opener;
     QLabel* m_status = nullptr;
+    QPointer<QWidget> m_scrim; // the dimmed window behind, while the panel is up
     bool m_statusIsFailure = false;
     QList<QLabel*> m_secondaryLabels;
     // Image previews, redrawn when the palette changes (their faded edge meets the background).

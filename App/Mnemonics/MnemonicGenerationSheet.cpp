@@ -267,7 +267,14 @@ void MnemonicGenerationSheet::setImageRendererForTesting(ImageRenderer renderer)
 }
 
 QString MnemonicGenerationSheet::imageFragment(const QString& mnemonic) {
-    return MnemonicView::fragmentForText(mnemonic);
+    QString fragment = MnemonicView::fragmentForText(mnemonic);
+    // A browser centres header cells and leaves data cells at the start: in a picture of a
+    // table ("the ideas at a glance") the columns then look misaligned. Both start at the left,
+    // on one top line, with room between the columns.
+    if (fragment.contains(QLatin1String("<table"), Qt::CaseInsensitive))
+        fragment.prepend(QStringLiteral(
+            "<style>th, td { text-align: left; vertical-align: top; padding: 4px 8px 4px 0; }</style>"));
+    return fragment;
 }
 
 // --- Creation -------------------------------------------------------------------------------------

@@ -142,8 +142,9 @@ public:
     // Draws a fragment into an image; by default a fresh WebSnapshotRenderer 480 points wide.
     using ImageRenderer = std::function<QCoro::Task<std::optional<QImage>>(QString fragment)>;
     static void setImageRendererForTesting(ImageRenderer renderer);
-    // The fragment the image is drawn from: HTML as received; plain text escaped in a block that
-    // keeps its line breaks, so the picture reads as the screen does.
+    // The fragment the image is drawn from: HTML as received (a table's cells aligned at the
+    // start by a style put in front); plain text escaped in a block that keeps its line breaks, so
+    // the picture reads as the screen does.
     static QString imageFragment(const QString& mnemonic);
 
 Q_SIGNALS:

@@ -68,6 +68,8 @@ bool isCalendarLink(const QUrl& url) {
 }
 
 const QSize kIconSize(18, 18);
+constexpr int kRowInset = 16; // the settings rows' leading inset
+constexpr int kIconGap = 12;  // between a settings row's symbol and its text
 
 } // namespace
 
@@ -169,11 +171,18 @@ QPushButton* CalendarFeedSection::makeRow(const QString& text, const QString& sy
     row->setCursor(Qt::PointingHandCursor);
     row->setAccessibleDescription(hint);
     row->setToolTip(hint);
-    row->setIconSize(kIconSize);
     row->setMinimumHeight(44);
     row->setProperty("destructive", destructive);
+    // The symbol sits where the other settings rows draw theirs, at its own size (a scaled icon
+    // would look lighter or heavier than theirs); the text starts where theirs does.
     auto* inner = new QHBoxLayout(row);
-    inner->setContentsMargins(16, 0, 16, 0);
+    inner->setContentsMargins(kRowInset, 0, kRowInset, 0);
+    inner->setSpacing(0);
+    auto* symbolLabel = new QLabel(row);
+    symbolLabel->setObjectName(QStringLiteral("rowSymbol"));
+    symbolLabel->setFixedSize(kIconSize);
+    symbolLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    inner->addWidget(symbolLabel, 0, Qt::AlignVCenter);
     inner->addStretch(1);
     setRowSymbol(row, symbol, destructive);
     return row;
@@ -182,18 +191,20 @@ QPushButton* CalendarFeedSection::makeRow(const QString& text, const QString& sy
 void CalendarFeedSection::setRowSymbol(QPushButton* row, const QString& symbol, bool destructive) {
     row->setProperty("symbol", symbol);
     const QColor tint = destructive ? DesignKit::Color::danger(this) : DesignKit::Color::brandPrimary(this);
-    row->setIcon(DesignKit::Symbols::icon(symbol, tint));
+    if (auto* symbolLabel = row->findChild<QLabel*>(QStringLiteral("rowSymbol")))
+        symbolLabel->setPixmap(DesignKit::Symbols::pixmap(symbol, kIconSize, tint, devicePixelRatioF()));
     const QColor text = destructive ? tint : palette().color(QPalette::WindowText);
     const QColor focus = DesignKit::Color::brandPrimary(this);
     row->setStyleSheet(
-        QStringLiteral("QPushButton { text-align: left; padding: 11px 16px; border: 2px solid "
+        QStringLiteral("QPushButton { text-align: left; padding: 11px 16px 11px %4px; border: 2px solid "
                        "transparent; border-radius: 10px; background: transparent; color: %1; }"
                        "QPushButton:hover { background: rgba(127,127,127,0.10); }"
                        "QPushButton:pressed { background: rgba(127,127,127,0.18); }"
                        "QPushButton:focus { border-color: %2; }"
                        "QPushButton:disabled { color: %3; }")
             .arg(text.name(QColor::HexArgb), focus.name(QColor::HexArgb),
-                 DesignKit::Color::textMuted(this).name(QColor::HexArgb)));
+                 DesignKit::Color::textMuted(this).name(QColor::HexArgb))
+            .arg(kRowInset + kIconSize.width() + kIconGap - 2)); // less the focus border's 2 px
 }
 
 bool CalendarFeedSection::hasIssued() const {

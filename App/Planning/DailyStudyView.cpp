@@ -17,6 +17,7 @@
 #include "DesignKit/Haptics.h"
 #include "DesignKit/InlineErrorView.h"
 #include "DesignKit/NavigationStack.h"
+#include "DesignKit/PageColumnLayout.h"
 #include "DesignKit/PageWidth.h"
 #include "DesignKit/PlainLabel.h"
 #include "DesignKit/ReducedMotion.h"
@@ -191,7 +192,9 @@ DailyStudyView::DailyStudyView(QWidget* parent, QSettings* defaults) : QWidget(p
     DesignKit::NavigationStack::setToolbarItems(
         this, {m_refresh->button(), listenHolder, new AccountToolbarItem(true, this)});
 
-    auto* page = new DesignKit::PageWidthLayout(DesignKit::PageWidth::standard, this);
+    // The screen's rows sit in the page column; a session's card scroll area spans the section, so
+    // its bar sits at the window's edge while the card keeps the column.
+    m_page = new DesignKit::PageColumnLayout(DesignKit::PageWidth::standard, this);
     auto* column = new QWidget(this);
     column->setObjectName(QStringLiteral("dailyColumn"));
     column->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
@@ -203,15 +206,15 @@ DailyStudyView::DailyStudyView(QWidget* parent, QSettings* defaults) : QWidget(p
     m_headerSlot->setObjectName(QStringLiteral("progressHeaderSlot"));
     auto* headerLayout = new QVBoxLayout(m_headerSlot);
     headerLayout->setContentsMargins(kPadding, 8, kPadding, 0);
-    m_column->addWidget(m_headerSlot);
+    m_column->addWidget(DesignKit::atPageWidth(m_headerSlot, DesignKit::PageWidth::standard));
 
     auto* cardSlot = new QWidget(column);
     auto* cardLayout = new QVBoxLayout(cardSlot);
     cardLayout->setContentsMargins(kPadding, 8, kPadding, 0);
     m_card = new FocusTimerCard(cardSlot, defaults);
     cardLayout->addWidget(m_card);
-    m_column->addWidget(cardSlot);
-    page->addWidget(column);
+    m_column->addWidget(DesignKit::atPageWidth(cardSlot, DesignKit::PageWidth::standard));
+    m_page->addWidget(column);
 
     render();
 }
@@ -466,6 +469,7 @@ void DailyStudyView::render() {
             next = buildSession();
             break;
         }
+        m_page->setFullWidth(kind == Content::session);
         replaceFeedPage(m_column, m_contentWidget, next);
         m_contentWidget = next;
         if (m_skipButton) {
@@ -524,6 +528,13 @@ QWidget* DailyStudyView::buildSession() {
     l->setContentsMargins(0, 16, 0, kPadding);
     l->setSpacing(16);
 
+    // The rows above and below the card keep the page column; the card's scroll area spans the
+    // section.
+    const auto inColumn = [l](QLayout* row) {
+        auto* holder = new QWidget;
+        holder->setLayout(row);
+        l->addWidget(DesignKit::atPageWidth(holder, DesignKit::PageWidth::standard));
+    };
     auto* header = new QHBoxLayout;
     header->setContentsMargins(kPadding, 0, kPadding, 0);
     m_position = plainLabel(QString(), DesignKit::AppFont::footnote(), page);
@@ -533,7 +544,7 @@ QWidget* DailyStudyView::buildSession() {
     header->addStretch(1);
     m_topic = new TopicChip(page);
     header->addWidget(m_topic);
-    l->addLayout(header);
+    inColumn(header);
 
     m_scroll = new QScrollArea(page);
     m_scroll->setObjectName(QStringLiteral("cardScroll"));
@@ -542,6 +553,7 @@ QWidget* DailyStudyView::buildSession() {
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     DesignKit::useKitScrollBars(m_scroll);
+    DesignKit::centreScrollContent(m_scroll, DesignKit::PageWidth::standard);
     l->addWidget(m_scroll, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -561,7 +573,7 @@ QWidget* DailyStudyView::buildSession() {
     }
     connect(m_skipButton, &QPushButton::clicked, this, [this] { skip(); });
     connect(m_nextButton, &QPushButton::clicked, this, [this] { advance(); });
-    l->addLayout(buttons);
+    inColumn(buttons);
     return page;
 }
 

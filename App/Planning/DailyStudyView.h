@@ -41,6 +41,7 @@ class QToolButton;
 class QVariantAnimation;
 class QVBoxLayout;
 namespace DesignKit {
+class PageColumnLayout;
 class RefreshControl;
 }
 namespace StudyKit {
@@ -154,6 +155,7 @@ private:
 
     FocusTimerCard* m_card = nullptr;
     QVBoxLayout* m_column = nullptr;
+    DesignKit::PageColumnLayout* m_page = nullptr; // full width while a session (a scroll area) shows
     QWidget* m_headerSlot = nullptr;
     ProgressHeaderView* m_header = nullptr;
     std::optional<NetworkKit::GamificationSummary> m_shownSummary;

@@ -4,7 +4,9 @@
 #include "App/Planning/SourceBadge.h"
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/BidiText.h"
+#include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/FormControls.h"
 #include "DesignKit/PlainLabel.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
@@ -17,6 +19,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using DesignKit::LabelWrap;
 using DesignKit::plainLabel;
@@ -111,6 +115,7 @@ ForYouCardView::ForYouCardView(ForYouFeedItem card, CardLikeState like, bool isS
     m_heart->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_heart->setAutoRaise(true);
     m_heart->setFont(textStyle(TextStyle::subheadline));
+    DesignKit::useRoundFocusRing(m_heart);
     connect(m_heart, &QToolButton::clicked, this, [onLike = std::move(onLike)] {
         if (onLike)
             onLike();
@@ -119,14 +124,18 @@ ForYouCardView::ForYouCardView(ForYouFeedItem card, CardLikeState like, bool isS
     controls->addStretch(1);
     m_listen = new QPushButton(this);
     m_listen->setObjectName(QStringLiteral("listenButton"));
-    m_listen->setFont(textStyle(TextStyle::subheadline, QFont::Medium));
-    m_listen->setAutoDefault(false);
+    DesignKit::SecondaryButtonStyle{}.apply(m_listen);
     connect(m_listen, &QPushButton::clicked, this, [onListen = std::move(onListen)] {
         if (onListen)
             onListen();
     });
     controls->addWidget(m_listen);
     l->addLayout(controls);
+    // As wide as its wider label, so it keeps its place when "Listen" turns into "Stop".
+    for (const QString& text : {tr("Listen"), tr("Stop")}) {
+        m_listen->setText(text);
+        m_listen->setMinimumWidth(std::max(m_listen->minimumWidth(), m_listen->sizeHint().width()));
+    }
 
     recolour();
 }
@@ -188,7 +197,7 @@ void ForYouCardView::renderListen() {
     m_listen->setText(m_speaking ? tr("Stop") : tr("Listen"));
     m_listen->setIcon(
         DesignKit::Symbols::icon(m_speaking ? QStringLiteral("stop.fill") : QStringLiteral("speaker.wave.3"),
-                                 palette().color(QPalette::ButtonText)));
+                                 DesignKit::Color::brandSecondary(this)));
     m_listen->setAccessibleName(m_speaking ? tr("Stop reading") : tr("Listen to this card"));
 }
 

@@ -11,6 +11,7 @@
 #include "DesignKit/EmptyStateView.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/NavigationStack.h"
+#include "DesignKit/PageColumnLayout.h"
 #include "DesignKit/PageWidth.h"
 #include "DesignKit/RefreshControl.h"
 #include "DesignKit/ScrollBars.h"
@@ -44,14 +45,16 @@ ForYouFeedView::ForYouFeedView(QWidget* parent) : QWidget(parent) {
     // The menu's Refresh while this screen is shown (it withdraws itself while hidden).
     RefreshActionKey::publish(this, [this] { m_refresh->trigger(); });
 
-    auto* page = new DesignKit::PageWidthLayout(DesignKit::PageWidth::standard, this);
+    // The feed's states sit in the page column; the list's scroll area spans the section, so its bar
+    // sits at the window's edge while the cards keep the column.
+    m_page = new DesignKit::PageColumnLayout(DesignKit::PageWidth::standard, this);
     auto* column = new QWidget(this);
     column->setObjectName(QStringLiteral("forYouColumn"));
     column->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     m_column = new QVBoxLayout(column);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
-    page->addWidget(column);
+    m_page->addWidget(column);
 
     render();
 }
@@ -236,6 +239,7 @@ void ForYouFeedView::render() {
             next = buildList();
             break;
         }
+        m_page->setFullWidth(kind == Content::list);
         replaceFeedPage(m_column, m_contentWidget, next);
         m_contentWidget = next;
         m_shownContent = kind;
@@ -257,6 +261,7 @@ QWidget* ForYouFeedView::buildList() {
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     DesignKit::useKitScrollBars(m_scroll);
+    DesignKit::centreScrollContent(m_scroll, DesignKit::PageWidth::standard);
 
     auto* holder = new QWidget;
     holder->setObjectName(QStringLiteral("feedCards"));

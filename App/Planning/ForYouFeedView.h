@@ -28,6 +28,7 @@ class QScrollArea;
 class QVBoxLayout;
 class ReadAloudController;
 namespace DesignKit {
+class PageColumnLayout;
 class RefreshControl;
 }
 
@@ -106,6 +107,7 @@ private:
 
     DesignKit::RefreshControl* m_refresh = nullptr;
     QVBoxLayout* m_column = nullptr;
+    DesignKit::PageColumnLayout* m_page = nullptr; // full width while the list (a scroll area) shows
     QWidget* m_contentWidget = nullptr;
     std::optional<Content> m_shownContent;
     QString m_shownError;

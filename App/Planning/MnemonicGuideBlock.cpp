@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
+#include <QStringView>
 #include <QVBoxLayout>
 
 namespace {
@@ -56,19 +57,62 @@ bool showsMnemonicGuide(const std::optional<QString>& mnemonicHtml) {
     return mnemonicHtml && !mnemonicHtml->isEmpty();
 }
 
-QString mnemonicGuidePlainText(const QString& rawHTML, const MnemonicKit::ParsedMnemonicGuide& guide) {
-    QStringList paragraphs;
+QList<GuideTextBlock> mnemonicGuideTextBlocks(const QString& rawHTML, const MnemonicKit::ParsedMnemonicGuide& guide) {
+    using namespace MnemonicKit::MnemonicHTMLParser;
+    QList<GuideTextBlock> blocks;
     for (const MnemonicKit::Card& card : guide.cards) {
         const QString text = cardText(card);
         if (!text.isEmpty())
-            paragraphs << text;
+            blocks.append({text, false});
     }
     if (guide.summary && !guide.summary->trimmed().isEmpty())
-        paragraphs << readable(*guide.summary);
-    if (paragraphs.isEmpty())
-        // Tags go whole (a quoted ">" included), and scripts and styles with their bodies.
-        paragraphs << MnemonicKit::MnemonicHTMLParser::plainText(MnemonicKit::MnemonicHTMLParser::stripEmoji(
-            MnemonicKit::MnemonicHTMLParser::withoutMarkup(rawHTML)));
+        blocks.append({readable(*guide.summary), false});
+    if (!blocks.isEmpty())
+        return blocks;
+
+    // No cards: the guide's own text, a line per heading or paragraph. Tags go whole (a quoted ">"
+    // included), and scripts, styles and comments with their bodies. A private-use mark put in
+    // front of each heading's opening tag survives only where that tag was real markup: inside a
+    // comment, a script or another tag's attribute it goes with what holds it.
+    constexpr QChar kHeadingMark(0xE000);
+    static const QRegularExpression headingTag(QStringLiteral(R"(<h[1-6](?=[\s>/]))"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    QString source = rawHTML;
+    source.remove(kHeadingMark);
+    QString marked;
+    marked.reserve(source.size() + 8);
+    qsizetype from = 0;
+    for (auto it = headingTag.globalMatch(source); it.hasNext();) {
+        const qsizetype at = it.next().capturedStart();
+        marked.append(QStringView(source).mid(from, at - from)).append(kHeadingMark);
+        from = at;
+    }
+    marked.append(QStringView(source).mid(from));
+    const QStringList lines = withoutMarkup(marked, true).split(u'\n');
+    const auto add = [&blocks](QStringView piece, bool heading) {
+        const QString text = plainText(stripEmoji(piece));
+        if (!text.isEmpty())
+            blocks.append({text, heading});
+    };
+    for (const QString& line : lines) {
+        // Text before a heading on the same line (no block end between them) stays a paragraph.
+        const qsizetype mark = line.indexOf(kHeadingMark);
+        if (mark < 0) {
+            add(line, false);
+            continue;
+        }
+        add(QStringView(line).left(mark), false);
+        QString heading = line.mid(mark);
+        heading.remove(kHeadingMark);
+        add(heading, true);
+    }
+    return blocks;
+}
+
+QString mnemonicGuidePlainText(const QString& rawHTML, const MnemonicKit::ParsedMnemonicGuide& guide) {
+    QStringList paragraphs;
+    for (const GuideTextBlock& block : mnemonicGuideTextBlocks(rawHTML, guide))
+        paragraphs << block.text;
     return paragraphs.join(QStringLiteral("\n\n"));
 }
 
@@ -80,17 +124,25 @@ QWidget* mnemonicGuideBlock(const QString& rawHTML, QWidget* parent) {
         view->setObjectName(QStringLiteral("mnemonicGuide"));
         return view;
     }
-    // Nothing the guide view can lay out: the guide's text in a plain block.
+    // Nothing the guide view can lay out: the guide's text in a plain block, its headings
+    // emphasised on lines of their own.
     auto* block = new GuideBlock(parent);
     block->setObjectName(QStringLiteral("mnemonicGuide"));
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(14, 12, 14, 12);
-    auto* text = new QLabel(mnemonicGuidePlainText(rawHTML, guide), block);
-    text->setObjectName(QStringLiteral("mnemonicGuideText"));
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    text->setFont(DesignKit::AppFont::textStyle(DesignKit::TextStyle::callout));
-    column->addWidget(text);
+    column->setSpacing(6);
+    for (const GuideTextBlock& piece : mnemonicGuideTextBlocks(rawHTML, guide)) {
+        auto* text = new QLabel(piece.text, block);
+        text->setObjectName(piece.heading ? QStringLiteral("mnemonicGuideHeading")
+                                          : QStringLiteral("mnemonicGuideText"));
+        text->setTextFormat(Qt::PlainText);
+        text->setWordWrap(true);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        text->setFont(piece.heading ? DesignKit::AppFont::headline()
+                                    : DesignKit::AppFont::textStyle(DesignKit::TextStyle::callout));
+        if (piece.heading)
+            text->setAccessibleDescription(QStringLiteral("Heading"));
+        column->addWidget(text);
+    }
     return block;
 }

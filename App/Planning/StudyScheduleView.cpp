@@ -9,6 +9,7 @@
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/PlainLabel.h"
 #include "DesignKit/RefreshControl.h"
+#include "DesignKit/ScrollBars.h"
 #include "DesignKit/Tokens.h"
 #include "NetworkKit/APIError.h"
 #include "Platform/Clock.h"
@@ -35,6 +36,10 @@ namespace {
 void paintSecondary(QLabel* label) {
     DesignKit::setTextColour(label, DesignKit::Color::secondaryForeground(label->palette()));
 }
+
+constexpr int kListMargin = 20; // around the list's column
+constexpr int kListWidth = 760;  // the list's column at most
+constexpr int kRowInset = 16;    // a row's text within its group
 
 // The band over the list: counts and time-zone note on the bar material, a hairline below.
 class HeaderBand : public QWidget {
@@ -374,16 +379,25 @@ QWidget* StudyScheduleView::buildList() {
 
     auto* band = new HeaderBand(page);
     band->setObjectName(QStringLiteral("headerBand"));
-    auto* bandLayout = new QVBoxLayout(band);
-    bandLayout->setContentsMargins(16, 8, 16, 8);
+    // The band's lines start where the rows' texts below start: the same centred column, the
+    // rows' own inset within it.
+    auto* bandRow = new QHBoxLayout(band);
+    bandRow->setContentsMargins(kListMargin, 8, kListMargin, 8);
+    auto* bandColumn = new QWidget(band);
+    bandColumn->setMaximumWidth(kListWidth);
+    bandRow->addStretch(1);
+    bandRow->addWidget(bandColumn, 100);
+    bandRow->addStretch(1);
+    auto* bandLayout = new QVBoxLayout(bandColumn);
+    bandLayout->setContentsMargins(kRowInset, 0, kRowInset, 0);
     bandLayout->setSpacing(2);
     if (const auto counts = countsLine(*m_preview)) {
-        auto* label = plainLabel(*counts, DesignKit::AppFont::headline(), band, LabelWrap::yes);
+        auto* label = plainLabel(*counts, DesignKit::AppFont::headline(), bandColumn, LabelWrap::yes);
         label->setObjectName(QStringLiteral("countsLine"));
         bandLayout->addWidget(label);
     }
     if (const auto note = timeZoneNote(*m_preview)) {
-        auto* label = plainLabel(*note, DesignKit::AppFont::footnote(), band, LabelWrap::yes);
+        auto* label = plainLabel(*note, DesignKit::AppFont::footnote(), bandColumn, LabelWrap::yes);
         label->setObjectName(QStringLiteral("timeZoneNote"));
         paintSecondary(label);
         bandLayout->addWidget(label);
@@ -395,15 +409,16 @@ QWidget* StudyScheduleView::buildList() {
     scroll->setObjectName(QStringLiteral("scheduleScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    DesignKit::useKitScrollBars(scroll);
     auto* body = new QWidget;
     body->setAutoFillBackground(true);
     QPalette pal = body->palette();
     pal.setColor(QPalette::Window, DesignKit::Color::groupedBackground(this));
     body->setPalette(pal);
     auto* centre = new QHBoxLayout(body);
-    centre->setContentsMargins(20, 20, 20, 24);
+    centre->setContentsMargins(kListMargin, 20, kListMargin, 24);
     auto* columnWidget = new QWidget(body);
-    columnWidget->setMaximumWidth(760);
+    columnWidget->setMaximumWidth(kListWidth);
     centre->addStretch(1);
     centre->addWidget(columnWidget, 100);
     centre->addStretch(1);
@@ -418,7 +433,7 @@ QWidget* StudyScheduleView::buildList() {
             row->setObjectName(QStringLiteral("eventRow"));
             row->setFocusPolicy(Qt::TabFocus);
             auto* rl = new QVBoxLayout(row);
-            rl->setContentsMargins(16, 4 + 6, 16, 4 + 6);
+            rl->setContentsMargins(kRowInset, 4 + 6, kRowInset, 4 + 6);
             rl->setSpacing(4);
             auto* title = plainLabel(event.title, DesignKit::AppFont::headline(), row, LabelWrap::yes);
             title->setObjectName(QStringLiteral("eventTitle"));

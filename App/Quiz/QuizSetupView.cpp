@@ -8,6 +8,7 @@
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/DesktopWords.h"
+#include "DesignKit/FormControls.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/InlineErrorView.h"
 #include "DesignKit/PageWidth.h"
@@ -161,6 +162,7 @@ void QuizSetupView::build() {
     m_courseCombo->setAccessibleName(tr("Course"));
     m_courseCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_courseCombo->setMinimumWidth(220);
+    DesignKit::useKitStyle(m_courseCombo);
     courseGroup->addRow(labelledRow(tr("Course"), m_courseCombo, courseGroup));
     connect(m_courseCombo, &QComboBox::activated, this,
             [this](int index) { setSelectedCourseId(m_courseCombo->itemData(index).toString()); });
@@ -169,6 +171,7 @@ void QuizSetupView::build() {
     auto* settings = new FormGroup(tr("Quiz settings"), m_form);
     m_typeCombo = new QComboBox;
     m_typeCombo->setAccessibleName(tr("Question type"));
+    DesignKit::useKitStyle(m_typeCombo);
     for (QuizQuestionType type : Quiz::allQuestionTypes())
         m_typeCombo->addItem(Quiz::title(type), int(type));
     connect(m_typeCombo, &QComboBox::activated, this,

@@ -5,6 +5,7 @@
 #include "DesignKit/ActivitySpinner.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/EmptyStateView.h"
+#include "DesignKit/FormControls.h"
 #include "DesignKit/LineLimitedLabel.h"
 #include "DesignKit/ReducedMotion.h"
 #include "DesignKit/Symbols.h"
@@ -173,6 +174,7 @@ DocumentNarrationScreen::DocumentNarrationScreen(QString documentId, QString tit
         m_mainButton->setIconSize(QSize(kMainButtonSize, kMainButtonSize));
         m_mainButton->setFocusPolicy(Qt::StrongFocus);
         m_mainButton->setCursor(Qt::PointingHandCursor);
+        DesignKit::useRoundFocusRing(m_mainButton);
         connect(m_mainButton, &QToolButton::clicked, m_player, &DocumentNarrationPlayer::togglePlayPause);
         l->addWidget(m_mainButton, 0, Qt::AlignHCenter);
     }

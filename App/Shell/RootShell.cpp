@@ -14,6 +14,7 @@
 #include "App/Shell/RootSidebar.h"
 #include "App/Shell/SectionPlaceholderView.h"
 #include "DesignKit/NavigationStack.h"
+#include "DesignKit/Scrim.h"
 #include "Platform/NotificationCenter.h"
 
 #include <QHBoxLayout>
@@ -46,6 +47,7 @@ RootShell::RootShell(bool pendingLibraryDeepLink, QWidget* parent, PendingDeepLi
     m_sidebar->setMaximumWidth(340);
     m_detail = new QWidget(m_split);
     m_detail->setObjectName(QStringLiteral("rootDetail"));
+    DesignKit::Scrim::markSection(m_detail); // sheets centre over the section, not the whole window
     auto* detailLayout = new QVBoxLayout(m_detail);
     detailLayout->setContentsMargins(0, 0, 0, 0);
     detailLayout->setSpacing(0);

@@ -11,6 +11,7 @@
 #include "DesignKit/Tokens.h"
 
 #include <QDesktopServices>
+#include <QFocusEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +24,8 @@
 #include <QStyleOptionFrame>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace kv::auth;
 
@@ -61,24 +64,58 @@ void setLinkColour(QPushButton* button, const QColor& colour) {
 
 // The code field: centred text, and (unlike a plain centred QLineEdit) its placeholder stays in
 // view while the field has the focus and is still empty.
+// A centred field whose placeholder stays in view while it is focused and empty, with the caret
+// just before the placeholder (not in the middle of its words).
 class CodeField : public QLineEdit {
 public:
-    using QLineEdit::QLineEdit;
+    explicit CodeField(QWidget* parent = nullptr) : QLineEdit(parent) {
+        connect(this, &QLineEdit::textChanged, this, [this] { placeCaret(); });
+    }
 
 protected:
+    void focusInEvent(QFocusEvent* event) override {
+        QLineEdit::focusInEvent(event);
+        placeCaret();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QLineEdit::focusOutEvent(event);
+        placeCaret();
+    }
+    void changeEvent(QEvent* event) override {
+        QLineEdit::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            placeCaret();
+    }
+
     void paintEvent(QPaintEvent* event) override {
         QLineEdit::paintEvent(event);
-        if (!hasFocus() || !text().isEmpty() || placeholderText().isEmpty())
+        if (!waiting())
             return;
-        QStyleOptionFrame option;
-        initStyleOption(&option);
-        QRect area = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
-        area = area.marginsRemoved(textMargins()).adjusted(2, 1, -2, -1); // the field's own inner margins
         QPainter p(this);
         p.setFont(font());
         p.setPen(palette().color(QPalette::PlaceholderText));
-        p.drawText(area, Qt::AlignCenter,
-                   fontMetrics().elidedText(placeholderText(), Qt::ElideRight, area.width()));
+        const QRect area = placeholderArea();
+        p.drawText(area, Qt::AlignCenter, fontMetrics().elidedText(placeholderText(), Qt::ElideRight, area.width()));
+    }
+
+private:
+    bool waiting() const { return hasFocus() && text().isEmpty() && !placeholderText().isEmpty(); }
+
+    // The field's contents without the caret's margin, less the field's own inner margins.
+    QRect placeholderArea() const {
+        QStyleOptionFrame option;
+        initStyleOption(&option);
+        return style()->subElementRect(QStyle::SE_LineEditContents, &option, this).adjusted(2, 1, -2, -1);
+    }
+
+    // A centred empty field puts its caret in the middle; a right margin as wide as the
+    // placeholder moves that middle to where the placeholder starts.
+    void placeCaret() {
+        int shift = 0;
+        if (waiting())
+            shift = std::min(fontMetrics().horizontalAdvance(placeholderText()) + 4, placeholderArea().width());
+        if (textMargins().right() != shift)
+            setTextMargins(0, 0, shift, 0);
     }
 };
 

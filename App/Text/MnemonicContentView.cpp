@@ -40,7 +40,11 @@ MnemonicContentView::MnemonicContentView(const QString& content, QWidget* parent
         label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         label->setFont(DesignKit::AppFont::body());
         label->setForegroundRole(QPalette::WindowText);
-        label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        // Its height follows its width (a bare policy would drop the flag setWordWrap set, and the
+        // label would keep the height of a narrow guess: a blank band under short text).
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        label->setSizePolicy(policy);
         m_contentWidget = label;
     }
     layout->addWidget(m_contentWidget);

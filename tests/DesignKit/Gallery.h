@@ -2,10 +2,14 @@
 // Renders widgets offscreen, in the light and the dark palette, into PNGs under $KV_TEST_OUTPUT
 // so a person can look at them.
 #include "DesignKit/Color.h"
+#include "DesignKit/NavigationBar.h"
+#include "DesignKit/Scrim.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QImage>
+#include <QPainter>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QtTest>
@@ -60,6 +64,50 @@ inline QList<QImage> render(const QString& name, const std::function<QWidget*()>
         images.append(image);
     }
     return images;
+}
+
+// A stand-in for the app's window: a sidebar strip and a section pane (with its bar titled
+// `section`) that sheets opened from `pane` centre over.
+class ShellHost : public QWidget {
+public:
+    ShellHost(const QString& section, bool dark, QSize size = {1000, 700}) {
+        setPalette(DesignKit::appPalette(dark));
+        setAutoFillBackground(true);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        auto* sidebar = new QWidget(this);
+        sidebar->setFixedWidth(230);
+        QPalette p = sidebar->palette();
+        p.setColor(QPalette::Window, DesignKit::Color::surfaceTertiary(palette()));
+        sidebar->setPalette(p);
+        sidebar->setAutoFillBackground(true);
+        row->addWidget(sidebar);
+        pane = new QWidget(this);
+        DesignKit::Scrim::markSection(pane);
+        auto* column = new QVBoxLayout(pane);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* bar = new DesignKit::NavigationBar(pane);
+        bar->setBackVisible(false);
+        bar->setTitle(section);
+        column->addWidget(bar);
+        column->addStretch(1);
+        row->addWidget(pane, 1);
+        resize(size);
+        show();
+    }
+    QWidget* pane = nullptr;
+};
+
+// What the student sees while a panel (a sheet, the Share panel) is up: `window` with its dimmed
+// backdrop and the panel drawn where it sits over it.
+inline QImage withPanel(QWidget* window, QWidget* panel) {
+    QCoreApplication::processEvents();
+    QImage image = window->grab().toImage();
+    QPainter painter(&image);
+    const QPoint at = window->mapFromGlobal(panel->geometry().topLeft());
+    painter.drawImage(at, panel->grab().toImage());
+    return image;
 }
 
 } // namespace gallery

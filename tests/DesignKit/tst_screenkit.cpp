@@ -15,11 +15,13 @@
 #include "DesignKit/SingleActivation.h"
 #include "DesignKit/Toast.h"
 #include "Platform/Async.h"
+#include "support/PaintedPixels.h"
 #include "support/WindowInput.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
+#include <QHBoxLayout>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -465,27 +467,71 @@ private Q_SLOTS:
         QVERIFY(!busy->isVisible());
     }
 
-    // A sheet dims and blocks the window behind it, and sits inside it, centred.
+    // A sheet dims and blocks the window behind it and sits centred over the section it was opened
+    // from (beside the sidebar, below the section's bar), with its edge and shadow on the wash.
     void sheetDimsTheWindowBehindIt() {
-        Window w(new QWidget, {900, 600});
+        auto* shell = new QWidget;
+        auto* row = new QHBoxLayout(shell);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        auto* sidebar = new QWidget;
+        sidebar->setFixedWidth(220);
+        row->addWidget(sidebar);
+        auto* pane = new QWidget;
+        Scrim::markSection(pane);
+        auto* column = new QVBoxLayout(pane);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* bar = new NavigationBar(pane);
+        bar->setTitle(QStringLiteral("Library"));
+        column->addWidget(bar);
+        auto* inside = new QWidget;
+        column->addWidget(inside, 1);
+        row->addWidget(pane, 1);
+        Window w(shell, {1000, 700});
+
         auto* content = new QWidget;
         auto* tall = new QVBoxLayout(content);
         tall->addSpacerItem(new QSpacerItem(500, 2000)); // would rather be taller than the window
-        auto* sheet = new Sheet(w.widget.get());
+        auto* sheet = new Sheet(inside);
         sheet->setContent(content);
         sheet->present();
-        const QRect window(w.widget->mapToGlobal(QPoint(0, 0)), w.widget->size());
-        QVERIFY(window.contains(sheet->geometry()));
-        QVERIFY(qAbs(sheet->geometry().center().x() - window.center().x()) <= 1);
+        QVERIFY(sheet->windowFlags() & Qt::FramelessWindowHint);
+        const QRect paneArea(pane->mapToGlobal(QPoint(0, 0)), pane->size());
+        const QRect below = paneArea.adjusted(0, bar->QWidget::height(), 0, 0);
+        QVERIFY2(below.contains(sheet->geometry()), "inside the section, the bar left readable");
+        QVERIFY(qAbs(sheet->geometry().center().x() - paneArea.center().x()) <= 1);
+        QCOMPARE(sheet->geometry().top() - below.top(), Scrim::kPanelMargin);
+
         Scrim* scrim = Scrim::over(w.widget.get());
         QVERIFY(scrim);
         QVERIFY(scrim->isVisible());
         QCOMPARE(scrim->geometry(), w.widget->rect());
         QVERIFY(!scrim->testAttribute(Qt::WA_TransparentForMouseEvents));
-        w.widget->resize(1000, 700);
+        QCOMPARE(scrim->panel(), static_cast<QWidget*>(sheet));
+
+        // The wash is even far from the sheet and darker just below its edge (the drop shadow).
+        const QImage painted = kvtest::paintedImage(scrim);
+        const QRect edge(scrim->mapFromGlobal(sheet->geometry().topLeft()), sheet->size());
+        const QColor far = painted.pixelColor(5, painted.height() - 5);
+        const QColor shadow = painted.pixelColor(edge.center().x(), edge.bottom() + 6);
+        QVERIFY2(shadow.lightness() < far.lightness() - 10,
+                 qPrintable(QStringLiteral("shadow %1, wash %2").arg(shadow.name(), far.name())));
+
+        // It follows the window: a wider window keeps it centred over the (wider) section.
+        w.widget->resize(1200, 800);
         QCOMPARE(scrim->geometry(), w.widget->rect());
+        QVERIFY(qAbs(sheet->geometry().center().x() - pane->mapToGlobal(pane->rect().center()).x()) <= 1);
         sheet->dismiss();
         QVERIFY(!Scrim::over(w.widget.get()));
+
+        // Opened from what holds the sections (the shell, as the interests prompt is), it sits over
+        // the section the shell shows.
+        auto* prompt = new Sheet(shell);
+        prompt->setContent(new QLabel(QStringLiteral("Your interests")));
+        prompt->present();
+        QVERIFY(qAbs(prompt->geometry().center().x() - pane->mapToGlobal(pane->rect().center()).x()) <= 1);
+        QVERIFY(prompt->geometry().top() >= pane->mapToGlobal(QPoint(0, bar->QWidget::height())).y());
+        prompt->dismiss();
     }
 
     void sheetHoldingAStackGoesBackBeforeClosing() {

@@ -139,16 +139,15 @@ private slots:
         kv::DocumentCamera::setFactoryForTesting([] { return std::make_unique<kv::FakeDocumentCamera>(); });
         for (bool dark : {false, true}) {
             const QString suffix = dark ? QStringLiteral("dark") : QStringLiteral("light");
-            QWidget host;
-            host.setPalette(DesignKit::appPalette(dark));
-            host.resize(900, 640);
-            host.show();
-            auto* photos = new SyllabusImagePickerSheet(&host, [](SyllabusImagePickerSheet::Outcome) {});
+            gallery::ShellHost host(QStringLiteral("Library"), dark, {900, 640});
+            auto* photos = new SyllabusImagePickerSheet(host.pane, [](SyllabusImagePickerSheet::Outcome) {});
             photos->setPalette(DesignKit::appPalette(dark));
             photos->present();
             QCoreApplication::processEvents();
             QVERIFY(photos->grab().toImage().save(gallery::outputDir() + "/library-syllabus-photos-" +
                                                   suffix + ".png"));
+            QVERIFY(gallery::withPanel(&host, photos)
+                        .save(gallery::outputDir() + "/library-syllabus-photos-window-" + suffix + ".png"));
             photos->dismiss();
 
             auto* scanner = new DocumentScannerSheet(&host, [](DocumentScannerSheet::Outcome) {});

@@ -134,11 +134,8 @@ private slots:
             else
                 backend.on("POST", QStringLiteral("/api/class-info"), Reply{200, "{}", {}, 60000});
             for (bool dark : {false, true}) {
-                QMainWindow window;
-                window.setPalette(DesignKit::appPalette(dark));
-                window.resize(900, 760);
-                window.show();
-                auto* form = new ManualCourseFormView(&window, {});
+                gallery::ShellHost window(QStringLiteral("Library"), dark, {1000, 700});
+                auto* form = new ManualCourseFormView(window.pane, {});
                 form->setPalette(DesignKit::appPalette(dark));
                 form->present();
                 QTRY_VERIFY(form->isVisible());
@@ -156,6 +153,11 @@ private slots:
                                      QStringLiteral("/course-form-%1-%2.png")
                                          .arg(state, dark ? QStringLiteral("dark") : QStringLiteral("light"));
                 QVERIFY(form->grab().toImage().save(path));
+                if (state == u"empty")
+                    QVERIFY(gallery::withPanel(&window, form)
+                                .save(gallery::outputDir() +
+                                      QStringLiteral("/course-form-window-%1.png")
+                                          .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
                 form->dismiss();
             }
         }

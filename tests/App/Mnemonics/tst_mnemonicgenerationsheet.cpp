@@ -619,6 +619,23 @@ private slots:
         QCOMPARE(s.stack->depth(), 1);
     }
 
+    // A plain-text mnemonic takes the card's room it needs and no more: no blank band under it.
+    void plainTextResultLeavesNoBlankBand() {
+        backend->on("POST", kGenerate,
+                    Reply::json(mnemonicJson("acronym", "King Philip Came Over For Good Soup",
+                                             QString("Kingdom, Phylum, Class, Order, Family, Genus, Species."))));
+        Stacked s = stacked();
+        s.sheet->setSelectedDocumentID(QStringLiteral("d1"));
+        generateAndSettle(s.sheet);
+        MnemonicContentView* content = s.sheet->resultContent();
+        auto* label = qobject_cast<QLabel*>(content->contentWidget());
+        QVERIFY(label);
+        QCOMPARE(content->height(), label->height());
+        const int needed = label->heightForWidth(label->width());
+        QVERIFY2(label->height() <= needed + 2,
+                 qPrintable(QStringLiteral("%1 px tall for %2 px of text").arg(label->height()).arg(needed)));
+    }
+
     void rewardsFollowUpPushesTheSheet() {
         QWidget* screen = RewardFollowUps::makeMnemonicGenerationScreen(library(), courses());
         auto* sheet = qobject_cast<Sheet*>(screen);
@@ -703,6 +720,13 @@ private slots:
     void htmlIsDrawnAsReceived() {
         QCOMPARE(Sheet::imageFragment(QStringLiteral("<p>OIL &amp; RIG</p>")),
                  QStringLiteral("<p>OIL &amp; RIG</p>"));
+        // A table's header cells line up with its data cells (a browser centres them on its own).
+        const QString table = QStringLiteral("<table><tr><th>Letter</th><th>Idea</th></tr>"
+                                             "<tr><td>C</td><td>Carbon</td></tr></table>");
+        const QString drawn = Sheet::imageFragment(table);
+        QVERIFY(drawn.endsWith(table));
+        QVERIFY(drawn.startsWith(QStringLiteral("<style>")));
+        QVERIFY(drawn.contains(QStringLiteral("text-align: left")));
     }
 
     void failedImageShowsAfterTryAnother() {

@@ -34,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QScrollArea>
 #include <QtTest>
 
 #include <algorithm>
@@ -615,6 +616,24 @@ private slots:
         QCOMPARE(faceText("cardTitle"), QStringLiteral("Title c3"));
     }
 
+    // A session's card scrolls at the window's edge: the scroll area spans the screen, while
+    // the card and the rows above and below it keep the centred page column.
+    void sessionScrollsAtTheWindowEdge() {
+        backend->on("GET", kFeedPath, feedReply(2));
+        DailyStudyView* v = shown();
+        QVERIFY(v->width() > 820);
+        auto* scroll = v->findChild<QScrollArea*>(QStringLiteral("cardScroll"));
+        QVERIFY(scroll);
+        QCOMPARE(scroll->mapTo(v, QPoint(0, 0)).x(), 0);
+        QCOMPARE(scroll->width(), v->width());
+        const int centre = v->rect().center().x();
+        for (QWidget* w : {scroll->widget(), static_cast<QWidget*>(v->nextButton()->parentWidget()),
+                           v->findChild<QWidget*>(QStringLiteral("positionText"))->parentWidget()}) {
+            QVERIFY2(w->width() <= 820, qPrintable(w->objectName()));
+            QVERIFY2(qAbs(w->mapTo(v, w->rect().center()).x() - centre) <= 1, qPrintable(w->objectName()));
+        }
+    }
+
     void gallery() {
         QJsonArray rich{cardJson("g1", {{"card_source", "community"},
                                         {"author_name", "Priya N."},
@@ -626,16 +645,16 @@ private slots:
                                         {"video_id", "DQ0wTT8oBt8"},
                                         {"video_title", "Osmosis in two minutes"}}),
                         cardJson("g2")};
-        const auto render = [this](const QString& name, Reply feed) {
+        const auto render = [this](const QString& name, Reply feed, QSize size = {860, 900}) {
             backend->on("GET", kFeedPath, feed);
             gallery::render(
                 name,
-                [this]() -> QWidget* {
+                [this, size]() -> QWidget* {
                     auto* stack = new DesignKit::NavigationStack(new DailyStudyView(nullptr, settings));
-                    stack->setMinimumSize(860, 900);
+                    stack->setFixedSize(size);
                     return stack;
                 },
-                920,
+                size.width() + 60,
                 [](QWidget* stack) {
                     auto* v = qobject_cast<DailyStudyView*>(
                         static_cast<DesignKit::NavigationStack*>(stack)->root());
@@ -645,6 +664,11 @@ private slots:
         };
         render(QStringLiteral("daily-study-session"),
                Reply::json(QJsonDocument(QJsonObject{{"items", rich}})));
+        // The section at the smallest window (1000 × 700 less the sidebar and bars) and wider.
+        render(QStringLiteral("daily-study-session-min"),
+               Reply::json(QJsonDocument(QJsonObject{{"items", rich}})), {770, 620});
+        render(QStringLiteral("daily-study-session-wide"),
+               Reply::json(QJsonDocument(QJsonObject{{"items", rich}})), {1170, 700});
         render(QStringLiteral("daily-study-error"), Reply::json(QByteArray(R"({"detail":"down"})"), 500));
         render(QStringLiteral("daily-study-empty"), Reply::json(QByteArray(R"({"items":[]})")));
         Reply slow = feedReply(1);

@@ -270,23 +270,56 @@ private slots:
     }
 
     // A guide the card view cannot lay out falls back to its text: no tag pieces, no script text.
+    // A guide the card view cannot lay out shows as plain text: markup, scripts, styles and
+    // comments dropped whole; its headings (emphasised) and paragraphs each on a line of their own
+    // ("#" marks a heading line below).
     void guideFallbackShowsOnlyTheText_data() {
         QTest::addColumn<QString>("html");
-        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("lines");
         QTest::newRow("quoted > in attributes") << "<p data-x=\"1>2\" title='a>b'>Plain words</p>"
-                                                << "Plain words";
+                                                << QStringList{"Plain words"};
         QTest::newRow("script body") << "<p>Before</p><script>document.write('x > y')</script><p>after</p>"
-                                     << "Before after";
+                                     << QStringList{"Before", "after"};
         QTest::newRow("style and comment") << "<style>p > b { color: red }</style><!-- a > b -->Only this"
-                                           << "Only this";
+                                           << QStringList{"Only this"};
+        QTest::newRow("heading and paragraph")
+            << "<h3>Water follows solute</h3><p>Picture a crowd (solute) and water as fans rushing "
+               "<b>toward</b> the crowd.</p>"
+            << QStringList{"#Water follows solute",
+                           "Picture a crowd (solute) and water as fans rushing toward the crowd."};
+        QTest::newRow("heading after loose text, emoji dropped")
+            << "Intro<h2 style=\"x\">\U0001F9E0 Title &amp; more</h2>Tail" << QStringList{"Intro", "#Title & more", "Tail"};
+        QTest::newRow("heading tags inside a comment, script or attribute")
+            << "<!-- <h2>no</h2> --><script>'<h1>'</script><p title=\"<h3 x\">Text</p>" << QStringList{"Text"};
     }
     void guideFallbackShowsOnlyTheText() {
         QFETCH(QString, html);
         QWidget host;
         QWidget* block = mnemonicGuideBlock(html, &host);
-        auto* label = block->findChild<QLabel*>(QStringLiteral("mnemonicGuideText"));
-        QVERIFY(label);
-        QTEST(label->text(), "text");
+        QStringList lines;
+        for (QLabel* label : block->findChildren<QLabel*>()) {
+            const bool heading = label->objectName() == u"mnemonicGuideHeading";
+            QVERIFY(heading || label->objectName() == u"mnemonicGuideText");
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+            if (heading)
+                QVERIFY(label->font().weight() > QFont::Normal);
+            lines << (heading ? QStringLiteral("#") : QString()) + label->text();
+        }
+        QTEST(lines, "lines");
+    }
+
+    // The list scrolls at the window's edge: its scroll area spans the screen while the cards
+    // keep the centred page column.
+    void listScrollsAtTheWindowEdge() {
+        ForYouFeedView* v = shown({cardJson("a"), cardJson("b"), cardJson("c")});
+        QVERIFY(v->width() > 820);
+        auto* scroll = v->findChild<QScrollArea*>(QStringLiteral("feedScroll"));
+        QVERIFY(scroll);
+        QCOMPARE(scroll->mapTo(v, QPoint(0, 0)).x(), 0);
+        QCOMPARE(scroll->width(), v->width());
+        QWidget* cards = scroll->widget();
+        QVERIFY(cards->width() <= 820);
+        QVERIFY(qAbs(cards->mapTo(v, cards->rect().center()).x() - v->rect().center().x()) <= 1);
     }
 
     void loadsOnceAndReloadsOnRequest() {
@@ -586,6 +619,24 @@ private slots:
             cardJson("g2", {{"card_source", "trend_bridge"}, {"difficulty_tier", 4}, {"likes_count", 3}}),
             cardJson("g3", {{"card_source", "course"}, {"video_id", "abc123"}})};
         backend->on("GET", kFeedPath, feed(items));
+        // The section at the smallest window (1000 × 700 less the sidebar and bars) and wider: the
+        // bar at the edge, the cards in the column.
+        for (const auto& [name, size] : {std::pair{"for-you-feed-min", QSize(770, 620)},
+                                         std::pair{"for-you-feed-wide", QSize(1170, 700)}})
+            gallery::render(
+                QString::fromLatin1(name),
+                [size]() -> QWidget* {
+                    auto* stack = new DesignKit::NavigationStack(new ForYouFeedView);
+                    stack->setFixedSize(size);
+                    return stack;
+                },
+                size.width() + 48,
+                [](QWidget* stack) {
+                    auto* v = qobject_cast<ForYouFeedView*>(
+                        static_cast<DesignKit::NavigationStack*>(stack)->root());
+                    QTRY_VERIFY(!v->isLoading() && !v->cards().isEmpty());
+                    QTest::qWait(100);
+                });
         gallery::render(
             QStringLiteral("for-you-feed"),
             []() -> QWidget* {

@@ -387,9 +387,7 @@ private slots:
         store().save({{"Movies", {"Dune", "Barbie"}}});
         for (bool dark : {false, true}) {
             QApplication::setPalette(DesignKit::appPalette(dark));
-            QWidget window;
-            window.resize(1000, 760);
-            window.show();
+            gallery::ShellHost window(QStringLiteral("For You"), dark, {1000, 760});
             DesignKit::Sheet* sheet = InterestsEditorView::makePromptSheet(&window, m_settings.get());
             sheet->present();
             QVERIFY(QTest::qWaitForWindowExposed(sheet));
@@ -398,6 +396,9 @@ private slots:
                 gallery::outputDir() +
                 QStringLiteral("/interests-prompt-sheet-%1.png").arg(dark ? "dark" : "light");
             QVERIFY(sheet->grab().save(path));
+            QVERIFY(gallery::withPanel(&window, sheet)
+                        .save(gallery::outputDir() +
+                              QStringLiteral("/interests-prompt-window-%1.png").arg(dark ? "dark" : "light")));
             sheet->dismiss();
         }
         QApplication::setPalette(DesignKit::appPalette(false));

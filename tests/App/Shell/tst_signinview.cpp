@@ -395,6 +395,12 @@ private slots:
         const QImage without = leftPart();
         code->setPlaceholderText(QStringLiteral("6-digit code"));
         QVERIFY2(withPlaceholder != without, "the placeholder is drawn while the field has the focus");
+        // The caret waits just before the placeholder, not in the middle of its words.
+        const int placeholderLeft =
+            code->width() / 2 - code->fontMetrics().horizontalAdvance(QStringLiteral("6-digit code")) / 2;
+        const QRect caret = code->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        QVERIFY2(caret.center().x() <= placeholderLeft + 3,
+                 qPrintable(QStringLiteral("caret at %1, placeholder from %2").arg(caret.center().x()).arg(placeholderLeft)));
         // Once typed into, the text replaces it.
         QTest::keyClicks(code, QStringLiteral("1"));
         const QImage typed = leftPart();
