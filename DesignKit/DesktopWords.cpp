@@ -23,6 +23,7 @@ const std::pair<const char*, const char*> kReplacements[] = {
     {"Pull to refresh\u2026", "Refresh (Ctrl+R)"},
     {"pull to refresh there", "refresh there with Ctrl+R"},
     {"pull to refresh", "refresh (Ctrl+R)"},
+    {"Pull to retry.", "Refresh (Ctrl+R) to try again."},
     // Clicks and keys instead of taps.
     {"Tap one \u2014 we move on for you", "Click one \u2014 we move on for you"},
     {"Tap card to flip", "Click the card or press Space to flip"},

@@ -17,6 +17,7 @@
 #include "DesignKit/PageWidth.h"
 #include "DesignKit/PlainLabel.h"
 #include "DesignKit/ReducedMotion.h"
+#include "DesignKit/DesktopWords.h"
 #include "DesignKit/RefreshControl.h"
 #include "DesignKit/SegmentedControl.h"
 #include "DesignKit/Skeleton.h"
@@ -367,7 +368,7 @@ QCoro::Task<> RewardsView::runLoad(bool force, std::stop_token st) {
         }
         m_errorDetailText.reset();
         if (!credits.value && !level.value && !catalog.value && !owned.value) {
-            m_errorMessage = tr("Couldn't reach the rewards service. Pull to retry.");
+            m_errorMessage = DesignKit::desktopWords(tr("Couldn't reach the rewards service. Pull to retry."));
             m_errorDetailText = credits.failure;
         }
     }

@@ -578,6 +578,8 @@ private Q_SLOTS:
         QTest::newRow("swipe") << "Still processing. Swipe left to delete."
                                << "Still processing. Press the Delete key or use the row's menu to delete.";
         QTest::newRow("pull") << "Check back later or pull to refresh." << "Check back later or refresh (Ctrl+R).";
+        QTest::newRow("pull to retry") << "Couldn't reach the rewards service. Pull to retry."
+                                       << "Couldn't reach the rewards service. Refresh (Ctrl+R) to try again.";
         QTest::newRow("tab") << "Add a course from the Library tab first."
                              << "Add a course from Library in the sidebar first.";
         QTest::newRow("faq delete")

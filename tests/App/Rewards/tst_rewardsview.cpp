@@ -13,6 +13,7 @@
 #include "App/Rewards/RewardFollowUps.h"
 #include "App/Rewards/RewardsPurchaser.h"
 #include "App/Rewards/RewardsView.h"
+#include "DesignKit/DesktopWords.h"
 #include "DesignKit/AccessibilityAnnouncement.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/ConfettiBurst.h"
@@ -716,7 +717,7 @@ private slots:
             QCOMPARE(view->levelLabel()->text(), QStringLiteral("Level couldn't be loaded"));
         if (view->content() == RewardsView::Content::error) {
             QCOMPARE(view->errorLabel()->text(),
-                     QStringLiteral("Couldn't reach the rewards service. Pull to retry."));
+                     DesignKit::desktopWords(QStringLiteral("Couldn't reach the rewards service. Pull to retry.")));
             // Try again shows the spinner while it reloads.
             answerAll();
             answer("GET", creditsPath(), {json(credits(260), 200, 300)});
