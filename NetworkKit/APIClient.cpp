@@ -2,17 +2,14 @@
 
 #include "Platform/NotificationCenter.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QIODevice>
 #include <QNetworkAccessManager>
-#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QSet>
 #include <QStringDecoder>
-#include <QThread>
 #include <QTimer>
 #include <QUuid>
 
@@ -20,59 +17,21 @@ using namespace std::chrono_literals;
 
 namespace NetworkKit {
 
-namespace {
-
-// Cookies are never kept: each request goes out as it always did, with no state from another.
-class NoCookieJar final : public QNetworkCookieJar {
-public:
-    using QNetworkCookieJar::QNetworkCookieJar;
-    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
-};
-
-QNetworkAccessManager* makeManager(QObject* parent) {
-    auto* manager = new QNetworkAccessManager(parent);
-    manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    manager->setCookieJar(new NoCookieJar(manager));
-    return manager;
-}
-
-// The manager every client on the application's thread sends through. A manager runs a network
-// thread of its own, and deleting one waits for that thread to end: with a manager per client
-// (and a client per request) the window stalled after requests while that thread was wound down
-// on a busy machine. Shared, the connections to the backend are kept alive between requests too.
-QNetworkAccessManager* applicationManager() {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread())
-        return nullptr;
-    static QPointer<QNetworkAccessManager> shared;
-    if (!shared)
-        shared = makeManager(app); // goes with the application object
-    return shared;
-}
-
-} // namespace
-
 struct APIClient::Impl {
     QUrl baseURL;
     TokenProvider tokenProvider;
     Timeouts timeouts;
     RedirectRewriter redirects;
     QNetworkAccessManager* manager;
-    bool ownsManager = false;
 
     Impl(QUrl base, TokenProvider provider, Timeouts limits)
         : baseURL(base), tokenProvider(std::move(provider)), timeouts(limits), redirects(base),
-          manager(applicationManager()) {
-        // Off the application's thread a client has a manager of its own.
-        if (!manager) {
-            manager = makeManager(nullptr);
-            ownsManager = true;
-        }
+          manager(new QNetworkAccessManager) {
+        manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     }
     ~Impl() {
         // Never delete the manager from inside a coroutine that is resuming from one of its replies.
-        if (ownsManager)
-            manager->deleteLater();
+        manager->deleteLater();
     }
 };
 
