@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QIODevice>
 #include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -17,6 +18,18 @@ using namespace std::chrono_literals;
 
 namespace NetworkKit {
 
+namespace {
+
+// The backend is reached with a bearer token only: nothing an answer sets as a cookie goes out
+// with a later request.
+class NoCookieJar final : public QNetworkCookieJar {
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
+};
+
+} // namespace
+
 struct APIClient::Impl {
     QUrl baseURL;
     TokenProvider tokenProvider;
@@ -28,6 +41,7 @@ struct APIClient::Impl {
         : baseURL(base), tokenProvider(std::move(provider)), timeouts(limits), redirects(base),
           manager(new QNetworkAccessManager) {
         manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        manager->setCookieJar(new NoCookieJar(manager));
     }
     ~Impl() {
         // Never delete the manager from inside a coroutine that is resuming from one of its replies.

@@ -132,8 +132,8 @@ private slots:
         QCOMPARE(r.query, QStringLiteral("x=1"));
     }
 
-    // Clients share one network manager: nothing one request was answered with (a cookie of
-    // another account's session) goes out with the next, and each sends its own token.
+    // Nothing one request was answered with (a cookie of another account's session) goes out with
+    // the next, from the same client or another, and each client sends its own token.
     void clientsShareNoStateBetweenRequests() {
         FakeBackend backend;
         Reply withCookie = Reply::json(kCourse);
