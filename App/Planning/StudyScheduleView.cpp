@@ -94,6 +94,19 @@ private:
     QString m_full;
 };
 
+// The list's column: at most kListWidth wide, centred in `host` (whose layout it becomes), with the
+// given space above and below. The header band and the list share it, so their texts line up.
+QWidget* centredListColumn(QWidget* host, int top, int bottom) {
+    auto* row = new QHBoxLayout(host);
+    row->setContentsMargins(kListMargin, top, kListMargin, bottom);
+    auto* column = new QWidget(host);
+    column->setMaximumWidth(kListWidth);
+    row->addStretch(1);
+    row->addWidget(column, 100);
+    row->addStretch(1);
+    return column;
+}
+
 } // namespace
 
 // ---- grouping and labels ------------------------------------------------------------------------
@@ -381,13 +394,7 @@ QWidget* StudyScheduleView::buildList() {
     band->setObjectName(QStringLiteral("headerBand"));
     // The band's lines start where the rows' texts below start: the same centred column, the
     // rows' own inset within it.
-    auto* bandRow = new QHBoxLayout(band);
-    bandRow->setContentsMargins(kListMargin, 8, kListMargin, 8);
-    auto* bandColumn = new QWidget(band);
-    bandColumn->setMaximumWidth(kListWidth);
-    bandRow->addStretch(1);
-    bandRow->addWidget(bandColumn, 100);
-    bandRow->addStretch(1);
+    QWidget* bandColumn = centredListColumn(band, 8, 8);
     auto* bandLayout = new QVBoxLayout(bandColumn);
     bandLayout->setContentsMargins(kRowInset, 0, kRowInset, 0);
     bandLayout->setSpacing(2);
@@ -415,13 +422,7 @@ QWidget* StudyScheduleView::buildList() {
     QPalette pal = body->palette();
     pal.setColor(QPalette::Window, DesignKit::Color::groupedBackground(this));
     body->setPalette(pal);
-    auto* centre = new QHBoxLayout(body);
-    centre->setContentsMargins(kListMargin, 20, kListMargin, 24);
-    auto* columnWidget = new QWidget(body);
-    columnWidget->setMaximumWidth(kListWidth);
-    centre->addStretch(1);
-    centre->addWidget(columnWidget, 100);
-    centre->addStretch(1);
+    QWidget* columnWidget = centredListColumn(body, 20, 24);
     auto* column = new QVBoxLayout(columnWidget);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(22);
