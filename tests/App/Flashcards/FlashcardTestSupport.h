@@ -18,10 +18,12 @@
 
 namespace flashcardtest {
 
+// Each test program keeps its own settings file (the application name stays the program's name):
+// ctest runs the flashcard tests side by side, and one test's side-order switch must not reach
+// another test's fresh session.
 inline void initApp() {
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication::setOrganizationName(QStringLiteral("KestrovanthelTests"));
-    QCoreApplication::setApplicationName(QStringLiteral("tst_flashcards"));
 }
 
 inline void pointClientsAt(const kvtest::FakeBackend& backend) {
