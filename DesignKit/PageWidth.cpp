@@ -141,8 +141,14 @@ PageView::PageView(QWidget* content, PageWidth width, QWidget* parent)
                 layout->setFullWidth(true);
             }
         }
+        // Lists, text fields and inner scroll areas on the page get the kit's bars too.
+        useKitScrollBarsWithin(content);
         layout->addWidget(content);
     }
+}
+
+void PageView::setFullWidth(bool fullWidth) {
+    static_cast<PageColumnLayout*>(layout())->setFullWidth(fullWidth);
 }
 
 namespace {
@@ -181,6 +187,12 @@ void centreScrollContent(QScrollArea* area, PageWidth width) {
         if (dynamic_cast<ScrollContentWidth*>(child))
             return;
     new ScrollContentWidth(area, width);
+}
+
+void PageView::showEvent(QShowEvent* event) {
+    // Content built after the page (a list filled in later) gets the kit's bars before it shows.
+    useKitScrollBarsWithin(this);
+    QWidget::showEvent(event);
 }
 
 void PageView::paintEvent(QPaintEvent*) {

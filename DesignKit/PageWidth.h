@@ -49,9 +49,13 @@ public:
     PageView(QWidget* content, PageWidth width, QWidget* parent = nullptr);
     QWidget* content() const { return m_content; }
     PageWidth pageWidth() const { return m_width; }
+    // Gives the content the page's whole width (content holding a page scroll area that spans the
+    // section, whose other rows keep the column themselves, see atPageWidth).
+    void setFullWidth(bool fullWidth);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QPointer<QWidget> m_content;

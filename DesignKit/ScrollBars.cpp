@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 
@@ -137,6 +138,26 @@ QStyle* kitScrollBarStyle(ScrollBarBackdrop backdrop) {
 void useKitScrollBars(QAbstractScrollArea* area, ScrollBarBackdrop backdrop) {
     style(area->verticalScrollBar(), backdrop);
     style(area->horizontalScrollBar(), backdrop);
+}
+
+void useKitScrollBarsWithin(QWidget* root) {
+    if (!root)
+        return;
+    QList<QAbstractScrollArea*> areas = root->findChildren<QAbstractScrollArea*>();
+    if (auto* self = qobject_cast<QAbstractScrollArea*>(root))
+        areas.prepend(self);
+    for (QAbstractScrollArea* area : std::as_const(areas))
+        for (QScrollBar* bar : {area->verticalScrollBar(), area->horizontalScrollBar()})
+            if (!bar->testAttribute(Qt::WA_SetStyle))
+                style(bar, ScrollBarBackdrop::page);
+}
+
+void usePageScrollArea(QScrollArea* area, PageWidth width) {
+    area->setFrameShape(QFrame::NoFrame);
+    area->setAutoFillBackground(false);
+    area->viewport()->setAutoFillBackground(false);
+    useKitScrollBars(area);
+    centreScrollContent(area, width);
 }
 
 } // namespace DesignKit

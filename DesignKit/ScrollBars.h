@@ -17,6 +17,14 @@ enum class ScrollBarBackdrop : bool { page, gradient };
 // (a white handle).
 void useKitScrollBars(QAbstractScrollArea* area, ScrollBarBackdrop backdrop = ScrollBarBackdrop::page);
 
+// Gives the kit's look to the bars of every scroll area inside `root` (lists, text fields, a page's
+// inner scroll areas) whose bars have no style of their own yet.
+void useKitScrollBarsWithin(QWidget* root);
+
+// A page's scroll area that spans the section, its bar at the window's edge: no frame, the page
+// showing through, the kit's bars, and its content held at most `width` wide, centred.
+void usePageScrollArea(QScrollArea* area, PageWidth width);
+
 // The style the kit's bars are drawn with (shared, owned by the application).
 QStyle* kitScrollBarStyle(ScrollBarBackdrop backdrop);
 

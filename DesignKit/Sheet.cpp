@@ -3,6 +3,7 @@
 #include "DesignKit/Color.h"
 #include "DesignKit/NavigationBar.h"
 #include "DesignKit/Scrim.h"
+#include "DesignKit/ScrollBars.h"
 #include "DesignKit/Tokens.h"
 
 #include <QEvent>
@@ -190,6 +191,8 @@ bool Sheet::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Sheet::showEvent(QShowEvent* event) {
+    // Lists, fields and scroll areas the sheet's content built get the kit's bars.
+    useKitScrollBarsWithin(this);
     QDialog::showEvent(event);
     if (m_style == Style::fullWindowCover)
         coverWindow();

@@ -3,6 +3,7 @@
 #include "DesignKit/Color.h"
 #include "DesignKit/DesktopWords.h"
 #include "DesignKit/Tokens.h"
+#include "DesignKit/ScrollBars.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -41,6 +42,7 @@ FlashcardCardView::FlashcardCardView(QWidget* parent) : QAbstractButton(parent) 
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->viewport()->setAutoFillBackground(false);
+    DesignKit::useKitScrollBars(m_scroll);
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);

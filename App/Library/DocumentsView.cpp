@@ -21,10 +21,12 @@
 #include "DesignKit/Haptics.h"
 #include "DesignKit/InlineErrorView.h"
 #include "DesignKit/NavigationStack.h"
+#include "DesignKit/PageColumnLayout.h"
 #include "DesignKit/PageWidth.h"
 #include "DesignKit/PlainLabel.h"
 #include "DesignKit/RefreshControl.h"
 #include "DesignKit/RowsCard.h"
+#include "DesignKit/ScrollBars.h"
 #include "DesignKit/SearchField.h"
 #include "DesignKit/Shimmer.h"
 #include "DesignKit/Skeleton.h"
@@ -296,7 +298,8 @@ void DocumentsView::buildFrame() {
         setForeground(m_progressTitle, Color::secondaryForeground(palette()));
         setForeground(m_progressDetail, Color::secondaryForeground(palette()));
     }
-    m_pages->addWidget(m_progressPage);
+    m_progressPage->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    m_pages->addWidget(atPageWidth(m_progressPage, PageWidth::wide));
 
     // Loading placeholder: five cards.
     {
@@ -315,7 +318,7 @@ void DocumentsView::buildFrame() {
         column->addStretch(1);
         scroll->setWidget(body);
         scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-        scroll->viewport()->setAutoFillBackground(false);
+        usePageScrollArea(scroll, PageWidth::wide);
         m_loadingPage = scroll;
     }
     m_pages->addWidget(m_loadingPage);
@@ -339,7 +342,8 @@ void DocumentsView::buildFrame() {
             makeEmptyLibraryActions(), m_emptyPage);
         column->addWidget(empty, 1);
     }
-    m_pages->addWidget(m_emptyPage);
+    m_emptyPage->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    m_pages->addWidget(atPageWidth(m_emptyPage, PageWidth::wide));
 
     // A failed load with nothing on hand: its error and Retry (built in render()).
     m_loadFailedPage = new QWidget(m_pages);
@@ -356,7 +360,8 @@ void DocumentsView::buildFrame() {
         column->addWidget(m_loadFailedRows);
         column->addStretch(1);
     }
-    m_pages->addWidget(m_loadFailedPage);
+    m_loadFailedPage->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    m_pages->addWidget(atPageWidth(m_loadFailedPage, PageWidth::wide));
 
     // The list with its search field.
     m_listPage = new QWidget(m_pages);
@@ -369,10 +374,11 @@ void DocumentsView::buildFrame() {
         m_search->setObjectName(QStringLiteral("librarySearch"));
         m_search->setFindShortcutEnabled(true);
         connect(m_search, &QLineEdit::textChanged, this, &DocumentsView::setSearchText);
-        auto* searchRow = new QHBoxLayout;
-        searchRow->setContentsMargins(16, 0, 16, 0);
-        searchRow->addWidget(m_search);
-        column->addLayout(searchRow);
+        auto* searchRow = new QWidget(m_listPage);
+        auto* searchLine = new QHBoxLayout(searchRow);
+        searchLine->setContentsMargins(16, 0, 16, 0);
+        searchLine->addWidget(m_search);
+        column->addWidget(atPageWidth(searchRow, PageWidth::wide));
         m_listScroll = new QScrollArea(m_listPage);
         m_listScroll->setWidgetResizable(true);
         m_listScroll->setFrameShape(QFrame::NoFrame);
@@ -385,8 +391,8 @@ void DocumentsView::buildFrame() {
         m_listScroll->setWidget(m_listBody);
         // The page's own background shows through the list.
         m_listScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-        m_listScroll->viewport()->setAutoFillBackground(false);
         m_listBody->setAutoFillBackground(false);
+        usePageScrollArea(m_listScroll, PageWidth::wide);
         column->addWidget(m_listScroll, 1);
         // Rows are built a page at a time: the next page when the list nears its end.
         connect(m_listScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
@@ -402,7 +408,10 @@ void DocumentsView::buildFrame() {
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(AccountToolbarItem::apply(pageLayout(m_pages, PageWidth::wide), false));
+    // The list and the loading cards scroll at the window's edge; every page keeps the column.
+    PageView* page = pageLayout(m_pages, PageWidth::wide);
+    page->setFullWidth(true);
+    layout->addWidget(AccountToolbarItem::apply(page, false));
 
     m_dropHighlight = new DropHighlight(this);
 
@@ -1248,19 +1257,19 @@ void DocumentsView::render() {
     if (page == u"syllabus") {
         m_progressTitle->setText(tr("Creating your course…"));
         m_progressDetail->setText(*m_syllabusStatus);
-        m_pages->setCurrentWidget(m_progressPage);
+        m_pages->setCurrentWidget(m_progressPage->parentWidget());
     } else if (page == u"upload") {
         m_progressTitle->setText(tr("Uploading %1…").arg(*m_uploadingFilename));
         m_progressDetail->setText(tr("Large PDFs can take 30+ seconds"));
-        m_pages->setCurrentWidget(m_progressPage);
+        m_pages->setCurrentWidget(m_progressPage->parentWidget());
     } else if (page == u"loading") {
         m_pages->setCurrentWidget(m_loadingPage);
     } else if (page == u"failed") {
         renderLoadFailed();
-        m_pages->setCurrentWidget(m_loadFailedPage);
+        m_pages->setCurrentWidget(m_loadFailedPage->parentWidget());
     } else if (page == u"empty") {
         renderEmpty();
-        m_pages->setCurrentWidget(m_emptyPage);
+        m_pages->setCurrentWidget(m_emptyPage->parentWidget());
     } else {
         renderList();
         m_pages->setCurrentWidget(m_listPage);

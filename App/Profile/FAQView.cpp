@@ -9,6 +9,7 @@
 #include "DesignKit/SearchField.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
+#include "DesignKit/ScrollBars.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -112,6 +113,7 @@ FAQView::FAQView(QList<FAQCategory> categories, QWidget* parent)
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    DesignKit::useKitScrollBars(m_scroll);
     column->addWidget(m_scroll, 1);
 
     connect(m_search, &QLineEdit::textChanged, this, &FAQView::setSearchText);

@@ -6,6 +6,7 @@
 #include "DesignKit/Color.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/Tokens.h"
+#include "DesignKit/ScrollBars.h"
 #include "Platform/Clock.h"
 
 #include <QEvent>
@@ -118,6 +119,7 @@ QuizRunnerView::QuizRunnerView(CourseSummary course, GenerateQuizRequest request
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    DesignKit::useKitScrollBars(scroll);
     scroll->setStyleSheet(
         QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* holder = new QWidget;

@@ -5,6 +5,7 @@
 #include "DesignKit/Color.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
+#include "DesignKit/ScrollBars.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -124,6 +125,7 @@ RootSidebar::RootSidebar(QWidget* parent) : QWidget(parent) {
     column->addLayout(header);
 
     m_list = new SidebarList(this);
+    DesignKit::useKitScrollBars(m_list);
     m_list->setObjectName(QStringLiteral("sidebarList"));
     m_list->setAccessibleName(navigationTitle());
     m_list->setFrameShape(QFrame::NoFrame);

@@ -10,6 +10,8 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QtTest>
@@ -25,6 +27,32 @@ inline QString outputDir() {
     const QString dir = base + QStringLiteral("/gallery");
     QDir().mkpath(dir);
     return dir;
+}
+
+// The scroll bars under `root` a stock style draws (arrow buttons at the ends of a track) instead
+// of the kit's, each named by the class and object name of the scroll area that holds it.
+inline QStringList stockScrollBars(const QWidget* root) {
+    QStringList found;
+    for (const QScrollBar* bar : root->findChildren<QScrollBar*>()) {
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = bar->orientation();
+        option.minimum = 0;
+        option.maximum = 100;
+        option.pageStep = 10;
+        option.subControls = QStyle::SC_All;
+        option.rect = bar->orientation() == Qt::Vertical ? QRect(0, 0, 16, 200) : QRect(0, 0, 200, 16);
+        const QRect arrow = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                         QStyle::SC_ScrollBarAddLine, bar);
+        if (arrow.isEmpty())
+            continue;
+        // A scroll area keeps its bars in a container of its own.
+        const QWidget* area = bar->parentWidget() ? bar->parentWidget()->parentWidget() : nullptr;
+        found << (area ? QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(area->metaObject()->className()),
+                                                           area->objectName())
+                       : QStringLiteral("a loose scroll bar"));
+    }
+    return found;
 }
 
 // A window in the app's palette holding one widget with a margin around it.
@@ -55,6 +83,10 @@ inline QList<QImage> render(const QString& name, const std::function<QWidget*()>
         if (settle)
             settle(content);
         QCoreApplication::processEvents();
+        // Every screen drawn here scrolls with the kit's bars, never a stock one.
+        if (const QStringList stock = stockScrollBars(&frame); !stock.isEmpty())
+            QTest::qFail(qPrintable(name + QStringLiteral(": stock scroll bars in ") + stock.join(u", ")),
+                         __FILE__, __LINE__);
         QImage image = frame.grab().toImage();
         const QString path =
             outputDir() +

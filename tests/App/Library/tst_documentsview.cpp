@@ -12,6 +12,7 @@
 #include "App/Library/ManualCourseFormView.h"
 #include "App/Library/UploadDestinationSheet.h"
 #include "DesignKit/Confirmation.h"
+#include "DesignKit/Gallery.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/RefreshControl.h"
 #include "DesignKit/SearchField.h"
@@ -489,6 +490,34 @@ private slots:
         QCOMPARE(first->deleteButton()->text(), QStringLiteral("Delete"));
         first->setDeleteRevealed(false);
         QVERIFY(!first->isDeleteRevealed());
+    }
+
+    // Wider than the column: the list's scroll area spans the screen (its bar at the window's
+    // edge, the kit's), while the rows and the search field keep the centred column.
+    void theListScrollsAtTheWindowEdge() {
+        QJsonArray docs;
+        for (int i = 0; i < 30; ++i)
+            docs.append(docJson(QStringLiteral("d%1").arg(i), QStringLiteral("Reading %1").arg(i)));
+        backend->on("GET", "/api/bootstrap", library(docs));
+        DocumentsView view;
+        view.resize(1200, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(!view.rows().isEmpty());
+        QTRY_VERIFY(!view.isLoading());
+        QWidget* body = view.findChild<QWidget*>(QStringLiteral("listBody"));
+        auto* scroll = qobject_cast<QScrollArea*>(body->parentWidget()->parentWidget());
+        QVERIFY(scroll && scroll->isVisible());
+        QCOMPARE(scroll->mapTo(&view, QPoint(0, 0)).x(), 0);
+        QCOMPARE(scroll->width(), view.width());
+        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        QVERIFY(gallery::stockScrollBars(&view).isEmpty());
+        QVERIFY(body->width() <= 896);
+        const int centre = view.rect().center().x();
+        QVERIFY(qAbs(body->mapTo(&view, body->rect().center()).x() - centre) <= 1);
+        QWidget* search = view.searchField();
+        QVERIFY(qAbs(search->mapTo(&view, search->rect().center()).x() - centre) <= 1);
+        QVERIFY(search->width() <= 896);
     }
 
     // A reload (a poll, Back, Refresh) changes rows in place by id: the scroll position, the

@@ -15,6 +15,7 @@
 #include "App/Shell/RootSidebar.h"
 #include "App/Shell/SectionPlaceholderView.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/Gallery.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Notifications/RecordingNotificationScheduler.h"
 #include "PushKit/NotificationManager.h"
@@ -26,6 +27,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStyleFactory>
@@ -464,6 +466,23 @@ private slots:
         delete h.shell;
         QCoreApplication::processEvents();
         QVERIFY(h.window->minimumSize().width() >= 1000);
+    }
+
+    // Every section's screen, as built and shown, scrolls with the kit's slim bars (the window's
+    // own style here draws stock bars with arrows, so a page that forgets them shows).
+    void everySectionScrollsWithTheKitsBars() {
+        RootShell::setScreenFactoryForTesting({});
+        Hosted h = host();
+        h.window->resize(1000, 700);
+        QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+        QScrollArea plain; // what the check sees on a scroll area left to the window's style
+        QCOMPARE(gallery::stockScrollBars(&plain).size(), 2);
+        for (RootTab tab : RootTabs::all) {
+            h.shell->setSelectedTab(tab);
+            QCoreApplication::processEvents();
+            const QStringList stock = gallery::stockScrollBars(h.window.get());
+            QVERIFY2(stock.isEmpty(), qPrintable(RootTabs::title(tab) + QStringLiteral(": ") + stock.join(u", ")));
+        }
     }
 
     void gallery() {
