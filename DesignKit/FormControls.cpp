@@ -1,11 +1,13 @@
 #include "DesignKit/FormControls.h"
 
 #include "DesignKit/Color.h"
+#include "DesignKit/ScrollBars.h"
 #include "DesignKit/Symbols.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QPainter>
 #include <QPainterPath>
@@ -205,6 +207,8 @@ void useKitStyle(QComboBox* combo) {
     combo->setStyle(kitControlStyle());
     combo->setAttribute(Qt::WA_Hover);
     combo->setCursor(Qt::PointingHandCursor);
+    // A long list of choices scrolls with the kit's bars.
+    useKitScrollBars(combo->view());
 }
 
 void useRoundFocusRing(QAbstractButton* button) {

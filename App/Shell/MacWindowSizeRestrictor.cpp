@@ -1,6 +1,7 @@
 #include "App/Shell/MacWindowSizeRestrictor.h"
 
 #include <QEvent>
+#include <QLayout>
 #include <QTimer>
 
 MacWindowSizeRestrictor::MacWindowSizeRestrictor(QWidget* content, QSize minSize)
@@ -32,7 +33,11 @@ void MacWindowSizeRestrictor::update() {
     static const char* const kProperty = "kvRestrictedMinimumSize";
     const QSize wanted = window->property(kProperty).toSize().expandedTo(m_minSize);
     window->setProperty(kProperty, wanted);
-    const QSize target = window->minimumSize().expandedTo(wanted);
+    QSize target = window->minimumSize().expandedTo(wanted);
+    // What the window holds around the content (a menu bar inside the window) comes on top of the
+    // content's minimum, or the window could shrink below it and cut off the content's bottom.
+    if (QLayout* layout = window->layout())
+        target = target.expandedTo(layout->totalMinimumSize());
     // Qt marks a minimum as explicit only when the value changes, so an equal minimum that the
     // layout derived is cleared first.
     if (window->minimumSize() == target)

@@ -1,6 +1,7 @@
 #pragma once
 // Renders widgets offscreen, in the light and the dark palette, into PNGs under $KV_TEST_OUTPUT
 // so a person can look at them.
+#include "DesignKit/Appearance.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/NavigationBar.h"
 #include "DesignKit/Scrim.h"
@@ -10,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QVBoxLayout>
@@ -74,7 +76,16 @@ public:
 inline QList<QImage> render(const QString& name, const std::function<QWidget*()>& make, int width = 480,
                             const std::function<void(QWidget*)>& settle = {}) {
     QList<QImage> images;
+    // Each picture is built under the appearance it shows, as the app builds its screens under
+    // the palette installed on the application.
+    const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&before] {
+        DesignKit::Appearance::instance().setOverrideForTesting(std::nullopt);
+        QApplication::setPalette(before);
+    });
     for (bool dark : {false, true}) {
+        DesignKit::Appearance::instance().setOverrideForTesting(dark);
+        QApplication::setPalette(DesignKit::appPalette(dark));
         QWidget* content = make();
         Frame frame(content, dark, width);
         frame.show();

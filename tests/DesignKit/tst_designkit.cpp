@@ -13,10 +13,12 @@
 #include "DesignKit/PlainLabel.h"
 #include "DesignKit/PageWidth.h"
 #include "DesignKit/ReducedMotion.h"
+#include "DesignKit/ScrollBars.h"
 #include "DesignKit/ShadowPainter.h"
 #include "DesignKit/SymbolDrawings.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
+#include "DesignKit/Gallery.h"
 #include "support/FakeBackend.h"
 #include "support/PaintedPixels.h"
 
@@ -24,6 +26,10 @@
 #include <QBuffer>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QPainter>
 #include <QPushButton>
 #include <QSettings>
@@ -674,6 +680,29 @@ private Q_SLOTS:
         shortPage.show();
         QVERIFY(QTest::qWaitForWindowExposed(&shortPage));
         QVERIFY(qAbs(label->geometry().center().y() - 350) <= 1);
+    }
+
+    // A page's inner lists, text fields and scroll areas (also ones built after the page, before
+    // it shows) scroll with the kit's bars; a bar styled for the gradient keeps its look.
+    void aPageGivesItsInnerScrollAreasTheKitsBars() {
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        auto* list = new QListWidget;
+        column->addWidget(list);
+        auto* overGradient = new QScrollArea;
+        useKitScrollBars(overGradient, ScrollBarBackdrop::gradient);
+        column->addWidget(overGradient);
+        PageView page(content, PageWidth::standard);
+        auto* field = new QPlainTextEdit; // built later, as a screen fills itself in
+        column->addWidget(field);
+        QCOMPARE(gallery::stockScrollBars(&page).size(), 2); // the field, not shown yet
+        page.resize(900, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY2(gallery::stockScrollBars(&page).isEmpty(), qPrintable(gallery::stockScrollBars(&page).join(u", ")));
+        QCOMPARE(list->verticalScrollBar()->style(), kitScrollBarStyle(ScrollBarBackdrop::page));
+        QCOMPARE(field->verticalScrollBar()->style(), kitScrollBarStyle(ScrollBarBackdrop::page));
+        QCOMPARE(overGradient->verticalScrollBar()->style(), kitScrollBarStyle(ScrollBarBackdrop::gradient));
     }
 
     void brandMarkProportions_data() {

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScopeGuard>
@@ -483,6 +484,28 @@ private slots:
             const QStringList stock = gallery::stockScrollBars(h.window.get());
             QVERIFY2(stock.isEmpty(), qPrintable(RootTabs::title(tab) + QStringLiteral(": ") + stock.join(u", ")));
         }
+    }
+
+    // The menu bar inside the window comes on top of the content's 1000 × 700: the window never
+    // shrinks so far that the bottom of a section (a flashcard's grade buttons) is cut off.
+    void theMenuBarComesOnTopOfTheMinimum() {
+        Hosted h;
+        h.window = std::make_unique<QMainWindow>();
+        h.window->menuBar()->addMenu(QStringLiteral("&File")); // as the app's commands do, first
+        h.shell = new RootShell(false, h.window.get());
+        h.window->setCentralWidget(h.shell);
+        h.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+        QCoreApplication::processEvents();
+        h.window->resize(600, 400);
+        QCoreApplication::processEvents();
+        QVERIFY(h.shell->height() >= 700);
+        const int shellBottom = h.shell->mapTo(h.window.get(), QPoint(0, h.shell->height())).y();
+        QVERIFY2(shellBottom <= h.window->height(),
+                 qPrintable(QStringLiteral("the shell ends at %1 in a window %2 tall")
+                                .arg(shellBottom)
+                                .arg(h.window->height())));
+        QVERIFY(h.window->minimumHeight() >= 700 + h.window->menuBar()->height());
     }
 
     void gallery() {
