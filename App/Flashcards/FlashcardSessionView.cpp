@@ -72,13 +72,13 @@ QString rgba(QColor c, double alpha) {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
 }
 
+// A small rounded button in the kit's secondary look (its symbol in the same colour as its text).
 QPushButton* borderedButton(const QString& text, const QString& symbol, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
+    DesignKit::SecondaryButtonStyle{}.apply(b);
     b->setFont(AppFont::captionBold());
-    b->setCursor(Qt::PointingHandCursor);
     b->setProperty("kvSymbol", symbol);
     b->setIconSize(QSize(14, 14));
-    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return b;
 }
 
@@ -537,7 +537,7 @@ void FlashcardSessionView::render() {
         m_generateButton->setProperty("kvSymbol", m_isEnriching ? QStringLiteral("hourglass")
                                                                 : QStringLiteral("textformat.abc"));
         m_generateButton->setIcon(Symbols::icon(m_generateButton->property("kvSymbol").toString(),
-                                                palette().color(QPalette::ButtonText)));
+                                                Color::brandSecondary(palette())));
         m_generateButton->setEnabled(!m_isEnriching);
         m_enrichError->setVisible(m_enrichErrorMessage.has_value());
         m_enrichError->setText(m_enrichErrorMessage.value_or(QString()));
@@ -592,7 +592,7 @@ void FlashcardSessionView::applyColours() {
     tint(m_enrichError, red);
     for (QPushButton* b : findChildren<QPushButton*>())
         if (const QString symbol = b->property("kvSymbol").toString(); !symbol.isEmpty())
-            b->setIcon(Symbols::icon(symbol, pal.color(QPalette::ButtonText)));
+            b->setIcon(Symbols::icon(symbol, Color::brandSecondary(pal)));
     for (int q = 0; q < m_gradeButtons.size(); ++q) {
         const QColor c = kGradeColours[q](pal);
         m_gradeButtons[q]->setStyleSheet(

@@ -36,8 +36,10 @@ void MacWindowSizeRestrictor::update() {
     QSize target = window->minimumSize().expandedTo(wanted);
     // What the window holds around the content (a menu bar inside the window) comes on top of the
     // content's minimum, or the window could shrink below it and cut off the content's bottom.
-    if (QLayout* layout = window->layout())
-        target = target.expandedTo(layout->totalMinimumSize());
+    if (QLayout* layout = window->layout()) {
+        const QSize around = (layout->totalMinimumSize() - layout->minimumSize()).expandedTo(QSize(0, 0));
+        target = target.expandedTo(wanted + around);
+    }
     // Qt marks a minimum as explicit only when the value changes, so an equal minimum that the
     // layout derived is cleared first.
     if (window->minimumSize() == target)
