@@ -176,6 +176,8 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::newRow("default window") << QSize(1180, 730);
         QTest::newRow("smallest window") << QSize(1000, 650);
+        // The section's pane in the smallest window: 1000 × 700 less the sidebar and the bar.
+        QTest::newRow("smallest window's section") << QSize(770, 648);
     }
     void desktopSizesKeepEverything() {
         QFETCH(QSize, size);
@@ -203,6 +205,15 @@ private slots:
         QVERIFY(v->gradingBar()->isVisible());
         QCOMPARE(where(v->readAloudRow()), readRow);
         QCOMPARE(QRect(where(v->cardView()), v->cardView()->size()), card);
+        // Every grade button whole, clear of the window's bottom edge.
+        for (int q = 0; q < 4; ++q) {
+            const int bottom = where(v->gradeButton(q)).y() + v->gradeButton(q)->height();
+            QVERIFY2(bottom <= s.window->height() - 16,
+                     qPrintable(QStringLiteral("%1 ends at %2 of %3")
+                                    .arg(v->gradeButton(q)->text())
+                                    .arg(bottom)
+                                    .arg(s.window->height())));
+        }
 
         QTest::keyClick(s.window->windowHandle(), Qt::Key_3);
         QTRY_COMPARE(backend->requestsTo(reviewPath("c1")).size(), 1);
