@@ -346,6 +346,24 @@ void QuizSetupView::refreshColours() {
                                                        devicePixelRatioF()));
     m_progress->setStyleSheet(QStringLiteral("#generationProgress { background: %1; border-radius: 12px; }")
                                   .arg(DesignKit::Color::surfaceSecondary(this).name()));
+    // The count's − and + on the same rounded fill as the difficulty picker beside them.
+    const QColor track = DesignKit::Color::surfaceTertiary(this);
+    const QColor ink = base.color(QPalette::WindowText);
+    QColor faded = ink;
+    faded.setAlphaF(0.3f);
+    QColor ring = DesignKit::Color::brandPrimary(this);
+    ring.setAlphaF(0.55f);
+    const QString stepper =
+        QStringLiteral("QToolButton { background: %1; color: %2; border: 2px solid transparent; border-radius: 8px; }"
+                       "QToolButton:hover { background: %3; }"
+                       "QToolButton:pressed { background: %4; }"
+                       "QToolButton:disabled { color: %5; }"
+                       "QToolButton:focus { border-color: %6; }")
+            .arg(track.name(), ink.name(), (DesignKit::isDark(base) ? track.lighter(125) : track.darker(106)).name(),
+                 (DesignKit::isDark(base) ? track.lighter(145) : track.darker(112)).name(),
+                 faded.name(QColor::HexArgb), ring.name(QColor::HexArgb));
+    for (QToolButton* b : {m_fewer, m_more})
+        b->setStyleSheet(stepper);
 }
 
 void QuizSetupView::changeEvent(QEvent* event) {
