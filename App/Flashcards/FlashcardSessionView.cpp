@@ -72,13 +72,15 @@ QString rgba(QColor c, double alpha) {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
 }
 
-// A small rounded button in the kit's secondary look (its symbol in the same colour as its text).
+// A small rounded button on a tint of the secondary brand colour, its symbol and text in that
+// colour (drawn in applyColours).
 QPushButton* borderedButton(const QString& text, const QString& symbol, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
-    DesignKit::SecondaryButtonStyle{}.apply(b);
     b->setFont(AppFont::captionBold());
+    b->setCursor(Qt::PointingHandCursor);
     b->setProperty("kvSymbol", symbol);
     b->setIconSize(QSize(14, 14));
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return b;
 }
 
@@ -590,9 +592,21 @@ void FlashcardSessionView::applyColours() {
     }
     QColor red = kGradeColours[0](pal);
     tint(m_enrichError, red);
+    const QColor brand2Ink = Color::brandSecondary(pal);
+    const QString small =
+        QStringLiteral("QPushButton { color: %1; background: %2; border: 2px solid transparent; border-radius: 8px;"
+                       " padding: 5px 12px; }"
+                       "QPushButton:hover { background: %3; }"
+                       "QPushButton:pressed { background: %4; }"
+                       "QPushButton:focus { border-color: %5; }"
+                       "QPushButton:disabled { color: %6; background: %7; }")
+            .arg(brand2Ink.name(), rgba(brand2Ink, 0.15), rgba(brand2Ink, 0.21), rgba(brand2Ink, 0.28),
+                 rgba(brand2Ink, 0.55), rgba(brand2Ink, 0.45), rgba(brand2Ink, 0.08));
     for (QPushButton* b : findChildren<QPushButton*>())
-        if (const QString symbol = b->property("kvSymbol").toString(); !symbol.isEmpty())
-            b->setIcon(Symbols::icon(symbol, Color::brandSecondary(pal)));
+        if (const QString symbol = b->property("kvSymbol").toString(); !symbol.isEmpty()) {
+            b->setIcon(Symbols::icon(symbol, brand2Ink));
+            b->setStyleSheet(small);
+        }
     for (int q = 0; q < m_gradeButtons.size(); ++q) {
         const QColor c = kGradeColours[q](pal);
         m_gradeButtons[q]->setStyleSheet(

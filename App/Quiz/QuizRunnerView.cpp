@@ -120,8 +120,9 @@ QuizRunnerView::QuizRunnerView(CourseSummary course, GenerateQuizRequest request
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     DesignKit::useKitScrollBars(scroll);
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    // The page shows through (a rule for every widget inside would also restyle the scroll bars).
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
     auto* holder = new QWidget;
     holder->setAutoFillBackground(false);
     auto* holderLayout = new QVBoxLayout(holder);
@@ -151,6 +152,7 @@ QuizRunnerView::QuizRunnerView(CourseSummary course, GenerateQuizRequest request
     holderLayout->addWidget(m_card);
     holderLayout->addStretch(1);
     scroll->setWidget(holder);
+    holder->setAutoFillBackground(false); // setWidget() turns it on
     outer->addWidget(scroll, 1);
 
     // Bottom bar.
