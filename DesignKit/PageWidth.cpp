@@ -141,10 +141,11 @@ PageView::PageView(QWidget* content, PageWidth width, QWidget* parent)
                 layout->setFullWidth(true);
             }
         }
-        // Lists, text fields and inner scroll areas on the page get the kit's bars too.
-        useKitScrollBarsWithin(content);
         layout->addWidget(content);
     }
+    // Lists, text fields and inner scroll areas on the page get the kit's bars too, also those
+    // built later.
+    holdKitScrollBarsWithin(this);
 }
 
 void PageView::setFullWidth(bool fullWidth) {

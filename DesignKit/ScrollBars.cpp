@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -150,6 +151,39 @@ void useKitScrollBarsWithin(QWidget* root) {
         for (QScrollBar* bar : {area->verticalScrollBar(), area->horizontalScrollBar()})
             if (!bar->testAttribute(Qt::WA_SetStyle))
                 style(bar, ScrollBarBackdrop::page);
+}
+
+namespace {
+constexpr const char* kKitSurface = "kvKitScrollBarSurface";
+
+// Styles each scroll bar as it is first polished (shown) when it sits in a marked surface.
+class KitScrollBarWatcher : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Polish)
+            return false;
+        auto* bar = qobject_cast<QScrollBar*>(watched);
+        if (!bar || bar->testAttribute(Qt::WA_SetStyle))
+            return false;
+        for (const QWidget* w = bar->parentWidget(); w; w = w->parentWidget())
+            if (w->property(kKitSurface).toBool()) {
+                style(bar, ScrollBarBackdrop::page);
+                break;
+            }
+        return false;
+    }
+};
+} // namespace
+
+void holdKitScrollBarsWithin(QWidget* surface) {
+    static QPointer<KitScrollBarWatcher> watcher;
+    if (!watcher && qApp) {
+        watcher = new KitScrollBarWatcher(qApp);
+        qApp->installEventFilter(watcher);
+    }
+    surface->setProperty(kKitSurface, true);
+    useKitScrollBarsWithin(surface);
 }
 
 void usePageScrollArea(QScrollArea* area, PageWidth width) {

@@ -21,6 +21,11 @@ void useKitScrollBars(QAbstractScrollArea* area, ScrollBarBackdrop backdrop = Sc
 // inner scroll areas) whose bars have no style of their own yet.
 void useKitScrollBarsWithin(QWidget* root);
 
+// Marks `surface` (a page, a sheet) as drawn with the kit: every scroll bar that shows up inside it
+// later, with no style of its own (a list filled in once data arrives, a combo box's list), gets
+// the kit's look when it is first shown.
+void holdKitScrollBarsWithin(QWidget* surface);
+
 // A page's scroll area that spans the section, its bar at the window's edge: no frame, the page
 // showing through, the kit's bars, and its content held at most `width` wide, centred.
 void usePageScrollArea(QScrollArea* area, PageWidth width);

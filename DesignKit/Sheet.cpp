@@ -33,6 +33,7 @@ Sheet::Sheet(QWidget* over, Style style)
     // (its edge and shadow drawn on the dimmed window), a cover fills the window.
     : QDialog(over ? over->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint),
       m_style(style), m_window(over ? over->window() : nullptr), m_over(over) {
+    holdKitScrollBarsWithin(this);
     setObjectName(style == Style::fullWindowCover ? QStringLiteral("fullWindowCover")
                                                   : QStringLiteral("sheet"));
     setWindowModality(Qt::WindowModal);

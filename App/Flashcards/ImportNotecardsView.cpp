@@ -18,6 +18,7 @@
 #include "DesignKit/SingleActivation.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
+#include "DesignKit/FormControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -541,6 +542,7 @@ void ImportNotecardsView::buildPreview() {
         m_coursePicker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         m_coursePicker->setMinimumContentsLength(18);
         m_coursePicker->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        DesignKit::useKitStyle(m_coursePicker);
         courseTitle->setBuddy(m_coursePicker);
         m_coursePicker->addItem(tr("No course"));
         for (const CourseSummary& course : std::as_const(m_courses))

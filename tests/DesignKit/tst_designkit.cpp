@@ -683,7 +683,7 @@ private Q_SLOTS:
     }
 
     // A page's inner lists, text fields and scroll areas (also ones built after the page, before
-    // it shows) scroll with the kit's bars; a bar styled for the gradient keeps its look.
+    // or after it shows) scroll with the kit's bars; a bar styled for the gradient keeps its look.
     void aPageGivesItsInnerScrollAreasTheKitsBars() {
         auto* content = new QWidget;
         auto* column = new QVBoxLayout(content);
@@ -703,6 +703,18 @@ private Q_SLOTS:
         QCOMPARE(list->verticalScrollBar()->style(), kitScrollBarStyle(ScrollBarBackdrop::page));
         QCOMPARE(field->verticalScrollBar()->style(), kitScrollBarStyle(ScrollBarBackdrop::page));
         QCOMPARE(overGradient->verticalScrollBar()->style(), kitScrollBarStyle(ScrollBarBackdrop::gradient));
+
+        // A list that arrives once the page is on screen (a load that finished) too.
+        auto* later = new QListWidget;
+        column->addWidget(later);
+        QTRY_VERIFY(later->isVisible());
+        QCOMPARE(later->verticalScrollBar()->style(), kitScrollBarStyle(ScrollBarBackdrop::page));
+        QVERIFY(gallery::stockScrollBars(&page).isEmpty());
+        // Outside a page, a list keeps the window's style.
+        QListWidget loose;
+        loose.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&loose));
+        QCOMPARE(gallery::stockScrollBars(&loose).size(), 2);
     }
 
     void brandMarkProportions_data() {
