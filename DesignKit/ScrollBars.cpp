@@ -156,19 +156,22 @@ void useKitScrollBarsWithin(QWidget* root) {
 namespace {
 constexpr const char* kKitSurface = "kvKitScrollBarSurface";
 
-// Styles each scroll bar as it is first polished (shown) when it sits in a marked surface.
+// Styles the bars of each scroll area shown inside a marked surface (a scroll area polishes its
+// bars as it is built, often before it is put in its page, so the page waits for it to show).
 class KitScrollBarWatcher : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Polish)
+        if (event->type() != QEvent::Show)
             return false;
-        auto* bar = qobject_cast<QScrollBar*>(watched);
-        if (!bar || bar->testAttribute(Qt::WA_SetStyle))
+        auto* area = qobject_cast<QAbstractScrollArea*>(watched);
+        if (!area)
             return false;
-        for (const QWidget* w = bar->parentWidget(); w; w = w->parentWidget())
+        for (const QWidget* w = area->parentWidget(); w; w = w->parentWidget())
             if (w->property(kKitSurface).toBool()) {
-                style(bar, ScrollBarBackdrop::page);
+                for (QScrollBar* bar : {area->verticalScrollBar(), area->horizontalScrollBar()})
+                    if (!bar->testAttribute(Qt::WA_SetStyle))
+                        style(bar, ScrollBarBackdrop::page);
                 break;
             }
         return false;

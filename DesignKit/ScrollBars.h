@@ -21,9 +21,9 @@ void useKitScrollBars(QAbstractScrollArea* area, ScrollBarBackdrop backdrop = Sc
 // inner scroll areas) whose bars have no style of their own yet.
 void useKitScrollBarsWithin(QWidget* root);
 
-// Marks `surface` (a page, a sheet) as drawn with the kit: every scroll bar that shows up inside it
-// later, with no style of its own (a list filled in once data arrives, a combo box's list), gets
-// the kit's look when it is first shown.
+// Marks `surface` (a page, a sheet) as drawn with the kit: the bars of every scroll area inside it,
+// now or shown there later (a list filled in once data arrives, a combo box's list), get the
+// kit's look unless they have a style of their own.
 void holdKitScrollBarsWithin(QWidget* surface);
 
 // A page's scroll area that spans the section, its bar at the window's edge: no frame, the page
