@@ -199,25 +199,70 @@ void Appearance::apply() {
         QApplication::setPalette(wanted);
 }
 
+namespace {
+Appearance::DesktopReader& desktopReader() {
+    static Appearance::DesktopReader reader;
+    return reader;
+}
+} // namespace
+
+void Appearance::setDesktopReaderForTesting(DesktopReader reader) {
+    desktopReader() = std::move(reader);
+}
+
 void Appearance::install() {
     if (m_installed)
         return;
     // The platform's own palette speaks for the desktop only before ours replaces it.
     const bool platformDark = DesignKit::isDark(QGuiApplication::palette());
-    std::optional<bool> desktop;
-#ifdef Q_OS_LINUX
-    desktop = detail::readPortalColorScheme(QDBusConnection::sessionBus(), std::chrono::milliseconds(300));
-    detail::watchPortalColorScheme(QDBusConnection::sessionBus(), this,
-                                   [](std::optional<bool> dark) { instance().setDesktopValue(dark); });
-#endif
-    if (!desktop)
-        desktop = DesktopColorScheme::fromEnvironmentAndFiles();
+    std::optional<bool> desktop = DesktopColorScheme::fromEnvironmentAndFiles();
     if (!desktop && platformDark)
         desktop = true;
     m_installed = true;
     m_desktop = desktop;
     m_effective = compute();
     apply();
+
+    DesktopReader reader = desktopReader();
+#ifdef Q_OS_LINUX
+    if (!reader)
+        reader = [] {
+            return detail::readPortalColorScheme(QDBusConnection::sessionBus(), std::chrono::milliseconds(300));
+        };
+#endif
+    if (!reader)
+        return;
+    Appearance* target = this; // the one instance, there until the end
+    m_desktopAnswer = std::async(std::launch::async, [reader, target] {
+                          const std::optional<bool> dark = reader();
+                          // Also taken here when nobody waits for it (settle() was not called or
+                          // gave up): taking it twice changes nothing.
+                          QMetaObject::invokeMethod(
+                              target, [target, dark] { target->takeDesktopAnswer(dark); }, Qt::QueuedConnection);
+                          return dark;
+                      }).share();
+}
+
+void Appearance::settle(std::chrono::milliseconds bound) {
+    if (!m_desktopAnswer.valid())
+        return;
+    if (m_desktopAnswer.wait_for(bound) == std::future_status::ready)
+        takeDesktopAnswer(m_desktopAnswer.get());
+}
+
+void Appearance::takeDesktopAnswer(std::optional<bool> dark) {
+    if (!m_desktopAnswer.valid())
+        return;
+    m_desktopAnswer = {};
+#ifdef Q_OS_LINUX
+    // The bus is reached by now (or known to be absent), so watching it costs nothing more.
+    if (!desktopReader())
+        detail::watchPortalColorScheme(QDBusConnection::sessionBus(), this,
+                                       [](std::optional<bool> now) { instance().setDesktopValue(now); });
+#endif
+    // No answer from the portal leaves what the files and the environment said.
+    if (dark)
+        setDesktopValue(dark);
 }
 
 } // namespace DesignKit

@@ -10,6 +10,9 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
+#include <functional>
+#include <future>
 #include <optional>
 
 namespace DesignKit {
@@ -31,9 +34,19 @@ public:
     void setDesktopValue(std::optional<bool> dark);
 
     // Reads the desktop's preference (without waiting on anything slow), installs the palette on
-    // the application and keeps it in step from then on. Safe to call more than once.
+    // the application and keeps it in step from then on. Safe to call more than once. The settings
+    // portal is asked on a worker thread meanwhile (reaching the session bus can take a good part
+    // of the start-up); its answer, when it brings one, wins over the files and the environment.
     void install();
     bool isInstalled() const { return m_installed; }
+    // Waits at most `bound` for the portal's answer and applies it: called just before the first
+    // window is shown, so that the first frame already has the desktop's palette. An answer that
+    // comes later is applied when it comes.
+    void settle(std::chrono::milliseconds bound);
+
+    // How the portal is asked (tests put a stand-in here before install()); runs on a worker.
+    using DesktopReader = std::function<std::optional<bool>()>;
+    static void setDesktopReaderForTesting(DesktopReader reader);
 
     // Tests pin the effective value without touching the settings; nullopt releases it.
     void setOverrideForTesting(std::optional<bool> dark);
@@ -46,12 +59,15 @@ private:
     bool compute() const;
     void update();
     void apply();
+    void takeDesktopAnswer(std::optional<bool> dark);
 
     Preference m_preference = Preference::system;
     std::optional<bool> m_desktop;
     std::optional<bool> m_override;
     bool m_effective = false;
     bool m_installed = false;
+    // The worker's answer while it is on its way; empty once taken.
+    std::shared_future<std::optional<bool>> m_desktopAnswer;
 };
 
 // Readers of the desktop's colour-scheme preference: true dark, false light, nullopt when the

@@ -2,6 +2,7 @@
 
 #include "Platform/NotificationCenter.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QIODevice>
 #include <QNetworkAccessManager>
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QStringDecoder>
+#include <QThread>
 #include <QTimer>
 #include <QUuid>
 
@@ -28,6 +30,68 @@ public:
     bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
 };
 
+// Set on a manager once one of its transfers has been cut short (cancelled or timed out).
+constexpr char kCutShort[] = "kvTransferCutShort";
+// Idle managers kept for the next clients on the application's thread.
+constexpr qsizetype kKeptManagers = 4;
+
+bool onApplicationThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+QList<QPointer<QNetworkAccessManager>>& idleManagers() {
+    static QList<QPointer<QNetworkAccessManager>> idle;
+    return idle;
+}
+
+// A manager runs a network thread of its own, and deleting one waits on the caller's thread for
+// that thread to end: with a manager per request the window stalled after requests on a busy
+// machine. So clients on the application's thread borrow a manager and hand it back when done;
+// managers are only made when none is idle and only deleted when more than a few are.
+QNetworkAccessManager* borrowManager() {
+    if (onApplicationThread()) {
+        QList<QPointer<QNetworkAccessManager>>& idle = idleManagers();
+        while (!idle.isEmpty())
+            if (QNetworkAccessManager* kept = idle.takeLast())
+                return kept;
+    }
+    auto* manager = new QNetworkAccessManager(onApplicationThread() ? QCoreApplication::instance() : nullptr);
+    manager->setCookieJar(new NoCookieJar(manager));
+    return manager;
+}
+
+// A manager goes back for another client only when every transfer it made ended by itself: one
+// cut short may leave its connection busy with an answer nobody reads, and the next request must
+// neither wait behind that answer nor be mixed up with it. Such a manager goes instead.
+void returnManager(QNetworkAccessManager* manager) {
+    if (!manager)
+        return;
+    bool reusable = !manager->property(kCutShort).toBool() && onApplicationThread() &&
+                    manager->thread() == QThread::currentThread() && idleManagers().size() < kKeptManagers;
+    if (reusable)
+        for (const QNetworkReply* reply : manager->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly))
+            if (!reply->isFinished())
+                reusable = false;
+    if (reusable) {
+        idleManagers().append(manager);
+        return;
+    }
+    // Never delete the manager from inside a coroutine that is resuming from one of its replies.
+    manager->deleteLater();
+}
+
+void markCutShort(QNetworkReply* reply) {
+    if (QNetworkAccessManager* manager = reply->manager())
+        manager->setProperty(kCutShort, true);
+}
+
+using BorrowedManager = std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager*)>;
+
+BorrowedManager borrowedManager() {
+    return BorrowedManager(borrowManager(), [](QNetworkAccessManager* m) { returnManager(m); });
+}
+
 } // namespace
 
 struct APIClient::Impl {
@@ -35,18 +99,12 @@ struct APIClient::Impl {
     TokenProvider tokenProvider;
     Timeouts timeouts;
     RedirectRewriter redirects;
-    QNetworkAccessManager* manager;
+    QPointer<QNetworkAccessManager> manager;
 
     Impl(QUrl base, TokenProvider provider, Timeouts limits)
         : baseURL(base), tokenProvider(std::move(provider)), timeouts(limits), redirects(base),
-          manager(new QNetworkAccessManager) {
-        manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-        manager->setCookieJar(new NoCookieJar(manager));
-    }
-    ~Impl() {
-        // Never delete the manager from inside a coroutine that is resuming from one of its replies.
-        manager->deleteLater();
-    }
+          manager(borrowManager()) {}
+    ~Impl() { returnManager(manager); }
 };
 
 namespace {
@@ -94,8 +152,10 @@ void abortLater(const QPointer<QNetworkReply>& reply) {
         QMetaObject::invokeMethod(
             r,
             [reply] {
-                if (reply && !reply->isFinished())
+                if (reply && !reply->isFinished()) {
+                    markCutShort(reply);
                     reply->abort();
+                }
             },
             Qt::QueuedConnection);
 }
@@ -108,6 +168,8 @@ QCoro::Task<Outcome> transfer(QNetworkAccessManager* manager, QNetworkRequest re
     kv::throwIfCancelled(st);
     if (deadline && deadline->hasExpired())
         co_return Outcome::timedOut();
+    if (!manager) // the application is going away
+        throw kv::Cancelled();
     QNetworkReply* raw = body ? manager->sendCustomRequest(request, method, *body)
                               : manager->sendCustomRequest(request, method);
     QPointer<QNetworkReply> reply(raw);
@@ -195,6 +257,8 @@ QCoro::Task<QByteArray> sendImpl(std::shared_ptr<APIClient::Impl> d, QString pat
     QNetworkRequest request(*url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     request.setRawHeader("Accept", "application/json");
+    // Redirects are followed below, re-pointed at the backend host.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
     std::optional<QString> token;
     if (d->tokenProvider) {
@@ -272,8 +336,7 @@ QCoro::Task<QByteArray> sendImpl(std::shared_ptr<APIClient::Impl> d, QString pat
 QCoro::Task<> uploadImpl(QUrl url, QByteArray data, QString contentType, std::chrono::milliseconds inactivity,
                          std::stop_token st) {
     // The shared default session: default redirect handling, no token, and no total limit.
-    auto manager = std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager*)>(
-        new QNetworkAccessManager, [](QNetworkAccessManager* m) { m->deleteLater(); });
+    const BorrowedManager manager = borrowedManager();
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     const Outcome out = co_await transfer(manager.get(), request, "PUT", data, inactivity, std::nullopt, st);
@@ -291,8 +354,7 @@ QCoro::Task<> uploadStreamImpl(QUrl url, QPointer<QIODevice> data, qint64 size, 
     kv::throwIfCancelled(st);
     if (!data || !data->isReadable() || size < 0)
         throw APIError::transport(QStringLiteral("The file to upload is not readable."));
-    auto manager = std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager*)>(
-        new QNetworkAccessManager, [](QNetworkAccessManager* m) { m->deleteLater(); });
+    const BorrowedManager manager = borrowedManager();
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     request.setHeader(QNetworkRequest::ContentLengthHeader, size);
@@ -303,7 +365,14 @@ QCoro::Task<> uploadStreamImpl(QUrl url, QPointer<QIODevice> data, qint64 size, 
         std::stop_callback onStop(st, [reply] {
             if (auto* r = reply.data())
                 QMetaObject::invokeMethod(
-                    r, [reply] { if (reply && !reply->isFinished()) reply->abort(); }, Qt::QueuedConnection);
+                    r,
+                    [reply] {
+                        if (reply && !reply->isFinished()) {
+                            markCutShort(reply);
+                            reply->abort();
+                        }
+                    },
+                    Qt::QueuedConnection);
         });
         if (!raw->isFinished()) co_await kv::nextSignal(raw, &QNetworkReply::finished);
     }

@@ -33,6 +33,8 @@ kv_ccache_setup() {
     # Take the header list from the compiler's own -MD output instead of running the preprocessor
     # a second time on every miss.
     export CCACHE_DEPEND=1
+    # Remember the hash of every header (the precompiled one is 170 MB) between compilations.
+    export CCACHE_INODECACHE=1
     # A fresh clone gives every header a new time stamp; the precompiled header needs the first two.
     export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
     # Room for the sanitizer build and the app build of two revisions.

@@ -696,24 +696,46 @@ QCoro::Task<> DocumentsView::loadLibrary() {
     if (m_isLoading)
         co_return;
     QPointer<DocumentsView> self(this);
+    const QString pageBefore = currentPage();
+    const bool clearsError = m_errorMessage.has_value();
     m_isLoading = true;
     m_errorMessage.reset();
-    render();
+    // A reload under a list on show changes nothing there until its answer is in.
+    if (clearsError || currentPage() != pageBefore)
+        render();
+    const QString pageOnShow = currentPage();
 
     std::optional<NetworkKit::BootstrapResponse> answer;
     std::optional<QString> failure;
+    bool unchanged = false;
+    const std::optional<QString> user = signedInUserId();
     try {
         const QString path = NetworkKit::LibraryPaths::bootstrap();
         const NetworkKit::APIClient client = makeClient();
-        answer = co_await client.get<NetworkKit::BootstrapResponse>(path);
+        QByteArray body = co_await client.send(path, QStringLiteral("GET"), std::nullopt,
+                                               NetworkKit::APIClient::jsonType());
+        if (self && m_shownAnswer && m_shownAnswer->first == user && m_shownAnswer->second == body &&
+            !m_loadFailure) {
+            unchanged = true;
+        } else {
+            answer = NetworkKit::APIClient::decodeAnswer<NetworkKit::BootstrapResponse>(body);
+            if (self)
+                m_shownAnswer.emplace(user, std::move(body));
+        }
     } catch (...) {
         failure = libraryErrorText(std::current_exception());
     }
     if (!self)
         co_return;
 
+    if (unchanged) {
+        m_isLoading = false;
+        if (currentPage() != pageOnShow)
+            render();
+        co_return;
+    }
     if (answer) {
-        if (const std::optional<QString> user = signedInUserId())
+        if (user)
             keptLibraries().insert(*user, *answer);
         m_loadFailure.reset();
         m_documents = answer->documents;
@@ -728,6 +750,7 @@ QCoro::Task<> DocumentsView::loadLibrary() {
                 processing.insert(d.id);
         m_slowDocIds.intersect(processing);
     } else {
+        m_shownAnswer.reset();
         m_loadFailure = failure;
         // The failure is the newer outcome: an older notice ("… is ready.") goes.
         m_infoMessage.reset();
@@ -1206,6 +1229,7 @@ void DocumentsView::removeLocally(const QList<DocumentItem>& doomed) {
     for (const DocumentItem& d : doomed)
         ids.insert(d.id);
     m_documents.removeIf([&](const DocumentItem& d) { return ids.contains(d.id); });
+    m_shownAnswer.reset();
     render();
     deleteOnServer(this, doomed); // not kept: deletions finish even when the screen goes
 }

@@ -321,6 +321,10 @@ private:
     QList<NetworkKit::CourseSummary> m_courses;
     CourseFilter m_courseFilter = CourseFilter::all();
     bool m_isLoading = false;
+    // The library answer the documents above were decoded from, and whose it was: an unchanged
+    // answer (a poll while a file is processed) is neither decoded nor drawn again. Cleared when
+    // the documents change here.
+    std::optional<std::pair<std::optional<QString>, QByteArray>> m_shownAnswer;
     // The last load's failure, until a load succeeds.
     std::optional<QString> m_loadFailure;
     std::optional<QString> m_errorMessage;

@@ -240,6 +240,23 @@ void SettingsView::showEvent(QShowEvent* event) {
 void SettingsView::buildProfileRows() {
     SettingsAccount* account = SettingsAccount::shared();
     const AccountIdentity identity = accountIdentity(account ? account->user() : std::nullopt);
+    // Shown again with the same rows: only their values follow the current user. (Making the rows
+    // anew on every show moved widgets in and out of the window and laid the section out once per
+    // row.)
+    auto* nameRow = m_profile->findChild<QWidget*>(QStringLiteral("row:Name"));
+    auto* emailRow = m_profile->findChild<QWidget*>(QStringLiteral("row:Email"));
+    if (nameRow && bool(emailRow) == identity.email.has_value()) {
+        const auto setValue = [](QWidget* row, const QString& title, const QString& value) {
+            if (auto* label = row->findChild<QLabel*>(QStringLiteral("rowValue")); label && label->text() != value) {
+                label->setText(value);
+                row->setAccessibleName(title + QStringLiteral(": ") + value);
+            }
+        };
+        setValue(nameRow, tr("Name"), identity.displayName);
+        if (emailRow)
+            setValue(emailRow, tr("Email"), *identity.email);
+        return;
+    }
     // The link rows stay; the name and e-mail rows are made anew from the current user.
     QList<FormButtonRow*> links;
     for (QWidget* row : m_profile->rows())

@@ -1,5 +1,7 @@
 #include "App/Shell/KestrovanthelApp.h"
 
+#include "DesignKit/Appearance.h"
+
 #include "App/Core/BackendClient.h"
 #include "App/Core/Log.h"
 #include "App/Core/NotificationsBadge.h"
@@ -16,6 +18,7 @@
 #include "App/Shell/SplashView.h"
 #include "App/Shell/TimezoneSync.h"
 #include "AuthKit/AuthKit.h"
+#include "DesignKit/Appearance.h"
 #include "Platform/AppInfo.h"
 #include "Platform/UserScope.h"
 #include "PushKit/DeviceTokenRegistrar.h"
@@ -130,6 +133,9 @@ QMainWindow* KestrovanthelApp::showMainWindow() {
     auto* splash = new RootSplashContainer(m_content, std::chrono::milliseconds(1300));
     m_window->setCentralWidget(splash);
     new KestrovaMacCommands(m_window);
+    // The desktop's light/dark answer was asked for while the window was built; the first frame
+    // shows its palette.
+    DesignKit::Appearance::instance().settle(std::chrono::milliseconds(250));
     m_window->show();
     // The jobs below (network requests, the notification service) are nothing the first frame
     // shows: they start once it is on screen, so the window appears without waiting for them.

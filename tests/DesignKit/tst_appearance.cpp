@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <future>
+
 using namespace DesignKit;
 
 namespace {
@@ -134,10 +136,26 @@ private slots:
     void installedPaletteFollowsTheDesktopAndTheSetting() {
         Appearance& appearance = Appearance::instance();
         appearance.setPreference(Appearance::Preference::system);
-        qputenv("GTK_THEME", "Adwaita:dark"); // what the desktop asks for at start
+        // The portal is asked on a worker; until it answers, the environment speaks for the desktop.
+        std::promise<void> answer;
+        std::shared_future<void> answered = answer.get_future().share();
+        Appearance::setDesktopReaderForTesting([answered] {
+            answered.wait();
+            return std::optional<bool>(true);
+        });
+        qputenv("GTK_THEME", "Adwaita");
         appearance.install();
         qunsetenv("GTK_THEME");
         QVERIFY(appearance.isInstalled());
+        QCOMPARE(appearance.desktopValue(), Dark(false));
+        QVERIFY(!Appearance::isDark());
+        appearance.settle(std::chrono::milliseconds(0)); // no answer yet: nothing changes
+        QCOMPARE(appearance.desktopValue(), Dark(false));
+        // The answer comes after the wait gave up: it still wins over the environment.
+        answer.set_value();
+        QTRY_COMPARE(appearance.desktopValue(), Dark(true));
+        appearance.settle(std::chrono::milliseconds(0)); // taken once
+        Appearance::setDesktopReaderForTesting({});
         QCOMPARE(appearance.desktopValue(), Dark(true));
         QVERIFY(Appearance::isDark());
         QCOMPARE(QApplication::palette().color(QPalette::Window), appPalette(true).color(QPalette::Window));

@@ -7,6 +7,7 @@
 #include "support/FakeBackend.h"
 
 #include <QElapsedTimer>
+#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -139,9 +140,12 @@ private slots:
         Reply withCookie = Reply::json(kCourse);
         withCookie.headers = {{"Set-Cookie", "session=first-user; Path=/"}};
         backend.on("GET", QStringLiteral("/c"), withCookie);
-        APIClient first(backend.baseUrl(), fixedToken(QStringLiteral("first")));
-        kvtest::runTask([&] { return first.get<Course>(QStringLiteral("/c")); });
-        kvtest::runTask([&] { return first.get<Course>(QStringLiteral("/c")); });
+        {
+            // Gone before the second client: its network manager is lent to the second one.
+            APIClient first(backend.baseUrl(), fixedToken(QStringLiteral("first")));
+            kvtest::runTask([&] { return first.get<Course>(QStringLiteral("/c")); });
+            kvtest::runTask([&] { return first.get<Course>(QStringLiteral("/c")); });
+        }
         APIClient second(backend.baseUrl(), fixedToken(QStringLiteral("second")));
         kvtest::runTask([&] { return second.get<Course>(QStringLiteral("/c")); });
         const auto requests = backend.requests();
@@ -470,6 +474,42 @@ private slots:
         QCOMPARE(backend.requestsTo(QStringLiteral("/busy")).size(), 1);
         // Let the aborted reply and its connection wind down before the server goes away.
         QTest::qWait(50);
+    }
+
+    // Requests one after another reuse the network managers already made (no network thread is
+    // started and ended for each). A manager whose transfer was cut short is not lent again, and
+    // the next request gets its answer.
+    void managersAreLentAgainUnlessATransferWasCutShort() {
+        FakeBackend backend;
+        backend.on("GET", QStringLiteral("/c"), Reply::json(kCourse));
+        backend.on("GET", QStringLiteral("/slow"), Reply{200, kCourse, {}, 3000});
+        const auto managers = [] {
+            return QCoreApplication::instance()->findChildren<QNetworkAccessManager*>(Qt::FindDirectChildrenOnly).size();
+        };
+        {
+            APIClient first(backend.baseUrl(), fixedToken(std::nullopt));
+            kvtest::runTask([&] { return first.get<Course>(QStringLiteral("/c")); });
+        }
+        const qsizetype before = managers();
+        QVERIFY(before >= 1);
+        for (int i = 0; i < 10; ++i) {
+            APIClient client(backend.baseUrl(), fixedToken(std::nullopt));
+            kvtest::runTask([&] { return client.get<Course>(QStringLiteral("/c")); });
+        }
+        QCOMPARE(managers(), before);
+        {
+            APIClient client(backend.baseUrl(), fixedToken(std::nullopt));
+            std::stop_source stop;
+            QTimer::singleShot(100, [&stop] { stop.request_stop(); });
+            QVERIFY_THROWS_EXCEPTION(kv::Cancelled, kvtest::runTask([&] {
+                                         return client.get<Course>(QStringLiteral("/slow"), stop.get_token());
+                                     }));
+        }
+        QTRY_COMPARE(managers(), before - 1);
+        APIClient next(backend.baseUrl(), fixedToken(std::nullopt));
+        const Course c = kvtest::runTask([&] { return next.get<Course>(QStringLiteral("/c")); });
+        QCOMPARE(c.courseId, QStringLiteral("c1"));
+        QTest::qWait(50); // the aborted connection winds down before the server goes
     }
 
     void clientsBuiltInsideCoroutinesAreReleasedSafely() {

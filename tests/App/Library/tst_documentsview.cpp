@@ -190,6 +190,48 @@ private slots:
         QCOMPARE(backend->requestsTo("/api/bootstrap").size(), 3);
     }
 
+    // A reload whose answer is the one on show (a poll while a file is processed) leaves the list
+    // as it is: nothing decoded or drawn again. A different answer, a failure in between or a
+    // document deleted here is drawn as before.
+    void anUnchangedAnswerIsNotDrawnAgain() {
+        const Reply one = library({docJson("d1", "Cells", "processing")});
+        const Reply two = library({docJson("d1", "Cells", "completed")});
+        backend->onSequence("GET", "/api/bootstrap", {one, one, two, Reply::json("{}", 500), two, two});
+        backend->on("DELETE", "/api/documents/d1", Reply::json("{\"detail\":\"boom\"}", 500));
+        DocumentsView view;
+        view.show();
+        QTRY_VERIFY(!view.isLoading());
+        QCOMPARE(view.currentPage(), QStringLiteral("list"));
+        QPointer<QWidget> header = view.findChild<QWidget*>("sectionHeader");
+        QVERIFY(header);
+        QSignalSpy rendered(&view, &DocumentsView::rendered);
+
+        kvtest::runTask([&] { return view.loadLibrary(); }); // the same answer
+        QCOMPARE(backend->requestsTo("/api/bootstrap").size(), 2);
+        QCOMPARE(rendered.size(), 0);
+        QTest::qWait(20); // deferred deletes would run
+        QVERIFY(header); // the row was not built again
+
+        kvtest::runTask([&] { return view.loadLibrary(); }); // the document is ready
+        QVERIFY(rendered.size() >= 1);
+        QCOMPARE(view.documents().at(0).processingState(), DocumentItem::ProcessingState::ready);
+
+        kvtest::runTask([&] { return view.loadLibrary(); }); // fails
+        QVERIFY(view.errorMessage());
+        rendered.clear();
+        kvtest::runTask([&] { return view.loadLibrary(); }); // the answer before the failure
+        QVERIFY(!view.errorMessage());
+        QVERIFY(rendered.size() >= 1);
+
+        view.deleteDocument(view.documents().at(0)); // gone here first
+        QCOMPARE(view.currentPage(), QStringLiteral("empty"));
+        // The server refuses; the reload after it gets the answer that was on show before the
+        // deletion, and the list follows it.
+        QTRY_COMPARE(backend->requestsTo("/api/bootstrap").size(), 6);
+        QTRY_COMPARE(ids(view.documents()), QStringList{"d1"});
+        QCOMPARE(view.currentPage(), QStringLiteral("list"));
+    }
+
     void aVanishedCourseFilterFallsBackToAll() {
         backend->onSequence(
             "GET", "/api/bootstrap",

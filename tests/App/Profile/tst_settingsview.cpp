@@ -240,6 +240,37 @@ private slots:
         QCOMPARE(editor->windowTitle(), QStringLiteral("Interests"));
     }
 
+    // Shown again, the profile keeps its rows and brings their values up to date; a user with or
+    // without an e-mail where the last one differed gets the rows made anew.
+    void profileRowsFollowTheUserWhenShownAgain() {
+        Host h(m_settings.get());
+        auto* profile = h.view->findChild<FormSection*>(QStringLiteral("section:Profile"));
+        QList<QPointer<QWidget>> before;
+        for (QWidget* row : profile->rows())
+            before << row;
+        m_account->current = user(QStringLiteral("Ana"), QStringLiteral("Ruiz"), QStringLiteral("ana@example.org"));
+        h.stack->hide();
+        h.stack->show();
+        const QList<QWidget*> after = profile->rows();
+        QCOMPARE(after.size(), before.size());
+        for (int i = 0; i < after.size(); ++i)
+            QCOMPARE(after.at(i), before.at(i).data());
+        QCOMPARE(h.view->nameValue()->text(), QStringLiteral("Ana Ruiz"));
+        QCOMPARE(h.view->emailValue()->text(), QStringLiteral("ana@example.org"));
+        QCOMPARE(after.at(0)->accessibleName(), QStringLiteral("Name: Ana Ruiz"));
+        QCOMPARE(after.at(1)->accessibleName(), QStringLiteral("Email: ana@example.org"));
+
+        m_account->current = user(QStringLiteral("Ana"), std::nullopt, std::nullopt);
+        h.stack->hide();
+        h.stack->show();
+        QStringList names;
+        for (QWidget* row : profile->rows())
+            names << row->objectName();
+        QCOMPARE(names, (QStringList{"row:Name", "row:Interests", "row:University", "row:Invite friends"}));
+        QCOMPARE(h.view->nameValue()->text(), QStringLiteral("Ana"));
+        QVERIFY(!h.view->emailValue());
+    }
+
     void profileRowsPushTheSchoolPickerAndTheInviteScreen() {
         Host h(m_settings.get());
         QStringList profileRows;
