@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <utility>
+
 using namespace std::chrono_literals;
 
 namespace NetworkKit {
@@ -43,6 +45,23 @@ bool onApplicationThread() {
 QList<QPointer<QNetworkAccessManager>>& idleManagers() {
     static QList<QPointer<QNetworkAccessManager>> idle;
     return idle;
+}
+
+// Idle managers go while the application object is still whole: left to its destruction, their
+// network threads would still be dispatching events after the application is gone.
+void deleteIdleManagers() {
+    const QList<QPointer<QNetworkAccessManager>> idle = std::exchange(idleManagers(), {});
+    for (const QPointer<QNetworkAccessManager>& manager : idle)
+        delete manager.data();
+}
+
+void keepManagerForReuse(QNetworkAccessManager* manager) {
+    static bool cleanupRegistered = false;
+    if (!cleanupRegistered) {
+        qAddPostRoutine(deleteIdleManagers);
+        cleanupRegistered = true;
+    }
+    idleManagers().append(manager);
 }
 
 // A manager runs a network thread of its own, and deleting one waits on the caller's thread for
@@ -74,7 +93,7 @@ void returnManager(QNetworkAccessManager* manager) {
             if (!reply->isFinished())
                 reusable = false;
     if (reusable) {
-        idleManagers().append(manager);
+        keepManagerForReuse(manager);
         return;
     }
     // Never delete the manager from inside a coroutine that is resuming from one of its replies.
