@@ -8,6 +8,8 @@
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
+#include <QScrollArea>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -137,6 +139,54 @@ QStyle* kitScrollBarStyle(ScrollBarBackdrop backdrop) {
 void useKitScrollBars(QAbstractScrollArea* area, ScrollBarBackdrop backdrop) {
     style(area->verticalScrollBar(), backdrop);
     style(area->horizontalScrollBar(), backdrop);
+}
+
+namespace {
+// Checks, once the content's layout has settled, whether it ends near the bottom of the view.
+class NearEndWatch : public QObject {
+public:
+    NearEndWatch(QAbstractScrollArea* area, QObject* context, std::function<void()> more)
+        : QObject(context), m_area(area), m_more(std::move(more)) {}
+
+    void check() {
+        if (!m_area)
+            return;
+        QScrollBar* bar = m_area->verticalScrollBar();
+        if (bar->value() >= bar->maximum() - m_area->viewport()->height())
+            m_more();
+    }
+    void checkSoon() {
+        if (m_queued)
+            return;
+        m_queued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_queued = false;
+            check();
+        });
+    }
+
+protected:
+    // Content shorter than the view moves no bar: a change of its layout is checked too.
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest)
+            checkSoon();
+        return false;
+    }
+
+private:
+    QPointer<QAbstractScrollArea> m_area;
+    std::function<void()> m_more;
+    bool m_queued = false;
+};
+} // namespace
+
+void whenNearEnd(QAbstractScrollArea* area, QObject* context, std::function<void()> more) {
+    auto* watch = new NearEndWatch(area, context, std::move(more));
+    QScrollBar* bar = area->verticalScrollBar();
+    QObject::connect(bar, &QScrollBar::valueChanged, watch, [watch] { watch->check(); });
+    QObject::connect(bar, &QScrollBar::rangeChanged, watch, [watch] { watch->check(); });
+    if (auto* scroll = qobject_cast<QScrollArea*>(area); scroll && scroll->widget())
+        scroll->widget()->installEventFilter(watch);
 }
 
 } // namespace DesignKit

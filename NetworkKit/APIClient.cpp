@@ -2,6 +2,7 @@
 
 #include "Platform/NotificationCenter.h"
 
+#include <QCoroFuture>
 #include <QDeadlineTimer>
 #include <QIODevice>
 #include <QNetworkAccessManager>
@@ -13,6 +14,7 @@
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUuid>
+#include <QtConcurrent>
 
 using namespace std::chrono_literals;
 
@@ -345,6 +347,21 @@ APIClient::Timeouts APIClient::timeouts() const {
 QCoro::Task<QByteArray> APIClient::send(QString path, QString method, std::optional<QByteArray> body,
                                         QString contentType, std::stop_token st) const {
     return sendImpl(d, std::move(path), std::move(method), std::move(body), std::move(contentType), st);
+}
+
+QCoro::Task<> APIClient::onWorker(std::function<void()> job, std::stop_token st) {
+    QFuture<std::exception_ptr> running = QtConcurrent::run([job = std::move(job)]() -> std::exception_ptr {
+        try {
+            job();
+        } catch (...) {
+            return std::current_exception();
+        }
+        return nullptr;
+    });
+    const std::exception_ptr failure = co_await running;
+    kv::throwIfCancelled(st);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QCoro::Task<> APIClient::uploadPresigned(QUrl url, QByteArray data, QString contentType,
