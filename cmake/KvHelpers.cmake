@@ -138,6 +138,21 @@ get_target_property(kv_test_defs Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
 list(FILTER kv_test_defs EXCLUDE REGEX "^QT_TESTCASE_(SOURCE|BUILD)DIR=")
 set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${kv_test_defs}")
 
+# The longest tests, started first: a fresh clone has no timings of its own yet, and ctest would
+# otherwise start them in folder order, leaving one long test running alone at the end.
+set(KV_LONG_TESTS
+    benchmarks_quick tst_htmlview_engine tst_mnemonicparser tst_dailystudy tst_mnemonicgenerationsheet
+    tst_devbackend tst_unreadableanswers tst_rewardsview tst_songgenerationsheet
+    tst_universitypicker tst_notificationsview fuzz_mnemonicguide tst_settingsview
+    tst_notecardimport tst_content_devbackend)
+function(kv_start_long_test_first name)
+    list(FIND KV_LONG_TESTS ${name} rank)
+    if(rank GREATER_EQUAL 0)
+        math(EXPR cost "100 - ${rank}")
+        set_tests_properties(${name} PROPERTIES COST ${cost})
+    endif()
+endfunction()
+
 # kv_add_test(<name> SOURCES ... [LIBS ...])
 # One QtTest executable registered with CTest; GUI tests run offscreen.
 function(kv_add_test name)
@@ -155,6 +170,7 @@ function(kv_add_test name)
     set_tests_properties(${name} PROPERTIES
         TIMEOUT 240
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu;ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0;UBSAN_OPTIONS=print_stacktrace=1;KV_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
+    kv_start_long_test_first(${name})
 endfunction()
 
 # kv_add_tests_in(<folder> LIBS ...): one test per tst_*.cpp in the folder.
