@@ -10,6 +10,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
+#include <QScrollArea>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -141,6 +143,7 @@ void useKitScrollBars(QAbstractScrollArea* area, ScrollBarBackdrop backdrop) {
     style(area->horizontalScrollBar(), backdrop);
 }
 
+<<<<<<< HEAD
 void useKitScrollBarsWithin(QWidget* root) {
     if (!root)
         return;
@@ -195,6 +198,54 @@ void usePageScrollArea(QScrollArea* area, PageWidth width) {
     area->viewport()->setAutoFillBackground(false);
     useKitScrollBars(area);
     centreScrollContent(area, width);
+=======
+namespace {
+// Checks, once the content's layout has settled, whether it ends near the bottom of the view.
+class NearEndWatch : public QObject {
+public:
+    NearEndWatch(QAbstractScrollArea* area, QObject* context, std::function<void()> more)
+        : QObject(context), m_area(area), m_more(std::move(more)) {}
+
+    void check() {
+        if (!m_area)
+            return;
+        QScrollBar* bar = m_area->verticalScrollBar();
+        if (bar->value() >= bar->maximum() - m_area->viewport()->height())
+            m_more();
+    }
+    void checkSoon() {
+        if (m_queued)
+            return;
+        m_queued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_queued = false;
+            check();
+        });
+    }
+
+protected:
+    // Content shorter than the view moves no bar: a change of its layout is checked too.
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest)
+            checkSoon();
+        return false;
+    }
+
+private:
+    QPointer<QAbstractScrollArea> m_area;
+    std::function<void()> m_more;
+    bool m_queued = false;
+};
+} // namespace
+
+void whenNearEnd(QAbstractScrollArea* area, QObject* context, std::function<void()> more) {
+    auto* watch = new NearEndWatch(area, context, std::move(more));
+    QScrollBar* bar = area->verticalScrollBar();
+    QObject::connect(bar, &QScrollBar::valueChanged, watch, [watch] { watch->check(); });
+    QObject::connect(bar, &QScrollBar::rangeChanged, watch, [watch] { watch->check(); });
+    if (auto* scroll = qobject_cast<QScrollArea*>(area); scroll && scroll->widget())
+        scroll->widget()->installEventFilter(watch);
+>>>>>>> i51b
 }
 
 } // namespace DesignKit

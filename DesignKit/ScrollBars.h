@@ -4,7 +4,10 @@
 // scroll area uses them (PageView gives them to the scroll area it holds).
 #include "DesignKit/PageWidth.h"
 
+#include <functional>
+
 class QAbstractScrollArea;
+class QObject;
 class QScrollArea;
 class QScrollBar;
 class QStyle;
@@ -36,6 +39,12 @@ QStyle* kitScrollBarStyle(ScrollBarBackdrop backdrop);
 // Keeps the content of `area` (now and whatever is set later) at most `width` wide, centred at the
 // top, so the area itself can span the window with its bar at the window's edge.
 void centreScrollContent(QScrollArea* area, PageWidth width);
+
+// Calls `more` (while `context` lives) whenever the area's content ends within one viewport height
+// of the bottom: after a scroll, a change of the bar's range, or (for a scroll area whose content
+// widget is already set) a change of the content's layout, so content shorter than the view asks
+// for more too. Lists that build their rows a page at a time add the next page from it.
+void whenNearEnd(QAbstractScrollArea* area, QObject* context, std::function<void()> more);
 
 // The bar's thickness, which it also overlaps the content by.
 inline constexpr int kScrollBarExtent = 10;

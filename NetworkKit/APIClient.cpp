@@ -2,7 +2,11 @@
 
 #include "Platform/NotificationCenter.h"
 
+<<<<<<< HEAD
 #include <QCoreApplication>
+=======
+#include <QCoroFuture>
+>>>>>>> i51b
 #include <QDeadlineTimer>
 #include <QIODevice>
 #include <QNetworkAccessManager>
@@ -15,6 +19,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
+#include <QtConcurrent>
 
 #include <utility>
 
@@ -433,6 +438,21 @@ APIClient::Timeouts APIClient::timeouts() const {
 QCoro::Task<QByteArray> APIClient::send(QString path, QString method, std::optional<QByteArray> body,
                                         QString contentType, std::stop_token st) const {
     return sendImpl(d, std::move(path), std::move(method), std::move(body), std::move(contentType), st);
+}
+
+QCoro::Task<> APIClient::onWorker(std::function<void()> job, std::stop_token st) {
+    QFuture<std::exception_ptr> running = QtConcurrent::run([job = std::move(job)]() -> std::exception_ptr {
+        try {
+            job();
+        } catch (...) {
+            return std::current_exception();
+        }
+        return nullptr;
+    });
+    const std::exception_ptr failure = co_await running;
+    kv::throwIfCancelled(st);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QCoro::Task<> APIClient::uploadPresigned(QUrl url, QByteArray data, QString contentType,

@@ -10,6 +10,10 @@
 //
 // Each call site builds its own client; copies share one network manager. Every operation takes
 // an optional stop token: a stopped request is aborted and the task ends with kv::Cancelled.
+//
+// A large answer (kWorkerDecodeBytes and more) is parsed and decoded on a worker thread, so a list
+// of any length never holds up the calling thread; the caller resumes with the value (or the same
+// decoding error) once the worker is done, or with kv::Cancelled when it was stopped meanwhile.
 #include "NetworkKit/APIError.h"
 #include "NetworkKit/RedirectRewriter.h"
 #include "NetworkKit/WireCodec.h"
@@ -72,7 +76,7 @@ public:
 
     template <typename R>
     QCoro::Task<R> get(QString path, std::stop_token st = {}) const {
-        return decoded<R>(send(std::move(path), QStringLiteral("GET"), std::nullopt, jsonType(), st));
+        return decoded<R>(send(std::move(path), QStringLiteral("GET"), std::nullopt, jsonType(), st), st);
     }
     template <typename R, typename B>
     QCoro::Task<R> post(QString path, B body, std::stop_token st = {}) const {
@@ -89,19 +93,21 @@ public:
     // DELETE (named `del` because `delete` is a C++ keyword).
     template <typename R>
     QCoro::Task<R> del(QString path, std::stop_token st = {}) const {
-        return decoded<R>(send(std::move(path), QStringLiteral("DELETE"), std::nullopt, jsonType(), st));
+        return decoded<R>(send(std::move(path), QStringLiteral("DELETE"), std::nullopt, jsonType(), st), st);
     }
     template <typename R>
     QCoro::Task<R> postMultipart(QString path, QList<MultipartField> fields, MultipartFile file,
                                  std::stop_token st = {}) const {
         const QString boundary = newBoundary();
         return decoded<R>(send(std::move(path), QStringLiteral("POST"), multipartBody(boundary, fields, file),
-                               multipartContentType(boundary), st));
+                               multipartContentType(boundary), st),
+                          st);
     }
     template <typename R>
     QCoro::Task<R> postForm(QString path, FormPairs pairs, std::stop_token st = {}) const {
         return decoded<R>(send(std::move(path), QStringLiteral("POST"), formBody(pairs),
-                               QStringLiteral("application/x-www-form-urlencoded"), st));
+                               QStringLiteral("application/x-www-form-urlencoded"), st),
+                          st);
     }
 
     // PUT of raw bytes to an absolute presigned storage URL: no token, no retry, no notification;
@@ -143,20 +149,41 @@ public:
         }
     }
 
+    // Answers of at least this many bytes are decoded on a worker thread.
+    static constexpr qsizetype kWorkerDecodeBytes = 128 * 1024;
+
+    // Decodes a 2xx body as decodeAnswer does, on a worker thread when the body is large.
+    template <typename R>
+    static QCoro::Task<R> decodeBody(QByteArray body, std::stop_token st = {}) {
+        if (body.size() < kWorkerDecodeBytes)
+            co_return decodeAnswer<R>(body);
+        // The worker owns its copy of the bytes and writes only the shared result; the caller
+        // reads it after the worker has finished.
+        auto result = std::make_shared<std::optional<R>>();
+        std::function<void()> job = [body = std::move(body), result] { result->emplace(decodeAnswer<R>(body)); };
+        co_await onWorker(std::move(job), st);
+        co_return std::move(**result);
+    }
+
     struct Impl;
 
 private:
+    // Runs `job` on a worker thread and resumes on the calling thread when it has ended: with the
+    // job's own exception, or kv::Cancelled when `st` was stopped meanwhile.
+    static QCoro::Task<> onWorker(std::function<void()> job, std::stop_token st);
+
     template <typename R>
-    static QCoro::Task<R> decoded(QCoro::Task<QByteArray> answer) {
-        co_return decodeAnswer<R>(co_await std::move(answer));
+    static QCoro::Task<R> decoded(QCoro::Task<QByteArray> answer, std::stop_token st) {
+        QByteArray body = co_await std::move(answer);
+        co_return co_await decodeBody<R>(std::move(body), st);
     }
     template <typename R, typename B>
     static QCoro::Task<R> withJsonBody(APIClient client, QString path, QString method, B body,
                                        std::stop_token st) {
         // An unencodable body fails here, with the encoder's own error, before anything is sent.
         QByteArray bytes = encodeJson(body);
-        co_return decodeAnswer<R>(co_await client.send(std::move(path), std::move(method), std::move(bytes),
-                                                       jsonType(), st));
+        QByteArray answer = co_await client.send(std::move(path), std::move(method), std::move(bytes), jsonType(), st);
+        co_return co_await decodeBody<R>(std::move(answer), st);
     }
 
     std::shared_ptr<Impl> d;

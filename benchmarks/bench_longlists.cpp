@@ -1,6 +1,7 @@
 // Pair 6: a list answer far longer than the request asked for (5,000 notifications where the
 // screen asks for 50, 5,000 schools where the picker asks for 20, 5,000 cards where the For You
-// feed asks for 20) or a list without a limit (a marketplace catalog of 5,000 rewards), loaded by
+// feed asks for 20) or a list without a limit (a marketplace catalog or a student's owned rewards,
+// 5,000 each), loaded by
 // the real screen offscreen. (The library's 5,000 documents are pair 4.) The figure is the longest stall of the GUI thread from showing the screen until the
 // list is on screen; the budget is 50 ms.
 #include "BenchData.h"
@@ -12,6 +13,7 @@
 #include "App/Planning/ForYouFeedView.h"
 #include "App/Profile/UniversityPickerView.h"
 #include "App/Rewards/MarketplaceListView.h"
+#include "App/Rewards/MyRewardsListView.h"
 #include "App/Rewards/NotificationsView.h"
 #include "App/Rewards/RewardsView.h"
 #include "DesignKit/NavigationStack.h"
@@ -65,6 +67,25 @@ QByteArray catalogJson(qsizetype count) {
                                 {"reward_type", "theme"},
                                 {"credit_cost", 40 + i % 200},
                                 {"status", "active"}});
+    return QJsonDocument(list).toJson(QJsonDocument::Compact);
+}
+
+QByteArray ownedJson(qsizetype count) {
+    QJsonArray list;
+    for (qsizetype i = 0; i < count; ++i)
+        list.append(QJsonObject{{"user_reward_id", QStringLiteral("urw_%1").arg(i)},
+                                {"user_id", "u1"},
+                                {"reward_id", QStringLiteral("rw_%1").arg(i)},
+                                {"reward_name", QStringLiteral("Mnemonic pack %1").arg(i)},
+                                {"reward_type", "mnemonic_from_notes"},
+                                {"usage_count", 1},
+                                {"usage_limit", 3},
+                                {"remaining_uses", 2},
+                                {"fulfillment_status", "active"},
+                                {"fulfillment_data", QJsonObject{{"mnemonic", "<h3>Water follows solute</h3>"
+                                                                              "<p>Picture a crowd and an open door.</p>"},
+                                                                 {"explanation", "Osmosis, in one picture."},
+                                                                 {"type", "acronym"}}}});
     return QJsonDocument(list).toJson(QJsonDocument::Compact);
 }
 
@@ -122,6 +143,17 @@ void measureLoad(benchmark::State& state, const std::function<void(FakeBackend&)
     setClientFactoryForTesting({});
 }
 
+// The rewards screen's requests other than the list under test.
+void answerRewardsBesides(FakeBackend& b, const QString& listPath) {
+    const QByteArray credits(R"({"bronze_credits":0,"silver_credits":0,"gold_credits":0,)"
+                             R"("platinum_credits":0,"total_points":260,"lifetime_earned":0,"lifetime_spent":0})");
+    b.on("GET", QStringLiteral("/api/gamification/credits/u1"), Reply::json(credits));
+    if (listPath != u"/api/gamification/rewards/catalog")
+        b.on("GET", QStringLiteral("/api/gamification/rewards/catalog"), Reply::json(QByteArray("[]")));
+    if (listPath != u"/api/gamification/rewards/u1/purchased")
+        b.on("GET", QStringLiteral("/api/gamification/rewards/u1/purchased"), Reply::json(QByteArray("[]")));
+}
+
 void notificationsLongList(benchmark::State& state) {
     const QByteArray answer = notificationsJson(kvbench::scaled(5000));
     measureLoad(
@@ -156,11 +188,8 @@ void marketplaceLongList(benchmark::State& state) {
     measureLoad(
         state,
         [&](FakeBackend& b) {
+            answerRewardsBesides(b, QStringLiteral("/api/gamification/rewards/catalog"));
             b.on("GET", QStringLiteral("/api/gamification/rewards/catalog"), Reply::json(answer));
-            b.on("GET", QStringLiteral("/api/gamification/credits/u1"),
-                 Reply::json(QByteArray(R"({"bronze_credits":0,"silver_credits":0,"gold_credits":0,)"
-                                        R"("platinum_credits":0,"total_points":260,"lifetime_earned":0,)"
-                                        R"("lifetime_spent":0})")));
         },
         [] {
             auto* view = new RewardsView;
@@ -170,6 +199,23 @@ void marketplaceLongList(benchmark::State& state) {
         [](QWidget* w) {
             auto* view = static_cast<RewardsView*>(w);
             return !view->isLoading() && view->marketplace() && !view->marketplace()->cards().isEmpty();
+        });
+    RewardsView::setUserIdSourceForTesting({});
+}
+
+void myRewardsLongList(benchmark::State& state) {
+    const QByteArray answer = ownedJson(kvbench::scaled(5000));
+    RewardsView::setUserIdSourceForTesting([]() -> std::optional<QString> { return QStringLiteral("u1"); });
+    measureLoad(
+        state,
+        [&](FakeBackend& b) {
+            answerRewardsBesides(b, QStringLiteral("/api/gamification/rewards/u1/purchased"));
+            b.on("GET", QStringLiteral("/api/gamification/rewards/u1/purchased"), Reply::json(answer));
+        },
+        [] { return new RewardsView; },
+        [](QWidget* w) {
+            auto* view = static_cast<RewardsView*>(w);
+            return !view->isLoading() && view->myRewards() && !view->myRewards()->cards().isEmpty();
         });
     RewardsView::setUserIdSourceForTesting({});
 }
@@ -194,6 +240,9 @@ const kvbench::Registration registration([] {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
     benchmark::RegisterBenchmark("6_marketplace_long_list/ours", marketplaceLongList)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("6_my_rewards_long_list/ours", myRewardsLongList)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
     benchmark::RegisterBenchmark("6_for_you_long_list/ours", forYouLongList)

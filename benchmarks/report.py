@@ -102,6 +102,14 @@ def main(argv):
         o, bl = ours.get("longest_stall_ms", 0), base.get("longest_stall_ms", 0)
         extra.append(("7 saving a 480×16,384 picture: GUI stall, worker vs in place",
                       f"{o:.1f} ms vs {bl:.1f} ms", f"{o / bl:.2f}×" if bl else "", "≤ 50 ms", verdict(o <= 50)))
+    for key, label in (("6_notifications_long_list", "notifications"), ("6_school_picker_long_list", "school picker"),
+                       ("6_marketplace_long_list", "marketplace"), ("6_my_rewards_long_list", "my rewards"),
+                       ("6_for_you_long_list", "for you")):
+        b = find(medians, key + "/ours")
+        if b:
+            stall = b.get("longest_stall_ms", 0)
+            extra.append((f"6 5,000-item list: {label} (GUI stall, on CPU)",
+                          f"{stall:.1f} ms ({b.get('longest_busy_ms', 0):.1f} ms)", "", "≤ 50 ms", verdict(stall <= 50)))
     for name, figures, ratio, target, ok in extra:
         goal = f"target {target:<14} {ok}" if target else ""
         print(f"{name:<{width}}  {figures:<34} {ratio:>7}  {goal}".rstrip())

@@ -214,6 +214,8 @@ DailyStudyView::DailyStudyView(QWidget* parent, QSettings* defaults) : QWidget(p
     m_card = new FocusTimerCard(cardSlot, defaults);
     cardLayout->addWidget(m_card);
     m_column->addWidget(DesignKit::atPageWidth(cardSlot, DesignKit::PageWidth::standard));
+    m_reloadFailure = new ReloadFailureRow(kPadding, [this] { retry(); }, column);
+    m_column->addWidget(m_reloadFailure);
     m_page->addWidget(column);
 
     render();
@@ -480,6 +482,7 @@ void DailyStudyView::render() {
         m_shownContent = kind;
         m_shownError = errorText;
     }
+    m_reloadFailure->setFailure(kind == Content::session ? m_errorMessage : std::nullopt);
     if (kind == Content::session)
         updateSession();
     m_listen->setVisible(currentCard() != nullptr);

@@ -11,7 +11,7 @@
 // moves on; on the last card it loads a fresh set instead, once the backend has taken that card's
 // event (or failed to, or after a few seconds at most), so the card just finished never opens the
 // next set. While cards are shown, a load in flight
-// or a failed load leaves them on screen. Coming into view starts two loads, cards (only when none
+// or a failed load leaves them on screen; a failed one says so above them, with Retry. Coming into view starts two loads, cards (only when none
 // are held) and the summary; going out of view (the focus timer pushed over it) cancels both, and
 // a load cut short counts as failed. Refresh (the bar's button, F5) reloads both.
 //
@@ -40,6 +40,7 @@ class QSettings;
 class QToolButton;
 class QVariantAnimation;
 class QVBoxLayout;
+class ReloadFailureRow;
 namespace DesignKit {
 class PageColumnLayout;
 class RefreshControl;
@@ -116,6 +117,8 @@ public:
     QWidget* cardFace() const { return m_face; }
     // The content below the focus timer card.
     QWidget* contentWidget() const { return m_contentWidget; }
+    // The row above the kept cards that says a reload failed.
+    ReloadFailureRow* reloadFailureRow() const { return m_reloadFailure; }
     bool isAnimatingCard() const;
 
 Q_SIGNALS:
@@ -167,6 +170,7 @@ private:
     QToolButton* m_listen = nullptr;
 
     QWidget* m_contentWidget = nullptr;
+    ReloadFailureRow* m_reloadFailure = nullptr;
     std::optional<Content> m_shownContent;
     QString m_shownError;
     // Session parts.

@@ -2,6 +2,7 @@
 
 #include "DesignKit/Color.h"
 #include "DesignKit/InlineErrorView.h"
+#include "DesignKit/PageColumnLayout.h"
 #include "DesignKit/PlainLabel.h"
 #include "DesignKit/Skeleton.h"
 
@@ -62,4 +63,41 @@ void replaceFeedPage(QBoxLayout* column, QWidget* current, QWidget* next) {
         current->deleteLater();
     }
     column->addWidget(next, 1);
+}
+
+ReloadFailureRow::ReloadFailureRow(int padding, std::function<void()> retry, QWidget* parent)
+    : QWidget(parent), m_retry(std::move(retry)) {
+    setObjectName(QStringLiteral("reloadFailureRow"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    m_inner = new QWidget;
+    auto* l = new QVBoxLayout(m_inner);
+    l->setContentsMargins(padding, 12, padding, 0);
+    (new DesignKit::PageColumnLayout(DesignKit::PageWidth::standard, this))->addWidget(m_inner);
+    setVisible(false);
+}
+
+DesignKit::InlineErrorView* ReloadFailureRow::notice() const {
+    return m_notice;
+}
+
+QString ReloadFailureRow::text(const QString& failure) {
+    return QCoreApplication::translate("ReloadFailureRow", "Couldn't load new cards: ") + failure;
+}
+
+void ReloadFailureRow::setFailure(const std::optional<QString>& failure) {
+    if (failure == m_shown)
+        return;
+    m_shown = failure;
+    if (m_notice) {
+        // Deleted later: its Retry may be the button whose click is being handled.
+        m_notice->hide();
+        m_notice->deleteLater();
+        m_notice = nullptr;
+    }
+    if (failure) {
+        m_notice = new DesignKit::InlineErrorView(text(*failure), m_retry, m_inner);
+        m_notice->setObjectName(QStringLiteral("reloadFailure"));
+        m_inner->layout()->addWidget(m_notice);
+    }
+    setVisible(failure.has_value());
 }

@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -54,6 +55,8 @@ ForYouFeedView::ForYouFeedView(QWidget* parent) : QWidget(parent) {
     m_column = new QVBoxLayout(column);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
+    m_reloadFailure = new ReloadFailureRow(kPadding, [this] { m_refresh->trigger(); }, column);
+    m_column->addWidget(m_reloadFailure);
     m_page->addWidget(column);
 
     render();
@@ -246,6 +249,7 @@ void ForYouFeedView::render() {
         m_shownError = errorText;
         m_shownGeneration = m_loadGeneration;
     }
+    m_reloadFailure->setFailure(kind == Content::list ? m_errorMessage : std::nullopt);
     Q_EMIT rendered();
 }
 
@@ -279,9 +283,25 @@ void ForYouFeedView::syncCards() {
     if (!m_cardColumn)
         return;
     QWidget* holder = m_cardColumn->parentWidget();
+    // The cards that are built and still fit stay; at most kCardsPerTurn new ones are built now and
+    // the rest in the next turns of the event loop.
     QStringList keys;
-    for (const ForYouFeedItem& item : std::as_const(m_items))
+    int builds = 0;
+    for (const ForYouFeedItem& item : std::as_const(m_items)) {
+        const auto* built = static_cast<ForYouCardView*>(m_keyedCards.row(item.cardId));
+        const bool fits = built && built->card() == item;
+        if (!fits && builds == kCardsPerTurn)
+            break;
+        builds += fits ? 0 : 1;
         keys << item.cardId;
+    }
+    if (keys.size() < m_items.size() && !m_moreCardsQueued) {
+        m_moreCardsQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_moreCardsQueued = false;
+            syncCards();
+        });
+    }
     const auto make = [this, holder](int i) -> QWidget* {
         const ForYouFeedItem& item = m_items.at(i);
         const QPointer<ForYouFeedView> self(this);

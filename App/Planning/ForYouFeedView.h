@@ -8,7 +8,7 @@
 //
 // What shows: placeholders while the first cards load, an inline error with Retry when a load
 // failed with no card, an empty state, or the cards. While cards are shown a reload keeps them on
-// screen and a failed one says nothing. Coming into view loads only when there is no card; the bar's
+// screen; a failed one says so above them, with Retry, until the next load. Coming into view loads only when there is no card; the bar's
 // Refresh (F5) and the menu's Refresh (Ctrl+R) reload. A like or reading change updates its card in
 // place; a reload builds the cards anew.
 #include "App/Planning/ForYouCardView.h"
@@ -27,6 +27,7 @@
 class QScrollArea;
 class QVBoxLayout;
 class ReadAloudController;
+class ReloadFailureRow;
 namespace DesignKit {
 class PageColumnLayout;
 class RefreshControl;
@@ -38,6 +39,9 @@ public:
     using ForYouFeedItem = NetworkKit::ForYouFeedItem;
 
     static constexpr int kFeedLimit = 20;
+    // Cards are built at most this many in one turn of the event loop; the rest follow in the
+    // next turns, so a feed never holds the window up while it is built.
+    static constexpr int kCardsPerTurn = 4;
     static constexpr auto kEmptyTitle = "Your feed is warming up";
     static constexpr auto kEmptyMessage =
         "Upload study material or add a course, then pull to refresh to see personalized cards.";
@@ -70,6 +74,9 @@ public:
     DesignKit::RefreshControl* refreshControl() const { return m_refresh; }
     QWidget* contentWidget() const { return m_contentWidget; }
     QScrollArea* scrollArea() const { return m_scroll; }
+    // The row above the kept cards that says a reload failed.
+    ReloadFailureRow* reloadFailureRow() const { return m_reloadFailure; }
+    // The cards built so far, in feed order.
     QList<ForYouCardView*> cards() const { return m_cards; }
     ForYouCardView* cardView(const QString& cardId) const;
 
@@ -109,11 +116,13 @@ private:
     QVBoxLayout* m_column = nullptr;
     DesignKit::PageColumnLayout* m_page = nullptr; // full width while the list (a scroll area) shows
     QWidget* m_contentWidget = nullptr;
+    ReloadFailureRow* m_reloadFailure = nullptr;
     std::optional<Content> m_shownContent;
     QString m_shownError;
     quint64 m_shownGeneration = 0;
     QScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_cardColumn = nullptr;
     DesignKit::KeyedRows m_keyedCards;
+    bool m_moreCardsQueued = false;
     QList<ForYouCardView*> m_cards;
 };

@@ -1,5 +1,6 @@
 #include "App/Planning/MnemonicGuideBlock.h"
 
+#include "App/Mnemonics/GuideTextLines.h"
 #include "App/Mnemonics/MnemonicGuideView.h"
 
 #include "DesignKit/Color.h"
@@ -70,41 +71,11 @@ QList<GuideTextBlock> mnemonicGuideTextBlocks(const QString& rawHTML, const Mnem
     if (!blocks.isEmpty())
         return blocks;
 
-    // No cards: the guide's own text, a line per heading or paragraph. Tags go whole (a quoted ">"
-    // included), and scripts, styles and comments with their bodies. A private-use mark put in
-    // front of each heading's opening tag survives only where that tag was real markup: inside a
-    // comment, a script or another tag's attribute it goes with what holds it.
-    constexpr QChar kHeadingMark(0xE000);
-    static const QRegularExpression headingTag(QStringLiteral(R"(<h[1-6](?=[\s>/]))"),
-                                               QRegularExpression::CaseInsensitiveOption);
-    QString source = rawHTML;
-    source.remove(kHeadingMark);
-    QString marked;
-    marked.reserve(source.size() + 8);
-    qsizetype from = 0;
-    for (auto it = headingTag.globalMatch(source); it.hasNext();) {
-        const qsizetype at = it.next().capturedStart();
-        marked.append(QStringView(source).mid(from, at - from)).append(kHeadingMark);
-        from = at;
-    }
-    marked.append(QStringView(source).mid(from));
-    const QStringList lines = withoutMarkup(marked, true).split(u'\n');
-    const auto add = [&blocks](QStringView piece, bool heading) {
-        const QString text = plainText(stripEmoji(piece));
+    // No cards: the guide's own text, a line per heading or paragraph.
+    for (const GuideTextLine& line : guideTextLines(rawHTML)) {
+        const QString text = plainText(stripEmoji(line.text));
         if (!text.isEmpty())
-            blocks.append({text, heading});
-    };
-    for (const QString& line : lines) {
-        // Text before a heading on the same line (no block end between them) stays a paragraph.
-        const qsizetype mark = line.indexOf(kHeadingMark);
-        if (mark < 0) {
-            add(line, false);
-            continue;
-        }
-        add(QStringView(line).left(mark), false);
-        QString heading = line.mid(mark);
-        heading.remove(kHeadingMark);
-        add(heading, true);
+            blocks.append({text, line.heading});
     }
     return blocks;
 }

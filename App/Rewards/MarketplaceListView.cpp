@@ -2,6 +2,8 @@
 
 #include "App/Rewards/CatalogCard.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/PageColumnLayout.h"
+#include "DesignKit/ScrollBars.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
 
@@ -104,7 +106,8 @@ MarketplaceListView::MarketplaceListView(QList<RewardCatalogItem> catalog, qint6
     chipScroll->setWidget(chips);
     chipScroll->setFixedHeight(chips->sizeHint().height());
     seeThrough(chipScroll);
-    layout->addWidget(chipScroll);
+    // The chips keep the page column; the cards' scroll area below spans the section.
+    layout->addWidget(DesignKit::atPageWidth(chipScroll, DesignKit::PageWidth::standard));
 
     auto* contentHost = new QWidget;
     m_content = new QStackedLayout(contentHost);
@@ -142,15 +145,9 @@ MarketplaceListView::MarketplaceListView(QList<RewardCatalogItem> catalog, qint6
     m_listPage->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_listPage->setWidget(cards);
     seeThrough(m_listPage);
-    QScrollBar* bar = m_listPage->verticalScrollBar();
-    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
-        if (value >= bar->maximum() - m_listPage->viewport()->height())
-            appendCards();
-    });
-    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
-        if (maximum <= bar->value() + m_listPage->viewport()->height())
-            appendCards();
-    });
+    DesignKit::useKitScrollBars(m_listPage);
+    DesignKit::centreScrollContent(m_listPage, DesignKit::PageWidth::standard);
+    DesignKit::whenNearEnd(m_listPage, this, [this] { appendCards(); });
 
     m_content->addWidget(m_emptyPage);
     m_content->addWidget(m_listPage);

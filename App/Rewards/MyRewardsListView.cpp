@@ -3,10 +3,13 @@
 #include "App/Rewards/RewardCard.h"
 #include "DesignKit/EmptyStateView.h"
 #include "DesignKit/NavigationStack.h"
+#include "DesignKit/PageWidth.h"
+#include "DesignKit/ScrollBars.h"
 #include "DesignKit/Tokens.h"
 
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using NetworkKit::UserRewardItem;
@@ -52,6 +55,9 @@ MyRewardsListView::MyRewardsListView(QList<UserRewardItem> rewards, QList<Networ
     m_listPage->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_listPage->setWidget(cards);
     seeThrough(m_listPage);
+    DesignKit::useKitScrollBars(m_listPage);
+    DesignKit::centreScrollContent(m_listPage, DesignKit::PageWidth::standard);
+    DesignKit::whenNearEnd(m_listPage, this, [this] { appendCards(); });
 
     m_content->addWidget(m_emptyPage);
     m_content->addWidget(m_listPage);
@@ -70,12 +76,24 @@ bool MyRewardsListView::showsEmptyState() const {
     return m_content->currentWidget() == m_emptyPage;
 }
 
+void MyRewardsListView::appendCards() {
+    if (m_cards.size() >= m_rewards.size())
+        return;
+    m_cardLimit = int(m_cards.size()) + cardPageSize;
+    render();
+}
+
 void MyRewardsListView::render() {
     // A reward shown before keeps its card (the card takes the new value); the order is the one
-    // given, and cards of rewards that are gone go too.
+    // given, and cards of rewards that are gone go too. As many cards as were built (at least a
+    // page) are built again.
+    m_cardLimit = std::max<int>(m_cardLimit, int(m_cards.size()));
+    const qsizetype wanted = std::min<qsizetype>(m_rewards.size(), m_cardLimit);
     QList<RewardCard*> kept;
     QList<RewardCard*> old = m_cards;
-    for (const UserRewardItem& reward : std::as_const(m_rewards)) {
+    int builds = 0;
+    for (qsizetype r = 0; r < wanted; ++r) {
+        const UserRewardItem& reward = m_rewards.at(r);
         RewardCard* card = nullptr;
         for (qsizetype i = 0; i < old.size(); ++i) {
             if (old.at(i)->reward().userRewardId == reward.userRewardId) {
@@ -86,6 +104,9 @@ void MyRewardsListView::render() {
         if (card) {
             card->setReward(reward);
         } else {
+            if (builds == cardsPerTurn)
+                break; // the rest in the next turn
+            ++builds;
             const QString id = reward.userRewardId;
             card = new RewardCard(
                 reward, [this] { openMnemonicGeneration(); }, [this, id] { openSongGeneration(id); },
@@ -98,13 +119,22 @@ void MyRewardsListView::render() {
         gone->hide();
         gone->deleteLater();
     }
-    for (RewardCard* card : std::as_const(kept))
-        m_column->removeWidget(card);
+    // Cards move only where the order changed.
     for (qsizetype i = 0; i < kept.size(); ++i) {
+        if (m_column->indexOf(kept.at(i)) == int(i))
+            continue;
+        m_column->removeWidget(kept.at(i));
         m_column->insertWidget(int(i), kept.at(i));
         kept.at(i)->show();
     }
     m_cards = kept;
+    if (kept.size() < wanted && !m_moreQueued) {
+        m_moreQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_moreQueued = false;
+            render();
+        });
+    }
     m_content->setCurrentWidget(m_rewards.isEmpty() ? m_emptyPage : static_cast<QWidget*>(m_listPage));
 }
 

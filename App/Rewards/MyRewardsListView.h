@@ -4,7 +4,7 @@
 // screen's navigation stack: mnemonic generation (with the documents and courses), the song
 // generation screen for that reward, or the mnemonic in full. Going back clears the request, so
 // asking again pushes again. The list keeps a card (and its open lyrics) for a reward that a
-// reload brings again, and sends nothing to the backend.
+// reload brings again, and sends nothing to the backend. Cards are built a page at a time.
 #include "App/Rewards/RewardFollowUps.h"
 #include "NetworkKit/CourseSummary.h"
 #include "NetworkKit/DocumentRecords.h"
@@ -38,12 +38,19 @@ public:
     const std::optional<QString>& songGenTarget() const { return m_songGenTarget; }
     const std::optional<QString>& mnemonicDetailTarget() const { return m_mnemonicDetailTarget; }
 
+    // The cards built so far, in order: a page of them (`cardPageSize`) at first, the next page as
+    // the list nears its end, so any number of rewards keeps the window responsive.
     QList<RewardCard*> cards() const { return m_cards; }
+    static constexpr int cardPageSize = 6;
+    // New cards are built at most this many in one turn of the event loop; the rest of the page
+    // follows in the next turns.
+    static constexpr int cardsPerTurn = 3;
     DesignKit::EmptyStateView* emptyState() const { return m_empty; }
     bool showsEmptyState() const;
 
 private:
     void render();
+    void appendCards();
     void push(QWidget* screen, std::function<void()> clear);
     void openMnemonicGeneration();
     void openSongGeneration(const QString& userRewardId);
@@ -63,4 +70,6 @@ private:
     QScrollArea* m_listPage = nullptr;
     QVBoxLayout* m_column = nullptr;
     QList<RewardCard*> m_cards;
+    int m_cardLimit = cardPageSize;
+    bool m_moreQueued = false;
 };

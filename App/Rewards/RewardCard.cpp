@@ -1,5 +1,6 @@
 #include "App/Rewards/RewardCard.h"
 
+#include "App/Mnemonics/GuideTextLines.h"
 #include "App/Rewards/Capsule.h"
 #include "App/Rewards/RewardSongPlayer.h"
 #include "App/Text/LyricsText.h"
@@ -467,11 +468,30 @@ QWidget* RewardCard::mnemonicSection() {
     top->addWidget(expand, 0, Qt::AlignTop);
     column->addLayout(top);
 
+    // The guide's first lines; when it opens with a heading, that line is set as one.
     const QString plain = plainText(*mnemonic);
-    auto* text = new ClampedText(plain, 4, preview);
-    text->setObjectName(QStringLiteral("mnemonicText"));
-    text->setFont(textStyle(TextStyle::body));
-    column->addWidget(text);
+    QStringList lines;
+    bool opensWithHeading = false;
+    for (const GuideTextLine& line : guideTextLines(*mnemonic)) {
+        const QString shown = plainText(line.text);
+        if (shown.isEmpty())
+            continue;
+        if (lines.isEmpty())
+            opensWithHeading = line.heading;
+        lines.append(shown);
+    }
+    if (opensWithHeading) {
+        auto* heading = new ClampedText(lines.takeFirst(), 2, preview);
+        heading->setObjectName(QStringLiteral("mnemonicHeading"));
+        heading->setFont(DesignKit::AppFont::headline());
+        column->addWidget(heading);
+    }
+    if (!opensWithHeading || !lines.isEmpty()) {
+        auto* text = new ClampedText(lines.join(u'\n'), opensWithHeading ? 3 : 4, preview);
+        text->setObjectName(QStringLiteral("mnemonicText"));
+        text->setFont(textStyle(TextStyle::body));
+        column->addWidget(text);
+    }
 
     const std::optional<QString> explanation = field(m_reward, &RewardFulfillmentData::explanation);
     if (nonEmpty(explanation)) {

@@ -393,8 +393,17 @@ void RewardSongPlayer::changeEvent(QEvent* event) {
 
 void RewardSongPlayer::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
-        setUpPlayer();
+    if (event->spontaneous() || m_setUpQueued)
+        return;
+    // Made in the next turn of the event loop: making a media player can take tens of
+    // milliseconds (the media framework loads its plugins on first use), and the screen that
+    // shows this one should paint first.
+    m_setUpQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_setUpQueued = false;
+        if (isVisible())
+            setUpPlayer();
+    });
 }
 
 void RewardSongPlayer::hideEvent(QHideEvent* event) {

@@ -14,6 +14,7 @@
 #include "DesignKit/ConfettiBurst.h"
 #include "DesignKit/InlineErrorView.h"
 #include "DesignKit/NavigationStack.h"
+#include "DesignKit/PageColumnLayout.h"
 #include "DesignKit/PageWidth.h"
 #include "DesignKit/PlainLabel.h"
 #include "DesignKit/ReducedMotion.h"
@@ -86,39 +87,49 @@ bool isPossible(const RewardCatalogItem& item) {
 bool isPossible(const UserRewardItem&) {
     return true;
 }
+const char* itemName(const RewardCatalogItem*) {
+    return "catalog";
+}
+const char* itemName(const UserRewardItem*) {
+    return "owned reward";
+}
 
 // A list answer read item by item: an item that cannot be read is left out and logged, the rest
-// stay. An answer that is not a list at all is a failure of the whole load.
-template <typename T> Fetched<QList<T>> eachItem(Fetched<QJsonValue> raw, const char* what) {
-    Fetched<QList<T>> out;
-    if (!raw.value) {
-        out.failure = raw.failure;
-        return out;
-    }
-    if (!raw.value->isArray()) {
-        out.failure = NetworkKit::APIError::decoding(QStringLiteral("The data couldn’t be read: expected an array "
-                                                                    "but found %1.")
-                                                         .arg(NetworkKit::wire::typeName(*raw.value)))
-                          .errorDescription();
-        return out;
-    }
-    const QJsonArray items = raw.value->toArray();
-    QList<T> kept;
-    kept.reserve(items.size());
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        try {
-            T item = NetworkKit::decodeJson<T>(items.at(i));
-            if (!isPossible(item)) {
-                qCWarning(rewardsLoadLog, "%s item %lld left out: an impossible value", what, qlonglong(i));
-                continue;
+// stay. An answer that is not a list at all is a failure of the whole load. (Decoded as a record,
+// so a long answer is read off the GUI thread like any other.)
+template <typename T> struct ItemByItem {
+    QList<T> items;
+
+    static ItemByItem fromJson(const QJsonValue& value) {
+        if (!value.isArray())
+            NetworkKit::wire::fail(QString(), QStringLiteral("expected an array but found %1")
+                                                  .arg(NetworkKit::wire::typeName(value)));
+        const QJsonArray array = value.toArray();
+        const char* what = itemName(static_cast<const T*>(nullptr));
+        ItemByItem out;
+        out.items.reserve(array.size());
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            try {
+                T item = NetworkKit::decodeJson<T>(array.at(i));
+                if (!isPossible(item)) {
+                    qCWarning(rewardsLoadLog, "%s item %lld left out: an impossible value", what, qlonglong(i));
+                    continue;
+                }
+                out.items.append(std::move(item));
+            } catch (const NetworkKit::DecodingError& e) {
+                qCWarning(rewardsLoadLog, "%s item %lld left out: %s", what, qlonglong(i),
+                          qUtf8Printable(e.description()));
             }
-            kept.append(std::move(item));
-        } catch (const NetworkKit::DecodingError& e) {
-            qCWarning(rewardsLoadLog, "%s item %lld left out: %s", what, qlonglong(i),
-                      qUtf8Printable(e.description()));
         }
+        return out;
     }
-    out.value = std::move(kept);
+};
+
+template <typename T> Fetched<QList<T>> itemsOf(Fetched<ItemByItem<T>> fetched) {
+    Fetched<QList<T>> out;
+    out.failure = std::move(fetched.failure);
+    if (fetched.value)
+        out.value = std::move(fetched.value->items);
     return out;
 }
 
@@ -206,10 +217,12 @@ RewardsView::RewardsView(QWidget* parent) : QWidget(parent) {
     m_picker->setCurrentIndex(0);
     connect(m_picker, &DesignKit::SegmentedControl::currentIndexChanged, this,
             [this](int index) { setSegment(index == 1 ? Segment::marketplace : Segment::myRewards); });
-    auto* pickerRow = new QHBoxLayout;
+    auto* pickerHolder = new QWidget(body);
+    pickerHolder->setObjectName(QStringLiteral("segmentRow"));
+    auto* pickerRow = new QHBoxLayout(pickerHolder);
     pickerRow->setContentsMargins(kMargin, 8, kMargin, 8);
     pickerRow->addWidget(m_picker);
-    column->addLayout(pickerRow);
+    column->addWidget(DesignKit::atPageWidth(pickerHolder, DesignKit::PageWidth::standard));
 
     auto* contentHost = new QWidget(body);
     m_content = new QStackedLayout(contentHost);
@@ -225,26 +238,31 @@ RewardsView::RewardsView(QWidget* parent) : QWidget(parent) {
 
     m_errorPage = new QWidget;
     m_errorPage->setObjectName(QStringLiteral("rewardsError"));
-    auto* error = new QVBoxLayout(m_errorPage);
+    auto* errorColumn = new QWidget;
+    errorColumn->setObjectName(QStringLiteral("rewardsErrorColumn"));
+    auto* errorPageLayout = new QVBoxLayout(m_errorPage);
+    errorPageLayout->setContentsMargins(0, 0, 0, 0);
+    errorPageLayout->addWidget(DesignKit::atPageWidth(errorColumn, DesignKit::PageWidth::standard));
+    auto* error = new QVBoxLayout(errorColumn);
     error->setSpacing(12);
     error->addStretch(1);
-    m_errorIcon = new QLabel(m_errorPage);
+    m_errorIcon = new QLabel(errorColumn);
     m_errorIcon->setFixedSize(36, 36);
     DesignKit::Accessibility::hide(m_errorIcon);
     error->addWidget(m_errorIcon, 0, Qt::AlignCenter);
-    m_errorText = plainLabel(QString(), DesignKit::AppFont::footnote(), m_errorPage);
+    m_errorText = plainLabel(QString(), DesignKit::AppFont::footnote(), errorColumn);
     m_errorText->setObjectName(QStringLiteral("errorMessage"));
     m_errorText->setAlignment(Qt::AlignCenter);
     m_errorText->setWordWrap(true);
     m_errorText->setContentsMargins(kMargin, 0, kMargin, 0);
     error->addWidget(m_errorText);
-    m_errorDetail = plainLabel(QString(), DesignKit::AppFont::footnote(), m_errorPage);
+    m_errorDetail = plainLabel(QString(), DesignKit::AppFont::footnote(), errorColumn);
     m_errorDetail->setObjectName(QStringLiteral("errorDetail"));
     m_errorDetail->setAlignment(Qt::AlignCenter);
     m_errorDetail->setWordWrap(true);
     m_errorDetail->setContentsMargins(kMargin, 0, kMargin, 0);
     error->addWidget(m_errorDetail);
-    m_tryAgain = DesignKit::makePrimaryButton(tr("Try again"), false, m_errorPage);
+    m_tryAgain = DesignKit::makePrimaryButton(tr("Try again"), false, errorColumn);
     m_tryAgain->setObjectName(QStringLiteral("tryAgain"));
     m_tryAgain->setAutoDefault(false);
     connect(m_tryAgain, &QPushButton::clicked, this, [this] { load(true); });
@@ -259,7 +277,11 @@ RewardsView::RewardsView(QWidget* parent) : QWidget(parent) {
     m_content->addWidget(m_errorPage);
     m_content->addWidget(m_listPage);
     column->addWidget(contentHost, 1);
-    outer->addWidget(DesignKit::pageLayout(body, DesignKit::PageWidth::standard), 1);
+    // The rows keep the page column; the lists' scroll areas span the section, so their bars sit at
+    // the window's edge while the cards keep the column.
+    DesignKit::PageView* page = DesignKit::pageLayout(body, DesignKit::PageWidth::standard);
+    static_cast<DesignKit::PageColumnLayout*>(page->layout())->setFullWidth(true);
+    outer->addWidget(page, 1);
 
     m_confetti = new DesignKit::ConfettiBurst(this, 60, 1.8);
     m_confetti->setObjectName(QStringLiteral("confetti"));
@@ -324,14 +346,13 @@ QCoro::Task<> RewardsView::runLoad(bool force, std::stop_token st) {
     // All five are in flight before the first answer is awaited.
     auto creditsTask = fetch<CreditsBalance>(creditsPath, st);
     auto levelTask = fetch<UserLevelDTO>(levelPath, st);
-    auto catalogTask = fetch<QJsonValue>(catalogPath, st);
-    auto ownedTask = fetch<QJsonValue>(ownedPath, st);
+    auto catalogTask = fetch<ItemByItem<RewardCatalogItem>>(catalogPath, st);
+    auto ownedTask = fetch<ItemByItem<UserRewardItem>>(ownedPath, st);
     auto bootstrapTask = fetch<BootstrapResponse>(bootstrapPath, st);
     Fetched<CreditsBalance> credits = co_await std::move(creditsTask);
     Fetched<UserLevelDTO> level = co_await std::move(levelTask);
-    Fetched<QList<RewardCatalogItem>> catalog =
-        eachItem<RewardCatalogItem>(co_await std::move(catalogTask), "catalog");
-    Fetched<QList<UserRewardItem>> owned = eachItem<UserRewardItem>(co_await std::move(ownedTask), "owned reward");
+    Fetched<QList<RewardCatalogItem>> catalog = itemsOf(co_await std::move(catalogTask));
+    Fetched<QList<UserRewardItem>> owned = itemsOf(co_await std::move(ownedTask));
     Fetched<BootstrapResponse> bootstrap = co_await std::move(bootstrapTask);
     if (!self || m_closing)
         co_return;
@@ -557,10 +578,14 @@ void RewardsView::renderList() {
         }
         auto* error = new DesignKit::InlineErrorView(text, [this] { m_refresh->trigger(); });
         error->setObjectName(QStringLiteral("listError"));
+        auto* errorRow = new QWidget;
+        auto* row = new QVBoxLayout(errorRow);
+        row->setContentsMargins(kMargin, 12, kMargin, 12);
+        row->addWidget(error);
         auto* holder = new QWidget;
         auto* column = new QVBoxLayout(holder);
-        column->setContentsMargins(kMargin, 12, kMargin, 12);
-        column->addWidget(error);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(DesignKit::atPageWidth(errorRow, DesignKit::PageWidth::standard));
         column->addStretch(1);
         holder->setObjectName(QStringLiteral("listErrorPage"));
         m_list = holder;

@@ -8,9 +8,13 @@
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTcpServer>
 #include <QTest>
+
+#include <atomic>
 
 using namespace NetworkKit;
 using kvtest::FakeBackend;
@@ -30,6 +34,27 @@ struct NewCourse {
 };
 struct TokenFailure : std::runtime_error {
     TokenFailure() : std::runtime_error("no token") {}
+};
+
+// Where (and whether) an answer is decoded: a list whose decoding notes its thread and, when the
+// test asks, waits inside the decode until the test lets it go on.
+struct DecodeProbe {
+    static inline std::atomic<QThread*> thread = nullptr;
+    static inline bool hold = false;
+    static inline QSemaphore entered{0};
+    static inline QSemaphore release{0};
+
+    qsizetype size = 0;
+    static DecodeProbe fromJson(const QJsonValue& value) {
+        thread = QThread::currentThread();
+        if (hold) {
+            entered.release();
+            release.acquire();
+        }
+        if (!value.isArray())
+            wire::fail(QString(), QStringLiteral("expected an array"));
+        return {value.toArray().size()};
+    }
 };
 } // namespace apiclient_test
 using namespace apiclient_test;
@@ -510,6 +535,67 @@ private slots:
         const Course c = kvtest::runTask([&] { return next.get<Course>(QStringLiteral("/c")); });
         QCOMPARE(c.courseId, QStringLiteral("c1"));
         QTest::qWait(50); // the aborted connection winds down before the server goes
+    }
+
+    // A large answer is parsed and decoded on a worker, so the calling thread stays free; what the
+    // caller gets is the same: the value, the same decoding error, or kv::Cancelled when it was
+    // stopped while the worker read.
+    void largeAnswersAreDecodedOnAWorker_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("onWorker");
+        QTest::addColumn<bool>("stopWhileDecoding");
+        QTest::addColumn<QString>("outcome");
+        const auto numbers = [](qsizetype count) {
+            QByteArray list = "[";
+            for (qsizetype i = 0; i < count; ++i)
+                list += i ? ",1" : "1";
+            return list + "]";
+        };
+        const qsizetype large = APIClient::kWorkerDecodeBytes / 2 + 10;
+        QTest::newRow("small list, here") << numbers(100) << false << false << "100";
+        QTest::newRow("large list, on a worker") << numbers(large) << true << false << QString::number(large);
+        QTest::newRow("large list that is no list") << ("{\"a\":\"" + QByteArray(large * 2, 'x') + "\"}") << true
+                                                    << false << "Couldn't read the server response: ";
+        QTest::newRow("large text that is no JSON") << QByteArray(large * 2, 'x') << true << false
+                                                    << "Couldn't read the server response: ";
+        QTest::newRow("stopped while the worker reads") << numbers(large) << true << true << "cancelled";
+    }
+    void largeAnswersAreDecodedOnAWorker() {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, onWorker);
+        QFETCH(bool, stopWhileDecoding);
+        QFETCH(QString, outcome);
+        FakeBackend backend;
+        backend.on("GET", QStringLiteral("/list"), Reply::json(body));
+        APIClient client(backend.baseUrl(), fixedToken(std::nullopt));
+        DecodeProbe::thread = nullptr;
+        DecodeProbe::hold = stopWhileDecoding;
+        std::stop_source stop;
+        // Stops the request once the worker is inside the decode, then lets the worker finish.
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!DecodeProbe::entered.tryAcquire())
+                return;
+            stop.request_stop();
+            DecodeProbe::release.release();
+        });
+        watch.start(1);
+        QString result;
+        try {
+            result = QString::number(
+                kvtest::runTask([&] { return client.get<DecodeProbe>(QStringLiteral("/list"), stop.get_token()); })
+                    .size);
+        } catch (const APIError& e) {
+            result = e.errorDescription();
+        } catch (const kv::Cancelled&) {
+            result = QStringLiteral("cancelled");
+        }
+        DecodeProbe::hold = false;
+        QVERIFY2(result.startsWith(outcome), qPrintable(result));
+        if (body.startsWith('x'))
+            QVERIFY(!DecodeProbe::thread.load()); // the parse failed before any record was read
+        else
+            QCOMPARE(DecodeProbe::thread.load() != QThread::currentThread(), onWorker);
     }
 
     void clientsBuiltInsideCoroutinesAreReleasedSafely() {

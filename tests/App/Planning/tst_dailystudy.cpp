@@ -5,6 +5,7 @@
 // and pictures of each state.
 #include "App/Core/BackendClient.h"
 #include "App/Planning/DailyStudyView.h"
+#include "App/Planning/FeedPlaceholders.h"
 #include "App/Planning/FocusTimerCard.h"
 #include "App/Planning/PomodoroTimerView.h"
 #include "App/Planning/SourceBadge.h"
@@ -393,7 +394,11 @@ private slots:
         QCOMPARE(v->content(), DailyStudyView::Content::session);
         QCOMPARE(position(), QStringLiteral("10 of 10"));
         QCOMPARE(v->nextButton()->text(), QStringLiteral("Finish"));
-        QVERIFY(!v->findChild<DesignKit::InlineErrorView*>());
+        // The card stays, and a notice above it says the new set could not be loaded.
+        QVERIFY(!v->contentWidget()->findChild<DesignKit::InlineErrorView*>());
+        QVERIFY(v->reloadFailureRow()->isVisible());
+        QVERIFY(v->reloadFailureRow()->notice()->message().startsWith(
+            QStringLiteral("Couldn't load new cards: Request failed (500)")));
         QTest::mouseClick(v->nextButton(), Qt::LeftButton);
         QTRY_COMPARE(feedGets().size(), 3);
     }
@@ -483,7 +488,7 @@ private slots:
         QCOMPARE(feedGets().size(), 2);
     }
 
-    void aLaterFailureWithCardsShowsNothing() {
+    void aLaterFailureWithCardsKeepsThemAndSaysSo() {
         backend->onSequence("GET", kFeedPath,
                             {feedReply(2), Reply::json(QByteArray(R"({"items":[{"card_id":"a"}]})"))});
         DailyStudyView* v = shown();
@@ -492,6 +497,8 @@ private slots:
         QVERIFY(v->errorMessage().has_value());
         QCOMPARE(v->content(), DailyStudyView::Content::session);
         QCOMPARE(position(), QStringLiteral("1 of 2"));
+        QVERIFY(v->reloadFailureRow()->isVisible());
+        QCOMPARE(v->reloadFailureRow()->notice()->message(), ReloadFailureRow::text(*v->errorMessage()));
         QCOMPARE(backend->requestsTo(kSummaryPath).size(), 2); // refresh reloads the summary after the cards
     }
 

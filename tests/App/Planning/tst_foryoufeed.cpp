@@ -5,6 +5,7 @@
 #include "App/Core/BackendClient.h"
 #include "App/Core/RefreshActionKey.h"
 #include "App/Planning/ForYouCardView.h"
+#include "App/Planning/FeedPlaceholders.h"
 #include "App/Planning/ForYouFeedView.h"
 #include "App/Planning/MnemonicGuideBlock.h"
 #include "App/Reading/AudioSessionCoordinator.h"
@@ -357,7 +358,7 @@ private slots:
         QCOMPARE(v->cards().first(), before.data());
         QCOMPARE(v->cards().last()->card().cardId, QStringLiteral("c"));
 
-        // The menu's Refresh sends one too; a failure with cards says nothing.
+        // The menu's Refresh sends one too; a failure with cards keeps them and says so above them.
         backend->on("GET", kFeedPath, Reply::json(QByteArray(R"({"detail":"down"})"), 500));
         RefreshActionKey::value(host.get())();
         QTRY_COMPARE(backend->requestsTo(kFeedPath).size(), 3);
@@ -365,6 +366,7 @@ private slots:
         QVERIFY(v->errorMessage());
         QCOMPARE(v->content(), ForYouFeedView::Content::list);
         QCOMPARE(v->cards().size(), 3);
+        QVERIFY(v->reloadFailureRow()->isVisible());
     }
 
     // A refresh keeps the place in the feed: cards change in place by id, a changed card is built

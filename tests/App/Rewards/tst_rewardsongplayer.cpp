@@ -116,6 +116,7 @@ class TestRewardSongPlayer : public QObject {
         auto* player = new RewardSongPlayer(url, QStringLiteral("Study song"), host.get());
         host->resize(420, 120);
         host->show();
+        QTest::qWaitFor([player] { return player->player() != nullptr; });
         return player;
     }
 
@@ -167,10 +168,12 @@ private slots:
         std::optional<bool> playerAtHandOver;
         reading.onStop = [&] { playerAtHandOver = player->player() != nullptr; };
         host->show();
+        // The player is made right after the screen has come up, not while it is being shown.
+        QVERIFY(!player->player());
+        QTRY_VERIFY(player->player());
         QCOMPARE(reading.calls, QStringList{"stop"});
         QCOMPARE(playerAtHandOver, std::optional(false));
         QCOMPARE(nowPlaying.nowPlayingInfo()->title, QStringLiteral("Study song"));
-        QVERIFY(player->player());
         QVERIFY(!player->isPlaying());
         QCOMPARE(player->playButton()->text(), QStringLiteral("Play"));
         QCOMPARE(player->playButton()->accessibleName(), QStringLiteral("Play song"));
@@ -247,6 +250,8 @@ private slots:
         player->show();
         player->hide();
         player->show();
+        QTRY_VERIFY(player->player());
+        QCoreApplication::processEvents();
         QCOMPARE(player->findChildren<QMediaPlayer*>().size(), 1);
         QCOMPARE(player->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
         QVERIFY(player->hasEndObserver());

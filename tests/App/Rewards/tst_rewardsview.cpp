@@ -569,6 +569,42 @@ private slots:
         QCOMPARE(generate, 1);
     }
 
+    // A preview of a guide that opens with a heading sets that line as a heading (bold, a line of
+    // its own) over the guide's next lines; any other guide shows its first lines as they are.
+    void mnemonicPreviewHeading_data() {
+        QTest::addColumn<QString>("mnemonic");
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("opens with a heading")
+            << "<h2 style=\"text-align:center;\">Photosynthesis Memory Guide</h2>\n<p>From your notes: "
+               "<em>Chapter 8</em></p><p>Use CLEAR</p>"
+            << "Photosynthesis Memory Guide" << "From your notes: Chapter 8\nUse CLEAR";
+        QTest::newRow("only a heading") << "<h3>Water follows solute</h3>" << "Water follows solute" << QString();
+        QTest::newRow("a paragraph first") << "<p>Intro</p><h3>Later heading</h3>" << QString()
+                                           << "Intro\nLater heading";
+        QTest::newRow("no heading") << "<p>One<br>Two<br>Three</p>" << QString() << "One\nTwo\nThree";
+        QTest::newRow("a heading tag in a comment is no heading")
+            << "<!-- <h2>x</h2> --><p>Plain &amp; simple</p>" << QString() << "Plain & simple";
+    }
+    void mnemonicPreviewHeading() {
+        QFETCH(QString, mnemonic);
+        QFETCH(QString, heading);
+        QFETCH(QString, text);
+        RewardCard card(owned({{"reward_type", "mnemonic_from_notes"},
+                               {"fulfillment_data", QJsonObject{{"mnemonic", mnemonic}}}}),
+                        {}, {}, {});
+        card.resize(480, 400);
+        card.show();
+        auto* headingLabel = card.findChild<QLabel*>("mnemonicHeading");
+        auto* textLabel = card.findChild<QLabel*>("mnemonicText");
+        QCOMPARE(headingLabel ? headingLabel->text() : QString(), heading);
+        QCOMPARE(textLabel ? textLabel->text() : QString(), text);
+        if (headingLabel) {
+            QVERIFY(headingLabel->font().weight() >= QFont::DemiBold);
+            QVERIFY(!textLabel || headingLabel->font().weight() > textLabel->font().weight());
+        }
+    }
+
     void lyricsAndOtherBodies() {
         RewardCard lyrics(owned({{"reward_type", "lyrics_from_notes"},
                                  {"fulfillment_data",

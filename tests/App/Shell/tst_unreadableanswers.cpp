@@ -10,7 +10,9 @@
 #include "App/Planning/ForYouFeedView.h"
 #include "App/Profile/UniversityPickerView.h"
 #include "App/Quiz/QuizSetupView.h"
+#include "App/Planning/FeedPlaceholders.h"
 #include "App/Rewards/MarketplaceListView.h"
+#include "App/Rewards/MyRewardsListView.h"
 #include "App/Rewards/NotificationsView.h"
 #include "App/Rewards/RewardsView.h"
 #include "App/Core/BackendClient.h"
@@ -19,6 +21,7 @@
 #include "DesignKit/InlineErrorView.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/ReducedMotion.h"
+#include "DesignKit/RefreshControl.h"
 #include "DesignKit/Skeleton.h"
 #include "support/FakeBackend.h"
 
@@ -141,6 +144,29 @@ QMap<QString, ScreenCase> screens() {
     return out;
 }
 
+// Answers that are well formed as HTTP but useless as data, and what the client says of each.
+struct Answer {
+    const char* name;
+    int status;
+    QByteArray body;
+    QByteArray contentType;
+    int delayMs;
+    const char* said;
+};
+QList<Answer> answers() {
+    return {
+        {"503", 503, "<html><body>Service Unavailable</body></html>", "text/html", 0, "Request failed (503)"},
+        {"empty 200", 200, "", "application/json", 0, "the answer is empty"},
+        {"204", 204, "", "application/json", 0, "the answer is empty"},
+        {"HTML with 200", 200, "<!DOCTYPE html><html><body>Welcome</body></html>", "text/html", 0,
+         "the answer is not valid JSON"},
+        {"429", 429, R"({"detail":"Too many requests"})", "application/json", 0, "Request failed (429)"},
+        {"invalid UTF-8", 200, "{\"detail\":\"caf\xC3\x28\"}", "application/json", 0,
+         "the answer is not valid JSON"},
+        {"no reply", 200, "{}", "application/json", 5000, "The request timed out."},
+    };
+}
+
 // Every text on screen (labels, including those of error and empty views).
 QStringList shownTexts(const QWidget* window) {
     QStringList texts;
@@ -218,27 +244,8 @@ private slots:
         QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<int>("delayMs");
         QTest::addColumn<QString>("said");
-        struct Answer {
-            const char* name;
-            int status;
-            QByteArray body;
-            QByteArray contentType;
-            int delayMs;
-            const char* said;
-        };
-        const QList<Answer> answers{
-            {"503", 503, "<html><body>Service Unavailable</body></html>", "text/html", 0, "Request failed (503)"},
-            {"empty 200", 200, "", "application/json", 0, "the answer is empty"},
-            {"204", 204, "", "application/json", 0, "the answer is empty"},
-            {"HTML with 200", 200, "<!DOCTYPE html><html><body>Welcome</body></html>", "text/html", 0,
-             "the answer is not valid JSON"},
-            {"429", 429, R"({"detail":"Too many requests"})", "application/json", 0, "Request failed (429)"},
-            {"invalid UTF-8", 200, "{\"detail\":\"caf\xC3\x28\"}", "application/json", 0,
-             "the answer is not valid JSON"},
-            {"no reply", 200, "{}", "application/json", 5000, "The request timed out."},
-        };
         for (const QString& screen : screens().keys())
-            for (const Answer& a : answers)
+            for (const Answer& a : answers())
                 QTest::addRow("%s, %s", qPrintable(screen), a.name)
                     << screen << a.status << a.body << a.contentType << a.delayMs << QString::fromUtf8(a.said);
     }
@@ -269,6 +276,64 @@ private slots:
                         [&](QPushButton* b) { return b->isVisibleTo(window) && b->objectName() == u"tryAgain"; });
         if (screen != u"University picker") // a search is retried by typing
             QVERIFY(retryOffered);
+    }
+
+    // A feed that shows cards keeps them when a reload fails, and says so above them in the
+    // client's words with Retry; a successful retry takes the notice away.
+    void aFailedReloadKeepsTheCardsAndSaysSo_data() {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<QString>("said");
+        for (const char* screen : {"For You", "Study cards"})
+            for (const Answer& a : answers())
+                QTest::addRow("%s, %s", screen, a.name)
+                    << QString::fromLatin1(screen) << a.status << a.body << a.delayMs << QString::fromUtf8(a.said);
+    }
+    void aFailedReloadKeepsTheCardsAndSaysSo() {
+        QFETCH(QString, screen);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, delayMs);
+        QFETCH(QString, said);
+        const ScreenCase c = screens().value(screen);
+        c.answerOthers(*backend);
+        const auto cards = [](const QString& prefix) {
+            QJsonArray list;
+            for (int i = 0; i < 3; ++i)
+                list.append(QJsonObject{{"card_id", prefix + QString::number(i)},
+                                        {"concept_id", QStringLiteral("k%1").arg(i)},
+                                        {"card_type", "concept"},
+                                        {"card_source", "course"},
+                                        {"title", QStringLiteral("Card %1 of ").arg(i) + prefix},
+                                        {"body", "A short body."}});
+            return json(QJsonObject{{"items", list}});
+        };
+        backend->on("GET", c.path, cards(QStringLiteral("first")));
+        QWidget* window = show(c);
+        QTRY_VERIFY_WITH_TIMEOUT(shows(window, QStringLiteral("Card 0 of first")), 15000);
+        auto* forYou = window->findChild<ForYouFeedView*>();
+        auto* study = window->findChild<DailyStudyView*>();
+        ReloadFailureRow* row = forYou ? forYou->reloadFailureRow() : study->reloadFailureRow();
+        QVERIFY(!row->isVisibleTo(window));
+
+        backend->on("GET", c.path, Reply{status, body, {{"Content-Type", "application/json"}}, delayMs});
+        (forYou ? forYou->refreshControl() : study->refreshControl())->trigger();
+        QTRY_VERIFY2_WITH_TIMEOUT(row->isVisibleTo(window) && row->notice(), qPrintable(shownTexts(window).join(u'|')),
+                                  15000);
+        QVERIFY(row->notice()->message().startsWith(QStringLiteral("Couldn't load new cards: ")));
+        QVERIFY2(row->notice()->message().contains(said), qPrintable(row->notice()->message()));
+        QVERIFY(shows(window, QStringLiteral("Card 0 of first"))); // the cards stay
+        // The notice sits above the cards.
+        QWidget* content = forYou ? forYou->contentWidget() : study->contentWidget();
+        QVERIFY(row->mapTo(window, QPoint(0, 0)).y() < content->mapTo(window, QPoint(0, 0)).y());
+
+        backend->on("GET", c.path, cards(QStringLiteral("second")));
+        QVERIFY(row->notice()->retryButton());
+        row->notice()->retryButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(shows(window, QStringLiteral("Card 0 of second")), 15000);
+        QTRY_VERIFY(!row->isVisibleTo(window));
     }
 
     // Item: a loading screen says it is still loading once the load drags on, and the client's
@@ -307,6 +372,7 @@ private slots:
         QTest::newRow("University picker") << "University picker" << int(UniversityPickerView::kLimit);
         QTest::newRow("For You") << "For You" << ForYouFeedView::kFeedLimit;
         QTest::newRow("Marketplace") << "Marketplace" << MarketplaceListView::cardPageSize;
+        QTest::newRow("My Rewards") << "My Rewards" << MyRewardsListView::cardPageSize;
         QTest::newRow("Library") << "Library" << DocumentsView::rowPageSize;
     }
     void aLongListBuildsRowsAPageAtATime() {
@@ -338,6 +404,14 @@ private slots:
                                         {"body", "A short body."}});
             else if (screen == u"Marketplace")
                 list.append(catalogItem(i));
+            else if (screen == u"My Rewards")
+                list.append(QJsonObject{{"user_reward_id", QStringLiteral("urw_%1").arg(i)},
+                                        {"user_id", "u1"},
+                                        {"reward_id", QStringLiteral("rw_%1").arg(i)},
+                                        {"reward_name", QStringLiteral("Reward %1").arg(i)},
+                                        {"reward_type", "theme"},
+                                        {"usage_count", 0},
+                                        {"fulfillment_status", "active"}});
             else
                 list.append(QJsonObject{{"document_id", QStringLiteral("d%1").arg(i)},
                                         {"title", QStringLiteral("Document %1").arg(i)},
@@ -360,6 +434,7 @@ private slots:
                                : screen == u"University picker" ? "SchoolRow"
                                : screen == u"For You"           ? "ForYouCardView"
                                : screen == u"Marketplace"       ? "CatalogCard"
+                               : screen == u"My Rewards"        ? "RewardCard"
                                                                 : "DocumentRow";
         const auto rowTexts = [&] {
             int count = 0;
@@ -368,13 +443,13 @@ private slots:
                     ++count;
             return count;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(rowTexts() > 0, 15000);
-        QCoreApplication::processEvents();
+        // Rows come a few at a time; wait until the window is filled.
+        QTRY_VERIFY_WITH_TIMEOUT(rowTexts() >= std::min(firstRows, 5), 15000);
+        QTest::qWait(100);
         // A capped list never shows more than it asked for; a paged one builds the pages that fill
         // the window, not the whole list.
-        const bool paged = screen == u"Marketplace" || screen == u"Library";
+        const bool paged = screen == u"Marketplace" || screen == u"Library" || screen == u"My Rewards";
         QVERIFY2(rowTexts() <= (paged ? 4 * firstRows : firstRows), qPrintable(QString::number(rowTexts())));
-        QVERIFY(rowTexts() >= std::min(firstRows, 5));
 
         // A catalog or a library grows by a page as it is scrolled to its end.
         if (paged) {
