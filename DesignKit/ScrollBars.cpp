@@ -143,7 +143,6 @@ void useKitScrollBars(QAbstractScrollArea* area, ScrollBarBackdrop backdrop) {
     style(area->horizontalScrollBar(), backdrop);
 }
 
-<<<<<<< HEAD
 void useKitScrollBarsWithin(QWidget* root) {
     if (!root)
         return;
@@ -198,7 +197,8 @@ void usePageScrollArea(QScrollArea* area, PageWidth width) {
     area->viewport()->setAutoFillBackground(false);
     useKitScrollBars(area);
     centreScrollContent(area, width);
-=======
+}
+
 namespace {
 // Checks, once the content's layout has settled, whether it ends near the bottom of the view.
 class NearEndWatch : public QObject {
@@ -245,7 +245,6 @@ void whenNearEnd(QAbstractScrollArea* area, QObject* context, std::function<void
     QObject::connect(bar, &QScrollBar::rangeChanged, watch, [watch] { watch->check(); });
     if (auto* scroll = qobject_cast<QScrollArea*>(area); scroll && scroll->widget())
         scroll->widget()->installEventFilter(watch);
->>>>>>> i51b
 }
 
 } // namespace DesignKit

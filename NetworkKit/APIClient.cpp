@@ -2,11 +2,8 @@
 
 #include "Platform/NotificationCenter.h"
 
-<<<<<<< HEAD
 #include <QCoreApplication>
-=======
 #include <QCoroFuture>
->>>>>>> i51b
 #include <QDeadlineTimer>
 #include <QIODevice>
 #include <QNetworkAccessManager>
