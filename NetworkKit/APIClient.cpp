@@ -49,21 +49,30 @@ QList<QPointer<QNetworkAccessManager>>& idleManagers() {
     return idle;
 }
 
-// Idle managers go while the application object is still whole: left to its destruction, their
-// network threads would still be dispatching events after the application is gone.
-void deleteIdleManagers() {
-    const QList<QPointer<QNetworkAccessManager>> idle = std::exchange(idleManagers(), {});
-    for (const QPointer<QNetworkAccessManager>& manager : idle)
-        delete manager.data();
+// Every manager made for the application's thread, until it is destroyed.
+QSet<QNetworkAccessManager*>& liveManagers() {
+    static QSet<QNetworkAccessManager*> live;
+    return live;
 }
 
-void keepManagerForReuse(QNetworkAccessManager* manager) {
+// Managers go while the application object is still whole (idle ones, and ones waiting for a
+// deferred delete that no event loop will run any more): left to the application's destruction,
+// their network threads would still be dispatching events after the application is gone.
+void deleteManagersAtExit() {
+    idleManagers().clear();
+    const QSet<QNetworkAccessManager*> live = std::exchange(liveManagers(), {});
+    for (QNetworkAccessManager* manager : live)
+        delete manager;
+}
+
+void trackManager(QNetworkAccessManager* manager) {
     static bool cleanupRegistered = false;
     if (!cleanupRegistered) {
-        qAddPostRoutine(deleteIdleManagers);
+        qAddPostRoutine(deleteManagersAtExit);
         cleanupRegistered = true;
     }
-    idleManagers().append(manager);
+    liveManagers().insert(manager);
+    QObject::connect(manager, &QObject::destroyed, [manager] { liveManagers().remove(manager); });
 }
 
 // A manager runs a network thread of its own, and deleting one waits on the caller's thread for
@@ -79,6 +88,8 @@ QNetworkAccessManager* borrowManager() {
     }
     auto* manager = new QNetworkAccessManager(onApplicationThread() ? QCoreApplication::instance() : nullptr);
     manager->setCookieJar(new NoCookieJar(manager));
+    if (onApplicationThread())
+        trackManager(manager);
     return manager;
 }
 
@@ -88,6 +99,9 @@ QNetworkAccessManager* borrowManager() {
 void returnManager(QNetworkAccessManager* manager) {
     if (!manager)
         return;
+    // Already deleted at exit, with the client still holding it.
+    if (onApplicationThread() && !liveManagers().contains(manager))
+        return;
     bool reusable = !manager->property(kCutShort).toBool() && onApplicationThread() &&
                     manager->thread() == QThread::currentThread() && idleManagers().size() < kKeptManagers;
     if (reusable)
@@ -95,7 +109,7 @@ void returnManager(QNetworkAccessManager* manager) {
             if (!reply->isFinished())
                 reusable = false;
     if (reusable) {
-        keepManagerForReuse(manager);
+        idleManagers().append(manager);
         return;
     }
     // Never delete the manager from inside a coroutine that is resuming from one of its replies.
