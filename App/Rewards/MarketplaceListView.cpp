@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using NetworkKit::RewardCatalogItem;
@@ -199,6 +200,7 @@ void MarketplaceListView::render() {
     // least a page). The scroll position stays where it was.
     const int scrolled = m_listPage->verticalScrollBar()->value();
     m_cardLimit = std::max<int>(m_cardLimit, int(m_cards.size()));
+    const qsizetype wereShown = m_cards.size();
     for (CatalogCard* card : std::as_const(m_cards)) {
         m_column->removeWidget(card);
         card->hide();
@@ -206,8 +208,11 @@ void MarketplaceListView::render() {
     }
     m_cards.clear();
     m_shown = filteredCatalog(m_catalog, m_category);
-    for (qsizetype i = 0; i < m_shown.size() && i < m_cardLimit; ++i)
+    // The cards that were on show come back at once, so the scroll position holds; new ones come
+    // a few per turn.
+    for (qsizetype i = 0; i < m_shown.size() && i < m_cardLimit && i < wereShown; ++i)
         addCard(m_shown.at(i));
+    buildWantedCards();
     m_content->setCurrentWidget(m_shown.isEmpty() ? m_emptyPage : static_cast<QWidget*>(m_listPage));
     m_listPage->verticalScrollBar()->setValue(scrolled);
 }
@@ -229,6 +234,18 @@ void MarketplaceListView::appendCards() {
     if (m_cards.size() >= m_shown.size())
         return;
     m_cardLimit = int(m_cards.size()) + cardPageSize;
-    for (qsizetype i = m_cards.size(); i < m_shown.size() && i < m_cardLimit; ++i)
-        addCard(m_shown.at(i));
+    buildWantedCards();
+}
+
+void MarketplaceListView::buildWantedCards() {
+    const qsizetype wanted = std::min<qsizetype>(m_shown.size(), m_cardLimit);
+    for (int built = 0; m_cards.size() < wanted && built < cardsPerTurn; ++built)
+        addCard(m_shown.at(m_cards.size()));
+    if (m_cards.size() < wanted && !m_moreQueued) {
+        m_moreQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_moreQueued = false;
+            buildWantedCards();
+        });
+    }
 }

@@ -44,6 +44,8 @@ public:
     // How many items the chosen category holds (cards are built for them a page at a time).
     qsizetype shownCount() const { return m_shown.size(); }
     static constexpr int cardPageSize = 20;
+    // New cards are built at most this many per event-loop turn, the rest in the turns after.
+    static constexpr int cardsPerTurn = 4;
     QAbstractButton* chip(NetworkKit::RewardCategoryFilter category) const;
     bool showsEmptyState() const;
 
@@ -67,6 +69,8 @@ private:
     // catalog of any length keeps the window responsive.
     QList<NetworkKit::RewardCatalogItem> m_shown;
     int m_cardLimit = cardPageSize;
+    bool m_moreQueued = false;
     void appendCards();
+    void buildWantedCards();
     void addCard(const NetworkKit::RewardCatalogItem& item);
 };
