@@ -6,19 +6,41 @@ namespace NetworkKit {
 
 namespace {
 
+using Values = wire::FieldTable::Values;
+
+// The keys of a course and of the objects nested in it, in the order of the tables below.
+namespace CourseKey {
+enum : qsizetype { courseId, documentId, studyPlan, courseName, classTitle, title, name, classInformation };
+} // namespace CourseKey
+const wire::FieldTable& courseKeys() {
+    static const wire::FieldTable table{"courseId",   "documentId", "studyPlan", "courseName",
+                                        "classTitle", "title",      "name",      "classInformation"};
+    return table;
+}
+namespace PlanKey {
+enum : qsizetype { courseId, courseName };
+} // namespace PlanKey
+const wire::FieldTable& planKeys() {
+    static const wire::FieldTable table{"courseId", "courseName"};
+    return table;
+}
+const wire::FieldTable& classInformationKeys() {
+    static const wire::FieldTable table{"classTitle"};
+    return table;
+}
+
 // An optional text that must be text when present (another JSON type fails the record).
-std::optional<QString> strictText(const QHash<QString, QJsonValue>& keys, const QString& key,
-                                  const QString& path) {
-    const auto it = keys.constFind(key);
-    if (it == keys.constEnd() || it->isNull() || it->isUndefined()) return std::nullopt;
-    return wire::decode<QString>(*it, path);
+std::optional<QString> strictText(const Values& keys, qsizetype key, const QString& path) {
+    if (auto text = keys.text(key)) return text;
+    if (!keys.present(key)) return std::nullopt;
+    return wire::decode<QString>(keys.value(key), path); // throws
 }
 
 // A name candidate: anything but a non-empty text is passed over.
-std::optional<QString> nameCandidate(const QHash<QString, QJsonValue>& keys, const QString& key) {
-    const auto it = keys.constFind(key);
-    if (it == keys.constEnd() || !it->isString() || it->toString().isEmpty()) return std::nullopt;
-    return it->toString();
+std::optional<QString> nameCandidate(const Values& keys, qsizetype key) {
+    std::optional<QString> text = keys.text(key);
+    if (text && text->isEmpty()) return std::nullopt;
+    return text;
 }
 
 } // namespace
@@ -26,34 +48,36 @@ std::optional<QString> nameCandidate(const QHash<QString, QJsonValue>& keys, con
 CourseSummary CourseSummary::fromJson(const QJsonValue& json) {
     if (!json.isObject())
         wire::fail(QString(), QStringLiteral("expected a course object but found %1").arg(wire::typeName(json)));
-    const QHash<QString, QJsonValue> keys = wire::convertedKeys(json.toObject());
+    const QJsonObject object = json.toObject();
+    const Values keys(courseKeys(), object);
 
-    const std::optional<QString> topCourseId = strictText(keys, QStringLiteral("courseId"), QStringLiteral("course_id"));
-    const std::optional<QString> documentId =
-        strictText(keys, QStringLiteral("documentId"), QStringLiteral("document_id"));
+    const std::optional<QString> topCourseId = strictText(keys, CourseKey::courseId, QStringLiteral("course_id"));
+    const std::optional<QString> documentId = strictText(keys, CourseKey::documentId, QStringLiteral("document_id"));
 
     std::optional<QString> planCourseId;
     std::optional<QString> planCourseName;
-    if (const auto plan = keys.constFind(QStringLiteral("studyPlan")); plan != keys.constEnd() && plan->isObject()) {
-        const QHash<QString, QJsonValue> planKeys = wire::convertedKeys(plan->toObject());
-        planCourseId = strictText(planKeys, QStringLiteral("courseId"), QStringLiteral("study_plan.course_id"));
-        planCourseName = strictText(planKeys, QStringLiteral("courseName"), QStringLiteral("study_plan.course_name"));
+    if (const QJsonValue plan = keys.value(CourseKey::studyPlan); plan.isObject()) {
+        const QJsonObject planObject = plan.toObject();
+        const Values planValues(planKeys(), planObject);
+        planCourseId = strictText(planValues, PlanKey::courseId, QStringLiteral("study_plan.course_id"));
+        planCourseName = strictText(planValues, PlanKey::courseName, QStringLiteral("study_plan.course_name"));
     }
 
     CourseSummary out;
     if (planCourseName && !planCourseName->isEmpty()) {
         out.courseName = planCourseName;
     } else {
-        for (const auto* key : {"courseName", "classTitle", "title", "name"}) {
-            if (auto name = nameCandidate(keys, QLatin1String(key))) {
+        for (const qsizetype key : {CourseKey::courseName, CourseKey::classTitle, CourseKey::title, CourseKey::name}) {
+            if (auto name = nameCandidate(keys, key)) {
                 out.courseName = name;
                 break;
             }
         }
         if (!out.courseName) {
-            const auto info = keys.constFind(QStringLiteral("classInformation"));
-            if (info != keys.constEnd() && info->isObject())
-                out.courseName = nameCandidate(wire::convertedKeys(info->toObject()), QStringLiteral("classTitle"));
+            if (const QJsonValue info = keys.value(CourseKey::classInformation); info.isObject()) {
+                const QJsonObject infoObject = info.toObject();
+                out.courseName = nameCandidate(Values(classInformationKeys(), infoObject), 0);
+            }
         }
     }
 

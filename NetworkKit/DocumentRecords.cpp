@@ -7,13 +7,22 @@ namespace NetworkKit {
 
 namespace {
 
-// `field` is a literal (QStringLiteral): looking it up allocates nothing, and the wire name
-// becomes a string only for the error of a value that is not text.
-std::optional<QString> optionalText(const QHash<QString, QJsonValue>& keys, const QString& field, const char* wireKey) {
-    const auto it = keys.constFind(field);
-    if (it == keys.constEnd() || it->isNull() || it->isUndefined()) return std::nullopt;
-    if (it->isString()) return it->toString();
-    return wire::decode<QString>(*it, QLatin1String(wireKey)); // throws the codec's own error
+// The keys a document is read from, in the order of the table below.
+namespace DocumentKey {
+enum : qsizetype { documentId, plainId, filename, title, documentType, fileType, courseId, chunkCount, uploadedAt,
+                   timestamp, status };
+} // namespace DocumentKey
+const wire::FieldTable& documentKeys() {
+    static const wire::FieldTable table{"documentId", "id",        "filename",   "title",     "documentType", "fileType",
+                                        "courseId",   "chunkCount", "uploadedAt", "timestamp", "status"};
+    return table;
+}
+
+// An optional text: absent or null gives nothing, another type the codec's own error.
+std::optional<QString> optionalText(const wire::FieldTable::Values& values, qsizetype key) {
+    if (auto text = values.text(key)) return text;
+    if (!values.present(key)) return std::nullopt;
+    return wire::decode<QString>(values.value(key), documentKeys().wireName(key)); // throws
 }
 
 bool isHorizontalSpace(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
@@ -31,10 +40,11 @@ QString trimmedHorizontal(const QString& text) {
 DocumentItem DocumentItem::fromJson(const QJsonValue& json) {
     if (!json.isObject())
         wire::fail(QString(), QStringLiteral("expected a document object but found %1").arg(wire::typeName(json)));
-    const QHash<QString, QJsonValue> keys = wire::convertedKeys(json.toObject());
+    const QJsonObject object = json.toObject();
+    const wire::FieldTable::Values keys(documentKeys(), object);
 
-    const std::optional<QString> documentId = optionalText(keys, QStringLiteral("documentId"), "document_id");
-    const std::optional<QString> plainId = optionalText(keys, QStringLiteral("id"), "id");
+    const std::optional<QString> documentId = optionalText(keys, DocumentKey::documentId);
+    const std::optional<QString> plainId = optionalText(keys, DocumentKey::plainId);
     DocumentItem out;
     if (documentId) {
         out.id = *documentId;
@@ -43,18 +53,17 @@ DocumentItem DocumentItem::fromJson(const QJsonValue& json) {
     } else {
         wire::fail(QStringLiteral("id"), QStringLiteral("Document missing both id and document_id"));
     }
-    out.filename = optionalText(keys, QStringLiteral("filename"), "filename");
-    out.title = optionalText(keys, QStringLiteral("title"), "title");
-    out.documentType = optionalText(keys, QStringLiteral("documentType"), "document_type");
-    out.fileType = optionalText(keys, QStringLiteral("fileType"), "file_type");
-    out.courseId = optionalText(keys, QStringLiteral("courseId"), "course_id");
-    if (const auto it = keys.constFind(QStringLiteral("chunkCount"));
-        it != keys.constEnd() && !it->isNull() && !it->isUndefined())
-        out.chunkCount = wire::decode<qint64>(*it, QStringLiteral("chunk_count"));
-    const std::optional<QString> uploadedAt = optionalText(keys, QStringLiteral("uploadedAt"), "uploaded_at");
-    const std::optional<QString> timestamp = optionalText(keys, QStringLiteral("timestamp"), "timestamp");
-    out.uploadedAt = uploadedAt ? uploadedAt : timestamp;
-    out.status = optionalText(keys, QStringLiteral("status"), "status");
+    out.filename = optionalText(keys, DocumentKey::filename);
+    out.title = optionalText(keys, DocumentKey::title);
+    out.documentType = optionalText(keys, DocumentKey::documentType);
+    out.fileType = optionalText(keys, DocumentKey::fileType);
+    out.courseId = optionalText(keys, DocumentKey::courseId);
+    if (keys.present(DocumentKey::chunkCount))
+        out.chunkCount = wire::decode<qint64>(keys.value(DocumentKey::chunkCount), documentKeys().wireName(DocumentKey::chunkCount));
+    std::optional<QString> uploadedAt = optionalText(keys, DocumentKey::uploadedAt);
+    std::optional<QString> timestamp = optionalText(keys, DocumentKey::timestamp);
+    out.uploadedAt = uploadedAt ? std::move(uploadedAt) : std::move(timestamp);
+    out.status = optionalText(keys, DocumentKey::status);
     return out;
 }
 

@@ -1,12 +1,30 @@
 #include "NetworkKit/WireCodec.h"
 
+#include <QCborMap>
+#include <QCborValue>
 #include <QVariant>
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
 
 namespace NetworkKit::wire {
 
 void fail(const QString& path, const QString& what) {
     if (path.isEmpty()) throw DecodingError(QStringLiteral("The data couldn’t be read: %1.").arg(what));
     throw DecodingError(QStringLiteral("The data couldn’t be read at “%1”: %2.").arg(path, what));
+}
+
+QString Path::toString() const {
+    if (!m_parent) return m_text ? *m_text : QString();
+    if (m_text) return join(m_parent->toString(), *m_text);
+    return m_parent->toString() + QStringLiteral("[%1]").arg(m_index);
+}
+
+void fail(const Path& path, const QString& what) { fail(path.toString(), what); }
+
+void failType(const Path& path, const char* expected, const QJsonValue& found) {
+    fail(path, QStringLiteral("expected %1 but found %2").arg(QLatin1String(expected), typeName(found)));
 }
 
 QString typeName(const QJsonValue& v) {
@@ -62,6 +80,78 @@ QHash<QString, QJsonValue> convertedKeys(const QJsonObject& obj) {
         if (!out.contains(key)) out.insert(key, it.value()); // the first key wins on a clash
     }
     return out;
+}
+
+namespace {
+
+// One key set a table met: the keys in the object's order and where they put the fields.
+struct KeySet {
+    std::vector<QCborValue> keys;
+    QVarLengthArray<qsizetype, 16> positions;
+};
+// The key sets a thread remembers per table, the latest first. Key sets beyond a small size are
+// not kept, nor more than a few per table, so answers with keys the backend invents cannot grow
+// this without end.
+constexpr qsizetype maxRememberedKeys = 64;
+constexpr qsizetype maxKeySetsPerTable = 4;
+using KeySets = std::vector<KeySet>;
+
+std::atomic<int> nextTableId{0};
+
+} // namespace
+
+FieldTable::FieldTable(const char* const* names, qsizetype count) : m_id(nextTableId++) {
+    m_names.reserve(count);
+    m_wireNames.reserve(count);
+    for (qsizetype n = 0; n < count; ++n) {
+        m_names.append(QLatin1StringView(names[n]));
+        m_wireNames.append(camelToSnake(QString::fromLatin1(names[n])));
+    }
+}
+
+FieldTable::Values::Values(const FieldTable& table, const QJsonObject& object)
+    : m_object(object), m_positions(table.size(), -1) {
+    const qsizetype keyCount = object.size();
+    if (keyCount == 0) return;
+
+    thread_local std::vector<KeySets> memory;
+    if (memory.size() <= std::size_t(table.m_id)) memory.resize(std::size_t(table.m_id) + 1);
+    KeySets& known = memory[table.m_id];
+
+    // The same container as the object's, read through the map's keys, which compare without
+    // being copied out as text.
+    const QCborMap map = QCborMap::fromJsonObject(object);
+    for (std::size_t k = 0; k < known.size(); ++k) {
+        const KeySet& set = known[k];
+        if (qsizetype(set.keys.size()) != keyCount) continue;
+        qsizetype at = 0;
+        for (auto it = map.constBegin(); at < keyCount && it.key() == set.keys[std::size_t(at)]; ++it) ++at;
+        if (at == keyCount) {
+            m_positions = set.positions;
+            if (k > 0) std::rotate(known.begin(), known.begin() + k, known.begin() + k + 1);
+            return;
+        }
+    }
+
+    KeySet set;
+    const bool remember = keyCount <= maxRememberedKeys;
+    if (remember) set.keys.reserve(std::size_t(keyCount));
+    auto it = object.constBegin();
+    for (qsizetype at = 0; at < keyCount; ++at, ++it) {
+        const QString key = it.key();
+        const QString converted = convertedKey(key);
+        for (qsizetype f = 0; f < table.size(); ++f) {
+            if (table.m_names[f] == converted) {
+                if (m_positions[f] < 0) m_positions[f] = at; // the first key wins on a clash
+                break;
+            }
+        }
+        if (remember) set.keys.emplace_back(key);
+    }
+    if (!remember) return;
+    set.positions = m_positions;
+    if (qsizetype(known.size()) == maxKeySetsPerTable) known.pop_back();
+    known.insert(known.begin(), std::move(set));
 }
 
 QJsonValue parseJson(const QByteArray& body) {

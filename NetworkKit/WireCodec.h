@@ -24,11 +24,14 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <boost/describe.hpp>
 #include <boost/mp11.hpp>
 
+#include <array>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -79,7 +82,27 @@ concept DescribedRecord = boost::describe::has_describe_members<T>::value && !Ha
 template <typename T>
 concept DescribedEnum = boost::describe::has_describe_enumerators<T>::value;
 
+// Where a value sits in the answer ("items[2].label"). Decoding passes one down the stack and
+// spells it out only for an error, so a value that decodes costs no text. A Path refers to its
+// parent and its key, which must outlive it.
+class Path {
+public:
+    Path() = default;
+    explicit Path(const QString& text) : m_text(&text) {}
+    Path(const Path& parent, const QString& key) : m_parent(&parent), m_text(&key) {}
+    Path(const Path& parent, qsizetype index) : m_parent(&parent), m_index(index) {}
+    QString toString() const;
+
+private:
+    const Path* m_parent = nullptr;
+    const QString* m_text = nullptr;
+    qsizetype m_index = -1;
+};
+
 [[noreturn]] void fail(const QString& path, const QString& what);
+[[noreturn]] void fail(const Path& path, const QString& what);
+// "expected <what> but found <the value's type>".
+[[noreturn]] void failType(const Path& path, const char* expected, const QJsonValue& found);
 QString typeName(const QJsonValue& v);
 inline QString join(const QString& path, const QString& key) {
     return path.isEmpty() ? key : path + QLatin1Char('.') + key;
@@ -87,8 +110,57 @@ inline QString join(const QString& path, const QString& key) {
 // The record's JSON object with every key converted from snake_case (first key wins on a clash).
 QHash<QString, QJsonValue> convertedKeys(const QJsonObject& obj);
 
+// The fields of a record by name, and where each one's value sits in a JSON object: at the
+// object's first key (in the object's own order) that converts from snake_case to the field's
+// name, as convertedKeys matches them. Objects of one list mostly share their keys, so each
+// thread remembers the last few key sets a table met and where they put the fields; an object
+// with one of those key sets is read without building a key. Build a table once (a static) and
+// use it from any thread.
+class FieldTable {
+public:
+    explicit FieldTable(std::initializer_list<const char*> names)
+        : FieldTable(names.begin(), qsizetype(names.size())) {}
+    FieldTable(const char* const* names, qsizetype count);
+
+    qsizetype size() const { return m_names.size(); }
+    // The field's key as encoding writes it ("courseId" → "course_id").
+    const QString& wireName(qsizetype field) const { return m_wireNames[field]; }
+
+    // The values of one object's fields.
+    class Values {
+    public:
+        Values(const FieldTable& table, const QJsonObject& object);
+        // Whether the field has a value other than null.
+        bool present(qsizetype field) const {
+            return m_positions[field] >= 0 && !m_object.constBegin()[m_positions[field]].isNull();
+        }
+        // The field's value; undefined when its key is absent.
+        QJsonValue value(qsizetype field) const {
+            return m_positions[field] < 0 ? QJsonValue(QJsonValue::Undefined)
+                                          : QJsonValue(m_object.constBegin()[m_positions[field]]);
+        }
+        // The field's text when it is one, else nothing.
+        std::optional<QString> text(qsizetype field) const {
+            if (m_positions[field] < 0) return std::nullopt;
+            const QJsonValueConstRef v = m_object.constBegin()[m_positions[field]];
+            return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
+        }
+
+    private:
+        const QJsonObject& m_object;
+        QVarLengthArray<qsizetype, 16> m_positions;
+    };
+
+private:
+    QList<QLatin1StringView> m_names;
+    QStringList m_wireNames;
+    int m_id = 0; // the table's slot in each thread's memory of key sets
+};
+
 template <typename T>
 T decode(const QJsonValue& v, const QString& path);
+template <typename T>
+T decode(const QJsonValue& v, const Path& path);
 template <typename T>
 QJsonValue encode(const T& value, const QString& path);
 
@@ -97,24 +169,24 @@ struct Codec;
 
 template <>
 struct Codec<QString> {
-    static QString decode(const QJsonValue& v, const QString& path) {
-        if (!v.isString()) fail(path, QStringLiteral("expected a string but found %1").arg(typeName(v)));
+    static QString decode(const QJsonValue& v, const Path& path) {
+        if (!v.isString()) failType(path, "a string", v);
         return v.toString();
     }
     static QJsonValue encode(const QString& s, const QString&) { return s; }
 };
 template <>
 struct Codec<bool> {
-    static bool decode(const QJsonValue& v, const QString& path) {
-        if (!v.isBool()) fail(path, QStringLiteral("expected a boolean but found %1").arg(typeName(v)));
+    static bool decode(const QJsonValue& v, const Path& path) {
+        if (!v.isBool()) failType(path, "a boolean", v);
         return v.toBool();
     }
     static QJsonValue encode(bool b, const QString&) { return b; }
 };
 template <>
 struct Codec<double> {
-    static double decode(const QJsonValue& v, const QString& path) {
-        if (!v.isDouble()) fail(path, QStringLiteral("expected a number but found %1").arg(typeName(v)));
+    static double decode(const QJsonValue& v, const Path& path) {
+        if (!v.isDouble()) failType(path, "a number", v);
         return v.toDouble();
     }
     static QJsonValue encode(double d, const QString& path) {
@@ -130,9 +202,8 @@ std::optional<qint64> integerValue(const QJsonValue& v);
 template <typename I>
     requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
 struct Codec<I> {
-    static I decode(const QJsonValue& v, const QString& path) {
-        if (!v.isDouble())
-            fail(path, QStringLiteral("expected a number but found %1").arg(typeName(v)));
+    static I decode(const QJsonValue& v, const Path& path) {
+        if (!v.isDouble()) failType(path, "a number", v);
         const std::optional<qint64> i = integerValue(v);
         if (!i || !std::in_range<I>(*i))
             fail(path, QStringLiteral("the number %1 does not fit an integer").arg(v.toDouble()));
@@ -142,29 +213,29 @@ struct Codec<I> {
 };
 template <>
 struct Codec<QJsonValue> {
-    static QJsonValue decode(const QJsonValue& v, const QString&) { return v; }
+    static QJsonValue decode(const QJsonValue& v, const Path&) { return v; }
     static QJsonValue encode(const QJsonValue& v, const QString&) { return v; }
 };
 template <>
 struct Codec<QJsonObject> {
-    static QJsonObject decode(const QJsonValue& v, const QString& path) {
-        if (!v.isObject()) fail(path, QStringLiteral("expected an object but found %1").arg(typeName(v)));
+    static QJsonObject decode(const QJsonValue& v, const Path& path) {
+        if (!v.isObject()) failType(path, "an object", v);
         return v.toObject();
     }
     static QJsonValue encode(const QJsonObject& o, const QString&) { return o; }
 };
 template <typename T>
 struct Codec<QList<T>> {
-    static QList<T> decode(const QJsonValue& v, const QString& path) {
-        if (!v.isArray()) fail(path, QStringLiteral("expected an array but found %1").arg(typeName(v)));
+    static QList<T> decode(const QJsonValue& v, const Path& path) {
+        if (!v.isArray()) failType(path, "an array", v);
         const QJsonArray arr = v.toArray();
         QList<T> out;
         out.reserve(arr.size());
         for (qsizetype i = 0; i < arr.size(); ++i) {
             if constexpr (HandDecoded<T>)
-                out.append(T::fromJson(arr.at(i))); // reports its own path: none to build per element
+                out.append(T::fromJson(arr.at(i))); // reports its own path
             else
-                out.append(wire::decode<T>(arr.at(i), path + QStringLiteral("[%1]").arg(i)));
+                out.append(wire::decode<T>(arr.at(i), Path(path, i)));
         }
         return out;
     }
@@ -178,12 +249,14 @@ struct Codec<QList<T>> {
 // Free-form maps keep their keys exactly as sent.
 template <typename T>
 struct Codec<QMap<QString, T>> {
-    static QMap<QString, T> decode(const QJsonValue& v, const QString& path) {
-        if (!v.isObject()) fail(path, QStringLiteral("expected an object but found %1").arg(typeName(v)));
+    static QMap<QString, T> decode(const QJsonValue& v, const Path& path) {
+        if (!v.isObject()) failType(path, "an object", v);
         const QJsonObject obj = v.toObject();
         QMap<QString, T> out;
-        for (auto it = obj.begin(); it != obj.end(); ++it)
-            out.insert(it.key(), wire::decode<T>(it.value(), join(path, it.key())));
+        for (auto it = obj.begin(); it != obj.end(); ++it) {
+            const QString key = it.key();
+            out.insert(key, wire::decode<T>(it.value(), Path(path, key)));
+        }
         return out;
     }
     static QJsonValue encode(const QMap<QString, T>& map, const QString& path) {
@@ -196,7 +269,7 @@ struct Codec<QMap<QString, T>> {
 // Inside lists and maps an optional element is null when absent.
 template <typename T>
 struct Codec<std::optional<T>> {
-    static std::optional<T> decode(const QJsonValue& v, const QString& path) {
+    static std::optional<T> decode(const QJsonValue& v, const Path& path) {
         if (v.isNull() || v.isUndefined()) return std::nullopt;
         return wire::decode<T>(v, path);
     }
@@ -222,8 +295,21 @@ std::optional<E> enumFromRawValue(const QString& raw) {
     return out;
 }
 
+// The field table of a described record, built once.
 template <typename T>
-T decode(const QJsonValue& v, const QString& path) {
+const FieldTable& fieldTableOf() {
+    static const FieldTable table = [] {
+        using Members = boost::describe::describe_members<T, boost::describe::mod_any_access>;
+        std::array<const char*, boost::mp11::mp_size<Members>::value> names{};
+        std::size_t i = 0;
+        boost::mp11::mp_for_each<Members>([&](auto D) { names[i++] = D.name; });
+        return FieldTable(names.data(), qsizetype(names.size()));
+    }();
+    return table;
+}
+
+template <typename T>
+T decode(const QJsonValue& v, const Path& path) {
     if constexpr (HandDecoded<T>) {
         return T::fromJson(v);
     } else if constexpr (DescribedEnum<T>) {
@@ -231,31 +317,37 @@ T decode(const QJsonValue& v, const QString& path) {
         if (auto e = enumFromRawValue<T>(raw)) return *e;
         fail(path, QStringLiteral("\"%1\" is not a valid value").arg(raw));
     } else if constexpr (DescribedRecord<T>) {
-        if (!v.isObject()) fail(path, QStringLiteral("expected an object but found %1").arg(typeName(v)));
-        const QHash<QString, QJsonValue> fields = convertedKeys(v.toObject());
+        if (!v.isObject()) failType(path, "an object", v);
+        const QJsonObject object = v.toObject();
+        const FieldTable& table = fieldTableOf<T>();
+        const FieldTable::Values fields(table, object);
         T out{};
+        qsizetype field = 0;
         boost::mp11::mp_for_each<boost::describe::describe_members<T, boost::describe::mod_any_access>>(
             [&](auto D) {
                 using F = std::remove_cvref_t<decltype(out.*D.pointer)>;
-                const QString name = QLatin1String(D.name);
-                const auto it = fields.constFind(name);
-                const QString fieldPath = join(path, camelToSnake(name));
+                const qsizetype i = field++;
+                const Path fieldPath(path, table.wireName(i));
                 if constexpr (is_optional<F>::value) {
-                    if (it == fields.constEnd() || it->isNull()) {
+                    if (!fields.present(i)) {
                         out.*D.pointer = std::nullopt;
                     } else {
-                        out.*D.pointer = wire::decode<typename F::value_type>(*it, fieldPath);
+                        out.*D.pointer = wire::decode<typename F::value_type>(fields.value(i), fieldPath);
                     }
                 } else {
-                    if (it == fields.constEnd() || it->isNull())
-                        fail(fieldPath, QStringLiteral("the required value is missing"));
-                    out.*D.pointer = wire::decode<F>(*it, fieldPath);
+                    if (!fields.present(i)) fail(fieldPath, QStringLiteral("the required value is missing"));
+                    out.*D.pointer = wire::decode<F>(fields.value(i), fieldPath);
                 }
             });
         return out;
     } else {
         return Codec<T>::decode(v, path);
     }
+}
+
+template <typename T>
+T decode(const QJsonValue& v, const QString& path) {
+    return wire::decode<T>(v, Path(path));
 }
 
 template <typename T>
@@ -291,11 +383,11 @@ QJsonValue parseJson(const QByteArray& body);
 // Decodes a whole answer body into T; throws DecodingError.
 template <typename T>
 T decodeJson(const QByteArray& body) {
-    return wire::decode<T>(wire::parseJson(body), QString());
+    return wire::decode<T>(wire::parseJson(body), wire::Path());
 }
 template <typename T>
 T decodeJson(const QJsonValue& value) {
-    return wire::decode<T>(value, QString());
+    return wire::decode<T>(value, wire::Path());
 }
 
 // Encodes a record as compact JSON; throws EncodingError.

@@ -155,6 +155,8 @@ void ContentRecordsTest::documentItemDecoding_data() {
     QTest::newRow("document_id wins") << QByteArray(R"({"id":"a","document_id":"b"})") << "b" << kNone << "";
     QTest::newRow("id alone") << QByteArray(R"({"id":"a"})") << "a" << kNone << "";
     QTest::newRow("camelCase documentId") << QByteArray(R"({"documentId":"b"})") << "b" << kNone << "";
+    QTest::newRow("first spelling in key order wins")
+        << QByteArray(R"({"DOCUMENT_ID":"x","document_id":"y","id":"a"})") << "x" << kNone << "";
     QTest::newRow("uploaded_at over timestamp")
         << QByteArray(R"({"id":"a","uploaded_at":"2025-01-02","timestamp":"t"})") << "a" << "2025-01-02" << "";
     QTest::newRow("timestamp alone") << QByteArray(R"({"id":"a","timestamp":"t"})") << "a" << "t" << "";

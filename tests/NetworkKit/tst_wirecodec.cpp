@@ -36,6 +36,11 @@ struct Counts {
     std::optional<int> small;
     BOOST_DESCRIBE_CLASS(Counts, (), (big, small), (), ())
 };
+struct Row {
+    QString courseId;
+    qint64 count = 0;
+    BOOST_DESCRIBE_CLASS(Row, (), (courseId, count), (), ())
+};
 enum class Kind { multipleChoice, trueFalse, fillInBlank };
 BOOST_DESCRIBE_ENUM(Kind, multipleChoice, trueFalse, fillInBlank)
 struct WithKind {
@@ -123,6 +128,48 @@ private slots:
         }
         QCOMPARE(decoded, ok);
         if (!ok) QVERIFY(!error.isEmpty());
+    }
+
+    // The records of one list mostly share their keys, and a decoder may remember them from one
+    // record to the next: a record whose keys differ, even in one spelling, must still be read as
+    // if it were the only one.
+    void keysAcrossAList_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<QString>("error"); // the whole text, empty when the list decodes
+        QTest::newRow("same keys throughout")
+            << R"([{"course_id":"a","count":1},{"course_id":"b","count":2}])"_qba << QStringList{"a", "b"} << "";
+        QTest::newRow("camelCase and snake_case alternate")
+            << R"([{"course_id":"a","count":1},{"courseId":"b","count":2},{"course_id":"c","count":3}])"_qba
+            << QStringList{"a", "b", "c"} << "";
+        QTest::newRow("first spelling in key order wins")
+            << R"([{"course_id":"a","count":1},{"courseId":"b","course_id":"c","count":2}])"_qba
+            << QStringList{"a", "b"} << "";
+        QTest::newRow("upper-case spelling sorts first")
+            << R"([{"course_id":"a","count":1,"x":0},{"COURSE_ID":"b","count":2,"course_id":"c"}])"_qba
+            << QStringList{"a", "b"} << "";
+        QTest::newRow("escaped key") << R"([{"course_id":"a","count":1}])"_qba << QStringList{"a"} << "";
+        QTest::newRow("unknown non-ASCII keys")
+            << R"([{"course_id":"a","count":1,"ß":1},{"course_id":"b","count":2,"é":1}])"_qba
+            << QStringList{"a", "b"} << "";
+        QTest::newRow("same key count, a field missing")
+            << R"([{"course_id":"a","count":1},{"course_id":"b","counts":2}])"_qba << QStringList{}
+            << QStringLiteral("The data couldn’t be read at “[1].count”: the required value is missing.");
+        QTest::newRow("wrong type after good records")
+            << R"([{"course_id":"a","count":1},{"course_id":"b","count":2},{"course_id":3,"count":3}])"_qba
+            << QStringList{} << QStringLiteral("The data couldn’t be read at “[2].course_id”: expected a string but found a number.");
+    }
+    void keysAcrossAList() {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, error);
+        try {
+            QStringList ids;
+            for (const Row& row : decodeJson<QList<Row>>(json)) ids.append(row.courseId);
+            QVERIFY2(error.isEmpty(), "decoded");
+            QTEST(ids, "ids");
+        } catch (const DecodingError& e) {
+            QCOMPARE(e.description(), error);
+        }
     }
 
     void decodedValues() {
