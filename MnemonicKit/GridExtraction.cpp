@@ -37,7 +37,7 @@ std::optional<qint64> parseDecimal(QStringView digits) {
 }
 
 QString firstOpeningDivTag(QStringView html) {
-    const auto m = MnemonicKit::detail::openingDivTag().firstMatch(html);
+    const auto m = MnemonicKit::detail::firstOpeningDivTag(html);
     return m ? m->captured(html).toString() : QString();
 }
 

@@ -26,16 +26,32 @@ const QList<std::pair<QString, QString>>& table() {
 }
 
 QString decode(QStringView text) {
-    QString out = text.toString();
-    if (!out.contains(u'&'))
-        return out;
-    static const QString amp = QStringLiteral("&amp;");
-    // No replacement holds "&", so the order of these does not matter; "&amp;" must come last.
-    for (const auto& [entity, replacement] : table()) {
-        if (entity != amp)
-            out.replace(entity, replacement, Qt::CaseSensitive);
+    qsizetype amp = text.indexOf(u'&');
+    if (amp < 0)
+        return text.toString();
+    // One pass does what replacing each entity in turn would: entities cannot overlap (each
+    // holds its only "&" first), no replacement but "&amp;"'s holds a character an entity is
+    // made of, and an "&" that "&amp;" leaves behind is never read again.
+    QString out;
+    out.reserve(text.size());
+    qsizetype copied = 0;
+    while (amp >= 0) {
+        out += text.mid(copied, amp - copied);
+        const QStringView rest = text.mid(amp);
+        qsizetype consumed = 1;
+        QStringView replacement = u"&";
+        for (const auto& [entity, character] : table()) {
+            if (rest.startsWith(entity)) {
+                consumed = entity.size();
+                replacement = character;
+                break;
+            }
+        }
+        out += replacement;
+        copied = amp + consumed;
+        amp = text.indexOf(u'&', copied);
     }
-    out.replace(amp, QStringLiteral("&"), Qt::CaseSensitive);
+    out += text.mid(copied);
     return out;
 }
 

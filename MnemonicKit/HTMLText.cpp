@@ -13,11 +13,40 @@ namespace MnemonicKit::MnemonicHTMLParser {
 using MnemonicKit::detail::IcuRegex;
 
 QString plainText(QStringView html) {
-    static const IcuRegex tag(QStringLiteral("<[^>]+>"), IcuRegex::EndsWithGreaterThan);
-    static const IcuRegex spaces(QStringLiteral("[ \\t\\n]+"));
-    const QString untagged = tag.replaceAll(html, u" ");
+    // Every "<", up to the next ">" with at least one character between, becomes a space (the
+    // pattern "<[^>]+>", read left to right).
+    QString untagged;
+    untagged.reserve(html.size());
+    qsizetype cursor = 0;
+    for (qsizetype open = html.indexOf(u'<'); open >= 0;) {
+        const qsizetype close = html.indexOf(u'>', open + 1);
+        if (close < 0)
+            break;
+        if (close == open + 1) {
+            open = html.indexOf(u'<', open + 1);
+            continue;
+        }
+        untagged += html.mid(cursor, open - cursor);
+        untagged += u' ';
+        cursor = close + 1;
+        open = html.indexOf(u'<', cursor);
+    }
+    untagged += html.mid(cursor);
+
+    // Runs of spaces, tabs and line feeds become one space.
     const QString decoded = HTMLEntities::decode(untagged);
-    return MnemonicKit::detail::trimmedWhitespaceAndNewlines(spaces.replaceAll(decoded, u" "));
+    QString spaced;
+    spaced.reserve(decoded.size());
+    bool inRun = false;
+    for (const QChar c : decoded) {
+        const bool space = c == u' ' || c == u'\t' || c == u'\n';
+        if (!space)
+            spaced += c;
+        else if (!inRun)
+            spaced += u' ';
+        inRun = space;
+    }
+    return MnemonicKit::detail::trimmedWhitespaceAndNewlines(spaced);
 }
 
 QString withoutMarkup(QStringView html, bool lineBreaks) {
@@ -47,15 +76,11 @@ QString withoutMarkup(QStringView html, bool lineBreaks) {
 }
 
 QString innerHTML(QStringView html) {
-    const auto open = MnemonicKit::detail::openingDivTag().firstMatch(html);
+    const auto open = MnemonicKit::detail::firstOpeningDivTag(html);
     if (!open)
         return html.toString();
     const QStringView rest = html.mid(open->end);
-    qsizetype lastClose = -1;
-    MnemonicKit::detail::closingDivTag().forEachMatch(rest, [&](const MnemonicKit::detail::RegexMatch& m) {
-        lastClose = m.start;
-        return true;
-    });
+    const qsizetype lastClose = MnemonicKit::detail::lastClosingDivTag(rest);
     return lastClose < 0 ? rest.toString() : rest.left(lastClose).toString();
 }
 
@@ -71,25 +96,38 @@ QString stripEmoji(QStringView text) {
     QString out;
     out.reserve(text.size());
     bool afterDropped = false;
+    qsizetype kept = 0; // start of the run of kept text not yet copied
     qsizetype i = 0;
     while (i < text.size()) {
         // One scalar: a surrogate pair, or a single code unit (a lone surrogate included).
         qsizetype width = 1;
         char32_t c = text[i].unicode();
+        if (c < 0x2000) {
+            // Below every emoji scalar: only the space after a dropped one goes.
+            if (afterDropped && c == u' ') {
+                out += text.mid(kept, i - kept);
+                kept = i + 1;
+            }
+            afterDropped = false;
+            ++i;
+            continue;
+        }
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             c = QChar::surrogateToUcs4(text[i], text[i + 1]);
             width = 2;
         }
         if (isEmojiScalar(c)) {
+            out += text.mid(kept, i - kept);
+            kept = i + width;
             afterDropped = true;
-        } else if (afterDropped && c == u' ') {
-            afterDropped = false;
         } else {
             afterDropped = false;
-            out.append(text.mid(i, width));
         }
         i += width;
     }
+    if (kept == 0)
+        return text.toString();
+    out += text.mid(kept);
     return out;
 }
 

@@ -74,9 +74,10 @@ public:
     static int timeLimitFor(qsizetype length);
 
 private:
-    std::unique_ptr<icu::RegexPattern> m_pattern;
+    std::shared_ptr<const icu::RegexPattern> m_pattern;
     QString m_patternText;
     Option m_option = NoOption;
+    quint64 m_id = 0;
 };
 
 } // namespace MnemonicKit::detail

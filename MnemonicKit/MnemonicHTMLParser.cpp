@@ -24,7 +24,7 @@ QString tagPattern(const QStringList& names) {
 
 // The hex digits of the first background colour in a section's opening div tag, if any.
 std::optional<QString> backgroundHex(QStringView section) {
-    const auto tag = MnemonicKit::detail::openingDivTag().firstMatch(section);
+    const auto tag = MnemonicKit::detail::firstOpeningDivTag(section);
     if (!tag)
         return std::nullopt;
     const QStringView tagText = tag->captured(section);
@@ -34,22 +34,95 @@ std::optional<QString> backgroundHex(QStringView section) {
     return colour->captured(tagText, 1).toString();
 }
 
+bool isPlainAscii(QChar c) {
+    const char16_t u = c.unicode();
+    return (u > 0x20 && u < 0x7F) || u == u' ' || u == u'\t' || u == u'\n' || u == u'\r';
+}
+bool isAsciiWordChar(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_';
+}
+
+// The matches of tagPattern(names) from left to right, as the pattern finds them, with the
+// regular expression engine asked only about tags with other than plain ASCII in them.
+// `anchored` is the same pattern anchored at the start.
+template <typename Visit>
+void forEachNamedTag(QStringView html, const QStringList& names, const IcuRegex& anchored, Visit visit) {
+    qsizetype nextClose = -1; // the first ">" at or after the tag being looked at
+    for (qsizetype open = html.indexOf(u'<'); open >= 0;) {
+        if (nextClose < open) {
+            nextClose = html.indexOf(u'>', open);
+            if (nextClose < 0)
+                return; // every match ends with ">"
+        }
+        const QStringView tag = html.mid(open, nextClose - open + 1);
+        const bool closing = tag.size() > 1 && tag[1] == u'/';
+        const qsizetype nameStart = closing ? 2 : 1;
+        bool matched = false;
+        bool plain = true;
+        for (const QString& name : names) {
+            // The tag text must hold the name and one more character (the ">" at least).
+            if (tag.size() <= nameStart + name.size())
+                continue;
+            const QStringView candidate = tag.mid(nameStart, name.size());
+            if (!std::all_of(candidate.begin(), candidate.end(), isPlainAscii)) {
+                plain = false;
+                break;
+            }
+            if (candidate.compare(name, Qt::CaseInsensitive) != 0)
+                continue;
+            const QStringView rest = tag.mid(nameStart + name.size(), tag.size() - nameStart - name.size() - 1);
+            if (!rest.isEmpty() && !isPlainAscii(rest.front())) {
+                plain = false;
+                break;
+            }
+            if (!closing) {
+                matched = rest.isEmpty() || !isAsciiWordChar(rest.front());
+            } else if (std::all_of(rest.begin(), rest.end(), isPlainAscii)) {
+                matched = std::all_of(rest.begin(), rest.end(), [](QChar c) {
+                    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+                });
+            } else {
+                plain = false;
+            }
+            break;
+        }
+        if (!plain)
+            matched = anchored.contains(tag);
+        if (matched) {
+            visit(open, nextClose + 1, closing);
+            open = html.indexOf(u'<', nextClose + 1);
+        } else {
+            open = html.indexOf(u'<', open + 1);
+        }
+    }
+}
+
 } // namespace
 
 QList<Element> topLevelElements(QStringView html, const QStringList& names) {
     static const QStringList divOnly{QStringLiteral("div")};
     static const QStringList divAndTable{QStringLiteral("div"), QStringLiteral("table")};
-    static const IcuRegex divTags(tagPattern(divOnly), IcuRegex::EndsWithGreaterThan);
-    static const IcuRegex divAndTableTags(tagPattern(divAndTable), IcuRegex::EndsWithGreaterThan);
-    std::optional<IcuRegex> other;
-    const IcuRegex* tags = names == divOnly ? &divTags
-                           : names == divAndTable
-                               ? &divAndTableTags
-                               : &other.emplace(tagPattern(names), IcuRegex::EndsWithGreaterThan);
+    static const IcuRegex divTags(QStringLiteral("^(?:") + tagPattern(divOnly) + u')');
+    static const IcuRegex divAndTableTags(QStringLiteral("^(?:") + tagPattern(divAndTable) + u')');
 
     QList<Element> elements;
     qsizetype depth = 0, start = 0;
-    tags->forEachMatch(html, [&](const RegexMatch& m) {
+    const auto visitTag = [&](qsizetype from, qsizetype to, bool closing) {
+        if (!closing) {
+            if (depth == 0)
+                start = from;
+            ++depth;
+        } else if (depth > 0 && --depth == 0) {
+            elements.append({start, to - start, html.mid(start, to - start).toString()});
+        }
+    };
+    if (names == divOnly || names == divAndTable) {
+        forEachNamedTag(html, names, names == divOnly ? divTags : divAndTableTags, visitTag);
+        return elements;
+    }
+    const IcuRegex tags(tagPattern(names), IcuRegex::EndsWithGreaterThan);
+    tags.forEachMatch(html, [&](const RegexMatch& m) {
         if (html.mid(m.start, 2) != u"</") {
             if (depth == 0)
                 start = m.start;
@@ -86,7 +159,8 @@ std::optional<QString> findTip(QStringView inner) {
         const auto hex = backgroundHex(section);
         if (hex && hex->toUpper() == u"FFF9C4")
             return section;
-        const QString plain = plainText(section).toLower();
+        // Lower case maps each character to one or more, so the start of the text decides.
+        const QString plain = plainText(section).left(16).toLower();
         for (const QString& prefix : prefixes) {
             if (plain.startsWith(prefix))
                 return section;
@@ -213,7 +287,9 @@ ParsedMnemonicGuide parse(QStringView html) {
     ParsedMnemonicGuide guide;
     for (const QString& section : std::as_const(sections)) {
         const QString plain = plainText(section);
-        if (!guide.summary && plain.toLower().contains(u"how to use")) {
+        // Text whose lower case holds the words holds them ignoring case: look closer only then.
+        if (!guide.summary && plain.contains(u"how to use", Qt::CaseInsensitive) &&
+            plain.toLower().contains(u"how to use")) {
             const QString rest = trimmedWhitespaceAndNewlines(howToUse.replaceFirst(plain, u""));
             guide.summary = rest.isEmpty() ? plain : rest;
             continue;

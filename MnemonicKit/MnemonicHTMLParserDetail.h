@@ -40,6 +40,11 @@ std::optional<QString> findTip(QStringView inner);
 QList<CardBlock> extractBlocks(QStringView html, int depth = 0);
 // Joins neighbouring markdown blocks with a blank line.
 QList<CardBlock> mergeMarkdownBlocks(const QList<CardBlock>& blocks);
+// The tag rewrites of the markdown conversion (bold, italics, headings, lists, table parts, line
+// breaks, paragraphs, divs, other tags), each pattern in turn over the whole text.
+QString rewriteTagsStepByStep(QStringView fragment, QStringView divSeparator);
+// The same rewrite in one pass over the tags.
+QString rewriteTags(QStringView fragment, QStringView divSeparator);
 // Whether an element holds a grid or flex div, or a table.
 bool holdsGridOrTable(QStringView elementHTML);
 

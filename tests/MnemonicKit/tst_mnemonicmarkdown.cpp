@@ -1,6 +1,7 @@
 // Guide HTML to the cards' markdown dialect, with the paragraph separator and the cell separator.
 #include "GuideText.h"
 #include "MnemonicKit/MnemonicHTMLParser.h"
+#include "MnemonicKit/MnemonicHTMLParserDetail.h"
 
 #include <QtTest>
 
@@ -132,6 +133,38 @@ private Q_SLOTS:
         QFETCH(QString, cell);
         QCOMPARE(Parser::markdown(html, u"\n\n"), paragraphs);
         QCOMPARE(Parser::markdown(html, u"\n"), cell);
+    }
+
+    // The one-pass tag rewrite gives what the patterns give one after the other, for tags of
+    // every shape the patterns tell apart.
+    void tagRewriteInOnePass_data() {
+        QTest::addColumn<QString>("html");
+        const auto row = [](const char* name, const QString& html) { QTest::newRow(name) << html; };
+        row("every rewritten tag",
+            QString::fromUtf16(u"<strong>a</strong><b>b</b><em>c</em><i>d</i><h4>e</h4><h5>f</h5><h6>g</h6><ul><li>h</li></ul>"
+            u"<ol><li>i</ol><table><thead><tr><th>j</th><td>k</td></tr></thead><tbody></tbody></table>"
+            u"l<br>m<br/>n<br />o<p>p</p><div>q</div><span>r</span><hr><!-- s -->"));
+        row("case and spacing", QString::fromUtf16(u"< B >x</ b ><STRONG\tclass=a>y</Strong\n><Em>z</ EM><  br  / >"
+                                 u"<P\r\nid=x>w</p ><DIV>v</DiV >"));
+        row("names that only start alike",
+            QString::fromUtf16(u"<bold>a</bold><bx>b</bx><b_x>c</b_x><b-x>d</b-x><h7>e</h7><h45>f</h45><li2>g</li2>"
+            u"<tr1>h</tr1><pre>i</pre><param>j</param><divx>k</divx><body>l</body><image>m"));
+        row("closers with attributes or slashes",
+            QString::fromUtf16(u"</b class=x>a</i/>b</li x>c</tr x>d</td x>e</p x>f</div x>g</ul x>h</table x>i"
+            u"<b/>j<br/x>k<br//>l<ul/>m"));
+        row("empty and odd tags", QString::fromUtf16(u"<>a< >b</>c<//>d<!doctype html>e<?x?>f<1>g<_>h"));
+        row("no closing bracket", QString::fromUtf16(u"<b>a <i b c"));
+        row("bracket inside a tag", QString::fromUtf16(u"<b <i>>x</b>y<p a<b>z"));
+        row("angle brackets around text", QString::fromUtf16(u"1 < 2 and 3 > 2 <b>x</b>"));
+        row("non-ASCII inside tags", QString::fromUtf16(u"a<br\u00A0/>b<b\u00A0class=x>c</b\u2003>d<\u017Ftrong>e<p title=\u00E9>f"));
+        row("control characters inside tags", QString::fromUtf16(u"<br\v>a<b\f>b</p\u001F>c<div\u0085>d"));
+        row("line breaks inside tags", QString::fromUtf16(u"<div\nstyle=x\n>a</div\n>b<br\n/\n>c"));
+    }
+    void tagRewriteInOnePass() {
+        QFETCH(QString, html);
+        using namespace MnemonicKit::MnemonicHTMLParser::detail;
+        for (const QStringView separator : {QStringView(u"\n\n"), QStringView(u"\n"), QStringView(u" $1\\ ")})
+            QCOMPARE(rewriteTags(html, separator), rewriteTagsStepByStep(html, separator));
     }
 
     // The div separator is inserted literally: "$1" or a backslash is no group reference.
