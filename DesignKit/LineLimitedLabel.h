@@ -26,8 +26,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    // The lines for `width`, from the last few widths asked for: layouts ask for the same few
-    // widths again and again, and every answer takes shaping the whole text.
+    // The lines for `width`, kept for the last few widths asked for: a layout asks for the same
+    // few widths again and again, and every answer takes shaping the whole text.
     QStringList layoutLines(int width) const;
     QStringList computeLines(int width) const;
 
@@ -39,7 +39,7 @@ private:
     int m_lines;
     mutable QFont m_linesFont;
     mutable int m_linesDpi = 0;
-    mutable std::array<Lines, 3> m_recentLines;
+    mutable std::array<Lines, 6> m_recentLines;
     mutable int m_nextLines = 0;
 };
 

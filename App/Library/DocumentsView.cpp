@@ -882,6 +882,8 @@ void DocumentsView::setDocuments(QList<DocumentItem> documents) {
 
 QList<DocumentItem> DocumentsView::filteredDocuments() const {
     const Matcher matches(m_searchText.trimmed(), m_courseFilter, m_courses);
+    if (!matches.searches() && m_courseFilter.kind() == CourseFilter::Kind::all)
+        return m_documents;
     const QList<SearchKey>* keys = matches.searches() ? &searchKeys() : nullptr;
     QList<DocumentItem> out;
     out.reserve(m_documents.size());
