@@ -124,7 +124,7 @@ void WebSnapshotRenderer::begin(const QString& fragment, std::shared_ptr<Outcome
         return;
     }
 
-    auto* view = new QWebEngineView;
+    auto* view = LockedDownWeb::createView();
     m_view = view;
     m_page = new Page(LockedDownWeb::profile(), view);
     LockedDownWeb::lockDown(m_page);

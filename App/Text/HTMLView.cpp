@@ -232,7 +232,7 @@ HTMLView::HTMLView(const QString& html, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    m_webView = new QWebEngineView(this);
+    m_webView = LockedDownWeb::createView(this);
     m_page = new Page(LockedDownWeb::profile(), this);
     LockedDownWeb::lockDown(m_page);
     m_page->setBackgroundColor(Qt::transparent);

@@ -4,11 +4,13 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineView>
 
 namespace {
 
@@ -31,6 +33,17 @@ QWebEngineProfile* LockedDownWeb::profile() {
         profile->setUrlRequestInterceptor(new ResourceInterceptor(profile));
     }
     return profile;
+}
+
+QWebEngineView* LockedDownWeb::createView(QWidget* parent) {
+    // Only before the first view: the choice is fixed once a scene graph exists.
+    static const bool chosen = [] {
+        if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
+            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        return true;
+    }();
+    Q_UNUSED(chosen);
+    return new QWebEngineView(parent);
 }
 
 void LockedDownWeb::lockDown(QWebEnginePage* page) {

@@ -5,6 +5,7 @@
 #include "App/Core/BackendClient.h"
 #include "App/Library/DocumentDetailView.h"
 #include "App/Library/ManualCourseFormView.h"
+#include "App/Text/NotesSection.h"
 #include "DesignKit/NavigationStack.h"
 #include "support/FakeBackend.h"
 
@@ -53,6 +54,16 @@ class NotesGalleryTest : public QObject {
     static DocumentDetailView* notesOf(QWidget* stack) {
         return qobject_cast<DocumentDetailView*>(static_cast<DesignKit::NavigationStack*>(stack)->top());
     }
+    // The notes are on show and every section is as tall as its text needs: none cuts its last line.
+    static void settleNotes(QWidget* stack) {
+        DocumentDetailView* notes = notesOf(stack);
+        QTRY_COMPARE(notes->notesArea(), QStringLiteral("notes"));
+        const QList<NotesSection*> sections = notes->findChildren<NotesSection*>();
+        QVERIFY(!sections.isEmpty());
+        for (NotesSection* section : sections)
+            QTRY_VERIFY2(section->height() >= section->heightForWidth(section->width()),
+                         qPrintable(section->objectName()));
+    }
 
 private slots:
     void initTestCase() {
@@ -95,14 +106,13 @@ private slots:
 
     void notesWithKeyTerms() {
         gallery::render(
-            QStringLiteral("notes-key-terms"), [] { return screen(QStringLiteral("terms")); }, 900,
-            [](QWidget* stack) { QTRY_COMPARE(notesOf(stack)->notesArea(), QStringLiteral("notes")); });
+            QStringLiteral("notes-key-terms"), [] { return screen(QStringLiteral("terms")); }, 900, settleNotes);
     }
 
     void notesWithKeyConcepts() {
         gallery::render(
             QStringLiteral("notes-key-concepts"), [] { return screen(QStringLiteral("concepts")); }, 900,
-            [](QWidget* stack) { QTRY_COMPARE(notesOf(stack)->notesArea(), QStringLiteral("notes")); });
+            settleNotes);
     }
 
     void emptyWhileGenerating() {

@@ -137,9 +137,12 @@ private slots:
     }
 
     void leavingMidFlightCountsAsAFailure() {
-        m_backend->on("GET", kStats, slow(Reply::json(kStatsBody), 400));
+        // The first answer is held until long after the student has left; the second comes at once.
+        m_backend->onSequence("GET", kStats, {slow(Reply::json(kStatsBody), 60000), Reply::json(kStatsBody)});
         Host h;
         QTRY_VERIFY(h.view->isLoading());
+        // Leave only once the request has reached the backend: mid-flight, not before it went out.
+        QTRY_COMPARE(m_backend->requestsTo(kStats).size(), 1);
         h.stack->push(new QWidget);
         QTRY_VERIFY(!h.view->isLoading());
         QCOMPARE(h.view->errorMessage(), std::optional<QString>(InviteFriendsView::kLoadFailed));

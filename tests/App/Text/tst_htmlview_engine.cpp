@@ -13,6 +13,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QWindow>
 
 #include <QSignalSpy>
 #include <QWebEngineView>
@@ -31,6 +34,29 @@ qreal settledHeight(HTMLView& view, QSignalSpy& spy, int measurements = 3) {
 class TestHTMLViewEngine : public QObject {
     Q_OBJECT
 private slots:
+    // A window already on screen keeps its native window when its first web view appears: a
+    // switch to GPU composition would re-create it, and the student would see it black until the
+    // first composited frame.
+    void aWebViewKeepsItsWindowAsItWas() {
+        QWidget window;
+        window.resize(400, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QPointer<QWindow> native = window.windowHandle();
+        QCOMPARE(native->surfaceType(), QSurface::RasterSurface);
+
+        auto* view = new HTMLView(QStringLiteral("<p>first view</p>"), &window);
+        QSignalSpy measured(view, &HTMLView::contentHeightChanged);
+        view->setGeometry(0, 0, 400, 100);
+        view->show();
+        QVERIFY(measured.wait(15000));
+        // On a display the window stays the one it was. Offscreen there is no GPU composition to
+        // fall into, so there the choice of the software renderer is what shows it.
+        QVERIFY2(native && window.windowHandle() == native, "the window was re-created");
+        QCOMPARE(native->surfaceType(), QSurface::RasterSurface);
+        QCOMPARE(QQuickWindow::sceneGraphBackend(), QStringLiteral("software"));
+    }
+
     void measuresAndLoadsOnce() {
         QWidget host;
         host.resize(400, 600);
