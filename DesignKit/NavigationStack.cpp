@@ -75,17 +75,41 @@ void NavigationStack::push(QWidget* page) {
         page->deleteLater();
         return;
     }
-    finishAnimation();
+    const Frame frame = newFrame();
+    place(page, frame);
+}
 
-    auto* frame = new QWidget(this);
-    frame->setObjectName(QStringLiteral("navigationPage"));
-    auto* column = new QVBoxLayout(frame);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* bar = new NavigationBar(frame);
-    column->addWidget(bar);
-    page->setParent(frame);
-    column->addWidget(page, 1);
+void NavigationStack::push(const std::function<QWidget*(QWidget* parent)>& build) {
+    if (!build || (isAnimating() && m_slidingForward))
+        return;
+    const Frame frame = newFrame();
+    QWidget* page = build(frame.widget);
+    if (!page || indexOf(page) >= 0) {
+        delete frame.widget;
+        return;
+    }
+    place(page, frame);
+}
+
+NavigationStack::Frame NavigationStack::newFrame() {
+    finishAnimation();
+    Frame made;
+    made.widget = new QWidget(this);
+    made.widget->setObjectName(QStringLiteral("navigationPage"));
+    made.column = new QVBoxLayout(made.widget);
+    made.column->setContentsMargins(0, 0, 0, 0);
+    made.column->setSpacing(0);
+    made.bar = new NavigationBar(made.widget);
+    made.column->addWidget(made.bar);
+    return made;
+}
+
+void NavigationStack::place(QWidget* page, const Frame& made) {
+    QWidget* frame = made.widget;
+    NavigationBar* bar = made.bar;
+    if (page->parentWidget() != frame)
+        page->setParent(frame);
+    made.column->addWidget(page, 1);
     page->show();
 
     Entry entry;

@@ -31,6 +31,7 @@ class QAbstractButton;
 class QKeyEvent;
 class QLabel;
 class QShortcut;
+class QVBoxLayout;
 class QVariantAnimation;
 
 namespace DesignKit {
@@ -54,6 +55,10 @@ public:
 
     // Puts `page` on top (the stack takes ownership). A null page or one already here is ignored.
     void push(QWidget* page);
+    // Puts the page that `build` makes on top, built in place: `build` gets the page's final
+    // parent, so the page is styled once, inside the window, instead of again when it moves in.
+    // While a push slides in, `build` is not called (the push is dropped, as above).
+    void push(const std::function<QWidget*(QWidget* parent)>& build);
     // Removes the top page; does nothing at the root. Returns whether a page went.
     bool pop();
     // Removes every page above the root.
@@ -110,6 +115,14 @@ private:
         NavigationBar* bar = nullptr;
         QPointer<QWidget> focusBeforeCover;
     };
+    // A new page frame with its bar, not yet shown; place() adds the page and puts it on top.
+    struct Frame {
+        QWidget* widget = nullptr;
+        QVBoxLayout* column = nullptr;
+        NavigationBar* bar = nullptr;
+    };
+    Frame newFrame();
+    void place(QWidget* page, const Frame& frame);
     void finishAnimation();
     void slide(QWidget* incoming, QWidget* outgoing, bool forward, std::function<void()> done);
     void removeAbove(int keep);

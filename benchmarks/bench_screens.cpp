@@ -39,6 +39,7 @@
 #include "App/Rewards/RewardsView.h"
 #include "App/Core/BackendClient.h"
 #include "App/Shell/RootShell.h"
+#include "App/Shell/StartupWarmUp.h"
 #include "AuthKit/AppTokenProvider.h"
 #include "AuthKit/AuthKit.h"
 #include "DesignKit/NavigationStack.h"
@@ -287,6 +288,8 @@ void walkOnce(std::vector<std::pair<std::string, Reading>>& rows) {
             auto* v = static_cast<DailyStudyView*>(s);
             return !v->isLoading() && (!v->items().isEmpty() || v->errorMessage());
         }));
+    // What the app starts on a worker once its first frame is on screen (the first walk only).
+    warmUpAfterStart();
     idle(300);
     if (auto* study = w.screenAs<DailyStudyView>(); study && study->focusTimerCard()) {
         row("Study › Focus timer", w.measure(

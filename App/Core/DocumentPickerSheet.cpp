@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QHash>
 #include <QMimeDatabase>
+#include <QMutex>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -31,8 +32,12 @@ QStringList DocumentPickerSheet::globPatterns(const QMimeType& type) {
 }
 
 QStringList DocumentPickerSheet::nameFilters(const QList<QMimeType>& allowedTypes) {
-    // Walking every known type for the descendants is slow: each list of types is built once.
+    // Walking every known type for the descendants is slow: each list of types is built once, by
+    // whichever thread asks first; the other waits for it. (The mime database may be read from
+    // any thread.)
+    static QMutex mutex;
     static QHash<QString, QStringList> built;
+    const QMutexLocker lock(&mutex);
     QString key;
     for (const QMimeType& type : allowedTypes)
         key += type.name() + u';';

@@ -25,7 +25,8 @@ public:
     const QList<QMimeType>& allowedTypes() const { return m_allowedTypes; }
     // The name filters offered: the allowed types' everyday extensions ("Documents (*.pdf *.doc …)"),
     // then every pattern of the allowed types and their descendants in one filter, then one per
-    // type. Built once for each list of types.
+    // type. Built once for each list of types, on whichever thread asks first (a chooser opened
+    // while another thread builds them waits for that build).
     static QStringList nameFilters(const QList<QMimeType>& allowedTypes);
     // The file-name patterns of `type` and of every known type that inherits it.
     static QStringList globPatterns(const QMimeType& type);

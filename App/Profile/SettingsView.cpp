@@ -347,7 +347,7 @@ void SettingsView::openFAQ() {
     const QList<FAQCategory> categories =
         faqPath().isEmpty() ? FAQResource::read() : FAQResource::read(faqPath());
     if (auto* stack = DesignKit::NavigationStack::of(this))
-        stack->push(new FAQView(categories));
+        stack->push([&categories](QWidget* parent) { return new FAQView(categories, parent); });
 }
 
 void SettingsView::signOut() {

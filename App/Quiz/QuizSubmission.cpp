@@ -9,9 +9,11 @@
 #include "Platform/AppReview.h"
 
 #include <QCoreApplication>
+#include <QFuture>
 #include <QHash>
 #include <QSet>
 #include <QSettings>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace NetworkKit;
 
@@ -147,28 +149,47 @@ QCoro::Task<> QuizSubmission::run() {
     finish();
 }
 
-void QuizSubmission::countForReviewPrompt() {
-    std::unique_ptr<QSettings> own;
-    QSettings* store = testSettings().data();
-    if (!store) {
-        own = std::make_unique<QSettings>();
-        store = own.get();
-    }
-    const qint64 completed = store->value(completedQuizzesKey, 0).toLongLong() + 1;
-    store->setValue(completedQuizzesKey, completed);
+namespace {
 
-    const QuizScoring::Score score = QuizScoring::Score::of(m_attempt.request.questionType,
-                                                            m_attempt.response.questions, m_attempt.answers);
-    if (m_scoreSaveFailure || !score.passed())
-        return;
-    if (store->value(completedQuizzesKey, 0).toLongLong() < 2)
-        return;
-    const QVariant last = store->value(lastPromptedVersionKey);
+// Counts a completed quiz in `store` and answers whether to ask for a review now (a quiz that
+// passed and saved, from the second one on, once per app version).
+bool countForReview(QSettings& store, bool passedAndSaved) {
+    const qint64 completed = store.value(QuizSubmission::completedQuizzesKey, 0).toLongLong() + 1;
+    store.setValue(QuizSubmission::completedQuizzesKey, completed);
+    if (!passedAndSaved)
+        return false;
+    if (store.value(QuizSubmission::completedQuizzesKey, 0).toLongLong() < 2)
+        return false;
+    const QVariant last = store.value(QuizSubmission::lastPromptedVersionKey);
     const QString version = appVersionString();
     if (last.isValid() && last.toString() == version)
+        return false;
+    store.setValue(QuizSubmission::lastPromptedVersionKey, version);
+    return true;
+}
+
+} // namespace
+
+void QuizSubmission::countForReviewPrompt() {
+    const QuizScoring::Score score = QuizScoring::Score::of(m_attempt.request.questionType,
+                                                            m_attempt.response.questions, m_attempt.answers);
+    const bool passedAndSaved = !m_scoreSaveFailure && score.passed();
+    if (QSettings* store = testSettings().data()) {
+        if (countForReview(*store, passedAndSaved))
+            kv::AppReview::requestReview();
         return;
-    store->setValue(lastPromptedVersionKey, version);
-    kv::AppReview::requestReview();
+    }
+    // The settings file is written (and flushed to disk, which a busy disk can take a long while
+    // over) when the store goes: on a worker, while the result shows. The review is asked for
+    // here, once the count is kept.
+    QFuture<bool> counted = QtConcurrent::run([passedAndSaved] {
+        QSettings store;
+        return countForReview(store, passedAndSaved);
+    });
+    counted.then(QCoreApplication::instance(), [](bool ask) {
+        if (ask)
+            kv::AppReview::requestReview();
+    });
 }
 
 void QuizSubmission::finish() {

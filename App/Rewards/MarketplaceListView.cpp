@@ -227,6 +227,10 @@ void MarketplaceListView::addCard(const RewardCatalogItem& item) {
         },
         m_column->parentWidget());
     m_column->insertWidget(m_column->count() - 1, card);
+    // Shown now, not in a later turn (as a layout shows a widget added to a visible parent): the
+    // scroll area fits the list to what is shown before that turn comes, and a list without its
+    // rebuilt cards would drop the scroll position to the top.
+    card->show();
     m_cards.append(card);
 }
 

@@ -15,6 +15,7 @@
 #include "App/Shell/KestrovaMacCommands.h"
 #include "App/Shell/NetworkMonitor.h"
 #include "App/Shell/RootShell.h"
+#include "App/Shell/StartupWarmUp.h"
 #include "App/Shell/SplashView.h"
 #include "App/Shell/TimezoneSync.h"
 #include "AuthKit/AuthKit.h"
@@ -155,6 +156,7 @@ void KestrovanthelApp::startJobs() {
     connect(m_auth, &AuthLayer::changed, this, &KestrovanthelApp::syncTimeZone);
     syncTimeZone();
     m_registrar = new PushKit::DeviceTokenRegistrar(PushKit::DeviceTokenRegistrar::backendRegistration(&makeClient), this);
+    warmUpAfterStart();
 }
 
 void KestrovanthelApp::syncTimeZone() {

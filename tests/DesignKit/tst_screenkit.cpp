@@ -161,6 +161,53 @@ private Q_SLOTS:
         QCOMPARE(depth.count(), 5); // 2, 1, 2, 3, 1
     }
 
+    void aPageBuiltInPlaceStartsInsideTheStack() {
+        ReducedMotion::instance().setOverrideForTesting(false);
+        QStringList log;
+        auto* root = new Page(QStringLiteral("root"), &log);
+        auto* stack = new NavigationStack(root);
+        Window w(stack);
+        log.clear();
+
+        // The page is made with its final parent: inside the window, below the bar, never moved.
+        QWidget* parentAtBirth = nullptr;
+        bool insideAtBirth = false;
+        Page* built = nullptr;
+        stack->push([&](QWidget* parent) {
+            parentAtBirth = parent;
+            insideAtBirth = stack->isAncestorOf(parent);
+            built = new Page(QStringLiteral("built"), &log);
+            built->setParent(parent);
+            return built;
+        });
+        QVERIFY(insideAtBirth);
+        QCOMPARE(stack->top(), built);
+        QCOMPARE(built->parentWidget(), parentAtBirth);
+        QCOMPARE(stack->titleLabel()->text(), QStringLiteral("built"));
+        QVERIFY(stack->backButton()->isVisible());
+        QVERIFY(log.contains("built shown"));
+        // The bar comes before the page in the focus order, as for a page pushed whole.
+        QVERIFY(parentAtBirth->children().indexOf(stack->bar()) < parentAtBirth->children().indexOf(built));
+
+        // While it slides in, a second push is dropped without making its page.
+        QVERIFY(stack->isAnimating());
+        bool madeLate = false;
+        stack->push([&](QWidget*) {
+            madeLate = true;
+            return new QWidget;
+        });
+        QVERIFY(!madeLate);
+        QCOMPARE(stack->depth(), 2);
+
+        // A builder that makes nothing leaves the stack as it was.
+        QTRY_VERIFY(!stack->isAnimating());
+        const int frames = int(stack->findChildren<QWidget*>(QStringLiteral("navigationPage")).size());
+        stack->push([](QWidget*) -> QWidget* { return nullptr; });
+        QCOMPARE(stack->depth(), 2);
+        QCOMPARE(stack->top(), built);
+        QCOMPARE(int(stack->findChildren<QWidget*>(QStringLiteral("navigationPage")).size()), frames);
+    }
+
     void coveredPageHidesOnlyOnceTheSlideEnds() {
         ReducedMotion::instance().setOverrideForTesting(false);
         QStringList log;

@@ -34,6 +34,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleFactory>
 #include <QtTest>
 
@@ -941,6 +943,62 @@ private slots:
         QCOMPARE(view->segment(), RewardsView::Segment::myRewards);
         QVERIFY(!view->purchaseToast());
         QCOMPARE(sent("POST").size(), 1);
+    }
+
+    void aPurchaseKeepsTheMarketplaceWhereItWasScrolled() {
+        // A catalog taller than the window, every card affordable.
+        QJsonArray catalog;
+        for (int i = 0; i < MarketplaceListView::cardPageSize; ++i)
+            catalog.append(QJsonObject{{"reward_id", QStringLiteral("rw_item_%1").arg(i)},
+                                       {"name", QStringLiteral("Reward %1").arg(i)},
+                                       {"description", "Something to spend credits on."},
+                                       {"category", "study_tools"},
+                                       {"reward_type", "theme"},
+                                       {"credit_cost", 40},
+                                       {"status", "active"}});
+        const auto answerWith = [&](qint64 points) {
+            answerAll(points);
+            answer("GET", catalogPath(), {json(catalog)});
+        };
+        answerWith(2000);
+        answer("POST", purchasePath(),
+               {json(QJsonObject{
+                   {"success", true}, {"user_reward_id", "urw_new"}, {"credits_remaining", 1960}})});
+        // The list stays on the marketplace while the purchase's toast shows.
+        RewardsPurchaser::setToastDurationsForTesting(1500ms, 1500ms);
+        RewardsView* view = loadedView();
+        view->picker()->setCurrentIndex(1);
+        QTRY_COMPARE(view->marketplace()->cards().size(), qsizetype(MarketplaceListView::cardPageSize));
+        QScrollArea* scroll = nullptr;
+        for (QWidget* w = view->marketplace()->cards().constFirst(); w && !scroll; w = w->parentWidget())
+            scroll = qobject_cast<QScrollArea*>(w);
+        QVERIFY(scroll);
+        QScrollBar* bar = scroll->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 400);
+        bar->setValue(bar->maximum() / 2);
+        const int scrolled = bar->value();
+        answerWith(1960);
+
+        // A card on show, bought with a click: the reload rebuilds the cards, the view holds.
+        const auto onShow = [&](CatalogCard* card) {
+            const int top = card->mapTo(scroll->viewport(), QPoint(0, 0)).y();
+            return top >= 0 && top + card->height() <= scroll->viewport()->height();
+        };
+        QString bought;
+        for (CatalogCard* card : view->marketplace()->cards())
+            if (bought.isEmpty() && onShow(card))
+                bought = card->reward().rewardId;
+        QVERIFY(!bought.isEmpty());
+        QTest::mouseClick(cardFor(view, bought)->purchaseButton(), Qt::LeftButton);
+        QTRY_VERIFY(view->purchaseToast());
+        QTRY_COMPARE(view->creditsLabel()->text(), QStringLiteral("1960"));
+        QTRY_VERIFY(!view->isLoading());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        QCOMPARE(view->segment(), RewardsView::Segment::marketplace);
+        QCOMPARE(view->marketplace()->cards().size(), qsizetype(MarketplaceListView::cardPageSize));
+        QCOMPARE(bar->value(), scrolled);
+        QVERIFY(onShow(cardFor(view, bought)));
     }
 
     void aFailedPurchaseShowsItsErrorAndStays() {
