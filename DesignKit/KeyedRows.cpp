@@ -16,6 +16,16 @@ void KeyedRows::retire(QBoxLayout* layout, QWidget* row) {
 }
 
 void KeyedRows::sync(QBoxLayout* layout, int first, const QStringList& keys, const Make& make, const Fits& fits) {
+    // A row put into a layout on show is shown by the layout a moment later, and every row shown
+    // lays out the whole list again. The list's layout waits while the new rows are put in and
+    // shown, then lays them out once.
+    QWidget* owner = layout->parentWidget();
+    QLayout* ownerLayout = owner ? owner->layout() : nullptr;
+    const bool batched = owner && owner->isVisible() && ownerLayout && ownerLayout->isEnabled();
+    if (batched)
+        ownerLayout->setEnabled(false);
+    QList<QWidget*> made;
+
     QHash<QString, QPointer<QWidget>> next;
     QList<QWidget*> ordered;
     QStringList orderedKeys;
@@ -29,8 +39,10 @@ void KeyedRows::sync(QBoxLayout* layout, int first, const QStringList& keys, con
             retire(layout, row);
             row = nullptr;
         }
-        if (!row)
+        if (!row) {
             row = make(i);
+            made.append(row);
+        }
         next.insert(key, row);
         ordered.append(row);
         orderedKeys.append(key);
@@ -47,6 +59,14 @@ void KeyedRows::sync(QBoxLayout* layout, int first, const QStringList& keys, con
         if (layout->indexOf(row) >= 0)
             layout->removeWidget(row);
         layout->insertWidget(at, row);
+    }
+    if (batched) {
+        // As the layout would have: only rows the maker left to it.
+        for (QWidget* row : std::as_const(made))
+            if (!row->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                row->show();
+        ownerLayout->setEnabled(true);
+        ownerLayout->invalidate();
     }
 
     m_rows = std::move(next);

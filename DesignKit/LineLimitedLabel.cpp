@@ -1,5 +1,6 @@
 #include "DesignKit/LineLimitedLabel.h"
 
+#include <QEvent>
 #include <QResizeEvent>
 #include <QTextLayout>
 
@@ -15,6 +16,7 @@ LineLimitedLabel::LineLimitedLabel(QString text, int lines, QWidget* parent)
 
 void LineLimitedLabel::setFullText(const QString& text) {
     m_full = text;
+    m_recentLines = {};
     setText(layoutLines(width()).join(u'\n'));
     updateGeometry();
 }
@@ -36,7 +38,30 @@ void LineLimitedLabel::resizeEvent(QResizeEvent* event) {
     setText(layoutLines(width()).join(u'\n'));
 }
 
+void LineLimitedLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        m_recentLines = {};
+}
+
 QStringList LineLimitedLabel::layoutLines(int width) const {
+    if (width <= 0)
+        return {m_full};
+    if (font() != m_linesFont || logicalDpiY() != m_linesDpi) {
+        m_recentLines = {};
+        m_linesFont = font();
+        m_linesDpi = logicalDpiY();
+    }
+    for (const Lines& recent : m_recentLines)
+        if (recent.width == width)
+            return recent.lines;
+    Lines& slot = m_recentLines[m_nextLines];
+    m_nextLines = (m_nextLines + 1) % int(m_recentLines.size());
+    slot = {width, computeLines(width)};
+    return slot.lines;
+}
+
+QStringList LineLimitedLabel::computeLines(int width) const {
     if (width <= 0)
         return {m_full};
     QTextLayout layout(m_full, font());

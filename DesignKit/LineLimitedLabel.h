@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QStringList>
 
+#include <array>
+
 namespace DesignKit {
 
 class LineLimitedLabel : public QLabel {
@@ -21,12 +23,24 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // The lines for `width`, kept for the last few widths asked for: a layout asks for the same
+    // few widths again and again, and every answer takes shaping the whole text.
     QStringList layoutLines(int width) const;
+    QStringList computeLines(int width) const;
 
+    struct Lines {
+        int width = -1;
+        QStringList lines;
+    };
     QString m_full;
     int m_lines;
+    mutable QFont m_linesFont;
+    mutable int m_linesDpi = 0;
+    mutable std::array<Lines, 6> m_recentLines;
+    mutable int m_nextLines = 0;
 };
 
 } // namespace DesignKit

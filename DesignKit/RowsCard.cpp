@@ -3,6 +3,7 @@
 #include "DesignKit/Color.h"
 #include "DesignKit/Tokens.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -19,19 +20,26 @@ void RowsCard::addRow(QWidget* row) {
     m_layout->addWidget(row);
 }
 
-void RowsCard::paintEvent(QPaintEvent*) {
+void RowsCard::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), Radius::md, Radius::md);
     p.fillPath(path, Color::surfaceSecondary(this));
-    p.setPen(QPen(Color::separator(this), 1));
+    // Each hairline is the one-pixel row above a row, with half a pixel more at either end (where
+    // a square-capped pen would end it). Filled as a rectangle: stroking a long antialiased line
+    // costs a span per pixel, which for a long list is most of the frame.
+    const QColor separator = Color::separator(this);
+    const QRectF exposed(event->rect());
+    const double left = m_options.separatorLeading - 0.5;
+    const double length = width() - m_options.separatorTrailing - m_options.separatorLeading + 1.0;
     for (int i = 1; i < m_layout->count(); ++i) {
         const QWidget* w = m_layout->itemAt(i)->widget();
         if (!w)
             continue;
-        const double y = w->geometry().top() - 0.5;
-        p.drawLine(QPointF(m_options.separatorLeading, y), QPointF(width() - m_options.separatorTrailing, y));
+        const QRectF line(left, w->geometry().top() - 1, length, 1);
+        if (line.intersects(exposed))
+            p.fillRect(line, separator);
     }
 }
 

@@ -18,12 +18,47 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <array>
+
 using namespace DesignKit;
 using NetworkKit::DocumentItem;
 
 namespace {
 
 constexpr double kSwipeToReveal = 60; // pixels of a touchpad's horizontal scroll
+
+// The wrapping status line. A list's layout asks each row's height for the same few widths again
+// and again, and a wrapping label lays its text out afresh for every answer; this one keeps its
+// answers. Its text is set once, when it is made.
+class StatusLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    int heightForWidth(int width) const override {
+        for (const Known& known : m_known)
+            if (known.width == width)
+                return known.height;
+        const int height = QLabel::heightForWidth(width);
+        m_known[m_next] = {width, height};
+        m_next = (m_next + 1) % int(m_known.size());
+        return height;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            m_known = {};
+    }
+
+private:
+    struct Known {
+        int width = -1;
+        int height = 0;
+    };
+    mutable std::array<Known, 6> m_known;
+    mutable int m_next = 0;
+};
 
 } // namespace
 
@@ -56,7 +91,7 @@ DocumentRow::DocumentRow(DocumentItem document, bool slow, QWidget* parent)
     column->addWidget(m_titleLabel);
     const QString status = statusText();
     if (!status.isEmpty()) {
-        m_status = new QLabel(status, this);
+        m_status = new StatusLabel(status, this);
         m_status->setObjectName(QStringLiteral("rowStatus"));
         m_status->setTextFormat(Qt::PlainText);
         m_status->setFont(AppFont::caption());

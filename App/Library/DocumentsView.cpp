@@ -234,7 +234,7 @@ DocumentsView::DocumentsView(QWidget* parent)
     buildFrame();
     if (const std::optional<QString> user = signedInUserId()) {
         if (const auto it = keptLibraries().constFind(*user); it != keptLibraries().cend()) {
-            m_documents = it->documents;
+            setDocuments(it->documents);
             m_courses = it->courses;
         }
     }
@@ -389,8 +389,9 @@ void DocumentsView::buildFrame() {
         body->setContentsMargins(16, 4, 16, 16);
         body->setSpacing(8);
         m_listScroll->setWidget(m_listBody);
-        // The page's own background shows through the list.
-        m_listScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        // The page's own background shows through the list (usePageScrollArea below). No style
+        // sheet here: one on the scroll area would put every row under the style-sheet style,
+        // which polishes, measures and paints each label the slow way.
         m_listBody->setAutoFillBackground(false);
         usePageScrollArea(m_listScroll, PageWidth::wide);
         column->addWidget(m_listScroll, 1);
@@ -738,7 +739,7 @@ QCoro::Task<> DocumentsView::loadLibrary() {
         if (user)
             keptLibraries().insert(*user, *answer);
         m_loadFailure.reset();
-        m_documents = answer->documents;
+        setDocuments(answer->documents);
         m_courses = answer->courses;
         if (m_courseFilter.kind() == CourseFilter::Kind::course &&
             std::none_of(m_courses.cbegin(), m_courses.cend(),
@@ -810,43 +811,91 @@ bool DocumentsView::isSearching() const {
     return !m_searchText.trimmed().isEmpty();
 }
 
+DocumentsView::SearchKey DocumentsView::SearchKey::of(const DocumentItem& document) {
+    SearchKey key{document.displayName().normalized(QString::NormalizationForm_C), document.typeLabel()};
+    if (key.label)
+        key.label = key.label->normalized(QString::NormalizationForm_C);
+    return key;
+}
+
+// Whether a document is listed: the search (title or its fallback, or the type label; letter case
+// ignored, accents significant) and the course filter both hold. What does not depend on the
+// document is worked out once, when the matcher is made.
+class DocumentsView::Matcher {
+public:
+    Matcher(const QString& trimmedQuery, const CourseFilter& filter, const QList<CourseSummary>& courses)
+        : m_query(trimmedQuery.normalized(QString::NormalizationForm_C)), m_filter(filter) {
+        if (filter.kind() == CourseFilter::Kind::course) {
+            const auto it = std::find_if(courses.cbegin(), courses.cend(),
+                                         [&](const CourseSummary& c) { return c.courseId == filter.courseId(); });
+            if (it != courses.cend())
+                m_course = &*it;
+        }
+    }
+
+    bool searches() const { return !m_query.isEmpty(); }
+
+    bool operator()(const DocumentItem& document, const SearchKey* key) const {
+        if (!m_query.isEmpty() && !(key ? found(*key) : found(SearchKey::of(document))))
+            return false;
+        switch (m_filter.kind()) {
+        case CourseFilter::Kind::all:
+            return true;
+        case CourseFilter::Kind::unassigned:
+            return !document.courseId || document.courseId->isEmpty();
+        case CourseFilter::Kind::course: {
+            const QString courseId = document.courseId.value_or(QString());
+            if (m_course)
+                return m_course->matches(courseId);
+            return courseId == m_filter.courseId();
+        }
+        }
+        return true;
+    }
+
+private:
+    bool found(const SearchKey& key) const {
+        return key.name.contains(m_query, Qt::CaseInsensitive) ||
+               (key.label && key.label->contains(m_query, Qt::CaseInsensitive));
+    }
+
+    QString m_query;
+    CourseFilter m_filter;
+    const CourseSummary* m_course = nullptr;
+};
+
+const QList<DocumentsView::SearchKey>& DocumentsView::searchKeys() const {
+    if (!m_searchKeys) {
+        QList<SearchKey> keys;
+        keys.reserve(m_documents.size());
+        for (const DocumentItem& d : m_documents)
+            keys.append(SearchKey::of(d));
+        m_searchKeys = std::move(keys);
+    }
+    return *m_searchKeys;
+}
+
+void DocumentsView::setDocuments(QList<DocumentItem> documents) {
+    m_documents = std::move(documents);
+    m_searchKeys.reset();
+}
+
 QList<DocumentItem> DocumentsView::filteredDocuments() const {
-    const QString query = m_searchText.trimmed();
+    const Matcher matches(m_searchText.trimmed(), m_courseFilter, m_courses);
+    if (!matches.searches() && m_courseFilter.kind() == CourseFilter::Kind::all)
+        return m_documents;
+    const QList<SearchKey>* keys = matches.searches() ? &searchKeys() : nullptr;
     QList<DocumentItem> out;
     out.reserve(m_documents.size());
-    for (const DocumentItem& d : m_documents)
-        if (documentMatches(d, query, m_courseFilter, m_courses))
-            out.append(d);
+    for (qsizetype i = 0; i < m_documents.size(); ++i)
+        if (matches(m_documents.at(i), keys ? &keys->at(i) : nullptr))
+            out.append(m_documents.at(i));
     return out;
 }
 
 bool DocumentsView::documentMatches(const DocumentItem& document, const QString& trimmedQuery,
                                     const CourseFilter& filter, const QList<CourseSummary>& courses) {
-    // Search: title (or its fallback) or type label; letter case ignored, accents significant.
-    if (!trimmedQuery.isEmpty()) {
-        const QString query = trimmedQuery.normalized(QString::NormalizationForm_C);
-        const auto contains = [&](const QString& text) {
-            return text.normalized(QString::NormalizationForm_C).contains(query, Qt::CaseInsensitive);
-        };
-        const std::optional<QString> label = document.typeLabel();
-        if (!contains(document.displayName()) && !(label && contains(*label)))
-            return false;
-    }
-    const QString courseId = document.courseId.value_or(QString());
-    switch (filter.kind()) {
-    case CourseFilter::Kind::all:
-        return true;
-    case CourseFilter::Kind::unassigned:
-        return courseId.isEmpty();
-    case CourseFilter::Kind::course: {
-        const auto it = std::find_if(courses.cbegin(), courses.cend(),
-                                     [&](const CourseSummary& c) { return c.courseId == filter.courseId(); });
-        if (it != courses.cend())
-            return it->matches(courseId);
-        return courseId == filter.courseId();
-    }
-    }
-    return true;
+    return Matcher(trimmedQuery, filter, courses)(document, nullptr);
 }
 
 QString DocumentsView::documentSymbolName(const DocumentItem& document) {
@@ -1229,6 +1278,7 @@ void DocumentsView::removeLocally(const QList<DocumentItem>& doomed) {
     for (const DocumentItem& d : doomed)
         ids.insert(d.id);
     m_documents.removeIf([&](const DocumentItem& d) { return ids.contains(d.id); });
+    m_searchKeys.reset();
     m_shownAnswer.reset();
     render();
     deleteOnServer(this, doomed); // not kept: deletions finish even when the screen goes
@@ -1369,6 +1419,10 @@ void DocumentsView::renderList() {
             m_rowsCard = new DesignKit::RowsCard(
                 m_listBody, {.separatorLeading = 60, .separatorTrailing = 12, .verticalPadding = 4});
             m_rowsCard->setObjectName(QStringLiteral("documentRows"));
+            // Made at the width the list gives it (as are its rows, below), so that nothing in it
+            // is first laid out at a width it never has on screen.
+            if (const int width = body->contentsRect().width(); width > 0)
+                m_rowsCard->resize(width, m_rowsCard->height());
         }
         // As many rows as were on show before (a reload keeps the scroll position), at least a page,
         // and through the row that had the focus.
@@ -1457,6 +1511,7 @@ void DocumentsView::syncRows(int count) {
     const auto make = [this](int i) -> QWidget* {
         const DocumentItem& document = m_listedDocuments.at(i);
         auto* row = new DocumentRow(document, m_slowDocIds.contains(document.id), m_rowsCard);
+        row->resize(m_rowsCard->width(), row->height());
         connect(row, &DocumentRow::activated, this, &DocumentsView::documentActivated);
         connect(row, &DocumentRow::deleteRequested, this,
                 [this](const DocumentItem& d) { deleteDocument(d); });

@@ -284,6 +284,18 @@ private:
     void choose(const PendingUpload& pending, std::optional<QString> courseId);
     void removeLocally(const QList<NetworkKit::DocumentItem>& doomed);
 
+    // What a search looks at in a document: its title (or fallback) and its type label, composed.
+    struct SearchKey {
+        QString name;
+        std::optional<QString> label;
+        static SearchKey of(const NetworkKit::DocumentItem& document);
+    };
+    class Matcher;
+    // Every document's key, in the order of m_documents, made on the first search after the
+    // documents changed (setDocuments and removeLocally drop them), not once per keystroke.
+    const QList<SearchKey>& searchKeys() const;
+    void setDocuments(QList<NetworkKit::DocumentItem> documents);
+
     // Upload bookkeeping: which upload the progress view belongs to.
     quint64 beginUpload(const QString& filename);
     void endUpload(quint64 token);
@@ -317,6 +329,7 @@ private:
 
     // State.
     QList<NetworkKit::DocumentItem> m_documents;
+    mutable std::optional<QList<SearchKey>> m_searchKeys;
     QString m_searchText;
     QList<NetworkKit::CourseSummary> m_courses;
     CourseFilter m_courseFilter = CourseFilter::all();

@@ -34,6 +34,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -483,6 +484,139 @@ private slots:
         QVERIFY(view.visibleTexts().contains(QStringLiteral("No Results for “zzz ”")));
         view.searchField()->setText(QStringLiteral(" \n "));
         QCOMPARE(view.sectionHeader(), QStringLiteral("Your documents (2)"));
+    }
+
+    // The rows a search (typed key by key) and the course filter leave, in the library's order,
+    // under the header that counts them.
+    void searchAndFilterKeepTheLibrarysOrder_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("course"); // empty: all courses
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("header");
+        QTest::newRow("everything") << QString() << QString() << QStringList{"d1", "d2", "d3", "d4", "d5", "d6"}
+                                    << "Your documents (6)";
+        QTest::newRow("composed and decomposed accents alike")
+            << "CAFÉ" << QString() << QStringList{"d1", "d2"} << "Your documents (2 of 6)";
+        QTest::newRow("accents significant") << "cafe" << QString() << QStringList{} << "Your documents (0 of 6)";
+        QTest::newRow("title or type label")
+            << "notes" << QString() << QStringList{"d3", "d6"} << "Your documents (2 of 6)";
+        QTest::newRow("type label, file name only for a blank title")
+            << "pdf" << QString() << QStringList{"d1", "d4", "d5"} << "Your documents (3 of 6)";
+        QTest::newRow("course alone") << QString() << "hist" << QStringList{"d2"} << "Your documents (1 of 6)";
+        QTest::newRow("course and search")
+            << "c" << "bio" << QStringList{"d1", "d3", "d6"} << "Your documents (3 of 6)";
+    }
+    void searchAndFilterKeepTheLibrarysOrder() {
+        QFETCH(QString, query);
+        QFETCH(QString, course);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, header);
+        QJsonObject notes = docJson("d3", "Week 3", "completed", QStringLiteral("bio"));
+        notes.insert("document_type", "lecture_notes");
+        QJsonObject untitled = docJson("d4", " ");
+        untitled.insert("filename", "enzymes.pdf");
+        backend->on("GET", "/api/bootstrap",
+                    library({docJson("d1", QStringLiteral("Cafe\u0301 culture"), "completed", QStringLiteral("bio")),
+                             docJson("d2", QStringLiteral("Caf\u00e9 society"), "completed", QStringLiteral("hist"),
+                                     "docx"),
+                             notes, untitled, docJson("d5", "Vienna congress"),
+                             docJson("d6", "Cell notes", "completed", QStringLiteral("bio"), "txt")},
+                            {courseJson("bio", "Biology"), courseJson("hist", "History")}));
+        DocumentsView view;
+        view.resize(700, 500);
+        view.show();
+        QTRY_COMPARE(view.documents().size(), 6);
+        QTRY_VERIFY(!view.isLoading());
+        if (!course.isEmpty())
+            view.setCourseFilter(Filter::course(course));
+        view.searchField()->setFocus();
+        QTest::keyClicks(view.searchField(), query);
+        QCOMPARE(view.searchText(), query);
+        QStringList rowIds;
+        for (const DocumentRow* row : view.rows())
+            rowIds << row->document().id;
+        QCOMPARE(rowIds, shown);
+        QCOMPARE(view.findChild<QLabel*>(QStringLiteral("sectionHeader"))->text(), header);
+        QTRY_COMPARE(view.visibleTexts().contains(QStringLiteral("No Results for “%1”").arg(query)),
+                     shown.isEmpty());
+    }
+
+    // A search looks at the documents as they are now: after a reload and after a deletion.
+    void aSearchFollowsTheDocumentsAsTheyChange() {
+        backend->onSequence("GET", "/api/bootstrap",
+                            {library({docJson("a", "Seven wonders"), docJson("b", "Cells")}),
+                             library({docJson("a", "Paris treaty"), docJson("b", "Cells"),
+                                      docJson("c", "Venice trip")})});
+        backend->on("DELETE", "/api/documents/c", Reply::json(QJsonDocument(QJsonObject{})));
+        DocumentsView view;
+        load(view);
+        const auto rowIds = [&] {
+            QStringList out;
+            for (const DocumentRow* row : view.rows())
+                out << row->document().id;
+            return out;
+        };
+        view.searchField()->setText(QStringLiteral("ven"));
+        QCOMPARE(rowIds(), QStringList{"a"});
+        load(view);
+        QCOMPARE(rowIds(), QStringList{"c"});
+        view.deleteDocument(view.rows().at(0)->document());
+        QVERIFY(view.rows().isEmpty());
+        QVERIFY(view.visibleTexts().contains(QStringLiteral("No Results for “ven”")));
+        view.searchField()->setText(QStringLiteral("a"));
+        QCOMPARE(rowIds(), QStringList{"a"});
+        QTRY_COMPARE(backend->requests().size(), 3);
+    }
+
+    // Narrowing the list (course, then search) keeps the focused row, the same row, focused, and
+    // the rows that come in are shown in order, one under another.
+    void theFocusedRowKeepsTheFocusAcrossARefilter() {
+        QJsonArray docs;
+        for (int i = 0; i < 30; ++i)
+            docs.append(docJson(QStringLiteral("d%1").arg(i), QStringLiteral("Reading %1").arg(i), "completed",
+                                i % 2 ? QStringLiteral("odd") : QStringLiteral("even")));
+        backend->on("GET", "/api/bootstrap",
+                    library(docs, {courseJson("odd", "Odd"), courseJson("even", "Even")}));
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* view = new DocumentsView(&window);
+        column->addWidget(view);
+        window.resize(700, 500);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(view->documents().size(), 30);
+        QTRY_VERIFY(!view->isLoading());
+        const auto row = [&](const QString& id) -> DocumentRow* {
+            for (DocumentRow* r : view->rows())
+                if (r->document().id == id)
+                    return r;
+            return nullptr;
+        };
+        QPointer<DocumentRow> focused = row("d10");
+        QVERIFY(focused);
+        focused->setFocus();
+        QVERIFY(focused->hasFocus());
+
+        view->setCourseFilter(Filter::course(QStringLiteral("even")));
+        QVERIFY(focused && focused->hasFocus());
+        QCOMPARE(row("d10"), focused.data());
+        view->setSearchText(QStringLiteral("1"));
+        QVERIFY(focused && focused->hasFocus());
+        QStringList rowIds;
+        for (const DocumentRow* r : view->rows())
+            rowIds << r->document().id;
+        QCOMPARE(rowIds, (QStringList{"d10", "d12", "d14", "d16", "d18"}));
+        QTRY_VERIFY(std::all_of(view->rows().cbegin(), view->rows().cend(),
+                                [](const DocumentRow* r) { return r->isVisible(); }));
+        QTRY_VERIFY([&] {
+            int bottom = -1;
+            for (const DocumentRow* r : view->rows()) {
+                if (r->y() <= bottom)
+                    return false;
+                bottom = r->geometry().bottom();
+            }
+            return true;
+        }());
     }
 
     void aLongListBuildsItsRowsAPageAtATime() {

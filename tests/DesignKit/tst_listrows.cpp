@@ -1,0 +1,177 @@
+// The pieces long lists are made of, offscreen: the card's hairlines as painted, rows kept by key
+// (a sync on show lays the list out once, shows what it made, keeps focus), and the line-limited
+// label's lines as its width, text and font change.
+#include "DesignKit/Color.h"
+#include "DesignKit/KeyedRows.h"
+#include "DesignKit/LineLimitedLabel.h"
+#include "DesignKit/RowsCard.h"
+#include "support/PaintedPixels.h"
+
+#include <QApplication>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace DesignKit;
+
+namespace {
+
+// A plain row of a fixed height that counts how often the layout moves it.
+class CountingRow : public QWidget {
+public:
+    explicit CountingRow(QString key, QWidget* parent = nullptr) : QWidget(parent), key(std::move(key)) {
+        setFixedHeight(30);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+    QString key;
+    int moves = 0;
+
+protected:
+    void moveEvent(QMoveEvent*) override { ++moves; }
+};
+
+QStringList keysOf(const QList<QWidget*>& rows) {
+    QStringList out;
+    for (QWidget* row : rows)
+        out << static_cast<CountingRow*>(row)->key;
+    return out;
+}
+
+// The layout passes a sync leads to, each posting the next.
+void settle() {
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::sendPostedEvents();
+}
+
+bool channelsBetween(QRgb p, QRgb a, QRgb b) {
+    const auto between = [](int v, int x, int y) { return v > std::min(x, y) && v < std::max(x, y); };
+    return between(qRed(p), qRed(a), qRed(b)) || between(qGreen(p), qGreen(a), qGreen(b)) ||
+           between(qBlue(p), qBlue(a), qBlue(b));
+}
+
+} // namespace
+
+class TestListRows : public QObject {
+    Q_OBJECT
+
+private slots:
+    // A hairline is the pixel row just above every row but the first, from the leading inset to
+    // the trailing one, its two end pixels half covered.
+    void hairlinesSitAboveEveryRowButTheFirst() {
+        RowsCard card(nullptr, {.separatorLeading = 60, .separatorTrailing = 12, .verticalPadding = 4});
+        QList<QWidget*> rows;
+        for (int i = 0; i < 3; ++i) {
+            rows << new QWidget(&card);
+            rows.last()->setFixedHeight(40);
+            card.addRow(rows.last());
+        }
+        card.resize(300, card.sizeHint().height());
+        card.show();
+        QCoreApplication::processEvents();
+        const QImage image = kvtest::paintedImage(&card);
+        const QRgb fill = kvtest::over(Color::surfaceSecondary(&card), Qt::white).rgb();
+        const QRgb line = kvtest::over(Color::separator(&card), QColor(fill)).rgb();
+        const auto near = [](QRgb p, QRgb want) {
+            return std::abs(qRed(p) - qRed(want)) <= 1 && std::abs(qGreen(p) - qGreen(want)) <= 1 &&
+                   std::abs(qBlue(p) - qBlue(want)) <= 1;
+        };
+        const int mid = 150;
+        QVERIFY(near(image.pixel(mid, rows.at(0)->y() - 1), fill));
+        for (int i = 1; i < rows.size(); ++i) {
+            const int y = rows.at(i)->y() - 1;
+            QVERIFY2(near(image.pixel(mid, y), line), qPrintable(QString::number(i)));
+            QVERIFY(near(image.pixel(60, y), line));
+            QVERIFY(near(image.pixel(300 - 12 - 1, y), line));
+            QVERIFY(channelsBetween(image.pixel(59, y), fill, line));
+            QVERIFY(channelsBetween(image.pixel(300 - 12, y), fill, line));
+            QVERIFY(near(image.pixel(58, y), fill));
+            QVERIFY(near(image.pixel(300 - 12 + 1, y), fill));
+            QVERIFY(near(image.pixel(mid, y - 1), fill));
+            QVERIFY(near(image.pixel(mid, y + 1), fill));
+        }
+    }
+
+    // Rows made while the list is on show appear at once, in order, and the list is laid out
+    // once for all of them (a row already there moves once, not once per new row). A row its
+    // maker hid stays hidden, and the focused row keeps the focus.
+    void aSyncOnShowLaysTheListOutOnce() {
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* card = new RowsCard(&window, {});
+        column->addWidget(card);
+        column->addStretch(1);
+        window.resize(300, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        KeyedRows rows;
+        QSet<QString> hidden{QStringLiteral("h")};
+        const auto sync = [&](const QStringList& keys) {
+            rows.sync(
+                card->rowLayout(), 0, keys,
+                [&](int i) -> QWidget* {
+                    auto* row = new CountingRow(keys.at(i), card);
+                    if (hidden.contains(keys.at(i)))
+                        row->hide();
+                    return row;
+                },
+                [](QWidget*, int) { return true; });
+        };
+        sync({"a", "b", "c"});
+        settle();
+        QWidget* c = rows.row(QStringLiteral("c"));
+        QVERIFY(c->isVisible());
+        c->setFocus();
+        QVERIFY(c->hasFocus());
+        static_cast<CountingRow*>(c)->moves = 0;
+
+        const QStringList more{"n1", "n2", "n3", "n4", "h", "n5", "n6", "a", "b", "c"};
+        sync(more);
+        QCOMPARE(keysOf(rows.rows()), more);
+        for (QWidget* row : rows.rows())
+            QCOMPARE(row->isVisible(), static_cast<CountingRow*>(row)->key != u"h");
+        settle();
+        // Once for the new rows, once more when the card has grown to hold them (laying the list
+        // out for each new row moves it a dozen times).
+        const int moves = static_cast<CountingRow*>(c)->moves;
+        QVERIFY2(moves <= 2, qPrintable(QString::number(moves)));
+        QVERIFY(c->hasFocus());
+        int bottom = -1;
+        for (QWidget* row : rows.rows()) {
+            if (!row->isVisible())
+                continue;
+            QVERIFY2(row->y() > bottom, qPrintable(static_cast<CountingRow*>(row)->key));
+            bottom = row->geometry().bottom();
+        }
+    }
+
+    // The lines follow the width, a new text and a new font (each answer is kept for its width).
+    void lineLimitedLabelFollowsWidthTextAndFont() {
+        const QString longText = QStringLiteral(
+            "Photosynthesis and cellular respiration compared step by step, with every enzyme named "
+            "along the way and a summary table at the end");
+        LineLimitedLabel label(longText, 2);
+        label.resize(180, 40);
+        label.show();
+        const int spacing = label.fontMetrics().lineSpacing();
+        QCOMPARE(label.heightForWidth(180), 2 * spacing);
+        QCOMPARE(label.text().count(u'\n'), 1);
+        QVERIFY(label.text().endsWith(QStringLiteral("…")));
+        QCOMPARE(label.heightForWidth(5000), spacing);
+        QCOMPARE(label.heightForWidth(180), 2 * spacing); // asked again: the same answer
+
+        label.setFullText(QStringLiteral("Short"));
+        QCOMPARE(label.text(), QStringLiteral("Short"));
+        QCOMPARE(label.heightForWidth(180), spacing);
+
+        label.setFullText(QStringLiteral("Mitochondria membranes"));
+        QCOMPARE(label.heightForWidth(180), spacing);
+        QFont big = label.font();
+        big.setPointSizeF(big.pointSizeF() * 3);
+        label.setFont(big);
+        QCOMPARE(label.heightForWidth(180), 2 * label.fontMetrics().lineSpacing());
+        QVERIFY(label.fontMetrics().lineSpacing() > spacing);
+    }
+};
+
+QTEST_MAIN(TestListRows)
+#include "tst_listrows.moc"
