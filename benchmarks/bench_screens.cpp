@@ -288,8 +288,9 @@ void walkOnce(std::vector<std::pair<std::string, Reading>>& rows) {
             auto* v = static_cast<DailyStudyView*>(s);
             return !v->isLoading() && (!v->items().isEmpty() || v->errorMessage());
         }));
-    // What the app starts on a worker once its first frame is on screen (the first walk only).
-    warmUpAfterStart();
+    // What the app starts on a worker a little after its first frame (the first walk only; here
+    // at once, as a student would only reach the other screens after that wait).
+    warmUpAfterStart(std::chrono::milliseconds::zero());
     idle(300);
     if (auto* study = w.screenAs<DailyStudyView>(); study && study->focusTimerCard()) {
         row("Study › Focus timer", w.measure(

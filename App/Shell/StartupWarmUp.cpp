@@ -6,13 +6,12 @@
 
 #include <QCoreApplication>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
-void warmUpAfterStart() {
-    static bool started = false;
-    if (started || !QCoreApplication::instance())
-        return;
-    started = true;
+namespace {
+
+void warmUp() {
     // A thread of its own: Qt's raster engine paints large areas on the global pool's threads,
     // and a paint must never wait behind this work. The pool goes (waiting for the work) with the
     // application object.
@@ -23,4 +22,18 @@ void warmUpAfterStart() {
         (void)DocumentPickerSheet::nameFilters(uploadTypes);
         kv::loadMediaBackendPlugins();
     });
+}
+
+} // namespace
+
+void warmUpAfterStart(std::chrono::milliseconds after) {
+    static bool started = false;
+    if (started || !QCoreApplication::instance())
+        return;
+    started = true;
+    if (after > std::chrono::milliseconds::zero()) {
+        QTimer::singleShot(after, QCoreApplication::instance(), [] { warmUp(); });
+        return;
+    }
+    warmUp();
 }
