@@ -34,14 +34,8 @@ std::optional<QString> backgroundHex(QStringView section) {
     return colour->captured(tagText, 1).toString();
 }
 
-bool isPlainAscii(QChar c) {
-    const char16_t u = c.unicode();
-    return (u > 0x20 && u < 0x7F) || u == u' ' || u == u'\t' || u == u'\n' || u == u'\r';
-}
-bool isAsciiWordChar(QChar c) {
-    const char16_t u = c.unicode();
-    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_';
-}
+using MnemonicKit::detail::isAsciiWordChar;
+using MnemonicKit::detail::isPlainAscii;
 
 // The matches of tagPattern(names) from left to right, as the pattern finds them, with the
 // regular expression engine asked only about tags with other than plain ASCII in them.

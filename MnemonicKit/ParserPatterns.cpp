@@ -21,14 +21,6 @@ const IcuRegex& backgroundColour() {
 
 namespace {
 
-bool isPlainAscii(QChar c) {
-    const char16_t u = c.unicode();
-    return (u > 0x20 && u < 0x7F) || u == u' ' || u == u'\t' || u == u'\n' || u == u'\r';
-}
-bool isAsciiWordChar(QChar c) {
-    const char16_t u = c.unicode();
-    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_';
-}
 bool isAsciiSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
 // Whether a tag's text, from its "<" to the first ">" after it, is an opening div tag.

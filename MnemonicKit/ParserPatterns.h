@@ -2,9 +2,22 @@
 // Patterns that several steps of the guide parser share, each compiled once per process.
 #include "MnemonicKit/IcuRegex.h"
 
+#include <QChar>
+
 #include <optional>
 
 namespace MnemonicKit::detail {
+
+// The characters the hand-written tag scans judge by themselves: printable ASCII and ASCII white
+// space. A tag with anything else in it is left to the regular expressions.
+inline bool isPlainAscii(QChar c) {
+    const char16_t u = c.unicode();
+    return (u > 0x20 && u < 0x7F) || u == u' ' || u == u'\t' || u == u'\n' || u == u'\r';
+}
+inline bool isAsciiWordChar(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_';
+}
 
 // An opening div tag: "<div\b[^>]*>".
 const IcuRegex& openingDivTag();
