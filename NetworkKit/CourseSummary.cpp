@@ -29,13 +29,6 @@ const wire::FieldTable& classInformationKeys() {
     return table;
 }
 
-// An optional text that must be text when present (another JSON type fails the record).
-std::optional<QString> strictText(const Values& keys, qsizetype key, const QString& path) {
-    if (auto text = keys.text(key)) return text;
-    if (!keys.present(key)) return std::nullopt;
-    return wire::decode<QString>(keys.value(key), path); // throws
-}
-
 // A name candidate: anything but a non-empty text is passed over.
 std::optional<QString> nameCandidate(const Values& keys, qsizetype key) {
     std::optional<QString> text = keys.text(key);
@@ -51,16 +44,16 @@ CourseSummary CourseSummary::fromJson(const QJsonValue& json) {
     const QJsonObject object = json.toObject();
     const Values keys(courseKeys(), object);
 
-    const std::optional<QString> topCourseId = strictText(keys, CourseKey::courseId, QStringLiteral("course_id"));
-    const std::optional<QString> documentId = strictText(keys, CourseKey::documentId, QStringLiteral("document_id"));
+    const std::optional<QString> topCourseId = keys.optionalText(CourseKey::courseId, QStringLiteral("course_id"));
+    const std::optional<QString> documentId = keys.optionalText(CourseKey::documentId, QStringLiteral("document_id"));
 
     std::optional<QString> planCourseId;
     std::optional<QString> planCourseName;
     if (const QJsonValue plan = keys.value(CourseKey::studyPlan); plan.isObject()) {
         const QJsonObject planObject = plan.toObject();
         const Values planValues(planKeys(), planObject);
-        planCourseId = strictText(planValues, PlanKey::courseId, QStringLiteral("study_plan.course_id"));
-        planCourseName = strictText(planValues, PlanKey::courseName, QStringLiteral("study_plan.course_name"));
+        planCourseId = planValues.optionalText(PlanKey::courseId, QStringLiteral("study_plan.course_id"));
+        planCourseName = planValues.optionalText(PlanKey::courseName, QStringLiteral("study_plan.course_name"));
     }
 
     CourseSummary out;

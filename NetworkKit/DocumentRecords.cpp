@@ -20,9 +20,7 @@ const wire::FieldTable& documentKeys() {
 
 // An optional text: absent or null gives nothing, another type the codec's own error.
 std::optional<QString> optionalText(const wire::FieldTable::Values& values, qsizetype key) {
-    if (auto text = values.text(key)) return text;
-    if (!values.present(key)) return std::nullopt;
-    return wire::decode<QString>(values.value(key), documentKeys().wireName(key)); // throws
+    return values.optionalText(key, documentKeys().wireName(key));
 }
 
 bool isHorizontalSpace(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }

@@ -154,6 +154,12 @@ FieldTable::Values::Values(const FieldTable& table, const QJsonObject& object)
     known.insert(known.begin(), std::move(set));
 }
 
+std::optional<QString> FieldTable::Values::optionalText(qsizetype field, const QString& path) const {
+    if (auto found = text(field)) return found;
+    if (!present(field)) return std::nullopt;
+    return decode<QString>(value(field), path); // throws
+}
+
 QJsonValue parseJson(const QByteArray& body) {
     if (body.trimmed().isEmpty()) fail(QString(), QStringLiteral("the answer is empty"));
     // Wrapping in an array lets QJsonDocument accept scalars too.

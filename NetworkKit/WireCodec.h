@@ -145,6 +145,9 @@ public:
             const QJsonValueConstRef v = m_object.constBegin()[m_positions[field]];
             return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
         }
+        // The field's text; nothing when it is absent or null, and the codec's error at `path`
+        // for a value of another type.
+        std::optional<QString> optionalText(qsizetype field, const QString& path) const;
 
     private:
         const QJsonObject& m_object;
