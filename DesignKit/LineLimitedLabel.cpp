@@ -16,7 +16,7 @@ LineLimitedLabel::LineLimitedLabel(QString text, int lines, QWidget* parent)
 
 void LineLimitedLabel::setFullText(const QString& text) {
     m_full = text;
-    m_recentLines = {};
+    m_recentLines.clear();
     setText(layoutLines(width()).join(u'\n'));
     updateGeometry();
 }
@@ -41,29 +41,23 @@ void LineLimitedLabel::resizeEvent(QResizeEvent* event) {
 void LineLimitedLabel::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-        m_recentLines = {};
+        m_recentLines.clear();
 }
 
 QStringList LineLimitedLabel::layoutLines(int width) const {
     if (width <= 0)
         return {m_full};
     if (font() != m_linesFont || logicalDpiY() != m_linesDpi) {
-        m_recentLines = {};
+        m_recentLines.clear();
         m_linesFont = font();
         m_linesDpi = logicalDpiY();
     }
-    for (const Lines& recent : m_recentLines)
-        if (recent.width == width)
-            return recent.lines;
-    Lines& slot = m_recentLines[m_nextLines];
-    m_nextLines = (m_nextLines + 1) % int(m_recentLines.size());
-    slot = {width, computeLines(width)};
-    return slot.lines;
+    if (const QStringList* known = m_recentLines.find(width))
+        return *known;
+    return m_recentLines.remember(width, computeLines(width));
 }
 
 QStringList LineLimitedLabel::computeLines(int width) const {
-    if (width <= 0)
-        return {m_full};
     QTextLayout layout(m_full, font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QStringList>
 
-#include <array>
+#include "DesignKit/WidthMemo.h"
 
 namespace DesignKit {
 
@@ -31,16 +31,11 @@ private:
     QStringList layoutLines(int width) const;
     QStringList computeLines(int width) const;
 
-    struct Lines {
-        int width = -1;
-        QStringList lines;
-    };
     QString m_full;
     int m_lines;
     mutable QFont m_linesFont;
     mutable int m_linesDpi = 0;
-    mutable std::array<Lines, 6> m_recentLines;
-    mutable int m_nextLines = 0;
+    mutable WidthMemo<QStringList> m_recentLines;
 };
 
 } // namespace DesignKit

@@ -7,6 +7,7 @@
 #include "DesignKit/SingleActivation.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
+#include "DesignKit/WidthMemo.h"
 
 #include <QContextMenuEvent>
 #include <QEvent>
@@ -18,8 +19,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <array>
-
 using namespace DesignKit;
 using NetworkKit::DocumentItem;
 
@@ -27,37 +26,27 @@ namespace {
 
 constexpr double kSwipeToReveal = 60; // pixels of a touchpad's horizontal scroll
 
-// The wrapping status line. A list's layout asks each row's height for the same few widths again
-// and again, and a wrapping label lays its text out afresh for every answer; this one keeps its
-// answers. Its text is set once, when it is made.
+// The wrapping status line, which keeps its heights by width (its text is set once, when it is
+// made): a list's layout asks each row's height for the same few widths again and again.
 class StatusLabel : public QLabel {
 public:
     using QLabel::QLabel;
 
     int heightForWidth(int width) const override {
-        for (const Known& known : m_known)
-            if (known.width == width)
-                return known.height;
-        const int height = QLabel::heightForWidth(width);
-        m_known[m_next] = {width, height};
-        m_next = (m_next + 1) % int(m_known.size());
-        return height;
+        if (const int* known = m_heights.find(width))
+            return *known;
+        return m_heights.remember(width, QLabel::heightForWidth(width));
     }
 
 protected:
     void changeEvent(QEvent* event) override {
         QLabel::changeEvent(event);
         if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-            m_known = {};
+            m_heights.clear();
     }
 
 private:
-    struct Known {
-        int width = -1;
-        int height = 0;
-    };
-    mutable std::array<Known, 6> m_known;
-    mutable int m_next = 0;
+    mutable WidthMemo<int> m_heights;
 };
 
 } // namespace
