@@ -13,27 +13,29 @@
 namespace DesignKit {
 
 namespace {
+// One box pass over the alpha of every row (or column): pixels outside the image count as clear.
 void boxBlurPass(QImage& img, int r, bool horizontal) {
     if (r <= 0)
         return;
     const int w = img.width(), h = img.height();
     const int outer = horizontal ? h : w;
     const int inner = horizontal ? w : h;
+    // Raw pixel steps: QImage::scanLine per pixel checks for sharing every time.
+    QRgb* const bits = reinterpret_cast<QRgb*>(img.bits());
+    const qsizetype stride = img.bytesPerLine() / qsizetype(sizeof(QRgb));
+    const qsizetype outerStep = horizontal ? stride : 1;
+    const qsizetype innerStep = horizontal ? 1 : stride;
     std::vector<int> line(inner);
+    const int window = 2 * r + 1;
     for (int o = 0; o < outer; ++o) {
-        auto px = [&](int i) -> QRgb& {
-            return horizontal ? reinterpret_cast<QRgb*>(img.scanLine(o))[i]
-                              : reinterpret_cast<QRgb*>(img.scanLine(i))[o];
-        };
+        QRgb* const first = bits + o * outerStep;
         for (int i = 0; i < inner; ++i)
-            line[i] = qAlpha(px(i));
+            line[i] = qAlpha(first[i * innerStep]);
         int sum = 0;
-        const int window = 2 * r + 1;
-        for (int i = -r; i <= r; ++i)
-            sum += (i >= 0 && i < inner) ? line[i] : 0;
+        for (int i = 0; i <= r && i < inner; ++i)
+            sum += line[i];
         for (int i = 0; i < inner; ++i) {
-            const int a = sum / window;
-            px(i) = qRgba(0, 0, 0, a);
+            first[i * innerStep] = qRgba(0, 0, 0, sum / window);
             const int out = i - r, in = i + r + 1;
             if (out >= 0)
                 sum -= line[out];
@@ -42,12 +44,70 @@ void boxBlurPass(QImage& img, int r, bool horizontal) {
         }
     }
 }
+
+// The box radius of each of the three passes that stand in for a Gaussian blur of `radius`.
+int boxRadius(double radius) {
+    const double sigma = radius / 2.0;
+    return std::max(0, int(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+}
+
+// The shadow of a rounded rectangle `shapeSize` (logical) drawn at `pad` inside an image of
+// `imageSize` device pixels, blurred and coloured.
+QImage renderShadow(QSize imageSize, QSizeF shapeSize, double pad, double radius, const ShadowToken& token,
+                    qreal dpr) {
+    QImage img(imageSize, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(dpr, dpr);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        const double r = std::min(radius, std::min(shapeSize.width(), shapeSize.height()) / 2);
+        p.drawRoundedRect(QRectF(QPointF(pad, pad), shapeSize), r, r);
+    }
+    blurImage(img, token.radius * dpr);
+    // Colour the blurred alpha with the token's colour and opacity.
+    QImage coloured(img.size(), QImage::Format_ARGB32_Premultiplied);
+    coloured.fill(Qt::transparent);
+    {
+        QPainter p(&coloured);
+        p.drawImage(0, 0, img);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(coloured.rect(), token.color);
+    }
+    return coloured;
+}
+
+// Device pixels a long side can give up: the blurred shadow along a straight stretch of the
+// shape is the same in every column (or row) whose blur window sees neither corner, so a wide
+// shadow is a narrow one with its middle column repeated. Blurring only the narrow one keeps a
+// card's first paint from costing a blur of its whole area.
+int removableSpan(double sideDevice, double cornerDevice, int blurReach) {
+    const double keep = 2 * std::ceil(cornerDevice) + 2 * blurReach + 8;
+    return std::max(0, int(std::floor(sideDevice - keep)));
+}
+
+// Widens `narrow` by `extraX` columns and `extraY` rows, repeating its column `splitX` and row
+// `splitY`.
+QImage stretchShadow(const QImage& narrow, int splitX, int extraX, int splitY, int extraY) {
+    QImage wide(narrow.width() + extraX, narrow.height() + extraY, narrow.format());
+    const int nw = narrow.width();
+    for (int y = 0; y < wide.height(); ++y) {
+        const int sy = y < splitY ? y : (y <= splitY + extraY ? splitY : y - extraY);
+        const QRgb* from = reinterpret_cast<const QRgb*>(narrow.constScanLine(sy));
+        QRgb* to = reinterpret_cast<QRgb*>(wide.scanLine(y));
+        std::copy(from, from + splitX, to);
+        std::fill(to + splitX, to + splitX + extraX + 1, from[splitX]);
+        std::copy(from + splitX + 1, from + nw, to + splitX + extraX + 1);
+    }
+    return wide;
+}
 } // namespace
 
 void blurImage(QImage& image, double radius) {
     // Three box passes of width w approximate a Gaussian of sigma = radius / 2.
-    const double sigma = radius / 2.0;
-    const int r = std::max(0, int(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+    const int r = boxRadius(radius);
     for (int pass = 0; pass < 3; ++pass) {
         boxBlurPass(image, r, true);
         boxBlurPass(image, r, false);
@@ -61,44 +121,59 @@ QMargins shadowMargins(const ShadowToken& token) {
                     std::max(0, blur + int(std::ceil(token.y))));
 }
 
+QImage shadowImage(const QSizeF& shape, double radius, const ShadowToken& token, qreal dpr) {
+    const int pad = int(std::ceil(token.radius * 1.5));
+    const QSize logical(int(std::ceil(shape.width())) + 2 * pad, int(std::ceil(shape.height())) + 2 * pad);
+    const QSize full = logical * dpr;
+    const int reach = 3 * boxRadius(token.radius * dpr);
+    const double corner = std::min(radius, std::min(shape.width(), shape.height()) / 2) * dpr;
+    const int extraX = removableSpan(shape.width() * dpr, corner, reach);
+    const int extraY = removableSpan(shape.height() * dpr, corner, reach);
+    const QSizeF narrowShape(shape.width() - extraX / dpr, shape.height() - extraY / dpr);
+    const QSize narrowSize(full.width() - extraX, full.height() - extraY);
+
+    // The narrow shadow depends on the shape only through what is left of it: many cards share one.
+    const QString key = QStringLiteral("kvshadow:%1x%2:%3x%4:%5:%6:%7:%8")
+                            .arg(narrowSize.width())
+                            .arg(narrowSize.height())
+                            .arg(narrowShape.width())
+                            .arg(narrowShape.height())
+                            .arg(radius)
+                            .arg(token.radius)
+                            .arg(token.color.rgba(), 0, 16)
+                            .arg(dpr);
+    QImage narrow;
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached)) {
+        narrow = cached.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    } else {
+        narrow = renderShadow(narrowSize, narrowShape, pad, radius, token, dpr);
+        QPixmapCache::insert(key, QPixmap::fromImage(narrow));
+    }
+    QImage result = (extraX == 0 && extraY == 0)
+                        ? narrow
+                        : stretchShadow(narrow, int(std::floor((pad * dpr + shape.width() * dpr / 2 - extraX / 2.0))),
+                                        extraX, int(std::floor((pad * dpr + shape.height() * dpr / 2 - extraY / 2.0))),
+                                        extraY);
+    result.setDevicePixelRatio(dpr);
+    return result;
+}
+
 void paintShadow(QPainter& painter, const QRectF& shape, double radius, const ShadowToken& token) {
     if (shape.isEmpty() || token.color.alpha() == 0)
         return;
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const int pad = int(std::ceil(token.radius * 1.5));
-    const QSize logical(int(std::ceil(shape.width())) + 2 * pad, int(std::ceil(shape.height())) + 2 * pad);
-    const QString key = QStringLiteral("kvshadow:%1x%2:%3:%4:%5:%6")
-                            .arg(logical.width())
-                            .arg(logical.height())
+    const QString key = QStringLiteral("kvshadowfull:%1x%2:%3:%4:%5:%6")
+                            .arg(shape.width())
+                            .arg(shape.height())
                             .arg(radius)
                             .arg(token.radius)
                             .arg(token.color.rgba(), 0, 16)
                             .arg(dpr);
     QPixmap pm;
     if (!QPixmapCache::find(key, &pm)) {
-        QImage img(logical * dpr, QImage::Format_ARGB32_Premultiplied);
-        img.fill(Qt::transparent);
-        {
-            QPainter p(&img);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.scale(dpr, dpr);
-            p.setPen(Qt::NoPen);
-            p.setBrush(Qt::black);
-            const double r = std::min(radius, std::min(shape.width(), shape.height()) / 2);
-            p.drawRoundedRect(QRectF(pad, pad, shape.width(), shape.height()), r, r);
-        }
-        blurImage(img, token.radius * dpr);
-        // Colour the blurred alpha with the token's colour and opacity.
-        QImage coloured(img.size(), QImage::Format_ARGB32_Premultiplied);
-        coloured.fill(Qt::transparent);
-        {
-            QPainter p(&coloured);
-            p.drawImage(0, 0, img);
-            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            p.fillRect(coloured.rect(), token.color);
-        }
-        coloured.setDevicePixelRatio(dpr);
-        pm = QPixmap::fromImage(coloured);
+        pm = QPixmap::fromImage(shadowImage(shape.size(), radius, token, dpr));
         QPixmapCache::insert(key, pm);
     }
     painter.drawPixmap(QPointF(shape.left() - pad + token.x, shape.top() - pad + token.y), pm);

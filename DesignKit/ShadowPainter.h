@@ -2,6 +2,7 @@
 // Paints soft drop shadows for rounded shapes (Gaussian-like blur, cached per size and token).
 #include "DesignKit/Tokens.h"
 
+#include <QImage>
 #include <QMargins>
 #include <QPointer>
 #include <QRectF>
@@ -15,6 +16,9 @@ namespace DesignKit {
 void paintShadow(QPainter& painter, const QRectF& shape, double radius, const ShadowToken& token);
 // Room a widget must leave around a shape so the shadow is not clipped.
 QMargins shadowMargins(const ShadowToken& token);
+// The picture paintShadow draws for a shape of `shape` at `devicePixelRatio`: the shape sits at
+// shadowMargins-like padding of ceil(1.5 × blur) on every side, before the token's offset.
+QImage shadowImage(const QSizeF& shape, double radius, const ShadowToken& token, qreal devicePixelRatio);
 // Blurs the alpha channel of a premultiplied ARGB image in place (three box passes ≈ Gaussian).
 void blurImage(QImage& image, double radius);
 

@@ -546,6 +546,79 @@ private Q_SLOTS:
         QVERIFY(!gone);
     }
 
+    // A long card's shadow is made from a short one with its straight middle repeated: it must be
+    // the very picture a blur of the whole shape gives, at any size, corner and screen scale.
+    void aShadowIsTheBlurOfItsWholeShape_data() {
+        QTest::addColumn<QSizeF>("shape");
+        QTest::addColumn<double>("radius");
+        QTest::addColumn<bool>("elevated");
+        QTest::addColumn<double>("dpr");
+        QTest::newRow("wide card") << QSizeF(1100, 300) << 12.0 << false << 1.0;
+        QTest::newRow("tall card, retina") << QSizeF(120, 900) << 16.0 << true << 2.0;
+        QTest::newRow("fractional size and scale") << QSizeF(333.5, 120.25) << 10.0 << true << 1.5;
+        QTest::newRow("square corners") << QSizeF(400, 600) << 0.0 << true << 1.0;
+        QTest::newRow("pill") << QSizeF(500, 44) << 22.0 << false << 1.0;
+        QTest::newRow("too small to shorten") << QSizeF(24, 30) << 8.0 << true << 1.0;
+    }
+    void aShadowIsTheBlurOfItsWholeShape() {
+        QFETCH(QSizeF, shape);
+        QFETCH(double, radius);
+        QFETCH(bool, elevated);
+        QFETCH(double, dpr);
+        const ShadowToken& token = elevated ? Shadow::elevated() : Shadow::card();
+        const int pad = int(std::ceil(token.radius * 1.5));
+        const QSize logical(int(std::ceil(shape.width())) + 2 * pad, int(std::ceil(shape.height())) + 2 * pad);
+        QImage expected(logical * dpr, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        {
+            QPainter p(&expected);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(dpr, dpr);
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::black);
+            const double r = std::min(radius, std::min(shape.width(), shape.height()) / 2);
+            p.drawRoundedRect(QRectF(QPointF(pad, pad), shape), r, r);
+        }
+        blurImage(expected, token.radius * dpr);
+        {
+            QImage alpha = expected;
+            expected.fill(Qt::transparent);
+            QPainter p(&expected);
+            p.drawImage(0, 0, alpha);
+            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            p.fillRect(expected.rect(), token.color);
+        }
+        for (int pass = 0; pass < 2; ++pass) { // the second one comes from the cache
+            QImage made = shadowImage(shape, radius, token, dpr);
+            QCOMPARE(made.devicePixelRatio(), dpr);
+            made.setDevicePixelRatio(1);
+            QCOMPARE(made.size(), expected.size());
+            QVERIFY(made.convertToFormat(QImage::Format_ARGB32_Premultiplied) == expected);
+        }
+    }
+
+    // The blur spreads a square dot the same way across and down.
+    void aBlurIsTheSameAcrossAndDown() {
+        QImage dot(41, 41, QImage::Format_ARGB32_Premultiplied);
+        dot.fill(Qt::transparent);
+        for (int y = 18; y <= 22; ++y)
+            for (int x = 18; x <= 22; ++x)
+                dot.setPixel(x, y, qRgba(0, 0, 0, 255));
+        blurImage(dot, 6);
+        QVERIFY(qAlpha(dot.pixel(20, 20)) > 0);
+        QVERIFY(qAlpha(dot.pixel(20, 20)) < 255);
+        QVERIFY(qAlpha(dot.pixel(20, 14)) > 0); // it reached beyond the square both ways
+        QVERIFY(qAlpha(dot.pixel(14, 20)) > 0);
+        const int last = dot.width() - 1;
+        for (int y = 0; y <= last; ++y)
+            for (int x = 0; x <= last; ++x) {
+                QCOMPARE(dot.pixel(x, y), dot.pixel(last - x, y));
+                QCOMPARE(dot.pixel(x, y), dot.pixel(x, last - y));
+                // Rounding after each pass may differ by one between the two directions.
+                QVERIFY(std::abs(qAlpha(dot.pixel(x, y)) - qAlpha(dot.pixel(y, x))) <= 1);
+            }
+    }
+
     // A label paints with the role that matches the background it sits on: ButtonText inside a
     // button, Text on a base. The colour helper reaches every one of them.
     void textColourReachesEveryLabel_data() {
