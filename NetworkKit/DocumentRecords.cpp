@@ -53,15 +53,17 @@ DocumentItem DocumentItem::fromJson(const QJsonValue& json) {
     }
     out.filename = optionalText(keys, DocumentKey::filename);
     out.title = optionalText(keys, DocumentKey::title);
-    out.documentType = optionalText(keys, DocumentKey::documentType);
-    out.fileType = optionalText(keys, DocumentKey::fileType);
+    // A library holds a few types and states among many documents: each is kept once.
+    thread_local wire::RecentTexts documentTypes, fileTypes, states;
+    out.documentType = documentTypes.shared(optionalText(keys, DocumentKey::documentType));
+    out.fileType = fileTypes.shared(optionalText(keys, DocumentKey::fileType));
     out.courseId = optionalText(keys, DocumentKey::courseId);
     if (keys.present(DocumentKey::chunkCount))
         out.chunkCount = wire::decode<qint64>(keys.value(DocumentKey::chunkCount), documentKeys().wireName(DocumentKey::chunkCount));
     std::optional<QString> uploadedAt = optionalText(keys, DocumentKey::uploadedAt);
     std::optional<QString> timestamp = optionalText(keys, DocumentKey::timestamp);
     out.uploadedAt = uploadedAt ? std::move(uploadedAt) : std::move(timestamp);
-    out.status = optionalText(keys, DocumentKey::status);
+    out.status = states.shared(optionalText(keys, DocumentKey::status));
     return out;
 }
 

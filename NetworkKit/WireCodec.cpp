@@ -160,6 +160,21 @@ std::optional<QString> FieldTable::Values::optionalText(qsizetype field, const Q
     return decode<QString>(value(field), path); // throws
 }
 
+QString RecentTexts::shared(QString text) {
+    // An empty text is never matched: an empty and a null text compare equal but are not the same.
+    if (text.isEmpty()) return text;
+    for (qsizetype i = 0; i < m_count; ++i) {
+        if (m_texts[std::size_t(i)] == text) return m_texts[std::size_t(i)];
+    }
+    if (m_count < capacity) {
+        m_texts[std::size_t(m_count++)] = text;
+    } else {
+        m_texts[std::size_t(m_next)] = text;
+        m_next = (m_next + 1) % capacity;
+    }
+    return text;
+}
+
 QJsonValue parseJson(const QByteArray& body) {
     if (body.trimmed().isEmpty()) fail(QString(), QStringLiteral("the answer is empty"));
     // Wrapping in an array lets QJsonDocument accept scalars too.

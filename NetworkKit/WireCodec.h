@@ -160,6 +160,25 @@ private:
     int m_id = 0; // the table's slot in each thread's memory of key sets
 };
 
+// Texts that recur across the records of a list (a type, a status): the last few distinct ones
+// read, so that an equal text is kept once and shared by every record that holds it instead of
+// being copied into each. Keep one per kind of value and thread (a thread_local).
+class RecentTexts {
+public:
+    // `text`, or an equal text read before (same characters, so the same value).
+    QString shared(QString text);
+    std::optional<QString> shared(std::optional<QString> text) {
+        if (text) *text = shared(std::move(*text));
+        return text;
+    }
+
+private:
+    static constexpr qsizetype capacity = 8;
+    std::array<QString, capacity> m_texts;
+    qsizetype m_count = 0;
+    qsizetype m_next = 0; // the slot the next new text replaces once all are taken
+};
+
 template <typename T>
 T decode(const QJsonValue& v, const QString& path);
 template <typename T>
