@@ -172,6 +172,48 @@ private slots:
         }
     }
 
+    // Texts a list repeats are kept once: each text read comes back equal to itself (null and
+    // empty alike), sharing the storage of an equal text read shortly before, or its own.
+    void recentTextsShareEqualTexts_data() {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QList<int>>("sharedWith"); // the earlier text whose storage it shares, or -1
+        QTest::newRow("repeats")
+            << QStringList{"pdf", "docx", "pdf", "docx", "pdf"} << QList<int>{-1, -1, 0, 1, 0};
+        QTest::newRow("case and spacing kept apart")
+            << QStringList{"PDF", "pdf", "pdf ", " pdf", "pdf"} << QList<int>{-1, -1, -1, -1, 1};
+        QTest::newRow("composed and decomposed kept apart")
+            << QStringList{QStringLiteral("caf\u00e9"), QStringLiteral("cafe\u0301"), QStringLiteral("caf\u00e9")}
+            << QList<int>{-1, -1, 0};
+        QTest::newRow("lone surrogates kept apart")
+            << QStringList{QString(QChar(0xD800)), QString(QChar(0xDC00)), QString(QChar(0xD800))}
+            << QList<int>{-1, -1, 0};
+        QTest::newRow("null and empty never shared")
+            << QStringList{QString(), QStringLiteral(""), QString(), QStringLiteral("")} << QList<int>{-1, -1, -1, -1};
+        QTest::newRow("the oldest of more than eight is forgotten")
+            << QStringList{"a", "b", "c", "d", "e", "f", "g", "h", "i", "a", "i", "b"}
+            << QList<int>{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 8, -1};
+    }
+    void recentTextsShareEqualTexts() {
+        QFETCH(QStringList, texts);
+        QFETCH(QList<int>, sharedWith);
+        wire::RecentTexts recent;
+        QStringList kept;
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            QString input = texts.at(i);
+            if (!input.isEmpty()) input.detach(); // storage of its own, like a text just read
+            const QChar* own = input.constData();
+            const QString out = recent.shared(input);
+            kept.append(out);
+            QCOMPARE(out, texts.at(i));
+            QCOMPARE(out.isNull(), texts.at(i).isNull());
+            if (sharedWith.at(i) >= 0)
+                QCOMPARE(out.constData(), kept.at(sharedWith.at(i)).constData());
+            else if (!out.isEmpty())
+                QCOMPARE(out.constData(), own);
+        }
+        QCOMPARE(recent.shared(std::optional<QString>()), std::nullopt);
+    }
+
     void decodedValues() {
         const Sample s = decodeJson<Sample>(
             R"({"course_id":"c1","count":3,"score":2,"done":true,"note":"n","items":[{"label":"a"}],"extra":{"label":"e"}})"_qba);
