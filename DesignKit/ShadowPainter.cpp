@@ -88,6 +88,17 @@ int removableSpan(double sideDevice, double cornerDevice, int blurReach) {
     return std::max(0, int(std::floor(sideDevice - keep)));
 }
 
+// What tells two shadow pictures apart, but for the picture's own size.
+QString shadowKey(QSizeF shape, double radius, const ShadowToken& token, qreal dpr) {
+    return QStringLiteral("%1x%2:%3:%4:%5:%6")
+        .arg(shape.width())
+        .arg(shape.height())
+        .arg(radius)
+        .arg(token.radius)
+        .arg(token.color.rgba(), 0, 16)
+        .arg(dpr);
+}
+
 // Widens `narrow` by `extraX` columns and `extraY` rows, repeating its column `splitX` and row
 // `splitY`.
 QImage stretchShadow(const QImage& narrow, int splitX, int extraX, int splitY, int extraY) {
@@ -133,15 +144,9 @@ QImage shadowImage(const QSizeF& shape, double radius, const ShadowToken& token,
     const QSize narrowSize(full.width() - extraX, full.height() - extraY);
 
     // The narrow shadow depends on the shape only through what is left of it: many cards share one.
-    const QString key = QStringLiteral("kvshadow:%1x%2:%3x%4:%5:%6:%7:%8")
-                            .arg(narrowSize.width())
-                            .arg(narrowSize.height())
-                            .arg(narrowShape.width())
-                            .arg(narrowShape.height())
-                            .arg(radius)
-                            .arg(token.radius)
-                            .arg(token.color.rgba(), 0, 16)
-                            .arg(dpr);
+    const QString key =
+        QStringLiteral("kvshadow:%1x%2:").arg(narrowSize.width()).arg(narrowSize.height()) +
+        shadowKey(narrowShape, radius, token, dpr);
     QImage narrow;
     QPixmap cached;
     if (QPixmapCache::find(key, &cached)) {
@@ -164,13 +169,7 @@ void paintShadow(QPainter& painter, const QRectF& shape, double radius, const Sh
         return;
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const int pad = int(std::ceil(token.radius * 1.5));
-    const QString key = QStringLiteral("kvshadowfull:%1x%2:%3:%4:%5:%6")
-                            .arg(shape.width())
-                            .arg(shape.height())
-                            .arg(radius)
-                            .arg(token.radius)
-                            .arg(token.color.rgba(), 0, 16)
-                            .arg(dpr);
+    const QString key = QStringLiteral("kvshadowfull:") + shadowKey(shape.size(), radius, token, dpr);
     QPixmap pm;
     if (!QPixmapCache::find(key, &pm)) {
         pm = QPixmap::fromImage(shadowImage(shape.size(), radius, token, dpr));

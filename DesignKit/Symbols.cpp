@@ -11,6 +11,7 @@
 #include <QPixmapCache>
 
 #include <cmath>
+#include <optional>
 
 namespace DesignKit {
 
@@ -259,13 +260,55 @@ void Symbols::paint(QPainter& painter, const QString& symbol, const QRectF& rect
     painter.drawPixmap(rect.topLeft(), render(symbol, size, color, dpr));
 }
 
-QIcon Symbols::icon(const QString& symbol, const QColor& color) {
+namespace {
+
+QIcon renderedIcon(const QString& symbol, const QColor& color) {
     QIcon result;
     for (int s : {16, 20, 24, 32, 48}) {
         result.addPixmap(render(symbol, QSize(s, s), color, 1.0));
         result.addPixmap(render(symbol, QSize(s, s), color, 2.0));
     }
     return result;
+}
+
+// A symbol's icon, drawn when it is first asked for a picture: a screen builds its buttons and
+// menus without drawing ten pictures for each, and a menu that never opens draws none.
+class SymbolIconEngine : public QIconEngine {
+public:
+    SymbolIconEngine(QString symbol, QColor color) : m_symbol(std::move(symbol)), m_color(color) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().pixmap(size, 1.0, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return icon().availableSizes(mode, state);
+    }
+    QIconEngine* clone() const override { return new SymbolIconEngine(*this); }
+    QString key() const override { return QStringLiteral("kvsymbol"); }
+    bool isNull() override { return false; }
+
+private:
+    const QIcon& icon() {
+        if (!m_icon)
+            m_icon = renderedIcon(m_symbol, m_color);
+        return *m_icon;
+    }
+
+    QString m_symbol;
+    QColor m_color;
+    std::optional<QIcon> m_icon;
+};
+
+} // namespace
+
+QIcon Symbols::icon(const QString& symbol, const QColor& color) {
+    return QIcon(new SymbolIconEngine(symbol, color));
 }
 
 } // namespace DesignKit

@@ -441,8 +441,10 @@ void DocumentsView::buildFrame() {
     m_addMenu = new QMenu(m_addButton);
     m_addMenu->setObjectName(QStringLiteral("addMenu"));
     m_addButton->setMenu(m_addMenu);
-    connect(m_addMenu, &QMenu::aboutToShow, this, &DocumentsView::rebuildAddMenu);
-    rebuildAddMenu();
+    connect(m_addMenu, &QMenu::aboutToShow, this, [this] { rebuildAddMenu(); });
+    // Filled now without asking for a camera: the first question starts the media framework, which
+    // holds the window for tens of milliseconds. The menu asks each time it opens.
+    rebuildAddMenu(false);
 
     NavigationStack::setToolbarItems(this,
                                      {m_refresh->button(), m_filterButton, m_rewardsButton, m_addButton});
@@ -470,10 +472,10 @@ QWidget* DocumentsView::makeEmptyLibraryActions() {
     return box;
 }
 
-QList<DocumentsView::AddMenuEntry> DocumentsView::addMenuEntries() {
+QList<DocumentsView::AddMenuEntry> DocumentsView::addMenuEntries(bool askCamera) {
     QList<AddMenuEntry> entries;
     // The syllabus entries; the scan only where there is a camera (checked again when chosen).
-    if (kv::DocumentCamera::isSupported())
+    if (askCamera && kv::DocumentCamera::isSupported())
         entries.append({tr("Scan syllabus"), QStringLiteral("text.viewfinder"), [this] {
                             if (kv::DocumentCamera::isSupported())
                                 setShowSyllabusScanner(true);
@@ -512,11 +514,11 @@ void DocumentsView::openDocument(const DocumentItem& document) {
         stack->push(new DocumentDetailView(document));
 }
 
-void DocumentsView::rebuildAddMenu() {
+void DocumentsView::rebuildAddMenu(bool askCamera) {
     if (!m_addMenu)
         return;
     m_addMenu->clear();
-    for (const AddMenuEntry& entry : addMenuEntries()) {
+    for (const AddMenuEntry& entry : addMenuEntries(askCamera)) {
         if (entry.label.isEmpty()) {
             m_addMenu->addSeparator();
             continue;

@@ -208,8 +208,9 @@ public:
     QPointer<QMessageBox> deleteConfirmation() const { return m_deleteConfirmation; }
 
     // ---- the frame ------------------------------------------------------------------------------
-    // The add menu's entries, in order. Further ways of adding material go in here.
-    QList<AddMenuEntry> addMenuEntries();
+    // The add menu's entries, in order. Further ways of adding material go in here. The scan
+    // entry is there only where a camera is (asked each time; `askCamera` false leaves it out).
+    QList<AddMenuEntry> addMenuEntries(bool askCamera = true);
     QToolButton* filterButton() const { return m_filterButton; }
     QToolButton* rewardsButton() const { return m_rewardsButton; }
     QToolButton* addButton() const { return m_addButton; }
@@ -275,7 +276,7 @@ private:
     void reportFailure(const QString& text);
     void appendRows();
     void rebuildFilterMenu();
-    void rebuildAddMenu();
+    void rebuildAddMenu(bool askCamera = true);
     QWidget* makeEmptyLibraryActions();
     void startLoad();
     void setDropTargeted(bool targeted);

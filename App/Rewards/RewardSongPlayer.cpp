@@ -236,6 +236,7 @@ QString RewardSongPlayer::formatTime(double seconds) {
 }
 
 void RewardSongPlayer::setUpPlayer() {
+    m_setUpAfterPaint = false;
     if (m_player)
         return;
     AudioSessionCoordinator::shared().activateForExternalPlayer(m_trackTitle);
@@ -393,11 +394,21 @@ void RewardSongPlayer::changeEvent(QEvent* event) {
 
 void RewardSongPlayer::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (event->spontaneous() || m_setUpQueued)
+    if (event->spontaneous() || m_player)
         return;
-    // Made in the next turn of the event loop: making a media player can take tens of
-    // milliseconds (the media framework loads its plugins on first use), and the screen that
-    // shows this one should paint first.
+    // Made once the player has painted, in the turn after: making a media player can take tens
+    // of milliseconds (the media framework opens the sound device), and the screen that shows
+    // this one should be on the glass first. A player scrolled out of view is made when it is
+    // scrolled into it.
+    m_setUpAfterPaint = true;
+    update();
+}
+
+void RewardSongPlayer::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (!m_setUpAfterPaint || m_setUpQueued)
+        return;
+    m_setUpAfterPaint = false;
     m_setUpQueued = true;
     QTimer::singleShot(0, this, [this] {
         m_setUpQueued = false;
@@ -408,6 +419,8 @@ void RewardSongPlayer::showEvent(QShowEvent* event) {
 
 void RewardSongPlayer::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        m_setUpAfterPaint = false;
         tearDownPlayer();
+    }
 }

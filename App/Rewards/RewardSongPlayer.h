@@ -2,8 +2,8 @@
 // The inline player of a delivered study song: an artwork tile, the position slider with the
 // elapsed and the remaining time, and one Play/Pause button.
 //
-// It makes its media player when it comes on screen (in the next turn of the event loop, so the
-// screen paints first; after handing the audio session over to an
+// It makes its media player when it comes on screen (in the turn after its first paint, so the
+// screen is drawn first; after handing the audio session over to an
 // outside player, which stops narration and read-aloud and puts the track title into Now
 // Playing) and releases it when it leaves the screen or goes; it never starts playing by itself.
 // The position is read every half second; while the slider is dragged those reports are
@@ -72,6 +72,7 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -93,6 +94,7 @@ private:
     double m_duration = 0;
     double m_currentTime = 0;
     bool m_isSeeking = false;
+    bool m_setUpAfterPaint = false;
     bool m_setUpQueued = false;
 
     class Artwork;

@@ -251,6 +251,50 @@ private Q_SLOTS:
         ExternalLinks::setOpenerForTesting({});
     }
 
+    // An icon draws its pictures when first asked for one: the same pictures, at every size,
+    // scale and mode, as an icon holding all its sizes from the start.
+    void aSymbolIconDrawsTheSamePicturesWhenAsked_data() {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<double>("dpr");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("16") << 16 << 1.0 << int(QIcon::Normal);
+        QTest::newRow("18, between sizes") << 18 << 1.0 << int(QIcon::Normal);
+        QTest::newRow("24 at 2x") << 24 << 2.0 << int(QIcon::Normal);
+        QTest::newRow("20 at 1.5x") << 20 << 1.5 << int(QIcon::Normal);
+        QTest::newRow("20, disabled") << 20 << 1.0 << int(QIcon::Disabled);
+        QTest::newRow("64, above every size") << 64 << 1.0 << int(QIcon::Active);
+    }
+    void aSymbolIconDrawsTheSamePicturesWhenAsked() {
+        QFETCH(int, side);
+        QFETCH(double, dpr);
+        QFETCH(int, mode);
+        const QColor tint = Color::brandPrimary.resolve(false);
+        for (const QString& symbol : {QStringLiteral("plus.circle.fill"), QStringLiteral("gift.fill")}) {
+            QIcon eager;
+            for (int s : {16, 20, 24, 32, 48})
+                for (qreal scale : {1.0, 2.0})
+                    eager.addPixmap(Symbols::pixmap(symbol, QSize(s, s), tint, scale));
+            const QIcon lazy = Symbols::icon(symbol, tint);
+            QVERIFY(!lazy.isNull());
+            QCOMPARE(lazy.availableSizes(), eager.availableSizes());
+            const QPixmap made = lazy.pixmap(QSize(side, side), dpr, QIcon::Mode(mode));
+            const QPixmap expected = eager.pixmap(QSize(side, side), dpr, QIcon::Mode(mode));
+            QCOMPARE(made.devicePixelRatio(), expected.devicePixelRatio());
+            QCOMPARE(made.toImage(), expected.toImage());
+            // Painted into a button-sized square, too.
+            QImage a(QSize(side, side) * 2, QImage::Format_ARGB32_Premultiplied), b = a;
+            a.fill(Qt::transparent);
+            b.fill(Qt::transparent);
+            {
+                QPainter pa(&a);
+                lazy.paint(&pa, QRect(3, 2, side, side), Qt::AlignCenter, QIcon::Mode(mode));
+                QPainter pb(&b);
+                eager.paint(&pb, QRect(3, 2, side, side), Qt::AlignCenter, QIcon::Mode(mode));
+            }
+            QCOMPARE(a, b);
+        }
+    }
+
     void symbolsAlwaysDrawSomething_data() {
         QTest::addColumn<QString>("symbol");
         QTest::newRow("warning") << "exclamationmark.triangle.fill";

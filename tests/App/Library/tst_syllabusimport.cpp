@@ -297,7 +297,9 @@ private slots:
     void theWaitEndsWithTheScreen() {
         backend->on("POST", kProcess, Reply::json(QByteArray("{}"), 504));
         auto* view = new DocumentsView;
-        view->setCourseWaitInterval(std::chrono::milliseconds(30));
+        // Long enough that the first reload (which finds the course) never comes before the check,
+        // however busy the machine.
+        view->setCourseWaitInterval(std::chrono::milliseconds(500));
         auto task = view->createCourseFromRecognizedText(kSyllabusText, 2, false);
         QTRY_VERIFY(view->infoMessage().has_value());
         QCOMPARE(*view->infoMessage(),

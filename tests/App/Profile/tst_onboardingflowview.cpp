@@ -298,7 +298,8 @@ private slots:
         view->primaryAction();
         view->primaryAction();
         QTest::keyClick(view.get(), Qt::Key_Return);
-        QTest::qWait(200);
+        QTRY_COMPARE(finished, QList<bool>{false});
+        QTest::qWait(200); // time for a second save to finish, were there one
         QCOMPARE(finished, QList<bool>{false});
         QCOMPARE(log->saves.size(), 1);
     }

@@ -97,6 +97,24 @@ private:
 
 } // namespace
 
+// Calls back on every event of one type a widget receives.
+class EventProbe : public QObject {
+public:
+    EventProbe(QObject* target, QEvent::Type type, std::function<void()> seen)
+        : m_type(type), m_seen(std::move(seen)) {
+        target->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == m_type)
+            m_seen();
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_seen;
+};
+
 class TestRewardSongPlayer : public QObject {
     Q_OBJECT
 
@@ -116,7 +134,7 @@ class TestRewardSongPlayer : public QObject {
         auto* player = new RewardSongPlayer(url, QStringLiteral("Study song"), host.get());
         host->resize(420, 120);
         host->show();
-        QTest::qWaitFor([player] { return player->player() != nullptr; });
+        (void)QTest::qWaitFor([player] { return player->player() != nullptr; });
         return player;
     }
 
@@ -167,10 +185,17 @@ private slots:
         auto* player = new RewardSongPlayer(songUrl(), QStringLiteral("Study song"), host.get());
         std::optional<bool> playerAtHandOver;
         reading.onStop = [&] { playerAtHandOver = player->player() != nullptr; };
+        // The player is made right after the screen has come up and painted, not while it is
+        // being shown or drawn.
+        std::optional<bool> playerAtFirstPaint;
+        EventProbe paints(player, QEvent::Paint, [&] {
+            if (!playerAtFirstPaint)
+                playerAtFirstPaint = player->player() != nullptr;
+        });
         host->show();
-        // The player is made right after the screen has come up, not while it is being shown.
         QVERIFY(!player->player());
         QTRY_VERIFY(player->player());
+        QCOMPARE(playerAtFirstPaint, std::optional(false));
         QCOMPARE(reading.calls, QStringList{"stop"});
         QCOMPARE(playerAtHandOver, std::optional(false));
         QCOMPARE(nowPlaying.nowPlayingInfo()->title, QStringLiteral("Study song"));
