@@ -574,7 +574,7 @@ void screensOpen(benchmark::State& state) {
     for (const std::string& name : order) {
         const auto& readings = byRow[name];
         std::vector<double> paint, after, stall, busy;
-        double worstStall = -1, worstPaint = -1;
+        double worstStall = -1, worstPaint = -1, worstBusy = -1;
         int missing = 0;
         for (const Reading& r : readings) {
             if (r.paintMs < 0) {
@@ -586,6 +586,8 @@ void screensOpen(benchmark::State& state) {
             busy.push_back(r.busyMs);
             if (r.afterAnswerMs >= 0)
                 after.push_back(r.afterAnswerMs);
+            if (r.stallMs > worstStall)
+                worstBusy = r.busyMs; // the CPU time within the worst walk's longest gap
             worstStall = std::max(worstStall, r.stallMs);
             worstPaint = std::max(worstPaint, r.paintMs);
         }
@@ -599,6 +601,7 @@ void screensOpen(benchmark::State& state) {
         state.counters[key + "stall_ms"] = median(stall);
         state.counters[key + "stall_worst_ms"] = worstStall;
         state.counters[key + "busy_ms"] = median(busy);
+        state.counters[key + "busy_worst_ms"] = worstBusy;
         state.counters[key + "missing"] = missing;
         state.counters[key + "passes"] = double(readings.size());
     }

@@ -132,12 +132,12 @@ def print_screens(b):
     print()
     print(f"7 every screen's open (median of {passes} walks, worst walk in brackets); targets: content "
           f"≤ 100 ms after the backend's answer, no GUI-thread stall over 50 ms; over {FRAME_MS:.0f} ms named;\n"
-          f"  'on CPU' is the most CPU time the GUI thread spent within one gap (median): on a busy machine "
-          f"the stall also holds the wait for a core")
+          f"  'on CPU' is the most CPU time the GUI thread spent within one gap (median; in brackets, within the "
+          f"worst walk's longest gap): on a busy machine the stall also holds the wait for a core")
     def fmt(v):
         return "—" if v is None or v < 0 else f"{v:.1f}"
     width = max(len(screen) for _, screen in table) + 2
-    print(f"  {'screen':<{width}} {'click → content paint':>22} {'after answer':>13} {'longest stall':>20} {'on CPU':>7}  verdict")
+    print(f"  {'screen':<{width}} {'click → content paint':>22} {'after answer':>13} {'longest stall':>20} {'on CPU':>15}  verdict")
     over = []
     for (_, screen), f in sorted(table.items()):
         if f.get("missing", 0) >= f.get("passes", 1):
@@ -155,7 +155,8 @@ def print_screens(b):
         if f.get("missing", 0):
             notes.append(f"{int(f['missing'])} walk(s) without content")
         verdict_text = ("met" if ok else "MISSED") + (" — " + ", ".join(notes) if notes else "")
-        print(f"  {screen:<{width}} {paint:>22} {fmt(after):>13} {stall:>20} {fmt(f.get('busy_ms')):>7}  {verdict_text}")
+        busy = f"{fmt(f.get('busy_ms'))} ({fmt(f.get('busy_worst_ms'))})"
+        print(f"  {screen:<{width}} {paint:>22} {fmt(after):>13} {stall:>20} {busy:>15}  {verdict_text}")
     print(f"  over {FRAME_MS:.0f} ms in the worst walk: {', '.join(over) if over else 'none'}")
 
 if __name__ == "__main__":
