@@ -4,7 +4,6 @@
 #include "Platform/AppInfo.h"
 
 #include <QApplication>
-#include <QIcon>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -12,9 +11,8 @@ int main(int argc, char* argv[]) {
     QApplication::setOrganizationName(QStringLiteral("Kestrovanthel"));
     QApplication::setOrganizationDomain(QStringLiteral("kestrovanthel.app"));
     // The desktop finds the app's name and icon by its desktop entry, named by the app id.
+    // The window icon follows once the window is up (KestrovanthelApp).
     QGuiApplication::setDesktopFileName(kv::AppInfo::bundleIdentifier());
-    QApplication::setWindowIcon(QIcon::fromTheme(kv::AppInfo::bundleIdentifier(),
-                                                 QIcon(QStringLiteral(":/DesignKit/SplashLogo.svg"))));
     // The app's own palette, light or dark as the desktop prefers, from the first frame on.
     DesignKit::Appearance::instance().install();
     KestrovanthelApp kestrovanthel;

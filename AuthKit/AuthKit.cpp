@@ -77,7 +77,8 @@ kv::auth::AuthOptions makeOptions(const QString& keychainAccessGroup) {
     return o;
 }
 
-kv::auth::AuthClient& configure(const QString& publishableKey, const QString& keychainAccessGroup) {
+kv::auth::AuthClient& configure(const QString& publishableKey, const QString& keychainAccessGroup,
+                                StoredSession load) {
     assertGuiThread();
     kv::auth::AuthClient*& client = configuredClient();
     if (!client) {
@@ -88,8 +89,9 @@ kv::auth::AuthClient& configure(const QString& publishableKey, const QString& ke
         client =
             new kv::auth::AuthClient(publishableKey, std::move(options),
                                      kv::auth::makeSystemSecretStore(service), QCoreApplication::instance());
-        client->load();
     }
+    if (load == StoredSession::loadNow)
+        client->load(); // once: a client already loading or loaded is left as it is
     installUserScope();
     return *client;
 }

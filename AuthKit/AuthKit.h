@@ -23,10 +23,16 @@ const QLoggingCategory& log();
 // identifier uses the empty text for it.
 kv::auth::AuthOptions makeOptions(const QString& keychainAccessGroup);
 
+// When the stored session starts loading: at once, or when the caller calls the client's load()
+// (the app does so once its window is on screen, so the first frame never waits for the answer).
+enum class StoredSession { loadNow, loadLater };
+
 // Configures the shared client once with the publishable key and the options above, starts loading
-// the stored session, and returns the client (the observable state the views watch). It lives for
-// the rest of the process. A second call returns the same client.
-kv::auth::AuthClient& configure(const QString& publishableKey, const QString& keychainAccessGroup);
+// the stored session (unless told to leave that to the caller), and returns the client (the
+// observable state the views watch). It lives for the rest of the process. A second call returns
+// the same client.
+kv::auth::AuthClient& configure(const QString& publishableKey, const QString& keychainAccessGroup,
+                                StoredSession load = StoredSession::loadNow);
 
 // The shared client, or nullptr before configure().
 kv::auth::AuthClient* client();

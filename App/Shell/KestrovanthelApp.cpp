@@ -25,7 +25,9 @@
 #include "PushKit/DeviceTokenRegistrar.h"
 #include "PushKit/NotificationManager.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QIcon>
 #include <QSettings>
 #include <QTimer>
 
@@ -33,27 +35,33 @@
 #include <utility>
 
 namespace {
-// Calls `then` once, from the event loop, after the window's first paint.
+// Calls `then` once, from the event loop, after the window's first paint, or after `latest` when
+// no paint comes (a window that opens minimised or out of sight paints only when it is seen).
 class FirstFrameWatcher : public QObject {
 public:
-    FirstFrameWatcher(QWidget* window, std::function<void()> then) : QObject(window), m_then(std::move(then)) {
+    FirstFrameWatcher(QWidget* window, std::function<void()> then, std::chrono::milliseconds latest)
+        : QObject(window), m_then(std::move(then)) {
         window->installEventFilter(this);
+        QTimer::singleShot(latest, this, [this] { fire(); });
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && m_then) {
             watched->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] {
-                if (auto then = std::exchange(m_then, nullptr))
-                    then();
-                deleteLater();
-            });
+            QTimer::singleShot(0, this, [this] { fire(); });
         }
         return false;
     }
 
 private:
+    void fire() {
+        if (auto then = std::exchange(m_then, nullptr)) {
+            then();
+            deleteLater();
+        }
+    }
+
     std::function<void()> m_then;
 };
 
@@ -87,14 +95,19 @@ QString KestrovanthelApp::baseURLLogText(const QVariant& setting) {
 }
 
 KestrovanthelApp::KestrovanthelApp() {
+    warmUpImageFormats();
     // Every HTML mnemonic in the app is drawn as native cards.
     MnemonicGuideView::installAsContentGuideView();
-    m_network = new NetworkMonitor(this);
+    // Listens to the system once the window is on screen (startJobs()).
+    m_network = new NetworkMonitor(this, NetworkMonitor::Source::none);
     m_badge = new NotificationsBadge(this);
     NotificationsBadge::setEnvironment(m_badge);
     new AppDelegate(nullptr, this);
     const QString key = publishableKey();
-    auto& client = AuthKit::configure(key, kTeamIdentifier + QLatin1Char('.') + kv::AppInfo::bundleIdentifier());
+    // The stored session is read once the window is on screen (startJobs()).
+    auto& client = AuthKit::configure(key, kTeamIdentifier + QLatin1Char('.') + kv::AppInfo::bundleIdentifier(),
+                                      AuthKit::StoredSession::loadLater);
+    m_authClient = &client;
     m_auth = new ClientAuthLayer(&client, this);
     qCInfo(Logger::startup).noquote() << "API_BASE_URL=" + baseURLLogText(kv::AppInfo::value(QStringLiteral("API_BASE_URL")));
     qCInfo(Logger::startup).noquote() << "AUTH_CLIENT_KEY prefix=" + keyPrefix(key) +
@@ -138,9 +151,10 @@ QMainWindow* KestrovanthelApp::showMainWindow() {
     // shows its palette.
     DesignKit::Appearance::instance().settle(std::chrono::milliseconds(250));
     m_window->show();
-    // The jobs below (network requests, the notification service) are nothing the first frame
-    // shows: they start once it is on screen, so the window appears without waiting for them.
-    new FirstFrameWatcher(m_window, [this] { startJobs(); });
+    // The jobs below (the stored session, the network requests, the notification service) are
+    // nothing the first frame shows (the splash covers the window for its first second): they
+    // start once it is on screen, so the window appears without waiting for them.
+    new FirstFrameWatcher(m_window, [this] { startJobs(); }, std::chrono::seconds(1));
     return m_window;
 }
 
@@ -148,6 +162,14 @@ void KestrovanthelApp::startJobs() {
     if (m_jobsStarted)
         return;
     m_jobsStarted = true;
+    // The stored session first: the sign-in screen or the sections follow when it is read.
+    if (m_authClient)
+        m_authClient->load();
+    m_network->listenToSystem();
+    // The window's icon goes to the desktop once the window is up: finding it in the icon theme
+    // and drawing it at every size would otherwise hold the first frame back.
+    QApplication::setWindowIcon(QIcon::fromTheme(kv::AppInfo::bundleIdentifier(),
+                                                 QIcon(QStringLiteral(":/DesignKit/SplashLogo.svg"))));
     if (m_content)
         m_content->setUpdateBannerEnabled(true);
     m_remoteNotifications.start([](std::stop_token) -> QCoro::Task<> {

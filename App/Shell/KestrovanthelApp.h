@@ -18,6 +18,9 @@ class ContentView;
 class NetworkMonitor;
 class NotificationsBadge;
 class QSettings;
+namespace kv::auth {
+class AuthClient;
+}
 namespace PushKit {
 class DeviceTokenRegistrar;
 }
@@ -46,11 +49,13 @@ public:
     AuthLayer* auth() const { return m_auth; }
 
 private:
-    // The start-up jobs: the update check, notification registration, the time-zone sync.
+    // The start-up jobs, after the window's first frame: the stored session, the connectivity
+    // monitor, the window icon, the update check, notification registration, the time-zone sync.
     void startJobs();
 
     void syncTimeZone();
 
+    kv::auth::AuthClient* m_authClient = nullptr;
     AuthLayer* m_auth = nullptr;
     NetworkMonitor* m_network = nullptr;
     NotificationsBadge* m_badge = nullptr;

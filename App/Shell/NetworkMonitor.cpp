@@ -3,8 +3,14 @@
 #include <QPointer>
 
 NetworkMonitor::NetworkMonitor(QObject* parent, Source source) : QObject(parent) {
-    if (source != Source::system)
+    if (source == Source::system)
+        listenToSystem();
+}
+
+void NetworkMonitor::listenToSystem() {
+    if (m_listening)
         return;
+    m_listening = true;
     if (!QNetworkInformation::instance() && !QNetworkInformation::loadDefaultBackend())
         return;
     QNetworkInformation* info = QNetworkInformation::instance();

@@ -19,6 +19,12 @@ public:
     // and feed reports with report().
     explicit NetworkMonitor(QObject* parent = nullptr, Source source = Source::system);
 
+    // Starts listening to the platform's connectivity reports (once; a monitor made with
+    // `Source::system` already does). Loading the platform's backend takes a while, so the app
+    // starts it after its window's first frame; until then the monitor says online, as it does
+    // wherever the platform reports nothing.
+    void listenToSystem();
+
     bool isOnline() const { return m_isOnline; }
 
     // Hands one path report over. It is applied one event-loop turn later, on this object's
@@ -37,4 +43,5 @@ private:
     void apply(bool online);
 
     bool m_isOnline = true;
+    bool m_listening = false;
 };

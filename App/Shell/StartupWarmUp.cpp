@@ -4,7 +4,9 @@
 #include "App/Library/DocumentsView.h"
 #include "Platform/Audio/MediaBackendWarmUp.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImageReader>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -36,4 +38,20 @@ void warmUpAfterStart(std::chrono::milliseconds after) {
         return;
     }
     warmUp();
+}
+
+void warmUpImageFormats() {
+    static bool started = false;
+    if (started || !QCoreApplication::instance())
+        return;
+    started = true;
+    // The pool goes (waiting for the work) with the application object.
+    auto* pool = new QThreadPool(QCoreApplication::instance());
+    pool->setMaxThreadCount(1);
+    (void)QtConcurrent::run(pool, [] {
+        // Data of no known type: the reader asks every plugin, loading each.
+        QBuffer nothing;
+        nothing.open(QIODevice::ReadOnly);
+        (void)QImageReader(&nothing).format();
+    });
 }

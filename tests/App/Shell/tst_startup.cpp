@@ -1,13 +1,19 @@
 // Start-up: the sign-in key check (a bad key stops the app with the fatal message), the start-up
-// log texts, the splash and the loading view's slow hint.
+// log texts, the splash, the loading view's slow hint, and what waits for the window's first frame.
 #include "App/Shell/KestrovanthelApp.h"
+#include "App/Shell/AuthLayer.h"
+#include "App/Shell/ContentView.h"
+#include "App/Shell/NetworkMonitor.h"
 #include "App/Shell/LoadingView.h"
 #include "App/Shell/SplashView.h"
 #include "DesignKit/ReducedMotion.h"
 #include "Platform/AppInfo.h"
 
 #include <QLabel>
+#include <QMainWindow>
+#include <QNetworkProxy>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 class StartupTest : public QObject {
@@ -83,6 +89,32 @@ private slots:
         QTRY_VERIFY(view.showSlowHint());
         QVERIFY(view.slowHintLabel()->isVisible());
         QCOMPARE(view.slowHintLabel()->text(), QStringLiteral("This is taking longer than usual — still working…"));
+    }
+
+    // The whole app, once per process (it configures the shared sign-in client), so it runs last.
+    void windowComesBeforeTheStoredSession() {
+        // Settings and files in the test locations, a keychain entry of its own, and every request
+        // (the update check, the time-zone sync) refused on loopback, never sent out.
+        QStandardPaths::setTestModeEnabled(true);
+        kv::AppInfo::setValuesForTesting({{QStringLiteral("AUTH_CLIENT_KEY"), QStringLiteral("pk_test_startup")},
+                                          {QStringLiteral("API_BASE_URL"), QStringLiteral("http://127.0.0.1:9")},
+                                          {QStringLiteral("CFBundleIdentifier"), QStringLiteral("app.kestrovanthel.startup-test")}});
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 9));
+        KestrovanthelApp app;
+        QMainWindow* window = app.showMainWindow();
+        // Shown, not yet painted: the splash covers the loading view, and the icon is not looked
+        // up yet.
+        QCOMPARE(app.contentView()->route(), ContentView::Route::loading);
+        QVERIFY(QApplication::windowIcon().isNull());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        // After the first frame: the session is read (none here) and the sign-in screen follows,
+        // the window gets its icon, and the connectivity monitor says online until told otherwise.
+        QTRY_COMPARE(app.contentView()->route(), ContentView::Route::signIn);
+        QVERIFY(app.auth()->isLoaded());
+        QVERIFY(!QApplication::windowIcon().isNull());
+        QVERIFY(app.networkMonitor()->isOnline());
+        kv::AppInfo::setValuesForTesting({});
+        QNetworkProxy::setApplicationProxy(QNetworkProxy());
     }
 };
 
