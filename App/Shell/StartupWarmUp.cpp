@@ -13,14 +13,21 @@
 
 namespace {
 
+// One thread of its own for every warm-up: Qt's raster engine paints large areas on the global
+// pool's threads, and a paint must never wait behind this work. The pool goes (waiting for the
+// work) with the application object.
+QThreadPool* warmUpPool() {
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool(QCoreApplication::instance());
+        made->setMaxThreadCount(1);
+        return made;
+    }();
+    return pool;
+}
+
 void warmUp() {
-    // A thread of its own: Qt's raster engine paints large areas on the global pool's threads,
-    // and a paint must never wait behind this work. The pool goes (waiting for the work) with the
-    // application object.
-    auto* pool = new QThreadPool(QCoreApplication::instance());
-    pool->setMaxThreadCount(1);
     const QList<QMimeType> uploadTypes = DocumentsView::supportedUploadTypes();
-    (void)QtConcurrent::run(pool, [uploadTypes] {
+    (void)QtConcurrent::run(warmUpPool(), [uploadTypes] {
         (void)DocumentPickerSheet::nameFilters(uploadTypes);
         kv::loadMediaBackendPlugins();
     });
@@ -45,10 +52,7 @@ void warmUpImageFormats() {
     if (started || !QCoreApplication::instance())
         return;
     started = true;
-    // The pool goes (waiting for the work) with the application object.
-    auto* pool = new QThreadPool(QCoreApplication::instance());
-    pool->setMaxThreadCount(1);
-    (void)QtConcurrent::run(pool, [] {
+    (void)QtConcurrent::run(warmUpPool(), [] {
         // Data of no known type: the reader asks every plugin, loading each.
         QBuffer nothing;
         nothing.open(QIODevice::ReadOnly);
