@@ -147,15 +147,18 @@ QImage shadowImage(const QSizeF& shape, double radius, const ShadowToken& token,
     const QString key =
         QStringLiteral("kvshadow:%1x%2:").arg(narrowSize.width()).arg(narrowSize.height()) +
         shadowKey(narrowShape, radius, token, dpr);
+    // A shape too small to shorten is its own narrow shadow: paintShadow keeps the whole picture.
+    const bool stretched = extraX > 0 || extraY > 0;
     QImage narrow;
     QPixmap cached;
-    if (QPixmapCache::find(key, &cached)) {
+    if (stretched && QPixmapCache::find(key, &cached)) {
         narrow = cached.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     } else {
         narrow = renderShadow(narrowSize, narrowShape, pad, radius, token, dpr);
-        QPixmapCache::insert(key, QPixmap::fromImage(narrow));
+        if (stretched)
+            QPixmapCache::insert(key, QPixmap::fromImage(narrow));
     }
-    QImage result = (extraX == 0 && extraY == 0)
+    QImage result = !stretched
                         ? narrow
                         : stretchShadow(narrow, int(std::floor((pad * dpr + shape.width() * dpr / 2 - extraX / 2.0))),
                                         extraX, int(std::floor((pad * dpr + shape.height() * dpr / 2 - extraY / 2.0))),
