@@ -177,6 +177,9 @@ private slots:
         QFile fixture(QFINDTESTDATA("fixtures/snapshot_guide.html"));
         QVERIFY(fixture.open(QIODevice::ReadOnly));
         WebSnapshotRenderer renderer(480);
+        // The web engine's first start in a sanitizer build on a loaded machine can outlast the
+        // deadline meant for a student's machine.
+        renderer.setTimeout(std::chrono::minutes(3));
         const std::optional<QImage> snapshot =
             QCoro::waitFor(renderer.render(QString::fromUtf8(fixture.readAll())));
         QVERIFY(snapshot);

@@ -19,6 +19,10 @@ using namespace std::chrono_literals;
 namespace {
 
 std::optional<QImage> renderNow(WebSnapshotRenderer& renderer, const QString& fragment) {
+    // The default deadline is meant for a student's machine; a sanitizer build on a loaded machine
+    // can take longer to start the web engine. A test that sets its own deadline keeps it.
+    if (renderer.timeout() == WebSnapshotRenderer::kDefaultTimeout)
+        renderer.setTimeout(180s);
     return QCoro::waitFor(renderer.render(fragment));
 }
 
