@@ -17,7 +17,9 @@ const std::pair<const char*, const char*> kReplacements[] = {
      "menu."},
     {"Swipe left to delete, then", "Press the Delete key or use the row's menu to delete it, then"},
     {"Swipe left to delete.", "Press the Delete key or use the row's menu to delete."},
-    // Refreshing a list: the Refresh command (Ctrl+R).
+    // Refreshing a list. Daily Study has no menu Refresh, only its page's button and F5.
+    {"Check back later or pull to refresh.", "Check back later or refresh (F5)."},
+    // Elsewhere the screen offers the menu's Refresh command (Ctrl+R).
     {"Pull down to refresh in a minute", "Refresh (Ctrl+R) in a minute"},
     {"Pull to refresh in a moment", "Refresh (Ctrl+R) in a moment"},
     {"Pull to refresh\u2026", "Refresh (Ctrl+R)"},

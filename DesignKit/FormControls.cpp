@@ -75,6 +75,23 @@ public:
         painter->restore();
     }
 
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+        if (element != CE_ComboBoxLabel || !combo || combo->editable) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        // The choice in the field's text colour, focused or not: a base style may write a focused
+        // box's text in the selection's colour, which is white, like the light field under it.
+        QStyleOptionComboBox label(*combo);
+        label.palette.setBrush(QPalette::HighlightedText, label.palette.brush(QPalette::Text));
+        painter->save();
+        painter->setPen(label.palette.color(QPalette::Text));
+        QProxyStyle::drawControl(element, &label, painter, widget);
+        painter->restore();
+    }
+
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
                          const QWidget* widget) const override {
         const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);

@@ -2,43 +2,10 @@
 
 #include "DesignKit/ExternalLinks.h"
 
+#include <QEvent>
+#include <QTextDocument>
+
 namespace DesignKit {
-
-namespace {
-// A label breaks lines only between words, so one long word or address would widen it past its
-// column. Offer a break (a zero-width space) inside every run of more than kLongestRun characters
-// without a space, in the text between the tags; entities and tags stay whole.
-constexpr int kLongestRun = 16;
-
-QString breakableHtml(const QString& html) {
-    QString out;
-    out.reserve(html.size() + html.size() / kLongestRun);
-    int run = 0;
-    bool inTag = false;
-    bool inEntity = false;
-    for (const QChar c : html) {
-        if (inTag) {
-            inTag = c != u'>';
-        } else if (c == u'<') {
-            inTag = true;
-            run = 0; // a tag may end a word (<br>, </p>); a break inside formatting is harmless
-        } else if (inEntity) {
-            inEntity = c != u';';
-            if (!inEntity)
-                ++run;
-        } else if (c == u'&') {
-            inEntity = true;
-        } else if (c.isSpace() || c == QChar(0x200B)) {
-            run = 0;
-        } else if (!c.isLowSurrogate() && ++run > kLongestRun) {
-            out += QChar(0x200B);
-            run = 1;
-        }
-        out += c;
-    }
-    return out;
-}
-} // namespace
 
 RichTextLabel::RichTextLabel(const QString& html, QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::RichText);
@@ -57,7 +24,67 @@ void RichTextLabel::setHtml(const QString& html) {
     setTextInteractionFlags(hasLinks ? Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard
                                      : Qt::NoTextInteraction);
     setFocusPolicy(hasLinks ? Qt::StrongFocus : Qt::NoFocus);
-    setText(breakableHtml(html));
+    setText(html);
+    relayOut();
+}
+
+bool RichTextLabel::adoptWrapMode() const {
+    QTextDocument* document = findChild<QTextDocument*>();
+    if (!document || !wordWrap())
+        return false;
+    QTextOption option = document->defaultTextOption();
+    if (option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere)
+        return false;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document->setDefaultTextOption(option);
+    return true;
+}
+
+void RichTextLabel::relayOut() const {
+    // Measuring makes QLabel finish a pending layout, in its own wrap mode; ours replaces it.
+    (void)QLabel::heightForWidth(width());
+    adoptWrapMode();
+}
+
+int RichTextLabel::heightForWidth(int width) const {
+    relayOut();
+    return QLabel::heightForWidth(width);
+}
+
+QSize RichTextLabel::sizeHint() const {
+    relayOut();
+    return QLabel::sizeHint();
+}
+
+QSize RichTextLabel::minimumSizeHint() const {
+    relayOut();
+    return QLabel::minimumSizeHint();
+}
+
+bool RichTextLabel::event(QEvent* event) {
+    const bool handled = QLabel::event(event);
+    switch (event->type()) {
+    case QEvent::Resize:
+    case QEvent::FontChange:
+    case QEvent::ApplicationFontChange:
+    case QEvent::StyleChange:
+    case QEvent::ContentsRectChange:
+    case QEvent::LayoutDirectionChange:
+    case QEvent::Polish:
+        relayOut();
+        break;
+    default:
+        break;
+    }
+    return handled;
+}
+
+void RichTextLabel::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    // A change no measurement followed (a new alignment or margin) was drawn in QLabel's wrap mode
+    // just now; the next frame draws it in ours.
+    if (adoptWrapMode())
+        update();
 }
 
 } // namespace DesignKit

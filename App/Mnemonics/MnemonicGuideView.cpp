@@ -513,7 +513,12 @@ MnemonicGuideView::MnemonicGuideView(const QString& rawHTML, const MnemonicKit::
     stack->setSpacing(16);
     if (!guide.hasCards()) {
         const QString shown = MnemonicKit::MnemonicHTMLParser::stripEmoji(rawHTML);
-        stack->addWidget(new MnemonicView(MnemonicView::fragmentForText(shown), 80, this));
+        // Plain text is a label exactly its lines tall; a page in the web view never measures
+        // shorter than the view it starts in, which would leave a blank band under one line.
+        if (MnemonicContentView::looksLikeHTML(shown))
+            stack->addWidget(new MnemonicView(MnemonicView::fragmentForText(shown), 80, this));
+        else
+            stack->addWidget(new MnemonicContentView(shown, this));
         return;
     }
     for (const MnemonicKit::Card& card : guide.cards)

@@ -105,8 +105,14 @@ PomodoroTimerView::PomodoroTimerView(QWidget* parent, QSettings* defaults)
     m_note->setWordWrap(true);
     m_note->setText(tr("Notifications are off, so we can't tell you when an interval ends while you're in "
                        "another app. The timer still runs."));
+    // Centred between stretches rather than by an alignment flag: the row measures the note's
+    // height at the note's own width, so both of its lines get their room.
     m_note->setFixedWidth(400);
-    column->addWidget(m_note, 0, Qt::AlignHCenter);
+    auto* noteRow = new QHBoxLayout;
+    noteRow->addStretch(1);
+    noteRow->addWidget(m_note);
+    noteRow->addStretch(1);
+    column->addLayout(noteRow);
     column->addStretch(2);
 
     connect(m_primary, &QPushButton::clicked, this, [this] {

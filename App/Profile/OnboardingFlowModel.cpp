@@ -180,10 +180,16 @@ QCoro::Task<> OnboardingFlowModel::finish() {
     QPointer<OnboardingFlowModel> self(this);
     SaveFunction save = m_save;
     NetworkKit::UserProfileUpdateDTO update = m_answers.profileUpdate(true);
-    // The picks stay on the device whatever the backend answers: the interests editor starts from
-    // them, and saving it sends them again instead of an empty list.
-    if (m_defaults && m_answers.hasInterests())
-        InterestSelectionStore(*m_defaults).save(m_answers.interests);
+    // The picks and the background the level gives stay on the device whatever the backend
+    // answers: the interests editor starts from them, and saving it sends them again instead of an
+    // empty list and no background.
+    if (m_defaults) {
+        InterestSelectionStore store(*m_defaults);
+        if (m_answers.hasInterests())
+            store.save(m_answers.interests);
+        if (update.background)
+            store.setBackground(update.background);
+    }
     if (save) {
         try {
             co_await save(std::move(update), std::stop_token{});

@@ -22,6 +22,25 @@
 #include <QVBoxLayout>
 
 namespace {
+// The sidebar and the section meet without a drawn line; the 1-pixel handle only takes the drag.
+// (A style sheet would do the same, but one on the shell would resolve the fonts of every screen
+// below it, so a font set on a widget after its children exist would no longer reach them.)
+class SeamHandle : public QSplitterHandle {
+public:
+    using QSplitterHandle::QSplitterHandle;
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
+class SeamSplitter : public QSplitter {
+public:
+    explicit SeamSplitter(QWidget* parent) : QSplitter(Qt::Horizontal, parent) {}
+
+protected:
+    QSplitterHandle* createHandle() override { return new SeamHandle(orientation(), this); }
+};
+
 RootShell::ScreenFactory& testFactory() {
     static RootShell::ScreenFactory factory;
     return factory;
@@ -37,10 +56,9 @@ RootShell::RootShell(bool pendingLibraryDeepLink, QWidget* parent, PendingDeepLi
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    m_split = new QSplitter(Qt::Horizontal, this);
+    m_split = new SeamSplitter(this);
     m_split->setChildrenCollapsible(false);
     m_split->setHandleWidth(1);
-    m_split->setStyleSheet(QStringLiteral("QSplitter::handle { background: transparent; }"));
 
     m_sidebar = new RootSidebar(m_split);
     m_sidebar->setMinimumWidth(190);

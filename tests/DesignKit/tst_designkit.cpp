@@ -13,6 +13,7 @@
 #include "DesignKit/PlainLabel.h"
 #include "DesignKit/PageWidth.h"
 #include "DesignKit/ReducedMotion.h"
+#include "DesignKit/RichTextLabel.h"
 #include "DesignKit/ScrollBars.h"
 #include "DesignKit/ShadowPainter.h"
 #include "DesignKit/SymbolDrawings.h"
@@ -35,6 +36,9 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QtTest>
 
 using namespace DesignKit;
@@ -249,6 +253,52 @@ private Q_SLOTS:
         QCOMPARE(ExternalLinks::open(QUrl(url)), openable);
         QCOMPARE(opened.size(), openable ? 1 : 0);
         ExternalLinks::setOpenerForTesting({});
+    }
+
+    // Lines break between words: a long word that fits the next line moves there whole; only a
+    // word wider than the line is broken inside (nothing runs past the edge). The text stays as
+    // given, so a copy holds no invisible characters.
+    void richTextBreaksOnlyWordsWiderThanTheLine_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("paragraph") << "" << "";
+        QTest::newRow("kept white space") << R"(<div style="white-space:pre-wrap">)" << "</div>";
+    }
+    void richTextBreaksOnlyWordsWiderThanTheLine() {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        const QString word = QStringLiteral("electroencephalograms"); // 21 letters
+        const QString text = QStringLiteral("Say ") + word;
+        RichTextLabel label(before + text + after);
+        const QFontMetrics metrics(label.font());
+        label.setFixedWidth((metrics.horizontalAdvance(word) + metrics.horizontalAdvance(text)) / 2);
+        label.setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&label));
+
+        auto* document = label.findChild<QTextDocument*>();
+        QVERIFY(document);
+        QCOMPARE(document->toPlainText(), text);
+        const QTextLayout* layout = document->firstBlock().layout();
+        QCOMPARE(layout->lineCount(), 2);
+        QCOMPARE(layout->lineAt(1).textStart(), int(text.indexOf(word)));
+        QCOMPARE(layout->lineAt(1).textLength(), int(word.size()));
+        label.setSelection(0, int(text.size()));
+        QCOMPARE(label.selectedText(), text);
+
+        // A word wider than the line wraps inside itself, within the width.
+        const QString wide = word.repeated(4);
+        label.setHtml(before + wide + after);
+        label.setTextInteractionFlags(Qt::TextSelectableByMouse);
+        QTRY_COMPARE(document->toPlainText(), wide);
+        QVERIFY(label.heightForWidth(label.width()) >= 4 * metrics.lineSpacing());
+        label.repaint();
+        const QTextLayout* wrapped = document->firstBlock().layout();
+        QVERIFY(wrapped->lineCount() >= 4);
+        for (int i = 0; i < wrapped->lineCount(); ++i)
+            QVERIFY(wrapped->lineAt(i).naturalTextWidth() <= label.width());
+        label.setSelection(0, int(wide.size()));
+        QCOMPARE(label.selectedText(), wide);
     }
 
     // An icon draws its pictures when first asked for one: the same pictures, at every size,
@@ -700,7 +750,10 @@ private Q_SLOTS:
         QTest::newRow("double tap") << "Double tap to copy." << "Press Space to copy.";
         QTest::newRow("swipe") << "Still processing. Swipe left to delete."
                                << "Still processing. Press the Delete key or use the row's menu to delete.";
-        QTest::newRow("pull") << "Check back later or pull to refresh." << "Check back later or refresh (Ctrl+R).";
+        QTest::newRow("pull") << "Upload study material or add a course, then pull to refresh to see personalized cards."
+                              << "Upload study material or add a course, then refresh (Ctrl+R) to see personalized cards.";
+        QTest::newRow("pull, no menu refresh")
+            << "Check back later or pull to refresh." << "Check back later or refresh (F5).";
         QTest::newRow("pull to retry") << "Couldn't reach the rewards service. Pull to retry."
                                        << "Couldn't reach the rewards service. Refresh (Ctrl+R) to try again.";
         QTest::newRow("tab") << "Add a course from the Library tab first."

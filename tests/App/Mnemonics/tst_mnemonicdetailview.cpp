@@ -94,8 +94,8 @@ private slots:
         QVERIFY(!bare.explanationLabel());
         // Not a guide: handed to the guide view unchanged, which shows it as written.
         QCOMPARE(bare.guideView()->rawHTML(), QStringLiteral("King Philip\nCame Over"));
-        QCOMPARE(bare.guideView()->findChild<MnemonicView*>()->html(),
-                 MnemonicView::fragmentForText(QStringLiteral("King Philip\nCame Over")));
+        QVERIFY(!bare.guideView()->findChild<MnemonicView*>());
+        QCOMPARE(bare.guideView()->findChild<QLabel*>()->text(), QStringLiteral("King Philip\nCame Over"));
 
         MnemonicDetailView page(QStringLiteral("x"), QStringLiteral("<b>Why</b> it works"),
                                 QStringLiteral("rhyme"));
@@ -110,6 +110,21 @@ private slots:
                      DesignKit::Color::secondaryForeground(DesignKit::appPalette(dark)));
         }
         QVERIFY(DesignKit::Accessibility::isHeading(page.header()));
+    }
+
+    // A one-line plain mnemonic (a rhyme): the page holds its text with no blank band under it.
+    void aOneLineMnemonicLeavesNoBlankBand() {
+        MnemonicDetailView page(QStringLiteral("Never Eat Soggy Waffles"), std::nullopt, QStringLiteral("rhyme"));
+        page.resize(700, 600);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto* text = page.guideView()->findChild<QLabel*>();
+        QVERIFY(text);
+        QTRY_COMPARE(page.guideView()->height(), text->heightForWidth(text->width()));
+        QVERIFY(page.guideView()->height() < 2 * text->fontMetrics().lineSpacing());
+        const QRect card = page.card()->rect();
+        const int below = card.bottom() - page.guideView()->mapTo(page.card(), QPoint(0, page.guideView()->height())).y();
+        QVERIFY2(below <= 24, qPrintable(QString::number(below))); // the card's own padding, nothing more
     }
 
     void narrowHeaderStacks() {
@@ -174,6 +189,15 @@ private slots:
                 return page;
             },
             908);
+        gallery::render(
+            QStringLiteral("mnemonic-detail-one-line"),
+            [] {
+                auto* page = new MnemonicDetailView(QStringLiteral("Never Eat Soggy Waffles"), std::nullopt,
+                                                    QStringLiteral("rhyme"));
+                page->setFixedSize(620, 300);
+                return page;
+            },
+            668);
         gallery::render(
             QStringLiteral("mnemonic-detail-narrow"),
             [&] {

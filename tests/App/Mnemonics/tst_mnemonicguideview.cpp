@@ -205,28 +205,41 @@ private slots:
         }));
     }
 
-    void withoutCardsTheWebViewShowsTheText_data() {
+    // Without cards, HTML goes to the web view; plain text is a label that shows it as written,
+    // exactly as tall as its lines (a web page never measures shorter than its view).
+    void withoutCardsTheTextShowsAsWritten_data() {
         QTest::addColumn<QString>("raw");
-        QTest::addColumn<QString>("loaded");
+        QTest::addColumn<QString>("loaded"); // what the web view loads; empty: no web view
+        QTest::addColumn<QString>("label");  // the plain-text label's text, when there is no web view
         QTest::newRow("plain text keeps its lines")
-            << "King Philip\nCame Over < For Good Soup"
-            << "<div style=\"white-space:pre-wrap\">King Philip\nCame Over &lt; For Good Soup</div>";
+            << "King Philip\nCame Over < For Good Soup" << "" << "King Philip\nCame Over < For Good Soup";
+        QTest::newRow("plain text, emoji stripped") << "🧠 Never Eat Soggy Waffles" << ""
+                                                    << "Never Eat Soggy Waffles";
         QTest::newRow("html, emoji stripped") << "<p>🧠 Think</p>"
-                                              << "<p>Think</p>";
-        QTest::newRow("empty") << ""
-                               << "<div style=\"white-space:pre-wrap\"></div>";
+                                              << "<p>Think</p>" << "";
+        QTest::newRow("empty") << "" << "" << "";
     }
-    void withoutCardsTheWebViewShowsTheText() {
+    void withoutCardsTheTextShowsAsWritten() {
         QFETCH(QString, raw);
         QFETCH(QString, loaded);
+        QFETCH(QString, label);
         MnemonicKit::ParsedMnemonicGuide guide;
         guide.summary = QStringLiteral("never drawn natively");
         MnemonicGuideView view(raw, guide);
         const auto webViews = view.findChildren<MnemonicView*>();
-        QCOMPARE(webViews.size(), 1);
-        QCOMPARE(webViews.first()->html(), loaded);
-        QCOMPARE(webViews.first()->viewHeight(), 80.0);
         QVERIFY(view.findChildren<MnemonicSummaryView*>().isEmpty());
+        if (!loaded.isEmpty()) {
+            QCOMPARE(webViews.size(), 1);
+            QCOMPARE(webViews.first()->html(), loaded);
+            QCOMPARE(webViews.first()->viewHeight(), 80.0);
+            return;
+        }
+        QVERIFY(webViews.isEmpty());
+        const auto labels = view.findChildren<QLabel*>();
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels.first()->textFormat(), Qt::PlainText);
+        QCOMPARE(labels.first()->text().trimmed(), label);
+        QVERIFY(labels.first()->textInteractionFlags() & Qt::TextSelectableByMouse);
     }
 
     void cardParts() {

@@ -508,7 +508,7 @@ private slots:
         auto* empty = v->findChild<DesignKit::EmptyStateView*>();
         QVERIFY(empty);
         QCOMPARE(empty->title(), QStringLiteral("Nothing to study right now."));
-        QCOMPARE(empty->message(), QStringLiteral("Check back later or refresh (Ctrl+R)."));
+        QCOMPARE(empty->message(), QStringLiteral("Check back later or refresh (F5)."));
         QCOMPARE(empty->systemImage(), QStringLiteral("sparkles"));
         QVERIFY(!v->listenButton()->isVisible());
         QVERIFY(v->refreshControl()->trigger());

@@ -342,6 +342,12 @@ private slots:
                      "Notifications are off, so we can't tell you when an interval ends while you're in "
                      "another app. The timer still runs."));
         QCOMPARE(v->noteLabel()->textFormat(), Qt::PlainText);
+        // The note has the height of its lines at its width, in a window wider than the note.
+        v->resize(760, 620);
+        QLabel* note = v->noteLabel();
+        QTRY_COMPARE(note->width(), 400);
+        QVERIFY(note->heightForWidth(400) > QFontMetrics(note->font()).lineSpacing());
+        QTRY_COMPARE(note->height(), note->heightForWidth(400));
         rig->advance(5);
         v->handleTick(rig->now);
         QCOMPARE(v->clockText(), QStringLiteral("24:55"));

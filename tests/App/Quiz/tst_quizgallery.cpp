@@ -9,6 +9,7 @@
 #include "DesignKit/Gallery.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QStyleFactory>
 #include <QtTest>
@@ -69,6 +70,18 @@ private slots:
     void setupForm() {
         const auto images = gallery::render(
             QStringLiteral("quiz-setup"), [this] { return setup(); }, 860, waitLoaded);
+        QVERIFY(!images.first().isNull());
+    }
+
+    // The question type chosen with the keyboard: the focused combo box still shows its choice.
+    void setupFocusedCombo() {
+        const auto images = gallery::render(
+            QStringLiteral("quiz-setup-focused-combo"), [this] { return setup(); }, 860, [](QWidget* w) {
+                waitLoaded(w);
+                auto* view = static_cast<QuizSetupView*>(w);
+                view->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+                view->questionTypeCombo()->setFocus(Qt::TabFocusReason);
+            });
         QVERIFY(!images.first().isNull());
     }
 

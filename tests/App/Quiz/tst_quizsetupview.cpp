@@ -4,9 +4,13 @@
 #include "QuizRig.h"
 
 #include "App/Quiz/QuizSetupView.h"
+#include "DesignKit/Color.h"
 #include "Platform/Clock.h"
+#include "support/PaintedPixels.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QStyleOptionComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -111,6 +115,32 @@ private slots:
         QTRY_COMPARE(view->visibleAllowance(), QStringLiteral("3 of 5 generations left today"));
         QCOMPARE(rig->backend.requestsTo(kBioStatus).last().query,
                  QStringLiteral("question_type=true_false"));
+    }
+
+    // In the light appearance, a combo box the keyboard moved to still shows what is set in it,
+    // as clearly as without the focus.
+    void aFocusedComboShowsItsChoice_data() {
+        QTest::addColumn<bool>("course"); // else the question type
+        QTest::newRow("course") << true;
+        QTest::newRow("question type") << false;
+    }
+    void aFocusedComboShowsItsChoice() {
+        QFETCH(bool, course);
+        QApplication::setPalette(DesignKit::appPalette(false));
+        auto view = shown();
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        QComboBox* combo = course ? view->courseCombo() : view->questionTypeCombo();
+        QVERIFY(!combo->currentText().isEmpty());
+        const QColor text = combo->palette().color(QPalette::Text);
+        const QColor base = combo->palette().color(QPalette::Base);
+        const int unfocused = kvtest::paintedPixelsNear(combo, text, base);
+        QVERIFY2(unfocused > 15, qPrintable(QString::number(unfocused)));
+        view->setAttribute(Qt::WA_KeyboardFocusChange);
+        combo->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(combo->hasFocus());
+        const int focused = kvtest::paintedPixelsNear(combo, text, base);
+        QVERIFY2(focused * 5 >= unfocused * 4, qPrintable(QStringLiteral("%1 of %2").arg(focused).arg(unfocused)));
     }
 
     void canStartRule_data() {

@@ -5,6 +5,7 @@
 #include "App/Profile/InterestChip.h"
 #include "App/Profile/InterestChipsStep.h"
 #include "App/Profile/InterestsEditorView.h"
+#include "App/Profile/OptionRowsStep.h"
 #include "App/Profile/OnboardingFlowModel.h"
 #include "App/Profile/OnboardingFlowView.h"
 #include "App/Shell/ContentView.h"
@@ -368,6 +369,12 @@ private slots:
         auto* chips = flow->stepContent()->findChild<InterestChipsStep*>();
         QTest::mouseClick(chips->chip("Hobbies", "Cooking"), Qt::LeftButton);
         QTest::mouseClick(chips->chip("TV Shows", "Friends"), Qt::LeftButton);
+        QTest::mouseClick(flow->primaryButton(), Qt::LeftButton); // on to the level
+        QTRY_COMPARE(flow->model()->step(), OnboardingStep::level);
+        auto* levels = flow->stepContent()->findChild<OptionRowsStep*>();
+        QVERIFY(levels);
+        QTest::mouseClick(levels->row(QStringLiteral("High School")), Qt::LeftButton);
+        QTRY_COMPARE(flow->model()->step(), OnboardingStep::goals);
         QTest::mouseClick(flow->skipButton(), Qt::LeftButton);
         QTest::mouseClick(flow->primaryButton(), Qt::LeftButton);
         QTRY_VERIFY(view.onboardingCover() == nullptr);
@@ -377,6 +384,10 @@ private slots:
         editor.show();
         QVERIFY(editor.chip("Hobbies", "Cooking")->isChecked());
         QVERIFY(editor.chip("TV Shows", "Friends")->isChecked());
+        // The level picked in the questionnaire is the editor's background.
+        QCOMPARE(editor.background(), std::optional<QString>(QStringLiteral("High school")));
+        QCOMPARE(editor.backgroundChips().at(0)->label(), QStringLiteral("High school"));
+        QVERIFY(editor.backgroundChips().at(0)->isChecked());
         QTest::mouseClick(editor.backgroundChips().at(2), Qt::LeftButton); // Graduate
         const int before = m_backend->requestsTo(kProfile).size();
         QTest::mouseClick(editor.primaryButton(), Qt::LeftButton);

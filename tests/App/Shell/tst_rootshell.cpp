@@ -11,17 +11,24 @@
 #include "App/Quiz/QuizView.h"
 #include "App/Rewards/RewardsView.h"
 #include "App/Shell/RootDeepLinkHandler.h"
+#include "App/Shell/KestrovaMacCommands.h"
 #include "App/Shell/RootShell.h"
 #include "App/Shell/RootSidebar.h"
 #include "App/Shell/SectionPlaceholderView.h"
+#include "App/Text/LyricsText.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Gallery.h"
+#include "DesignKit/RichTextLabel.h"
+#include "DesignKit/Tokens.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Notifications/RecordingNotificationScheduler.h"
 #include "PushKit/NotificationManager.h"
 #include "PushKit/PushKit.h"
+#include "support/PaintedPixels.h"
+#include "support/FakeBackend.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
@@ -506,6 +513,125 @@ private slots:
                                 .arg(shellBottom)
                                 .arg(h.window->height())));
         QVERIFY(h.window->minimumHeight() >= 700 + h.window->menuBar()->height());
+    }
+
+    // A text that names a key names one its screen answers: Ctrl+R only where the menu's Refresh
+    // is enabled, F5 where the page has its own refresh; pressing the key there reloads.
+    void keysNamedOnAScreenWorkThere_data() {
+        QTest::addColumn<RootTab>("tab");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("reloaded"); // the request a reload sends
+        const QString feed = QStringLiteral("/api/courses/foryou/feed");
+        QTest::newRow("Daily Study, nothing to study")
+            << RootTab::study << "Check back later or refresh (F5)." << int(Qt::Key_F5) << feed;
+        QTest::newRow("For You, an empty feed")
+            << RootTab::forYou << "Upload study material or add a course, then refresh (Ctrl+R) to see personalized cards."
+            << int(Qt::CTRL | Qt::Key_R) << feed;
+        QTest::newRow("Rewards, the service out of reach")
+            << RootTab::rewards << "Couldn't reach the rewards service. Refresh (Ctrl+R) to try again."
+            << int(Qt::CTRL | Qt::Key_R) << "/api/gamification/credits/u1";
+    }
+    void keysNamedOnAScreenWorkThere() {
+        QFETCH(RootTab, tab);
+        QFETCH(QString, text);
+        QFETCH(int, key);
+        QFETCH(QString, reloaded);
+        kvtest::FakeBackend backend; // anything else is answered 404
+        backend.on("GET", QStringLiteral("/api/courses/foryou/feed"),
+                   kvtest::Reply::json(QByteArray(R"({"items":[]})")));
+        const QUrl base = backend.baseUrl();
+        setClientFactoryForTesting([base] {
+            return NetworkKit::APIClient(
+                base, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
+        });
+        RewardsView::setUserIdSourceForTesting([] { return std::optional<QString>(QStringLiteral("u1")); });
+        auto restore = qScopeGuard([] {
+            setClientFactoryForTesting({});
+            RewardsView::setUserIdSourceForTesting({});
+        });
+        RootShell::setScreenFactoryForTesting({});
+        Hosted h = host();
+        auto* commands = new KestrovaMacCommands(h.window.get());
+        h.window->resize(1180, 760);
+        h.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+        h.shell->setSelectedTab(tab);
+        auto shownTexts = [&] {
+            QStringList texts;
+            for (const QLabel* label : h.shell->currentScreen()->findChildren<QLabel*>())
+                if (label->isVisible())
+                    texts << label->text();
+            return texts;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(shownTexts().contains(text), qPrintable(shownTexts().join(u'|')), 20000);
+        // Whatever the screen shows, Ctrl+R is named only where the menu's Refresh works.
+        if (shownTexts().join(u'|').contains(QStringLiteral("Ctrl+R")))
+            QVERIFY(commands->refreshAction()->isEnabled());
+        const qsizetype before = backend.requestsTo(reloaded).size();
+        QVERIFY(before > 0);
+        QTest::keyClick(h.window.get(), Qt::Key(key & ~Qt::KeyboardModifierMask),
+                        Qt::KeyboardModifiers(key & Qt::KeyboardModifierMask));
+        QTRY_VERIFY_WITH_TIMEOUT(backend.requestsTo(reloaded).size() > before, 20000);
+    }
+
+    // In the light appearance a combo box of a section (the quiz's question type) that the
+    // keyboard moved to still shows what is set in it, as clearly as without the focus.
+    void aFocusedComboInASectionShowsItsChoice() {
+        kvtest::FakeBackend backend;
+        backend.on("GET", QStringLiteral("/api/bootstrap"),
+                   kvtest::Reply::json(QByteArray(
+                       R"({"courses":[{"course_id":"bio","course_name":"BIO 101"}],"documents":[]})")));
+        const QUrl base = backend.baseUrl();
+        setClientFactoryForTesting([base] {
+            return NetworkKit::APIClient(
+                base, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
+        });
+        auto restore = qScopeGuard([] { setClientFactoryForTesting({}); });
+        RootShell::setScreenFactoryForTesting({});
+        QApplication::setPalette(DesignKit::appPalette(false));
+        Hosted h = host();
+        h.window->resize(1180, 760);
+        h.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+        h.shell->setSelectedTab(RootTab::quiz);
+        QComboBox* combo = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((combo = [&]() -> QComboBox* {
+                                     for (QComboBox* c : h.shell->currentScreen()->findChildren<QComboBox*>())
+                                         if (c->isVisible() && c->accessibleName() == QStringLiteral("Question type"))
+                                             return c;
+                                     return nullptr;
+                                 }()) != nullptr,
+                                 20000);
+        const QColor text = combo->palette().color(QPalette::Text);
+        const QColor field = combo->palette().color(QPalette::Base);
+        const int unfocused = kvtest::paintedPixelsNear(combo, text, field);
+        QVERIFY2(unfocused > 15, qPrintable(QString::number(unfocused)));
+        h.window->setAttribute(Qt::WA_KeyboardFocusChange);
+        combo->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(combo->hasFocus());
+        const int focused = kvtest::paintedPixelsNear(combo, text, field);
+        QVERIFY2(focused * 5 >= unfocused * 4, qPrintable(QStringLiteral("%1 of %2").arg(focused).arg(unfocused)));
+    }
+
+    // A font a screen gives one of its parts reaches the rows that part already holds (song
+    // lyrics in the footnote size), as it does outside the shell.
+    void aFontSetOnAPartReachesTheRowsItHolds() {
+        Hosted h = host();
+        h.window->resize(1180, 760);
+        QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+        QWidget* screen = h.shell->currentScreen();
+        QVERIFY(screen);
+        auto* lyrics = new LyricsText(QStringLiteral("[Verse 1]\nCells make **energy**\nfrom glucose"), screen);
+        const QFont footnote = DesignKit::AppFont::footnote();
+        lyrics->setFont(footnote);
+        lyrics->resize(400, 200);
+        lyrics->show();
+        const auto rows = lyrics->findChildren<DesignKit::RichTextLabel*>();
+        QVERIFY(!rows.isEmpty());
+        QVERIFY(footnote.pointSizeF() != DesignKit::AppFont::body().pointSizeF());
+        for (const DesignKit::RichTextLabel* row : rows)
+            QCOMPARE(row->font().pointSizeF(), footnote.pointSizeF());
     }
 
     void gallery() {

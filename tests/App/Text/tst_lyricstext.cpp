@@ -144,7 +144,7 @@ private Q_SLOTS:
             QStringLiteral("lyrics"),
             [] {
                 auto* view = new LyricsText(kSong);
-                view->setFont(DesignKit::AppFont::body());
+                view->setFont(DesignKit::AppFont::footnote()); // the size the song screens give it
                 return view;
             },
             420);
