@@ -231,7 +231,6 @@ private slots:
         ring.setAlphaF(0.6f);
         const QColor backdrop = Qt::white;
         const int withFocus = kvtest::paintedPixelsNear(control, ring, backdrop, 40);
-        kvtest::paintedImage(control).scaled(control->size() * 6).save(QStringLiteral("/tmp/ret-%1.png").arg(kind));
         QCOMPARE(recording->focusFrames.value(control), 0);
         control->clearFocus();
         const int withoutFocus = kvtest::paintedPixelsNear(control, ring, backdrop, 40);
