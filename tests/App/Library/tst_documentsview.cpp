@@ -911,7 +911,9 @@ private slots:
         QVERIFY(box);
         QTest::mouseClick(DesignKit::destructiveButton(box), Qt::LeftButton);
         QTRY_VERIFY(box.isNull());
-        QWidget* now = view.focusWidget(); // the window's focus, whether or not it is active again
+        QApplication::setActiveWindow(&view);
+        QTRY_VERIFY(QApplication::activeWindow() == &view);
+        QWidget* now = QApplication::focusWidget();
         QVERIFY(now);
         QVERIFY(now->isVisible());
         if (focused == u"first control") {
@@ -944,13 +946,16 @@ private slots:
         QTRY_VERIFY(view->addButton()->isVisible());
         view->addButton()->setFocus(Qt::TabFocusReason);
 
-        view->setPendingUpload(PendingUpload{QUrl::fromLocalFile(path)});
+        QPointer<DocumentPickerSheet> picker;
+        pickThroughTheChooser(*view, path, picker);
+        QTRY_VERIFY(view->destinationSheet());
         QPointer<UploadDestinationSheet> sheet = view->destinationSheet();
-        QVERIFY(sheet);
         QTRY_VERIFY(QApplication::activeWindow() == sheet);
         QTest::keyClick(sheet->windowHandle(), Qt::Key_Escape);
         QTRY_VERIFY(sheet.isNull());
-        QCOMPARE(stack.focusWidget(), view->addButton());
+        QApplication::setActiveWindow(&stack);
+        QTRY_VERIFY(QApplication::activeWindow() == &stack);
+        QCOMPARE(QApplication::focusWidget(), view->addButton());
 
         scriptUpload();
         backend->clearRequests();
