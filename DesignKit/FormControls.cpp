@@ -1,6 +1,7 @@
 #include "DesignKit/FormControls.h"
 
 #include "DesignKit/Color.h"
+#include "DesignKit/DesktopHabits.h"
 #include "DesignKit/ScrollBars.h"
 #include "DesignKit/Symbols.h"
 
@@ -147,21 +148,13 @@ private:
     static void drawRoundFocusRing(const QStyleOption* option, QPainter* painter, const QWidget* widget) {
         if (!widget || !widget->window()->testAttribute(Qt::WA_KeyboardFocusChange))
             return;
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        QColor ring = Color::brandPrimary(option->palette);
-        ring.setAlphaF(0.6f);
-        painter->setPen(QPen(ring, 2));
-        painter->setBrush(Qt::NoBrush);
         const QRectF r = QRectF(widget->rect()).adjusted(2, 2, -2, -2);
-        if (std::abs(r.width() - r.height()) < 6) {
-            const double side = std::min(r.width(), r.height());
-            painter->drawEllipse(QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side));
-        } else {
-            const double radius = std::min(r.width(), r.height()) / 2;
-            painter->drawRoundedRect(r, radius, radius);
-        }
-        painter->restore();
+        const double side = std::min(r.width(), r.height());
+        if (std::abs(r.width() - r.height()) < 6)
+            paintFocusRing(painter, option->palette,
+                           QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side), side / 2);
+        else
+            paintFocusRing(painter, option->palette, r, side / 2);
     }
 
     static void drawCheckBox(const QStyleOption* option, QPainter* painter, const QWidget* widget) {

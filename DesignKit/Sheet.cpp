@@ -139,6 +139,10 @@ void Sheet::present() {
             connect(this, &Sheet::dismissed, m_scrim, &QWidget::hide);
         }
     }
+    // The control that opened the sheet (its window's focus, which the sheet does not take) gets
+    // the focus back when the sheet closes.
+    if (m_window && !m_returnFocus)
+        m_returnFocus = m_window->focusWidget();
     show();
     raise();
     activateWindow();
@@ -166,6 +170,11 @@ void Sheet::done(int result) {
         return;
     m_dismissed = true;
     Q_EMIT dismissed();
+    // Unless the owner has put the window's focus somewhere else meanwhile.
+    const QWidget* now = m_window ? m_window->focusWidget() : nullptr;
+    if (m_returnFocus && m_returnFocus->isVisible() && m_returnFocus->isEnabled() &&
+        (!now || now == m_returnFocus || !now->isVisible()))
+        m_returnFocus->setFocus(Qt::OtherFocusReason);
     deleteLater();
 }
 

@@ -97,6 +97,7 @@ private:
     QPointer<QWidget> m_content;
     QPointer<QPushButton> m_cancel;
     QPointer<QPushButton> m_primary;
+    QPointer<QWidget> m_returnFocus;
     bool m_dismissDisabled = false;
     bool m_dismissed = false;
     bool m_forcing = false;

@@ -16,6 +16,7 @@
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Confirmation.h"
+#include "DesignKit/DesktopHabits.h"
 #include "DesignKit/DesktopWords.h"
 #include "DesignKit/EmptyStateView.h"
 #include "DesignKit/Haptics.h"
@@ -1330,6 +1331,8 @@ QString DocumentsView::currentPage() const {
 
 void DocumentsView::render() {
     const QString page = currentPage();
+    const bool rowHadFocus = std::any_of(m_rows.cbegin(), m_rows.cend(),
+                                         [focus = window()->focusWidget()](const DocumentRow* row) { return row == focus; });
     if (page == u"syllabus") {
         m_progressTitle->setText(tr("Creating your course…"));
         m_progressDetail->setText(*m_syllabusStatus);
@@ -1346,6 +1349,8 @@ void DocumentsView::render() {
     } else if (page == u"empty") {
         renderEmpty();
         m_pages->setCurrentWidget(m_emptyPage->parentWidget());
+        if (rowHadFocus) // the last document went: the page's first action takes the focus
+            focusFirstControl(m_emptyPage->parentWidget());
     } else {
         renderList();
         m_pages->setCurrentWidget(m_listPage);
@@ -1377,10 +1382,12 @@ void DocumentsView::renderList() {
     auto* body = static_cast<QVBoxLayout*>(m_listBody->layout());
 
     // Keep keyboard focus on the same document (or the row that took the place of a deleted one).
+    // The window's focus counts while a confirmation has the keyboard: the row asked stays its focus.
     QString focusedId;
     int focusedIndex = -1;
+    const QWidget* windowFocus = window()->focusWidget();
     for (int i = 0; i < m_rows.size(); ++i)
-        if (m_rows.at(i)->hasFocus()) {
+        if (m_rows.at(i) == windowFocus) {
             focusedId = m_rows.at(i)->document().id;
             focusedIndex = i;
         }
@@ -1450,6 +1457,8 @@ void DocumentsView::renderList() {
         if (!next)
             next = m_rows.at(std::min<qsizetype>(focusedIndex, m_rows.size() - 1));
         next->setFocus(Qt::OtherFocusReason);
+    } else if (focusedIndex >= 0) {
+        focusFirstControl(m_listPage); // the last row shown went: the list's search field takes it
     }
 }
 

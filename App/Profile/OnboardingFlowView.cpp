@@ -315,7 +315,10 @@ void OnboardingFlowView::renderAnswers() {
 }
 
 void OnboardingFlowView::buildContent() {
-    const bool focusInside = m_content && m_content->isAncestorOf(QApplication::focusWidget());
+    // A new step starts on its first answer when the focus was on the old one's answers or on
+    // "Continue" (which the new step may disable until it has an answer).
+    const bool focusInside = (m_content && m_content->isAncestorOf(QApplication::focusWidget())) ||
+                             window()->focusWidget() == m_primary;
     if (m_content) {
         m_content->hide();
         m_content->deleteLater();

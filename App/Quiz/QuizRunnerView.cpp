@@ -120,6 +120,9 @@ QuizRunnerView::QuizRunnerView(CourseSummary course, GenerateQuizRequest request
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     DesignKit::useKitScrollBars(scroll);
+    // No Tab stop of its own (it shows no focus): Tab goes from the answers to Previous and Next,
+    // and the keys the answers leave (Page Up, Page Down) still scroll it.
+    scroll->setFocusPolicy(Qt::NoFocus);
     // The page shows through (a rule for every widget inside would also restyle the scroll bars).
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
@@ -273,6 +276,16 @@ void QuizRunnerView::showQuestion() {
     render();
 }
 
+// A new question starts on its first answer (or the answer field), not on the button that brought
+// it nor on the rows it replaced.
+void QuizRunnerView::focusFirstInput() {
+    QWidget* first = m_field ? static_cast<QWidget*>(m_field) : m_rows.value(0);
+    if (!first)
+        return;
+    first->show(); // just laid out: it would show only on the next turn of the event loop
+    first->setFocus(Qt::OtherFocusReason);
+}
+
 void QuizRunnerView::render() {
     const int n = count();
     m_progress->setRange(0, std::max(n, 1));
@@ -315,8 +328,12 @@ void QuizRunnerView::goBack() {
     if (m_currentIndex <= 0 || m_ended)
         return;
     DesignKit::Haptics::impact(DesignKit::HapticImpactStyle::light);
+    const bool hadFocus = m_previous->hasFocus();
     --m_currentIndex;
     showQuestion();
+    // "Previous" keeps the focus while there is a question before; at the first it goes to the answers.
+    if (hadFocus && !m_previous->isEnabled())
+        focusFirstInput();
 }
 
 void QuizRunnerView::goForward() {
@@ -326,6 +343,7 @@ void QuizRunnerView::goForward() {
         DesignKit::Haptics::impact(DesignKit::HapticImpactStyle::light);
         ++m_currentIndex;
         showQuestion();
+        focusFirstInput();
         return;
     }
     DesignKit::Haptics::success();

@@ -76,6 +76,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void focusFirstInput();
     void showQuestion();
     void render();
     void refreshColours();

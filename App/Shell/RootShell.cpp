@@ -13,6 +13,7 @@
 #include "App/Shell/RootDeepLinkHandler.h"
 #include "App/Shell/RootSidebar.h"
 #include "App/Shell/SectionPlaceholderView.h"
+#include "DesignKit/DesktopHabits.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/Scrim.h"
 #include "Platform/NotificationCenter.h"
@@ -100,8 +101,11 @@ RootShell::RootShell(bool pendingLibraryDeepLink, QWidget* parent, PendingDeepLi
         const std::optional<qint64> number = SectionBus::integerObject(info);
         if (!number)
             return;
-        if (const auto tab = RootTabs::forSectionNumber(*number))
+        if (const auto tab = RootTabs::forSectionNumber(*number)) {
             setSelectedTab(*tab);
+            // Go → a section from the keyboard: the next key acts in that section, on its first control.
+            DesignKit::focusFirstControl(m_stack);
+        }
     });
 
     m_deepLinks =

@@ -12,8 +12,10 @@
 #include "App/Library/ManualCourseFormView.h"
 #include "App/Library/UploadDestinationSheet.h"
 #include "DesignKit/Confirmation.h"
+#include "DesignKit/DesktopHabits.h"
 #include "DesignKit/Gallery.h"
 #include "DesignKit/Haptics.h"
+#include "DesignKit/NavigationStack.h"
 #include "DesignKit/RefreshControl.h"
 #include "DesignKit/SearchField.h"
 #include "Platform/NotificationCenter.h"
@@ -133,7 +135,10 @@ class TestDocumentsView : public QObject {
     }
 
 private slots:
-    void initTestCase() { QVERIFY(dir.isValid()); }
+    void initTestCase() {
+        QVERIFY(dir.isValid());
+        DesignKit::installDesktopHabits();
+    }
 
     void init() {
         backend = std::make_unique<FakeBackend>();
@@ -871,7 +876,101 @@ private slots:
         }
     }
 
+    // A confirmed Delete leaves the focus on the next row, else the previous one, else on the
+    // screen's first control (the last document gone): never on nothing.
+    void aConfirmedDeleteLeavesTheFocusOnANeighbour_data() {
+        QTest::addColumn<int>("documents");
+        QTest::addColumn<int>("deleted");
+        QTest::addColumn<QString>("focused"); // a document's id, or "first control"
+        QTest::newRow("middle row: the next") << 3 << 1 << "d3";
+        QTest::newRow("last row: the previous") << 3 << 2 << "d2";
+        QTest::newRow("only row: the page") << 1 << 0 << "first control";
+    }
+    void aConfirmedDeleteLeavesTheFocusOnANeighbour() {
+        QFETCH(int, documents);
+        QFETCH(int, deleted);
+        QFETCH(QString, focused);
+        QJsonArray docs;
+        for (int i = 1; i <= documents; ++i) {
+            const QString id = QStringLiteral("d%1").arg(i);
+            docs.append(docJson(id, QStringLiteral("Document %1").arg(i)));
+            backend->on("DELETE", QStringLiteral("/api/documents/") + id, Reply::json("{\"status\":\"deleted\"}"));
+        }
+        backend->on("GET", "/api/bootstrap", library(docs));
+        DocumentsView view;
+        view.resize(800, 600);
+        view.show();
+        QApplication::setActiveWindow(&view);
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        load(view);
+        QTRY_VERIFY(!view.isLoading());
+        DocumentRow* row = view.rows().at(deleted);
+        row->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(row, Qt::Key_Delete);
+        QPointer<QMessageBox> box = view.deleteConfirmation();
+        QVERIFY(box);
+        QTest::mouseClick(DesignKit::destructiveButton(box), Qt::LeftButton);
+        QTRY_VERIFY(box.isNull());
+        QApplication::setActiveWindow(&view);
+        QTRY_VERIFY(QApplication::activeWindow() == &view);
+        QWidget* now = QApplication::focusWidget();
+        QVERIFY(now);
+        QVERIFY(now->isVisible());
+        if (focused == u"first control") {
+            QVERIFY(view.isAncestorOf(now));
+            QVERIFY(now->focusPolicy() & Qt::TabFocus);
+        } else {
+            auto* focusedRow = qobject_cast<DocumentRow*>(now);
+            QVERIFY(focusedRow);
+            QCOMPARE(focusedRow->document().id, focused);
+        }
+    }
+
     // ---- drops and the destination ----------------------------------------------------------
+
+    // From the keyboard: Return on a focused row of the destination sheet files the upload
+    // there; Escape closes the sheet and the focus goes back to the "+" that opened it.
+    void destinationSheetFromTheKeyboard() {
+        backend->on("GET", "/api/bootstrap",
+                    library({docJson("d1", "Cells", "completed", "bio")},
+                            {courseJson("hist", "History"), courseJson("bio", "Biology")}));
+        auto* view = new DocumentsView;
+        DesignKit::NavigationStack stack(view);
+        stack.resize(900, 700);
+        stack.show();
+        QApplication::setActiveWindow(&stack);
+        QVERIFY(QTest::qWaitForWindowActive(&stack));
+        load(*view);
+        QTRY_VERIFY(!view->isLoading());
+        const QString path = writeFile(QStringLiteral("notes.pdf"), "%PDF-1.4");
+        QTRY_VERIFY(view->addButton()->isVisible());
+        view->addButton()->setFocus(Qt::TabFocusReason);
+
+        QPointer<DocumentPickerSheet> picker;
+        pickThroughTheChooser(*view, path, picker);
+        QTRY_VERIFY(view->destinationSheet());
+        QPointer<UploadDestinationSheet> sheet = view->destinationSheet();
+        QTRY_VERIFY(QApplication::activeWindow() == sheet);
+        QTest::keyClick(sheet->windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(sheet.isNull());
+        QApplication::setActiveWindow(&stack);
+        QTRY_VERIFY(QApplication::activeWindow() == &stack);
+        QCOMPARE(QApplication::focusWidget(), view->addButton());
+
+        scriptUpload();
+        backend->clearRequests();
+        view->setPendingUpload(PendingUpload{QUrl::fromLocalFile(path)});
+        sheet = view->destinationSheet();
+        QTRY_VERIFY(QApplication::activeWindow() == sheet);
+        sheet->courseRows().at(1)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(sheet->windowHandle(), Qt::Key_Return);
+        QVERIFY(!view->pendingUpload());
+        QTRY_VERIFY(sheet.isNull());
+        QTRY_COMPARE(backend->requestsTo("/api/v2/uploads/document/complete").size(), 1);
+        QCOMPARE(
+            backend->requestsTo("/api/v2/uploads/document/initiate").at(0).json()["course_id"].toString(),
+            QStringLiteral("hist"));
+    }
 
     void drops_data() {
         QTest::addColumn<QStringList>("names");

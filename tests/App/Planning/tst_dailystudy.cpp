@@ -11,6 +11,7 @@
 #include "App/Planning/SourceBadge.h"
 #include "App/Rewards/ProgressHeaderView.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/DesktopHabits.h"
 #include "DesignKit/EmptyStateView.h"
 #include "DesignKit/ExternalLinks.h"
 #include "DesignKit/Gallery.h"
@@ -147,6 +148,7 @@ class DailyStudyTest : public QObject {
 private slots:
     void initTestCase() {
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        DesignKit::installDesktopHabits();
         QApplication::setPalette(DesignKit::appPalette(false));
         DesignKit::ReducedMotion::instance().setOverrideForTesting(true);
         DesignKit::Haptics::setHook([this](const HapticFeedback& f) { haptics.append(f); });
@@ -362,6 +364,28 @@ private slots:
         QTRY_COMPARE(events().size(), 11);
         QCOMPARE(events().last().json().object().value("event_type").toString(), QStringLiteral("skipped"));
         QCOMPARE(events().last().json().object().value("card_id").toString(), QStringLiteral("n1"));
+    }
+
+    // Return on the focused "Got it — next" or Skip presses it, as a click does.
+    void returnPressesTheFocusedSessionButton_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("event");
+        QTest::newRow("Got it — next") << "next" << "engaged";
+        QTest::newRow("Skip") << "skip" << "skipped";
+    }
+    void returnPressesTheFocusedSessionButton() {
+        QFETCH(QString, button);
+        QFETCH(QString, event);
+        backend->on("GET", kFeedPath, feedReply(10));
+        DailyStudyView* v = shown();
+        QApplication::setActiveWindow(host.get());
+        QVERIFY(QTest::qWaitForWindowActive(host.get()));
+        QCOMPARE(position(), QStringLiteral("1 of 10"));
+        (button == u"next" ? v->nextButton() : v->skipButton())->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(host->windowHandle(), Qt::Key_Return);
+        QCOMPARE(position(), QStringLiteral("2 of 10"));
+        QTRY_COMPARE(events().size(), 1);
+        QCOMPARE(events().first().json().object().value("event_type").toString(), event);
     }
 
     void aOneCardSessionEndsAtOnce() {

@@ -9,6 +9,7 @@
 #include "App/Profile/OptionRowsStep.h"
 #include "App/Profile/ReadyStep.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/DesktopHabits.h"
 #include "DesignKit/Gallery.h"
 #include "DesignKit/ReducedMotion.h"
 #include "DesignKit/Tokens.h"
@@ -78,6 +79,7 @@ class OnboardingFlowViewTest : public QObject {
 private slots:
     void initTestCase() {
         QApplication::setStyle(QStringLiteral("Fusion"));
+        DesignKit::installDesktopHabits();
         QApplication::setPalette(DesignKit::appPalette(false));
         DesignKit::ReducedMotion::instance().setOverrideForTesting(false);
     }
@@ -117,6 +119,32 @@ private slots:
         QTest::mouseClick(view->backButton(), Qt::LeftButton);
         QCOMPARE(view->model()->step(), OnboardingStep::style);
         QCOMPARE(view->progressBar()->reached(), QList<bool>(5, true));
+    }
+
+    // "Continue" from the keyboard: the next step starts on its first answer, not on the button
+    // (which the new step disables until something is picked).
+    void continueFocusesTheNextStepsFirstAnswer_data() {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("next");
+        QTest::newRow("interests → level") << int(OnboardingStep::interests) << int(OnboardingStep::level);
+        QTest::newRow("goals → time") << int(OnboardingStep::goals) << int(OnboardingStep::time);
+    }
+    void continueFocusesTheNextStepsFirstAnswer() {
+        QFETCH(int, step);
+        QFETCH(int, next);
+        auto log = std::make_shared<SaveLog>();
+        auto view = makeView(log);
+        view->show();
+        QApplication::setActiveWindow(view.get());
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        view->model()->go(OnboardingStep(step));
+        QVERIFY(view->primaryButton()->isEnabled());
+        view->primaryButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(view->windowHandle(), Qt::Key_Return);
+        QCOMPARE(view->model()->step(), OnboardingStep(next));
+        auto* rows = view->stepContent()->findChild<OptionRowsStep*>();
+        QVERIFY(rows);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(rows->rows().first()));
     }
 
     void singleChoiceStepsNeedAPick_data() {

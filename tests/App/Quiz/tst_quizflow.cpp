@@ -8,6 +8,7 @@
 #include "App/Quiz/QuizRunnerView.h"
 #include "App/Quiz/QuizSetupView.h"
 #include "App/Quiz/QuizView.h"
+#include "DesignKit/DesktopHabits.h"
 #include "DesignKit/NavigationStack.h"
 #include "Platform/Clock.h"
 
@@ -78,6 +79,7 @@ class TestQuizFlow : public QObject {
     }
 
 private slots:
+    void initTestCase() { DesignKit::installDesktopHabits(); }
     void init() { rig = std::make_unique<Rig>(); }
     void cleanup() {
         kv::MonotonicClock::setForTesting({});
@@ -146,6 +148,83 @@ private slots:
         QTest::keyClick(window, Qt::Key_Enter, Qt::KeypadModifier); // finished already
         QCOMPARE(finished.calls, 1);
         QCOMPARE(finished.answers, (QStringList{"1", "0"}));
+    }
+
+    // Return on a focused button presses that button: "Previous" goes back, also on the last
+    // question (where the old Return finished the quiz); focus on an answer or on nothing moves on.
+    void returnOnTheFocusedControl_data() {
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<QString>("focus"); // previous, next, answer or none
+        QTest::addColumn<int>("index");     // the question shown after Return (from the second)
+        QTest::addColumn<int>("finishes");
+        QTest::newRow("Previous, middle question") << 3 << "previous" << 0 << 0;
+        QTest::newRow("Previous, last question") << 2 << "previous" << 0 << 0;
+        QTest::newRow("Next") << 3 << "next" << 2 << 0;
+        QTest::newRow("Finish quiz") << 2 << "next" << 1 << 1;
+        QTest::newRow("an answer") << 3 << "answer" << 2 << 0;
+        QTest::newRow("an answer, last question") << 2 << "answer" << 1 << 1;
+        QTest::newRow("nothing") << 3 << "none" << 2 << 0;
+    }
+    void returnOnTheFocusedControl() {
+        QFETCH(int, questions);
+        QFETCH(QString, focus);
+        QFETCH(int, index);
+        QFETCH(int, finishes);
+        Finished finished;
+        auto view = runner(QuizQuestionType::multipleChoice, response(questions), finished);
+        QApplication::setActiveWindow(view.get());
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        view->choose(0);
+        view->goForward();
+        view->choose(2);
+        QCOMPARE(view->currentIndex(), 1);
+        if (focus == u"previous")
+            view->previousButton()->setFocus(Qt::TabFocusReason);
+        else if (focus == u"next")
+            view->forwardButton()->setFocus(Qt::TabFocusReason);
+        else if (focus == u"answer")
+            view->optionRows().at(2)->setFocus(Qt::TabFocusReason);
+        else if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
+        QTest::keyClick(view->windowHandle(), Qt::Key_Return);
+        QCOMPARE(view->currentIndex(), index);
+        QCOMPARE(finished.calls, finishes);
+    }
+
+    // After Next (by click or by key) the new question starts on its first answer, and Tab from
+    // there stops only on what the student sees: the other answers, then Previous, and round.
+    void aNewQuestionStartsOnItsFirstAnswer() {
+        Finished finished;
+        auto view = runner(QuizQuestionType::multipleChoice, response(3), finished);
+        QApplication::setActiveWindow(view.get());
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        QWindow* window = view->windowHandle();
+        view->optionRows().at(1)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key_Space);
+        view->forwardButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key_Return);
+        QCOMPARE(view->currentIndex(), 1);
+        QTRY_COMPARE(QApplication::focusWidget(), view->optionRows().at(0));
+        QStringList stops;
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(window, Qt::Key_Tab);
+            QWidget* w = QApplication::focusWidget();
+            if (auto* button = qobject_cast<QAbstractButton*>(w))
+                stops << button->text();
+            else
+                stops << (w ? QString::fromLatin1(w->metaObject()->className()) : QStringLiteral("nothing"));
+        }
+        QCOMPARE(stops, (QStringList{"Beta", "Gamma", "Delta", "Previous", "Alpha"})); // Next waits for an answer
+        // Previous keeps the focus while there is a question before it.
+        view->choose(0);
+        view->goForward();
+        view->previousButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key_Return);
+        QCOMPARE(view->currentIndex(), 1);
+        QCOMPARE(QApplication::focusWidget(), view->previousButton());
+        QTest::keyClick(window, Qt::Key_Return);
+        QCOMPARE(view->currentIndex(), 0);
+        QCOMPARE(QApplication::focusWidget(), view->optionRows().at(0));
     }
 
     void trueFalseShowsTrueOverFalse() {

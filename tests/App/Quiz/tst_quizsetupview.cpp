@@ -5,6 +5,7 @@
 
 #include "App/Quiz/QuizSetupView.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/DesktopHabits.h"
 #include "Platform/Clock.h"
 #include "support/PaintedPixels.h"
 
@@ -74,6 +75,7 @@ class TestQuizSetupView : public QObject {
     }
 
 private slots:
+    void initTestCase() { DesignKit::installDesktopHabits(); }
     void init() {
         rig = std::make_unique<Rig>();
         started = {};
@@ -310,6 +312,30 @@ private slots:
         QVERIFY(rig->hadHaptic(
             DesignKit::HapticFeedback::notification(DesignKit::HapticNotificationType::success)));
         QVERIFY(!view->isGenerating());
+    }
+
+    // Keyboard only: Tab to the course box, Space opens its list, Down, Return chooses the second
+    // course and closes the list; nothing is generated (one of the day's five), the new course's
+    // status is asked.
+    void returnInTheOpenCourseListOnlyChooses() {
+        rig->backend.on("POST", kBioGenerate, Reply::json(quiz(5)));
+        rig->backend.on("POST", QStringLiteral("/api/courses/course_hist/quiz/generate"), Reply::json(quiz(5)));
+        auto view = shown();
+        QApplication::setActiveWindow(view.get());
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        QWindow* window = view->windowHandle();
+        view->courseCombo()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key_Space);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(view->selectedCourseId(), std::optional<QString>(kHist));
+        QTRY_COMPARE(rig->backend.requestsTo(kHistStatus).size(), 1);
+        QVERIFY(!view->isGenerating()); // a start would have begun on the key itself
+        QCOMPARE(started.calls, 0);
+        QVERIFY(rig->backend.requestsTo(QStringLiteral("/api/courses/course_hist/quiz/generate")).isEmpty());
+        QVERIFY(rig->backend.requestsTo(kBioGenerate).isEmpty());
     }
 
     void queuedJobShowsItsStatusLines() {

@@ -17,6 +17,8 @@
 #include "App/Shell/SectionPlaceholderView.h"
 #include "App/Text/LyricsText.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/DesktopHabits.h"
+#include "DesignKit/NavigationStack.h"
 #include "DesignKit/Gallery.h"
 #include "DesignKit/RichTextLabel.h"
 #include "DesignKit/Tokens.h"
@@ -99,6 +101,7 @@ private slots:
     void initTestCase() {
         qRegisterMetaType<RootTab>();
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        DesignKit::installDesktopHabits();
         QApplication::setPalette(DesignKit::appPalette(false));
     }
     void init() {
@@ -491,6 +494,42 @@ private slots:
             const QStringList stock = gallery::stockScrollBars(h.window.get());
             QVERIFY2(stock.isEmpty(), qPrintable(RootTabs::title(tab) + QStringLiteral(": ") + stock.join(u", ")));
         }
+    }
+
+    // Go → Cards (Ctrl+3) or Quiz (Ctrl+4) from the keyboard: the focus lands on the section's
+    // first control (a section still loading has none: the focus stays where it is seen), and the
+    // next Tab too stops on something the student sees (no bare scroll area).
+    void goingToASectionFocusesItsFirstControl_data() {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<RootTab>("tab");
+        QTest::addColumn<bool>("hasControls");
+        QTest::newRow("Ctrl+3 Cards") << 3 << RootTab::flashcards << true;
+        QTest::newRow("Ctrl+4 Quiz, loading") << 4 << RootTab::quiz << false;
+    }
+    void goingToASectionFocusesItsFirstControl() {
+        QFETCH(int, number);
+        QFETCH(RootTab, tab);
+        QFETCH(bool, hasControls);
+        RootShell::setScreenFactoryForTesting({});
+        Hosted h = host();
+        h.window->resize(1000, 700);
+        QApplication::setActiveWindow(h.window.get());
+        QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+        h.shell->setSelectedTab(RootTab::settings);
+        QVERIFY(DesignKit::focusFirstControl(h.shell->currentStack(), Qt::TabFocusReason));
+
+        post(QString::fromLatin1(SectionBus::selectSection), object(number));
+        QCOMPARE(h.shell->selectedTab(), tab);
+        const auto showsFocus = [&](QWidget* w) {
+            return w && w->isVisible() && (h.shell->currentStack()->isAncestorOf(w) || !hasControls) &&
+                   !qobject_cast<QScrollArea*>(w);
+        };
+        QVERIFY2(showsFocus(QApplication::focusWidget()),
+                 QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        QTest::keyClick(h.window->windowHandle(), Qt::Key_Tab);
+        QWidget* next = QApplication::focusWidget();
+        QVERIFY2(next && next->isVisible() && !qobject_cast<QScrollArea*>(next),
+                 next ? next->metaObject()->className() : "nothing");
     }
 
     // The menu bar inside the window comes on top of the content's 1000 × 700: the window never

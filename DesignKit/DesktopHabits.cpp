@@ -1,0 +1,193 @@
+#include "DesignKit/DesktopHabits.h"
+
+#include "DesignKit/Color.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStyleOption>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+
+namespace DesignKit {
+
+namespace {
+
+bool isReturn(const QKeyEvent* key) {
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+// The focused button Return presses, or null.
+QAbstractButton* pushButtonFor(QObject* receiver) {
+    auto* button = qobject_cast<QAbstractButton*>(receiver);
+    if (!button || !button->hasFocus() || !button->isEnabled() || !button->isVisible())
+        return nullptr;
+    if (qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button))
+        return nullptr;
+    if (qobject_cast<QPushButton*>(button) || qobject_cast<QToolButton*>(button) || !button->isCheckable())
+        return button;
+    return nullptr;
+}
+
+// A widget inside the open popup (a combo box's list, a menu).
+bool insideOpenPopup(QObject* receiver) {
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    QWidget* popup = QApplication::activePopupWidget();
+    return widget && popup && (widget == popup || popup->isAncestorOf(widget));
+}
+
+class ReturnRule : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            // Claimed for the button or the list, so that no Return shortcut of the screen fires.
+            if (isReturn(key) && (pushButtonFor(watched) || insideOpenPopup(watched)))
+                key->accept();
+            return false;
+        }
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            QAbstractButton* button = isReturn(key) ? pushButtonFor(watched) : nullptr;
+            if (!button)
+                return false;
+            key->accept();
+            if (!key->isAutoRepeat())
+                button->click();
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+};
+
+bool keyboardFocus(const QStyleOption* option, const QWidget* widget) {
+    return (option->state & QStyle::State_KeyboardFocusChange) ||
+           (widget && widget->window()->testAttribute(Qt::WA_KeyboardFocusChange));
+}
+
+// A button's ring: round the whole button (a circle round a square one), whatever rectangle a
+// style would frame.
+void paintButtonRing(QPainter* painter, const QPalette& palette, const QRect& bounds) {
+    const double inset = bounds.height() < 20 ? 1 : 2;
+    const QRectF r = QRectF(bounds).adjusted(inset, inset, -inset, -inset);
+    const double side = std::min(r.width(), r.height());
+    if (std::abs(r.width() - r.height()) < 6)
+        paintFocusRing(painter, palette, QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side),
+                       side / 2);
+    else
+        paintFocusRing(painter, palette, r, std::min(12.0, side / 2));
+}
+
+class KitApplicationStyle : public QProxyStyle {
+public:
+    explicit KitApplicationStyle(QStyle* base) : QProxyStyle(base) {}
+
+    // Push and tool buttons: the platform style's own focus look (an outline, a frame inside) gives
+    // way to the kit's ring.
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+        if (element != CE_PushButton || !button || !(option->state & State_HasFocus)) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        QStyleOptionButton plain = *button;
+        plain.state &= ~State_HasFocus;
+        QProxyStyle::drawControl(element, &plain, painter, widget);
+        if (keyboardFocus(option, widget))
+            paintButtonRing(painter, option->palette, widget ? widget->rect() : option->rect);
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override {
+        const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option);
+        if (control != CC_ToolButton || !tool || !(option->state & State_HasFocus)) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        QStyleOptionToolButton plain = *tool;
+        plain.state &= ~State_HasFocus;
+        QProxyStyle::drawComplexControl(control, &plain, painter, widget);
+        if (keyboardFocus(option, widget))
+            paintButtonRing(painter, option->palette, widget ? widget->rect() : option->rect);
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element != PE_FrameFocusRect) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        if (!keyboardFocus(option, widget))
+            return;
+        auto* button = qobject_cast<const QAbstractButton*>(widget);
+        if (button && !qobject_cast<const QCheckBox*>(button) && !qobject_cast<const QRadioButton*>(button)) {
+            paintButtonRing(painter, option->palette, widget->rect());
+            return;
+        }
+        const QRectF r = QRectF(option->rect).adjusted(1, 1, -1, -1);
+        paintFocusRing(painter, option->palette, r, std::min(6.0, std::min(r.width(), r.height()) / 2));
+    }
+};
+
+} // namespace
+
+void paintFocusRing(QPainter* painter, const QPalette& palette, const QRectF& shape, double radius) {
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    QColor ring = Color::brandPrimary(palette);
+    ring.setAlphaF(0.6f);
+    painter->setPen(QPen(ring, 2));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRoundedRect(shape, radius, radius);
+    painter->restore();
+}
+
+QWidget* focusFirstControl(QWidget* area, Qt::FocusReason reason) {
+    if (!area)
+        return nullptr;
+    const QWidget* window = area->window();
+    QWidget* w = area;
+    do {
+        // A page's scroll area shows no focus of its own: the controls in it do.
+        if ((w == area || area->isAncestorOf(w)) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
+            !qobject_cast<QScrollArea*>(w) &&
+            w->isVisibleTo(window) && !w->focusProxy()) {
+            w->setFocus(reason);
+            return w;
+        }
+        w = w->nextInFocusChain();
+    } while (w && w != area);
+    return nullptr;
+}
+
+QStyle* makeKitApplicationStyle(QStyle* base) {
+    return new KitApplicationStyle(base);
+}
+
+void installDesktopHabits() {
+    static QPointer<QObject> rule;
+    if (rule || !qApp)
+        return;
+    rule = new ReturnRule(qApp);
+    qApp->installEventFilter(rule);
+    QApplication::setStyle(makeKitApplicationStyle());
+}
+
+} // namespace DesignKit

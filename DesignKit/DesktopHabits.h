@@ -1,0 +1,39 @@
+#pragma once
+// What every window of the app does the desktop's way, installed once on the application (main()
+// calls installDesktopHabits() right after the appearance):
+//
+// - Return (or Enter) on a focused push button presses that button, once per press (a held key does
+//   not press it again), and before any Return shortcut of the screen around it: a focused "Cancel"
+//   never starts what Return would start elsewhere. Push buttons are QPushButton and QToolButton
+//   and any other button that is not checkable (a row that opens or chooses); a check box, a radio
+//   button and a checkable row (a quiz answer) leave Return to the screen. Return in an open list
+//   (a combo box's) only chooses: no screen shortcut sees it.
+// - One focus look: the application style draws the kit's ring wherever a control asks the style
+//   for a focus frame (flat, style-sheet and tool buttons, link buttons, lists), only while focus came
+//   from the keyboard, never Qt's own dotted or boxed frame.
+#include <Qt>
+
+class QPainter;
+class QPalette;
+class QRectF;
+class QStyle;
+class QWidget;
+
+namespace DesignKit {
+
+void installDesktopHabits();
+
+// The application style with the kit's focus ring, over `base` (the platform's default when null;
+// the style takes ownership of it).
+QStyle* makeKitApplicationStyle(QStyle* base = nullptr);
+
+// Gives the focus to the first control inside `area` that Tab would stop on (shown, enabled, taking
+// Tab focus), in the window's Tab order. Returns it, or null when `area` holds none. A screen uses it
+// where its content changed under the focus (a section shown, a step replaced, a row removed), so
+// that the next Tab starts on something the student sees.
+QWidget* focusFirstControl(QWidget* area, Qt::FocusReason reason = Qt::OtherFocusReason);
+
+// The kit's keyboard focus ring round `shape`: the brand colour at 60 %, 2 px, corners of `radius`.
+void paintFocusRing(QPainter* painter, const QPalette& palette, const QRectF& shape, double radius);
+
+} // namespace DesignKit

@@ -1,0 +1,271 @@
+// The application-wide desktop habits through real widgets offscreen: Return on a focused push
+// button presses it (once, before the screen's own Return), a checkable row or a check box leaves
+// Return to the screen, Return in an open combo list only chooses; and one focus look: controls
+// that ask the style for a focus frame get the kit's ring, never the platform style's frame.
+#include "DesignKit/ButtonStyles.h"
+#include "DesignKit/Color.h"
+#include "DesignKit/DesktopHabits.h"
+#include "DesignKit/InlineErrorView.h"
+#include "DesignKit/NavigationBar.h"
+#include "support/PaintedPixels.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QHash>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStyleFactory>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace {
+
+// A row that is the whole button (like a destination row or an answer), painted plainly.
+class RowButton : public QAbstractButton {
+public:
+    explicit RowButton(bool checkable, QWidget* parent = nullptr) : QAbstractButton(parent) {
+        setCheckable(checkable);
+        setFocusPolicy(Qt::StrongFocus);
+        setText(QStringLiteral("Row"));
+    }
+    QSize sizeHint() const override { return {200, 40}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::lightGray); }
+};
+
+// A screen with its own Return (a form's "start"), holding one control under test.
+struct Screen {
+    QWidget window;
+    int screenReturns = 0;
+    explicit Screen(QWidget* control) {
+        auto* column = new QVBoxLayout(&window);
+        column->addWidget(control);
+        column->addWidget(new QPushButton(QStringLiteral("Elsewhere")));
+        for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+            auto* shortcut = new QShortcut(key, &window);
+            shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+            QObject::connect(shortcut, &QShortcut::activated, &window, [this] { ++screenReturns; });
+        }
+        window.resize(320, 160);
+        window.show();
+        QApplication::setActiveWindow(&window);
+    }
+};
+
+// Counts the focus frames the platform style is asked to draw, per widget.
+class RecordingStyle : public QProxyStyle {
+public:
+    RecordingStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    mutable QHash<const QWidget*, int> focusFrames;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_FrameFocusRect)
+            ++focusFrames[widget];
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
+} // namespace
+
+class TestDesktopHabits : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { DesignKit::installDesktopHabits(); }
+
+    void returnOnAFocusedControl_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("pressed"); // else the screen's own Return sees the key
+        QTest::newRow("push button") << "push" << true;
+        QTest::newRow("kit primary button") << "primary" << true;
+        QTest::newRow("tool button") << "tool" << true;
+        QTest::newRow("row that is a button") << "row" << true;
+        QTest::newRow("checkable row (an answer)") << "answer" << false;
+        QTest::newRow("check box") << "check" << false;
+    }
+    void returnOnAFocusedControl() {
+        QFETCH(QString, kind);
+        QFETCH(bool, pressed);
+        QAbstractButton* control = nullptr;
+        if (kind == u"push")
+            control = new QPushButton(QStringLiteral("Previous"));
+        else if (kind == u"primary")
+            control = DesignKit::makePrimaryButton(QStringLiteral("Got it — next"));
+        else if (kind == u"tool")
+            control = new QToolButton;
+        else if (kind == u"row")
+            control = new RowButton(false);
+        else if (kind == u"answer")
+            control = new RowButton(true);
+        else
+            control = new QCheckBox(QStringLiteral("Remember"));
+        control->setFocusPolicy(Qt::StrongFocus);
+        Screen screen(control);
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        int clicks = 0;
+        connect(control, &QAbstractButton::clicked, this, [&] { ++clicks; });
+        control->setFocus(Qt::TabFocusReason);
+        const bool wasChecked = control->isChecked();
+
+        QTest::keyClick(screen.window.windowHandle(), Qt::Key_Return);
+        // A held key presses once.
+        QTest::keyPress(screen.window.windowHandle(), Qt::Key_Enter, Qt::KeypadModifier);
+        for (int i = 0; i < 3; ++i) {
+            QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier, QString(), true);
+            QApplication::sendEvent(control, &repeat);
+        }
+        QTest::keyRelease(screen.window.windowHandle(), Qt::Key_Enter, Qt::KeypadModifier);
+
+        QCOMPARE(clicks, pressed ? 2 : 0);
+        QCOMPARE(screen.screenReturns > 0, !pressed);
+        QCOMPARE(control->isChecked(), wasChecked);
+    }
+
+    // In a dialog Return on a focused button presses that button, not the dialog's default one.
+    void returnPressesTheFocusedButtonNotTheDefault() {
+        QDialog dialog;
+        auto* column = new QVBoxLayout(&dialog);
+        auto* remove = new QPushButton(QStringLiteral("Remove"));
+        remove->setAutoDefault(false);
+        auto* keep = new QPushButton(QStringLiteral("Keep"));
+        keep->setDefault(true);
+        column->addWidget(remove);
+        column->addWidget(keep);
+        int removes = 0, keeps = 0;
+        connect(remove, &QPushButton::clicked, this, [&] { ++removes; });
+        connect(keep, &QPushButton::clicked, this, [&] { ++keeps; });
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        remove->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(dialog.windowHandle(), Qt::Key_Return);
+        QCOMPARE(removes, 1);
+        QCOMPARE(keeps, 0);
+        QVERIFY(dialog.isVisible());
+    }
+
+    // Space opens the list, Down moves, Return chooses and closes it: nothing else.
+    void returnInAnOpenComboListOnlyChooses() {
+        auto* combo = new QComboBox;
+        combo->addItems({QStringLiteral("BIO 101"), QStringLiteral("HIST 210")});
+        combo->setFocusPolicy(Qt::StrongFocus);
+        Screen screen(combo);
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        combo->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(screen.window.windowHandle(), Qt::Key_Space);
+        QTRY_VERIFY(combo->view()->isVisible());
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QWidget* list = QApplication::focusWidget();
+        QVERIFY(list);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_VERIFY(!combo->view()->isVisible());
+        QCOMPARE(combo->currentIndex(), 1);
+        QCOMPARE(screen.screenReturns, 0);
+    }
+
+    // Controls drawn by the style (flat, style-sheet and tool buttons, link buttons, the bar's Back)
+    // show the kit's ring while focused from the keyboard, and the platform style draws no frame.
+    void oneFocusLook_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("flat button (a sheet's Cancel)") << "flat";
+        QTest::newRow("style-sheet button (Try another, Skip)") << "sheet";
+        QTest::newRow("tool button (the +)") << "tool";
+        QTest::newRow("the bar's Back") << "back";
+        QTest::newRow("link button (Retry)") << "link";
+    }
+    void oneFocusLook() {
+        QFETCH(QString, kind);
+        auto* recording = new RecordingStyle;
+        QApplication::setStyle(DesignKit::makeKitApplicationStyle(recording));
+        QWidget window;
+        window.setPalette(DesignKit::appPalette(false));
+        auto* column = new QVBoxLayout(&window);
+        QAbstractButton* control = nullptr;
+        if (kind == u"flat") {
+            auto* b = new QPushButton(QStringLiteral("Cancel"));
+            b->setFlat(true);
+            control = b;
+        } else if (kind == u"sheet") {
+            auto* b = new QPushButton(QStringLiteral("Try another"));
+            b->setStyleSheet(QStringLiteral("QPushButton { background: #e8e8f0; color: #333; border: none; "
+                                            "border-radius: 10px; padding: 10px 16px; }"));
+            control = b;
+        } else if (kind == u"tool") {
+            auto* b = new QToolButton;
+            b->setAutoRaise(true);
+            b->setIconSize(QSize(22, 22));
+            b->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+            control = b;
+        } else if (kind == u"back") {
+            auto* bar = new DesignKit::NavigationBar;
+            bar->setBackVisible(true);
+            column->addWidget(bar);
+            control = bar->findChild<QToolButton*>(QStringLiteral("navigationBack"));
+        } else {
+            auto* error = new DesignKit::InlineErrorView(QStringLiteral("Couldn't load."), [] {});
+            column->addWidget(error);
+            control = error->findChild<QPushButton*>();
+        }
+        QVERIFY(control);
+        control->setFocusPolicy(Qt::StrongFocus);
+        if (!control->parentWidget())
+            column->addWidget(control);
+        window.resize(320, 120);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        control->setFocus(Qt::TabFocusReason);
+        window.setAttribute(Qt::WA_KeyboardFocusChange); // as the Tab key leaves it
+        QVERIFY(control->hasFocus());
+
+        QColor ring = DesignKit::Color::brandPrimary(window.palette());
+        ring.setAlphaF(0.6f);
+        const QColor backdrop = Qt::white;
+        const int withFocus = kvtest::paintedPixelsNear(control, ring, backdrop, 40);
+        QCOMPARE(recording->focusFrames.value(control), 0);
+        control->clearFocus();
+        const int withoutFocus = kvtest::paintedPixelsNear(control, ring, backdrop, 40);
+        QVERIFY2(withFocus - withoutFocus > 20,
+                 qPrintable(QStringLiteral("ring pixels: %1 of %2").arg(withFocus - withoutFocus).arg(withFocus)));
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    }
+
+    // Where content changes under the focus, the first control the student can see takes it; a
+    // page's scroll area is no such control.
+    void focusFirstControlSkipsWhatShowsNothing() {
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* area = new QWidget;
+        auto* inside = new QVBoxLayout(area);
+        auto* hidden = new QPushButton(QStringLiteral("Hidden"));
+        hidden->hide();
+        auto* disabled = new QPushButton(QStringLiteral("Disabled"));
+        disabled->setEnabled(false);
+        auto* scroll = new QScrollArea;
+        auto* first = new QPushButton(QStringLiteral("First"));
+        inside->addWidget(hidden);
+        inside->addWidget(disabled);
+        inside->addWidget(scroll);
+        inside->addWidget(first);
+        column->addWidget(new QPushButton(QStringLiteral("Outside")));
+        column->addWidget(area);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(DesignKit::focusFirstControl(area), first);
+        QCOMPARE(QApplication::focusWidget(), first);
+        QCOMPARE(DesignKit::focusFirstControl(new QWidget(area)), nullptr);
+    }
+};
+
+QTEST_MAIN(TestDesktopHabits)
+#include "tst_desktophabits.moc"
