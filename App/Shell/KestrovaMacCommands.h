@@ -9,9 +9,10 @@
 //
 // Settings… and the Go items post on the section bus ("kestrovaOpenSettings",
 // "kestrovaSelectSection" with the row number); whoever shows the sections listens. Sign Out calls
-// the sign-in wrapper without asking. The three need a signed-in student: until the window says
-// one is (kStudentSignedInProperty), they are disabled rather than doing nothing. There are no "new" commands. On macOS, Qt moves Settings… and Quit into the
-// application menu and Ctrl means Command.
+// the sign-in wrapper without asking. These need a signed-in student: until the window says one
+// is (kStudentSignedInProperty), they are disabled rather than doing nothing. There are no "new"
+// commands. On macOS, Qt moves Settings… and Quit into the application menu and Ctrl means
+// Command.
 #include <QList>
 #include <QObject>
 #include <QPointer>

@@ -599,6 +599,7 @@ private slots:
         QVERIFY(host->pop());
         QTRY_COMPARE(position(), QStringLiteral("1 of 3"));
         QCOMPARE(feedGets().size(), 2);
+        QTRY_VERIFY(!v->isLoadingSummary()); // its request counted before the count is taken
         const auto summaries = backend->requestsTo(kSummaryPath).size();
 
         // Back with cards: only the summary is fetched again, the session stays where it was.
