@@ -282,6 +282,14 @@ void FlashcardSessionView::build() {
     controls->setSpacing(0);
     m_column->addWidget(m_controls);
 
+    // A failed review's message heads the controls: the card above gives up the room, so nothing
+    // below it moves and a second click on a grade lands on the same grade.
+    m_errorHolder = new QWidget(m_controls);
+    m_errorHolder->setObjectName(QStringLiteral("reviewErrorRow"));
+    auto* error = new QVBoxLayout(m_errorHolder);
+    error->setContentsMargins(kSidePadding, 8, kSidePadding, 0);
+    controls->addWidget(m_errorHolder);
+
     // Hint slot.
     m_hintSlot = new QWidget(m_controls);
     m_hintSlot->setObjectName(QStringLiteral("hintSlot"));
@@ -424,10 +432,6 @@ void FlashcardSessionView::build() {
     grading->addLayout(grid);
     gradeCell->addWidget(m_gradingSlot, 0, 0);
 
-    m_errorHolder = new QWidget(m_controls);
-    auto* error = new QVBoxLayout(m_errorHolder);
-    error->setContentsMargins(kSidePadding, 0, kSidePadding, 8);
-    controls->addWidget(m_errorHolder);
 
     // Completion.
     m_completion = new QWidget(this);

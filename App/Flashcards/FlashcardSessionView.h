@@ -9,9 +9,11 @@
 // screen's title is `courseTitle`.
 //
 // Layout: when the space is strictly wider than tall, only the card (and, once turned, the grade
-// bar under it); otherwise the progress header ("3 / 12"), the card and the controls column: the
-// hint, the synonyms, the read-aloud row, the "Tap card to flip" caption or the grade bar, and a
-// failed review's message. An empty deck (or a position past the end) shows the completion view.
+// bar under it); otherwise the progress header ("3 / 12"), the card and the controls column: a
+// failed review's message, the hint, the synonyms, the read-aloud row, the "Tap card to flip"
+// caption or the grade bar. The message sits above everything below the card, which shrinks to
+// make room for it, so no control moves. An empty deck (or a position past the end) shows the
+// completion view.
 //
 // A review runs to its end on the backend even when the session goes away meanwhile; its outcome
 // reaches only the session that sent it, and only while that session exists. Only one review runs

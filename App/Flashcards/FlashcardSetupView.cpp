@@ -15,6 +15,7 @@
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/PlainLabel.h"
 #include "DesignKit/SegmentedControl.h"
+#include "DesignKit/SingleActivation.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
 #include "NetworkKit/DocumentRecords.h"
@@ -351,6 +352,9 @@ void FlashcardSetupView::build() {
     m_generateSpinner = new ActivitySpinner(m_generateButton, 16);
     generateInner->addWidget(m_generateSpinner);
     generateInner->addStretch(1);
+    // A quick answer enables the button again before a double-click's second press: it starts
+    // one build.
+    DesignKit::activateOncePerClick(m_generateButton);
     connect(m_generateButton, &QPushButton::clicked, this,
             [this] { generateVocabulary(vocabularyGenerationSubject()); });
     generateRow->addWidget(m_generateButton);

@@ -10,6 +10,8 @@
 #include "App/Planning/SourceBadge.h"
 #include "App/Rewards/ProgressHeaderView.h"
 #include "DesignKit/Accessibility.h"
+#include "DesignKit/ActivitySpinner.h"
+#include "DesignKit/BusyFocus.h"
 #include "DesignKit/BidiText.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/DesktopWords.h"
@@ -289,6 +291,7 @@ QCoro::Task<> DailyStudyView::loadFeed(bool force, std::stop_token st) {
     if (answer) {
         m_items = std::move(answer->items);
         m_currentIndex = 0;
+        m_lastCardReported = false;
         m_animateNextCard = false;
     } else {
         m_errorMessage = failure;
@@ -387,20 +390,30 @@ void DailyStudyView::setFinishEventWaitForTesting(std::optional<std::chrono::mil
 
 QCoro::Task<> DailyStudyView::recordAndAdvance(ForYouFeedItem card, QString eventType) {
     if (isLastCard()) {
-        // A press while the first one waits for its event, or while the new set loads, reports
-        // its own event and starts nothing more.
-        if (m_finishing || m_isLoading) {
-            sendEvent(std::move(card), std::move(eventType)); // runs on by itself
+        // The last card is reported once however often it is pressed: a press while the first
+        // one waits for its event does nothing more, one after a failed load only loads again.
+        if (m_finishing)
+            co_return;
+        const bool report = !m_lastCardReported;
+        m_lastCardReported = true;
+        if (m_isLoading) {
+            // A refresh is bringing the next set already.
+            if (report)
+                sendEvent(std::move(card), std::move(eventType)); // runs on by itself
             co_return;
         }
         // The backend must have taken this card's event before it picks the next set, or the
         // card just finished can come straight back. A failed event still leads to the reload.
+        // The buttons show the wait from this press on.
         QPointer<DailyStudyView> self(this);
-        m_finishing = true;
-        co_await sendEventWithin(std::move(card), std::move(eventType), finishEventWait());
-        if (!self || m_closing)
-            co_return;
-        m_finishing = false;
+        if (report) {
+            m_finishing = true;
+            render();
+            co_await sendEventWithin(std::move(card), std::move(eventType), finishEventWait());
+            if (!self || m_closing)
+                co_return;
+            m_finishing = false;
+        }
         co_await loadFeed(true);
         co_return;
     }
@@ -455,6 +468,7 @@ void DailyStudyView::render() {
         m_faceCard.reset();
         m_skipButton = nullptr;
         m_nextButton = nullptr;
+        m_finishSpinner = nullptr;
         switch (kind) {
         case Content::placeholders:
             next = buildPlaceholders();
@@ -568,6 +582,15 @@ QWidget* DailyStudyView::buildSession() {
     m_skipButton->setAccessibleDescription(tr("Marks the card as skipped and moves to the next one."));
     m_nextButton = new QPushButton(page);
     m_nextButton->setObjectName(QStringLiteral("nextButton"));
+    // While the next set is on its way, a spinner at the start of "Finish".
+    auto* nextInner = new QHBoxLayout(m_nextButton);
+    nextInner->setContentsMargins(14, 0, 14, 0);
+    m_finishSpinner = new ActivitySpinner(m_nextButton, 18);
+    m_finishSpinner->setObjectName(QStringLiteral("finishSpinner"));
+    m_finishSpinner->setColor(Qt::white);
+    m_finishSpinner->hide();
+    nextInner->addWidget(m_finishSpinner);
+    nextInner->addStretch(1);
     for (QPushButton* b : {m_skipButton, m_nextButton}) {
         b->setFont(DesignKit::AppFont::headline());
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -590,6 +613,11 @@ void DailyStudyView::updateSession() {
     const bool last = isLastCard();
     m_nextButton->setText(QString::fromUtf8(last ? kFinish : kNext));
     m_nextButton->setAccessibleName(last ? tr("Finish session") : tr("Got it, next card"));
+    // From the press on the last card until the next set is in (or failed), both buttons wait.
+    const bool finishing = isFinishing();
+    m_finishSpinner->setVisible(finishing);
+    DesignKit::setEnabledKeepingFocus(m_skipButton, !finishing);
+    DesignKit::setEnabledKeepingFocus(m_nextButton, !finishing);
     if (!m_faceCard || *m_faceCard != *card || !m_face)
         placeCardFace(m_animateNextCard && m_face != nullptr);
 }

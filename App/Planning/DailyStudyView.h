@@ -10,7 +10,8 @@
 // Each press reports an engagement event ("skipped" or "engaged") without waiting for it and
 // moves on; on the last card it loads a fresh set instead, once the backend has taken that card's
 // event (or failed to, or after a few seconds at most), so the card just finished never opens the
-// next set. While cards are shown, a load in flight
+// next set. From that press until the set is in, the buttons wait with a spinner in "Finish", and
+// the last card is reported once: a press after a failed load only loads again. While cards are shown, a load in flight
 // or a failed load leaves them on screen; a failed one says so above them, with Retry. Coming into view starts two loads, cards (only when none
 // are held) and the summary; going out of view (the focus timer pushed over it) cancels both, and
 // a load cut short counts as failed. Refresh (the bar's button, F5) reloads both.
@@ -31,6 +32,7 @@
 #include <optional>
 #include <stop_token>
 
+class ActivitySpinner;
 class FocusTimerCard;
 class ProgressHeaderView;
 class QLabel;
@@ -82,6 +84,8 @@ public:
     // The card shown, when the index is valid.
     const ForYouFeedItem* currentCard() const;
     bool isLastCard() const { return m_currentIndex >= int(m_items.size()) - 1; }
+    // The last card was pressed and the next set is on its way (its event awaited, or the load).
+    bool isFinishing() const { return m_finishing || (m_isLoading && isLastCard() && !m_items.isEmpty()); }
 
     // ---- operations ----
     // Loads the session's cards unless a load runs, or (without `force`) cards are held.
@@ -153,6 +157,8 @@ private:
     bool m_animateNextCard = false;
     // The last card's event is being awaited before the next set loads.
     bool m_finishing = false;
+    // The last card of this set has been reported (a new set clears it).
+    bool m_lastCardReported = false;
     kv::TaskHandle m_feedAppearance;
     kv::TaskHandle m_summaryAppearance;
 
@@ -181,5 +187,6 @@ private:
     std::optional<ForYouFeedItem> m_faceCard;
     QPushButton* m_skipButton = nullptr;
     QPushButton* m_nextButton = nullptr;
+    ActivitySpinner* m_finishSpinner = nullptr;
     QPointer<QWidget> m_transition;
 };

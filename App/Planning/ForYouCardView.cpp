@@ -8,6 +8,7 @@
 #include "DesignKit/Color.h"
 #include "DesignKit/FormControls.h"
 #include "DesignKit/PlainLabel.h"
+#include "DesignKit/SingleActivation.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
 
@@ -116,6 +117,7 @@ ForYouCardView::ForYouCardView(ForYouFeedItem card, CardLikeState like, bool isS
     m_heart->setAutoRaise(true);
     m_heart->setFont(textStyle(TextStyle::subheadline));
     DesignKit::useRoundFocusRing(m_heart);
+    DesignKit::activateOncePerClick(m_heart); // a double-click likes once
     connect(m_heart, &QToolButton::clicked, this, [onLike = std::move(onLike)] {
         if (onLike)
             onLike();

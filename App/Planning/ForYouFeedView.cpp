@@ -146,6 +146,11 @@ QCoro::Task<> ForYouFeedView::toggleLike(ForYouFeedItem card) {
     const CardLikeState previous = likeState(card);
     const qint64 count = previous.liked ? previous.count - 1 : previous.count + 1;
     m_likes.insert(card.cardId, CardLikeState{!previous.liked, std::max<qint64>(count, 0)});
+    LikeRequests& sent = m_likeRequests[card.cardId];
+    if (sent.newestEnded)
+        sent.settled = previous; // nothing of this card is in flight: what shows has settled
+    const quint64 ticket = ++sent.newest;
+    sent.newestEnded = false;
     updateCards(card.cardId);
 
     QPointer<ForYouFeedView> self(this);
@@ -161,12 +166,18 @@ QCoro::Task<> ForYouFeedView::toggleLike(ForYouFeedItem card) {
     }
     if (!self || m_closing)
         co_return;
-    if (answer) {
-        m_likes.insert(card.cardId, CardLikeState{answer->liked, answer->likesCount});
-    } else {
-        m_likes.insert(card.cardId, previous);
-        DesignKit::Haptics::error();
+    LikeRequests& ended = m_likeRequests[card.cardId];
+    if (ticket == ended.newest)
+        ended.newestEnded = true;
+    if (answer && ticket > ended.answered) {
+        ended.answered = ticket;
+        ended.settled = CardLikeState{answer->liked, answer->likesCount};
     }
+    if (!answer)
+        DesignKit::Haptics::error();
+    // A newer tap still on its way keeps its own state on show until it ends.
+    if (ended.newestEnded)
+        m_likes.insert(card.cardId, ended.settled);
     updateCards(card.cardId);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The For You section's root screen: up to 20 personalised study cards in one scrolling column.
 //
-// A heart tap changes the card at once and sends the like; the backend's answer then settles it,
-// and a failed request puts back the state that tap saw (every tap runs on its own, with no guard).
+// A heart click changes the card at once and sends the like (a double-click is one click); the
+// backend's answer then settles it. While taps of one card are in flight the newest one's state
+// shows; once it has its answer the heart shows what the backend said last (an answer to an older
+// tap never overrides a newer one), and when no answer came, the state before the taps.
 // The like state is kept per card id for the life of the screen, so it survives reloads. Listen
 // reads a card's title, text and guide aloud; a second tap, or the screen going, stops it.
 //
@@ -102,6 +104,16 @@ private:
     bool m_isLoading = false;
     std::optional<QString> m_errorMessage;
     QHash<QString, CardLikeState> m_likes;
+    // Per card, the like requests sent: the newest tap's number, whether it has ended, the
+    // newest tap that has an answer, and the state the backend gave last (or, before any
+    // answer, the state before the taps).
+    struct LikeRequests {
+        quint64 newest = 0;
+        bool newestEnded = true;
+        quint64 answered = 0;
+        CardLikeState settled;
+    };
+    QHash<QString, LikeRequests> m_likeRequests;
     std::optional<QString> m_speakingCardId;
     ReadAloudController* m_reader = nullptr;
 

@@ -137,6 +137,24 @@ void ContentView::showRoute(Route route) {
     Q_EMIT routeChanged(route);
 }
 
+void ContentView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    tellWindow(); // the window may have changed since the route did
+}
+
+// What the menu bar needs to know: whether a student is signed in with the sections shown, and
+// whether a cover hides them.
+void ContentView::tellWindow() {
+    QWidget* top = window();
+    const bool signedIn = m_route == Route::shell && isSignedIn();
+    const auto set = [top](const char* name, bool value) {
+        if (top->property(name).toBool() != value)
+            top->setProperty(name, value);
+    };
+    set(KestrovaMacCommands::kStudentSignedInProperty, signedIn);
+    set(KestrovaMacCommands::kSectionsCoveredProperty, bool(m_onboardingCover));
+}
+
 void ContentView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (m_routed)
@@ -302,8 +320,7 @@ void ContentView::renderOnboarding() {
     // and the menu bar's Go items say so.
     if (m_route == Route::shell && m_routed)
         m_routed->setEnabled(!m_onboardingCover);
-    if (window()->property(KestrovaMacCommands::kSectionsCoveredProperty).toBool() != bool(m_onboardingCover))
-        window()->setProperty(KestrovaMacCommands::kSectionsCoveredProperty, bool(m_onboardingCover));
+    tellWindow();
     // The interests prompt is a sheet, offered once per resolution: however it closes (Skip, a
     // save, Escape), it is not offered again until the next one.
     if (inShell && m_showInterestsPrompt && !m_interestsSheet) {

@@ -74,6 +74,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void updateRoute();
@@ -83,6 +84,7 @@ private:
     QCoro::Task<> resolveOnboarding(std::stop_token st);
     QCoro::Task<> runRecovery();
     void renderOnboarding();
+    void tellWindow();
     void userMaybeChanged();
 
     QPointer<AuthLayer> m_auth;

@@ -94,20 +94,25 @@ KestrovaMacCommands::KestrovaMacCommands(QMainWindow* window, QUrl supportURL)
     updateRefresh();
     if (m_window)
         m_window->installEventFilter(this);
-    updateGo();
+    updateEnabled();
 }
 
 bool KestrovaMacCommands::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_window && event->type() == QEvent::DynamicPropertyChange &&
-        static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == kSectionsCoveredProperty)
-        updateGo();
+    if (watched == m_window && event->type() == QEvent::DynamicPropertyChange) {
+        const QByteArray name = static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName();
+        if (name == kSectionsCoveredProperty || name == kStudentSignedInProperty)
+            updateEnabled();
+    }
     return QObject::eventFilter(watched, event);
 }
 
-void KestrovaMacCommands::updateGo() {
+void KestrovaMacCommands::updateEnabled() {
+    const bool signedIn = m_window && m_window->property(kStudentSignedInProperty).toBool();
     const bool covered = m_window && m_window->property(kSectionsCoveredProperty).toBool();
+    m_settings->setEnabled(signedIn);
+    m_signOut->setEnabled(signedIn);
     for (QAction* item : std::as_const(m_go))
-        item->setEnabled(!covered);
+        item->setEnabled(signedIn && !covered);
 }
 
 void KestrovaMacCommands::updateRefresh() {

@@ -8,10 +8,11 @@
 //   Help  Kestrovanthel Help — opens the contact page in the browser
 //
 // Settings… and the Go items post on the section bus ("kestrovaOpenSettings",
-// "kestrovaSelectSection" with the row number); whoever shows the sections listens. With nobody
-// listening (the sign-in screen is shown) they change nothing. Sign Out calls the sign-in wrapper
-// without asking. There are no "new" commands. On macOS, Qt moves Settings… and Quit into the
-// application menu and Ctrl means Command.
+// "kestrovaSelectSection" with the row number); whoever shows the sections listens. Sign Out calls
+// the sign-in wrapper without asking. These need a signed-in student: until the window says one
+// is (kStudentSignedInProperty), they are disabled rather than doing nothing. There are no "new"
+// commands. On macOS, Qt moves Settings… and Quit into the application menu and Ctrl means
+// Command.
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -59,13 +60,16 @@ public:
     // The window property (a bool) that is true while a full-window cover hides the sections:
     // the Go items are disabled meanwhile, as they would do nothing.
     static constexpr auto kSectionsCoveredProperty = "kestrovaSectionsCovered";
+    // The window property (a bool) that is true while a student is signed in and the sections
+    // are shown: Settings…, Sign Out and the Go items are enabled only then.
+    static constexpr auto kStudentSignedInProperty = "kestrovaStudentSignedIn";
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
-    void updateGo();
+    void updateEnabled();
 
     QPointer<QWidget> m_window; // the window the menus belong to (read while it is torn down too)
     QUrl m_supportURL;

@@ -59,6 +59,15 @@ FakeBackend::FakeBackend(QObject* parent) : QObject(parent) {
             reply = it->replies.at(std::min<int>(it->next, it->replies.size() - 1));
             ++it->next;
         }
+        if (const QString route = key(rec.method, rec.path); m_held.contains(route)) {
+            QPointer<QTcpSocket> socket(responder.socket());
+            auto* held = new QHttpServerResponder(std::move(responder));
+            m_held[route].append([held, reply, socket] {
+                if (socket && socket->state() == QAbstractSocket::ConnectedState) respond(*held, reply);
+                if (socket) delete held; // the responder's destructor touches the socket
+            });
+            return;
+        }
         if (reply.delayMs > 0) {
             // Keep the responder alive until the delayed answer is written.
             // Keep the responder alive until the delayed answer is written; skip the answer when
@@ -80,6 +89,15 @@ FakeBackend::FakeBackend(QObject* parent) : QObject(parent) {
 FakeBackend::~FakeBackend() = default;
 
 QUrl FakeBackend::baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port)); }
+
+void FakeBackend::hold(const QByteArray& method, const QString& path) {
+    m_held.insert(key(method, path), {});
+}
+
+void FakeBackend::release(const QByteArray& method, const QString& path) {
+    const QList<std::function<void()>> waiting = m_held.take(key(method, path));
+    for (const auto& answer : waiting) answer();
+}
 
 void FakeBackend::on(const QByteArray& method, const QString& path, Reply reply) {
     m_routes.insert(key(method, path), Route{{std::move(reply)}, 0, {}});

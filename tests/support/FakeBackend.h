@@ -65,6 +65,10 @@ public:
     void onHandler(const QByteArray& method, const QString& path, Handler handler);
     // Called for anything unscripted (default: 404).
     void setFallback(Handler handler) { m_fallback = std::move(handler); }
+    // Holds the answers to `method path` back until release(): the request is recorded when it
+    // arrives, its answer written only then, so a test can act while it is surely in flight.
+    void hold(const QByteArray& method, const QString& path);
+    void release(const QByteArray& method, const QString& path);
 
     const QList<RecordedRequest>& requests() const { return m_requests; }
     QList<RecordedRequest> requestsTo(const QString& path) const;
@@ -83,6 +87,7 @@ private:
     QHttpServer m_server;
     quint16 m_port = 0;
     QHash<QString, Route> m_routes;
+    QHash<QString, QList<std::function<void()>>> m_held; // by route: the answers waiting
     QList<RecordedRequest> m_requests;
     Handler m_fallback;
 };

@@ -8,6 +8,8 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <functional>
+
 namespace kvtest {
 
 inline QPoint windowPoint(const QWidget* widget, QPoint at = {}) {
@@ -21,6 +23,21 @@ inline void doubleClickThroughWindow(QWidget* widget, QPoint at = {}) {
     QWindow* window = widget->window()->windowHandle();
     QVERIFY(window);
     QTest::mouseDClick(window, Qt::LeftButton, {}, windowPoint(widget, at));
+}
+
+// A double-click whose second press comes only once `between` has run (for instance once the
+// backend has answered the first click): press, release, `between`, press, release. The events'
+// own times still make the second press a double-click, however long `between` takes.
+inline void doubleClickThroughWindow(QWidget* widget, const std::function<void()>& between, QPoint at = {}) {
+    QWindow* window = widget->window()->windowHandle();
+    QVERIFY(window);
+    const QPoint point = windowPoint(widget, at);
+    QTest::mouseClick(window, Qt::LeftButton, {}, point);
+    // QTest moves its event clock on by a double-click interval after each click, to keep clicks
+    // apart; take that back so the next press is this double-click's second.
+    QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval;
+    between();
+    QTest::mouseClick(window, Qt::LeftButton, {}, point);
 }
 
 inline void clickThroughWindow(QWidget* widget, QPoint at = {}) {

@@ -12,6 +12,7 @@
 #include "DesignKit/ReducedMotion.h"
 #include "DesignKit/Sheet.h"
 #include "FlashcardTestSupport.h"
+#include "support/WindowInput.h"
 
 #include "StudyKit/EdgeSpeechController.h"
 #include <QLabel>
@@ -235,6 +236,61 @@ private slots:
         v->rate(0);
         QTRY_VERIFY(!v->isSubmitting());
         QVERIFY(v->errorView() && v->errorView()->isVisible());
+    }
+
+    // A failed review's message moves no grade button: a second click where the first one was
+    // grades the same again, in the tall and the card-only layouts.
+    void aFailedReviewMovesNoGrade_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("quality");
+        QTest::newRow("tall, Again") << QSize(520, 900) << 0;
+        QTest::newRow("smallest window, Hard") << QSize(1000, 650) << 1;
+        QTest::newRow("card only, Again") << QSize(900, 420) << 0;
+        QTest::newRow("card only, Easy") << QSize(900, 420) << 3;
+    }
+    void aFailedReviewMovesNoGrade() {
+        QFETCH(QSize, size);
+        QFETCH(int, quality);
+        backend->onSequence("POST", reviewPath("c1"),
+                            {Reply::json(QByteArray("busy"), 500), Reply::json(kReviewed)});
+        Flashcard hinted = mitosis();
+        hinted.hint = QStringLiteral("Splits in two");
+        Shown s;
+        show(s, {hinted, card("c2", "Meiosis", "Two divisions")}, size);
+        FlashcardSessionView* v = s.session;
+        const auto settle = [] {
+            for (int i = 0; i < 4; ++i) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                QCoreApplication::processEvents();
+            }
+        };
+        const auto grades = [&] {
+            QList<QRect> out;
+            for (int q = 0; q < 4; ++q)
+                out << QRect(v->gradeButton(q)->mapTo(s.window.get(), QPoint()), v->gradeButton(q)->size());
+            return out;
+        };
+        v->flipCard();
+        settle();
+        const QList<QRect> before = grades();
+        const QPoint at = kvtest::windowPoint(v->gradeButton(quality));
+
+        QTest::mouseClick(s.window->windowHandle(), Qt::LeftButton, {}, at);
+        QTRY_COMPARE(backend->requestsTo(reviewPath("c1")).size(), 1);
+        QTRY_VERIFY(!v->isSubmitting());
+        QVERIFY(v->errorView() && v->errorView()->isVisible());
+        settle();
+        QCOMPARE(grades(), before);
+        // The message is on screen, clear of the grade bar.
+        const QRect error(v->errorView()->mapTo(s.window.get(), QPoint()), v->errorView()->size());
+        QVERIFY(s.window->rect().contains(error));
+        QVERIFY(!error.intersects(QRect(v->gradingBar()->mapTo(s.window.get(), QPoint()), v->gradingBar()->size())));
+
+        QTest::mouseClick(s.window->windowHandle(), Qt::LeftButton, {}, at);
+        QTRY_COMPARE(backend->requestsTo(reviewPath("c1")).size(), 2);
+        for (const kvtest::RecordedRequest& sent : backend->requestsTo(reviewPath("c1")))
+            QCOMPARE(sent.json().object().value("quality").toInt(), quality);
+        QTRY_COMPARE(v->index(), 1);
     }
 
     void hintReveal() {

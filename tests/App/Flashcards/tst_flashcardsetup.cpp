@@ -3,6 +3,7 @@
 #include "App/Flashcards/FlashcardSetupView.h"
 #include "DesignKit/InlineErrorView.h"
 #include "FlashcardTestSupport.h"
+#include "support/WindowInput.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -311,6 +312,35 @@ private slots:
             *view->errorMessage(),
             QStringLiteral(
                 "No vocabulary for this course yet. We've started preparing it — check back in a minute."));
+    }
+
+    // A double-click on "Generate vocabulary" asks for one build, also when the backend has
+    // answered the first click (and the button is enabled again) before the second press comes.
+    void aDoubleClickAsksForOneBuild() {
+        backend->on("GET", vocabPath("c1"), Reply::json(vocabularyJson({})));
+        backend->on("POST", generatePath("c1"), Reply::json(QByteArray("{}")));
+        Started started;
+        auto view = shownForm(started);
+        view->setDeckMode(Mode::vocabulary);
+        view->startButton()->click();
+        QTRY_VERIFY(!view->isLoading() && view->generateButton()->isVisible());
+        const qsizetype builds = backend->requestsTo(generatePath("c1")).size();
+        QCOMPARE(builds, 1);
+        QPushButton* target = view->generateButton();
+        QVERIFY(target->isEnabled());
+        kvtest::doubleClickThroughWindow(target, [&] {
+            // The first click's answers are in and the button is enabled again.
+            QTRY_COMPARE(backend->requestsTo(generatePath("c1")).size(), builds + 1);
+            QTRY_VERIFY(!view->isLoading() && !view->isGeneratingVocab() && target->isEnabled());
+        });
+        QVERIFY(!QTest::currentTestFailed());
+        QTRY_VERIFY(!view->isLoading() && !view->isGeneratingVocab());
+        QCoreApplication::processEvents();
+        QCOMPARE(backend->requestsTo(generatePath("c1")).size(), builds + 1);
+        QCOMPARE(started.count, 0);
+        // Two separate clicks still ask twice.
+        kvtest::clickThroughWindow(target);
+        QTRY_COMPARE(backend->requestsTo(generatePath("c1")).size(), builds + 2);
     }
 };
 

@@ -24,6 +24,7 @@
 #include "PomodoroRig.h"
 #include "StudyKit/EdgeSpeechController.h"
 #include "support/FakeBackend.h"
+#include "support/WindowInput.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -409,12 +410,12 @@ private slots:
         QCOMPARE(position(), QStringLiteral("10 of 10"));
         v->advance();
         QTRY_VERIFY(v->isLoading()); // once the backend has taken the last card's event
-        v->advance(); // while the new set is still loading: a second event, no second load
+        v->advance(); // while the new set is still loading: no second event, no second load
         QVERIFY(v->isLoading());
         QTRY_VERIFY(!v->isLoading());
         QCOMPARE(feedGets().size(), 2);
-        QTRY_COMPARE(events().size(), 11);
-        QCOMPARE(eventPairs(events()).count(QStringLiteral("c10/concept_c10/engaged")), 2);
+        QTRY_COMPARE(events().size(), 10);
+        QCOMPARE(eventPairs(events()).count(QStringLiteral("c10/concept_c10/engaged")), 1);
         QCOMPARE(v->content(), DailyStudyView::Content::session);
         QCOMPARE(position(), QStringLiteral("10 of 10"));
         QCOMPARE(v->nextButton()->text(), QStringLiteral("Finish"));
@@ -423,8 +424,58 @@ private slots:
         QVERIFY(v->reloadFailureRow()->isVisible());
         QVERIFY(v->reloadFailureRow()->notice()->message().startsWith(
             QStringLiteral("Couldn't load new cards: Request failed (500)")));
+        // Another press loads again; the card was reported already.
         QTest::mouseClick(v->nextButton(), Qt::LeftButton);
         QTRY_COMPARE(feedGets().size(), 3);
+        QTRY_VERIFY(!v->isLoading());
+        QCOMPARE(events().size(), 10);
+    }
+
+    // From the press on the last card until the next set is in, "Finish" shows that it is busy
+    // (a spinner, both buttons waiting), and a second press, of either button, reports nothing
+    // more: the card is reported once.
+    void finishWaitsVisiblyAndReportsOnce_data() {
+        QTest::addColumn<QString>("presses");
+        QTest::newRow("Finish double-clicked") << "double";
+        QTest::newRow("Finish pressed twice") << "twice";
+        QTest::newRow("Finish, then Skip") << "skip";
+    }
+    void finishWaitsVisiblyAndReportsOnce() {
+        QFETCH(QString, presses);
+        backend->onSequence("GET", kFeedPath, {feedReply(2), feedReply(3, QStringLiteral("n"))});
+        DailyStudyView* v = shown();
+        QTest::mouseClick(v->nextButton(), Qt::LeftButton);
+        QCOMPARE(position(), QStringLiteral("2 of 2"));
+        QCOMPARE(v->nextButton()->text(), QStringLiteral("Finish"));
+        QTRY_COMPARE(events().size(), 1);
+        auto* spinner = v->nextButton()->findChild<QWidget*>(QStringLiteral("finishSpinner"));
+        QVERIFY(spinner && !spinner->isVisible());
+        const auto waits = [&] {
+            return spinner->isVisible() && !v->nextButton()->isEnabled() && !v->skipButton()->isEnabled() &&
+                   v->nextButton()->text() == QStringLiteral("Finish");
+        };
+
+        backend->hold("POST", kEventsPath);
+        backend->hold("GET", kFeedPath);
+        if (presses == QStringLiteral("double")) {
+            kvtest::doubleClickThroughWindow(v->nextButton());
+        } else {
+            kvtest::clickThroughWindow(v->nextButton());
+            QVERIFY(waits()); // at once, while the event is on its way
+            kvtest::clickThroughWindow(presses == QStringLiteral("twice") ? v->nextButton() : v->skipButton());
+        }
+        QVERIFY(waits());
+        QTRY_COMPARE(events().size(), 2);
+        backend->release("POST", kEventsPath);
+        QTRY_COMPARE(feedGets().size(), 2);
+        QVERIFY(waits()); // and while the next set loads
+        backend->release("GET", kFeedPath);
+        QTRY_COMPARE(position(), QStringLiteral("1 of 3"));
+        QVERIFY(!spinner->isVisible());
+        QVERIFY(v->nextButton()->isEnabled() && v->skipButton()->isEnabled());
+        QCOMPARE(eventPairs(events()),
+                 QStringList({QStringLiteral("c1/concept_c1/engaged"), QStringLiteral("c2/concept_c2/engaged")}));
+        QCOMPARE(feedGets().size(), 2);
     }
 
     // The backend takes an event when it answers it; a set picked before that still holds the
@@ -463,7 +514,7 @@ private slots:
         DailyStudyView* v = shown();
         QCOMPARE(v->nextButton()->text(), QStringLiteral("Finish"));
         QTest::mouseClick(v->nextButton(), Qt::LeftButton);
-        QTest::mouseClick(v->nextButton(), Qt::LeftButton); // a second press adds its event only
+        QTest::mouseClick(v->nextButton(), Qt::LeftButton); // a second press adds nothing
         QTRY_COMPARE(feedGets().size(), 2);
         QTRY_VERIFY(!v->isLoading());
         QCOMPARE(answeredAtReload, takenFirst);
@@ -471,7 +522,7 @@ private slots:
             QCOMPARE(position(), QStringLiteral("1 of 2"));
             QCOMPARE(faceText("cardTitle"), QStringLiteral("Title n1"));
         }
-        QCOMPARE(eventPairs(events()), QStringList(2, QStringLiteral("c1/concept_c1/engaged")));
+        QCOMPARE(eventPairs(events()), QStringList(1, QStringLiteral("c1/concept_c1/engaged")));
         QTest::qWait(300);
         QCOMPARE(feedGets().size(), 2);
     }
@@ -572,6 +623,7 @@ private slots:
         QVERIFY(host->pop());
         QTRY_COMPARE(position(), QStringLiteral("1 of 3"));
         QCOMPARE(feedGets().size(), 2);
+        QTRY_VERIFY(!v->isLoadingSummary()); // its request counted before the count is taken
         const auto summaries = backend->requestsTo(kSummaryPath).size();
 
         // Back with cards: only the summary is fetched again, the session stays where it was.

@@ -24,6 +24,7 @@
 #include "Platform/NowPlaying/RemoteCommandCenter.h"
 #include "Platform/Speech/FakeSpeechSynthesizer.h"
 #include "support/FakeBackend.h"
+#include "support/WindowInput.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -513,8 +514,36 @@ private slots:
         QCOMPARE(shownLike("x"), (CardLikeState{false, 3}));
         QTRY_COMPARE(shownLike("x"), (CardLikeState{false, 9})); // the second answer lands first
         QTRY_COMPARE(haptics, (QList<HapticFeedback>{kTap, kTap, kError}));
-        QCOMPARE(shownLike("x"), (CardLikeState{false, 3})); // the first tap's failure: before it
-        QCOMPARE(v->likes().value("x"), (CardLikeState{false, 3}));
+        // The first tap's failure puts back nothing: the backend's last word stays.
+        QCOMPARE(shownLike("x"), (CardLikeState{false, 9}));
+        QCOMPARE(v->likes().value("x"), (CardLikeState{false, 9}));
+    }
+
+    // A double-click on the heart is one like, also when the backend has answered the first
+    // click before the second press comes; the heart shows what the backend said.
+    void aDoubleClickLikesOnce() {
+        shown({cardJson("x", {{"likes_count", 41}})});
+        bool liked = false; // the backend's side: each like request toggles
+        backend->onHandler("POST", likePath("x"), [&liked](const kvtest::RecordedRequest&) {
+            liked = !liked;
+            return Reply::json(QJsonDocument(
+                QJsonObject{{"card_id", "x"}, {"liked", liked}, {"likes_count", liked ? 42 : 41}}));
+        });
+        kvtest::doubleClickThroughWindow(card("x")->heartButton(), [&] {
+            QTRY_COMPARE(backend->requestsTo(likePath("x")).size(), 1);
+            QTRY_COMPARE(shownLike("x"), (CardLikeState{true, 42}));
+        });
+        QVERIFY(!QTest::currentTestFailed());
+        QCoreApplication::processEvents();
+        QCOMPARE(shownLike("x"), (CardLikeState{true, 42}));
+        QCOMPARE(card("x")->heartButton()->accessibleName(), QStringLiteral("Unlike. 42 likes"));
+        QCOMPARE(backend->requestsTo(likePath("x")).size(), 1);
+        QCOMPARE(haptics, QList<HapticFeedback>{kTap});
+        // A later click is a click of its own: it unlikes.
+        kvtest::clickThroughWindow(card("x")->heartButton());
+        QTRY_COMPARE(backend->requestsTo(likePath("x")).size(), 2);
+        QVERIFY(!liked);
+        QTRY_COMPARE(shownLike("x"), (CardLikeState{false, 41}));
     }
 
     void theLikeAddressIsEncodedAndSurvivesARefresh() {

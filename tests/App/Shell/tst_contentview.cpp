@@ -27,6 +27,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSettings>
@@ -396,6 +398,70 @@ private slots:
                  QJsonDocument::fromJson(R"({"interests":[{"category":"Hobbies","items":["Cooking"]},)"
                                          R"({"category":"TV Shows","items":["Friends"]}],)"
                                          R"("background":"Graduate"})"));
+    }
+
+    // Settings…, Sign Out and the Go items need a student: while nobody is signed in (the store
+    // still loading, the sign-in screen) the window's menus show them disabled, and their
+    // shortcuts post nothing; they follow each sign-in and sign-out.
+    void menuCommandsNeedAStudent() {
+        m_settings->setValue(QLatin1String(ContentView::kOnboardingCompletedKey), true);
+        m_settings->setValue(QLatin1String(ContentView::kInterestsPromptedKey), true);
+        FakeAuthLayer auth;
+        auth.loaded = false;
+        QMainWindow window;
+        auto* view = new ContentView(&auth, nullptr, m_settings.get());
+        window.setCentralWidget(view);
+        new KestrovaMacCommands(&window);
+        window.resize(1000, 700);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        // The commands as the menu bar holds them.
+        QList<QAction*> needStudent;
+        for (QAction* menu : window.menuBar()->actions()) {
+            for (QAction* item : menu->menu()->actions()) {
+                if (menu->text() == QStringLiteral("&Go") || item->text() == QStringLiteral("Settings…") ||
+                    item->text() == QStringLiteral("Sign Out"))
+                    needStudent << item;
+            }
+        }
+        QCOMPARE(needStudent.size(), 9);
+        QStringList posted;
+        QObject listening;
+        connect(&kv::NotificationCenter::instance(), &kv::NotificationCenter::posted, &listening,
+                [&posted](const QString& name) {
+                    if (name.startsWith(QStringLiteral("kestrova")))
+                        posted << name;
+                });
+        const auto expectEnabled = [&](bool enabled, const char* when) {
+            for (QAction* item : std::as_const(needStudent))
+                QVERIFY2(item->isEnabled() == enabled, qPrintable(item->text() + u' ' + QLatin1String(when)));
+            posted.clear();
+            QTest::keyClick(&window, Qt::Key_Comma, Qt::ControlModifier);
+            QTest::keyClick(&window, Qt::Key_3, Qt::ControlModifier);
+            QCOMPARE(posted.size(), enabled ? 2 : 0);
+        };
+
+        expectEnabled(false, "while loading");
+        auth.loaded = true;
+        auth.emitChanged();
+        QCOMPARE(view->route(), ContentView::Route::signIn);
+        expectEnabled(false, "on the sign-in screen");
+        auth.session = true;
+        auth.currentUser = user(QStringLiteral("u1"));
+        auth.emitChanged();
+        QCOMPARE(view->route(), ContentView::Route::shell);
+        expectEnabled(true, "signed in");
+        auth.session = false;
+        auth.currentUser.reset();
+        auth.emitChanged();
+        QCOMPARE(view->route(), ContentView::Route::signIn);
+        expectEnabled(false, "after signing out");
+        auth.session = true;
+        auth.currentUser = user(QStringLiteral("u2"));
+        auth.emitChanged();
+        expectEnabled(true, "signed in again");
     }
 
     // While the questionnaire covers the window, the shell beneath takes neither section commands

@@ -67,6 +67,8 @@ private slots:
         window = std::make_unique<QMainWindow>();
         shell = new RootShell(window.get());
         window->setCentralWidget(shell);
+        // The shell is shown, so a student is signed in (the root view says so in the app).
+        window->setProperty(KestrovaMacCommands::kStudentSignedInProperty, true);
         commands = new KestrovaMacCommands(window.get());
         window->show();
         activate();
