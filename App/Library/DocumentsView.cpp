@@ -3,6 +3,7 @@
 #include "App/Core/AccountToolbarItem.h"
 #include "App/Core/BackendClient.h"
 #include "App/Core/DocumentPickerSheet.h"
+#include "App/Core/FirstOfEachId.h"
 #include "App/Core/RefreshActionKey.h"
 #include "App/Core/SectionBus.h"
 #include "AuthKit/AuthKit.h"
@@ -878,7 +879,7 @@ const QList<DocumentsView::SearchKey>& DocumentsView::searchKeys() const {
 }
 
 void DocumentsView::setDocuments(QList<DocumentItem> documents) {
-    m_documents = std::move(documents);
+    m_documents = firstOfEachId(std::move(documents));
     m_searchKeys.reset();
 }
 
@@ -1279,7 +1280,12 @@ void DocumentsView::removeLocally(const QList<DocumentItem>& doomed) {
     QSet<QString> ids;
     for (const DocumentItem& d : doomed)
         ids.insert(d.id);
-    m_documents.removeIf([&](const DocumentItem& d) { return ids.contains(d.id); });
+    const auto doomedId = [&](const DocumentItem& d) { return ids.contains(d.id); };
+    m_documents.removeIf(doomedId);
+    // A screen made later starts from the kept answer: the documents are gone from it as well.
+    if (const std::optional<QString> user = signedInUserId())
+        if (const auto kept = keptLibraries().find(*user); kept != keptLibraries().end())
+            kept->documents.removeIf(doomedId);
     m_searchKeys.reset();
     m_shownAnswer.reset();
     render();
