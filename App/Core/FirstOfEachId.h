@@ -6,8 +6,7 @@
 #include <QSet>
 #include <QString>
 
-template <typename T>
-QList<T> firstOfEachId(QList<T> items) {
+template <typename T> QList<T> firstOfEachId(QList<T> items) {
     QSet<QString> seen;
     QList<T> kept;
     kept.reserve(items.size());

@@ -183,9 +183,8 @@ void KestrovanthelApp::startJobs() {
 
 void KestrovanthelApp::syncTimeZone() {
     // The signed-in student: nobody before the stored session is read, nor after signing out.
-    const std::optional<QString> userId = m_auth->hasSession() && m_auth->user()
-                                              ? std::optional<QString>(m_auth->user()->id)
-                                              : std::nullopt;
+    const std::optional<QString> userId =
+        m_auth->hasSession() && m_auth->user() ? std::optional<QString>(m_auth->user()->id) : std::nullopt;
     if (m_syncedUser && *m_syncedUser == userId) return;
     // A focus-timer alert belongs to the timer of the student who started it: it never goes off
     // for the next account on this computer.

@@ -360,10 +360,11 @@ private slots:
         QJsonObject again = cardJson("c1");
         again.insert("front", "Second copy");
         backend->on("GET", "/api/bootstrap", Reply::json(QByteArray(R"({"courses":[],"documents":[]})")));
-        backend->on("GET", "/api/study-content/flashcards/due",
-                    Reply::json(json(QJsonObject{{"flashcards", QJsonArray{cardJson("c1"), cardJson("c2"), again}},
-                                                 {"count", 3},
-                                                 {"total", 3}})));
+        backend->on(
+            "GET", "/api/study-content/flashcards/due",
+            Reply::json(json(QJsonObject{{"flashcards", QJsonArray{cardJson("c1"), cardJson("c2"), again}},
+                                         {"count", 3},
+                                         {"total", 3}})));
         backend->on("POST", reviewPath("c1"), Reply::json(kReviewed));
         backend->on("POST", reviewPath("c2"), Reply::json(kReviewed));
         FlashcardsView cards;
@@ -387,7 +388,8 @@ private slots:
         for (const auto& r : backend->requests())
             if (r.method == "POST")
                 reviews << r.path + u' ' + r.json().object().value("front").toString();
-        QCOMPARE(reviews, (QStringList{reviewPath("c1") + " Front of c1", reviewPath("c2") + " Front of c2"}));
+        QCOMPARE(reviews,
+                 (QStringList{reviewPath("c1") + " Front of c1", reviewPath("c2") + " Front of c2"}));
     }
 
     void lateAnswerReachesOnlyItsOwnSession() {

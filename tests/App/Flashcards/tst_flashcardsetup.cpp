@@ -166,7 +166,8 @@ private slots:
             << int(Mode::byCourse) << "c1"
             << QList<Route>{{"GET", kAll, 200, cardList({cardJson("a", "c1"), cardJson("a", "c1")})},
                             {"GET", vocabPath("c1"), 200, vocabularyJson({"Cell"})}}
-            << "" << "BIO 101" << QStringList{"a", "vocab_Cell"} << 0 << false;
+            << ""
+            << "BIO 101" << QStringList{"a", "vocab_Cell"} << 0 << false;
         QTest::newRow("due fails") << int(Mode::dueFirst) << "c1" << QList<Route>{{"GET", kDue, 500, "boom"}}
                                    << "Request failed (500). boom"
                                    << "" << QStringList() << 0 << false;

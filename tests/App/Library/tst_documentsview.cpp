@@ -362,8 +362,9 @@ private slots:
 
     // An id the answer repeats is one document: counted once, shown once, its first entry kept.
     void aRepeatedIdIsOneDocument() {
-        backend->on("GET", "/api/bootstrap",
-                    library({docJson("d1", "Cells"), docJson("d2", "Tissues"), docJson("d1", "Cells again")}));
+        backend->on(
+            "GET", "/api/bootstrap",
+            library({docJson("d1", "Cells"), docJson("d2", "Tissues"), docJson("d1", "Cells again")}));
         DocumentsView view;
         load(view);
         QCOMPARE(ids(view.documents()), (QStringList{"d1", "d2"}));

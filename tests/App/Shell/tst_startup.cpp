@@ -1,11 +1,11 @@
 // Start-up: the sign-in key check (a bad key stops the app with the fatal message), the start-up
 // log texts, the splash, the loading view's slow hint, and what waits for the window's first frame.
 #include "App/Core/BackendClient.h"
-#include "App/Shell/KestrovanthelApp.h"
 #include "App/Shell/AuthLayer.h"
 #include "App/Shell/ContentView.h"
-#include "App/Shell/NetworkMonitor.h"
+#include "App/Shell/KestrovanthelApp.h"
 #include "App/Shell/LoadingView.h"
+#include "App/Shell/NetworkMonitor.h"
 #include "App/Shell/SplashView.h"
 #include "AuthKit/AppTokenProvider.h"
 #include "AuthKit/AuthKit.h"
@@ -135,15 +135,18 @@ private slots:
         backend.on("POST", "/auth/v1/session/tokens",
                    kvtest::Reply::json(QByteArray(R"({"jwt":"jwt-1","expires_in":600})")));
         backend.onHandler("PATCH", "/api/user/timezone", [](const kvtest::RecordedRequest& r) {
-            return r.header("Authorization") == "Bearer jwt-1" ? kvtest::Reply::json(QByteArray(R"({"status":"ok"})"))
-                                                              : kvtest::Reply::json(QByteArray("{}"), 401);
+            return r.header("Authorization") == "Bearer jwt-1"
+                       ? kvtest::Reply::json(QByteArray(R"({"status":"ok"})"))
+                       : kvtest::Reply::json(QByteArray("{}"), 401);
         });
         const QUrl base = backend.baseUrl();
         setClientFactoryForTesting([base] { return NetworkKit::APIClient(base, &appTokenProvider); });
-        kv::AppInfo::setValuesForTesting({{QStringLiteral("AUTH_CLIENT_KEY"), QStringLiteral("pk_test_startup")},
-                                          {QStringLiteral("API_BASE_URL"), base.toString()},
-                                          {QStringLiteral("CFBundleIdentifier"), QStringLiteral("app.kestrovanthel.startup-test")}});
-        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 9));
+        kv::AppInfo::setValuesForTesting(
+            {{QStringLiteral("AUTH_CLIENT_KEY"), QStringLiteral("pk_test_startup")},
+             {QStringLiteral("API_BASE_URL"), base.toString()},
+             {QStringLiteral("CFBundleIdentifier"), QStringLiteral("app.kestrovanthel.startup-test")}});
+        QNetworkProxy::setApplicationProxy(
+            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 9));
         // Nothing sent before: the sync runs.
         QSettings().remove(QStringLiteral("kestrova.syncedTimezone.") + user);
         QSettings().remove(QStringLiteral("kestrova.syncedTimezone"));
@@ -158,8 +161,8 @@ private slots:
                                                               {"user", QJsonObject{{"id", user}}}})
                                         .toJson(QJsonDocument::Compact));
             });
-        kv::auth::AuthClient client(kv::auth::protocol::publishableKeyFor(QUrl(base.toString() + "/auth")), {},
-                                    std::move(store));
+        kv::auth::AuthClient client(kv::auth::protocol::publishableKeyFor(QUrl(base.toString() + "/auth")),
+                                    {}, std::move(store));
         AuthKit::setClientForTesting(&client);
         const auto restore = qScopeGuard([] {
             AuthKit::setClientForTesting(nullptr);
@@ -179,7 +182,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(app.auth()->isLoaded(), 20000);
         if (stored) {
             // Sent and accepted: the zone is remembered for the student.
-            QTRY_VERIFY_WITH_TIMEOUT(QSettings().contains(QStringLiteral("kestrova.syncedTimezone.") + user), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(QSettings().contains(QStringLiteral("kestrova.syncedTimezone.") + user),
+                                     20000);
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(app.contentView()->route(), ContentView::Route::signIn, 20000);
             // A request of the test's own, sent after the start's jobs, has its answer: what they

@@ -157,8 +157,10 @@ private Q_SLOTS:
                                std::abs(a.green() - b.green()) > 48 || std::abs(a.blue() - b.blue()) > 48))
                     ++different;
             }
-        QVERIFY2(different <= size * size / 50, qPrintable(QStringLiteral("%1 pixels differ").arg(different)));
-        for (const QPoint corner : {QPoint(0, 0), QPoint(size - 1, 0), QPoint(0, size - 1), QPoint(size - 1, size - 1)})
+        QVERIFY2(different <= size * size / 50,
+                 qPrintable(QStringLiteral("%1 pixels differ").arg(different)));
+        for (const QPoint corner :
+             {QPoint(0, 0), QPoint(size - 1, 0), QPoint(0, size - 1), QPoint(size - 1, size - 1)})
             QCOMPARE(icon.pixelColor(corner).alpha(), 0);
     }
 
