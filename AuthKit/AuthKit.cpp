@@ -80,6 +80,13 @@ kv::auth::AuthOptions makeOptions(const QString& keychainAccessGroup) {
 kv::auth::AuthClient& configure(const QString& publishableKey, const QString& keychainAccessGroup,
                                 StoredSession load) {
     assertGuiThread();
+    if (g_useTestClient) {
+        // A test's own client stands in for the shared one from the start.
+        if (load == StoredSession::loadNow)
+            g_testClient->load();
+        installUserScope();
+        return *g_testClient;
+    }
     kv::auth::AuthClient*& client = configuredClient();
     if (!client) {
         kv::auth::AuthOptions options = makeOptions(keychainAccessGroup);

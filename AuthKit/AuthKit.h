@@ -48,7 +48,8 @@ QCoro::Task<std::optional<QString>> currentToken();
 // outcome of that too.
 QCoro::Task<> signOut();
 
-// Tests point the wrapper at their own client (nullptr clears it). Not owned.
+// Tests point the wrapper at their own client (nullptr clears it); configure() then returns it
+// instead of making the shared one. Not owned.
 void setClientForTesting(kv::auth::AuthClient* client);
 
 } // namespace AuthKit

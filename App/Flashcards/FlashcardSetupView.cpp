@@ -1,6 +1,7 @@
 #include "App/Flashcards/FlashcardSetupView.h"
 
 #include "App/Core/BackendClient.h"
+#include "App/Core/FirstOfEachId.h"
 #include "App/Core/Log.h"
 #include "App/Flashcards/FlashcardSessionView.h"
 #include "App/Flashcards/ImportNotecardsView.h"
@@ -538,7 +539,8 @@ QCoro::Task<> FlashcardSetupView::loadDeck() {
         case DeckMode::dueFirst: {
             const QString path = NetworkKit::FlashcardPaths::due();
             const auto answer = co_await client.get<NetworkKit::DueFlashcardsResponse>(path);
-            deck = answer.flashcards;
+            // A review names its card by id: a repeated id is one card, studied and graded once.
+            deck = firstOfEachId(answer.flashcards);
             break;
         }
         case DeckMode::byCourse: {
@@ -549,7 +551,7 @@ QCoro::Task<> FlashcardSetupView::loadDeck() {
             const auto vocabulary = co_await fetchCourseVocabularyCards(course->courseId);
             if (!self)
                 co_return;
-            deck = courseDeck(saved.flashcards, *course, vocabulary.first);
+            deck = courseDeck(firstOfEachId(saved.flashcards), *course, vocabulary.first);
             m_vocabFetchFailure = vocabulary.second;
             break;
         }

@@ -2,6 +2,7 @@
 // The Cards section's setup form: where the cards come from (due soon, a course's saved cards
 // with its vocabulary, or a course's vocabulary alone), the course, which side shows first, and
 // "Start studying", which loads the deck and hands title, cards and the graded flag to the owner.
+// Due and saved cards come one per id (a review names its card by id), the first where one repeats.
 //
 // When a course has nothing to study the form asks the backend to build its vocabulary and tells
 // the student to come back in a minute; it does not follow the job. The course list loads each

@@ -3,14 +3,15 @@
 #include "App/Core/AccountToolbarItem.h"
 #include "App/Core/BackendClient.h"
 #include "App/Core/DocumentPickerSheet.h"
+#include "App/Core/FirstOfEachId.h"
 #include "App/Core/RefreshActionKey.h"
 #include "App/Core/SectionBus.h"
-#include "AuthKit/AuthKit.h"
 #include "App/Library/DocumentDetailView.h"
 #include "App/Library/DocumentRow.h"
 #include "App/Library/LibraryErrorText.h"
 #include "App/Library/ManualCourseFormView.h"
 #include "App/Library/TextExtraction.h"
+#include "AuthKit/AuthKit.h"
 #include "DesignKit/AccessibilityAnnouncement.h"
 #include "DesignKit/ActivitySpinner.h"
 #include "DesignKit/ButtonStyles.h"
@@ -879,7 +880,7 @@ const QList<DocumentsView::SearchKey>& DocumentsView::searchKeys() const {
 }
 
 void DocumentsView::setDocuments(QList<DocumentItem> documents) {
-    m_documents = std::move(documents);
+    m_documents = firstOfEachId(std::move(documents));
     m_searchKeys.reset();
 }
 
@@ -1280,7 +1281,12 @@ void DocumentsView::removeLocally(const QList<DocumentItem>& doomed) {
     QSet<QString> ids;
     for (const DocumentItem& d : doomed)
         ids.insert(d.id);
-    m_documents.removeIf([&](const DocumentItem& d) { return ids.contains(d.id); });
+    const auto doomedId = [&](const DocumentItem& d) { return ids.contains(d.id); };
+    m_documents.removeIf(doomedId);
+    // A screen made later starts from the kept answer: the documents are gone from it as well.
+    if (const std::optional<QString> user = signedInUserId())
+        if (const auto kept = keptLibraries().find(*user); kept != keptLibraries().end())
+            kept->documents.removeIf(doomedId);
     m_searchKeys.reset();
     m_shownAnswer.reset();
     render();

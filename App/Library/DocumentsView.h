@@ -108,6 +108,7 @@ public:
     ~DocumentsView() override;
 
     // ---- state ------------------------------------------------------------------------------
+    // One entry per id: a repeated id in an answer keeps its first document only.
     const QList<NetworkKit::DocumentItem>& documents() const { return m_documents; }
     const QList<NetworkKit::CourseSummary>& courses() const { return m_courses; }
     QString searchText() const { return m_searchText; }
@@ -143,7 +144,8 @@ public:
     QCoro::Task<> loadLibrary();
     // The section's screen is made afresh each time the student comes back to it: it starts from
     // the signed-in student's last library answer of this run (kept in memory under their id), so
-    // a reload that fails then shows its error above the documents, never an empty library.
+    // a reload that fails then shows its error above the documents, never an empty library. A
+    // deletion takes its documents out of the kept answer too: they never come back from it.
     using UserIdSource = std::function<std::optional<QString>()>;
     static void setUserIdSourceForTesting(UserIdSource source);
     QList<CourseOption> courseOptions() const { return courseOptions(m_courses); }

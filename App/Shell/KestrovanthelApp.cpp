@@ -182,7 +182,9 @@ void KestrovanthelApp::startJobs() {
 }
 
 void KestrovanthelApp::syncTimeZone() {
-    const std::optional<QString> userId = m_auth->user() ? std::optional<QString>(m_auth->user()->id) : std::nullopt;
+    // The signed-in student: nobody before the stored session is read, nor after signing out.
+    const std::optional<QString> userId =
+        m_auth->hasSession() && m_auth->user() ? std::optional<QString>(m_auth->user()->id) : std::nullopt;
     if (m_syncedUser && *m_syncedUser == userId) return;
     // A focus-timer alert belongs to the timer of the student who started it: it never goes off
     // for the next account on this computer.
@@ -191,6 +193,12 @@ void KestrovanthelApp::syncTimeZone() {
             co_await PushKit::NotificationManager::shared().cancelPomodoroAlerts();
         });
     m_syncedUser = userId;
+    // The update is the account's, sent with its session's token: without one it could only be
+    // refused (and a refusal reads as a lost session). The sync that follows the sign-in sends it.
+    if (!userId) {
+        m_timeZoneTask.cancel();
+        return;
+    }
     QSettings* defaults = m_defaults;
     m_timeZoneTask.start([userId, defaults](std::stop_token st) -> QCoro::Task<> {
         NetworkKit::APIClient client = makeClient();

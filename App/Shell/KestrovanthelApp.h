@@ -1,8 +1,9 @@
 #pragma once
 // The application: creates the shared state once, checks and configures the sign-in key, logs the
 // two start-up lines, and builds the one window — the splash over ContentView, the start-up jobs
-// (remote-notification registration, time-zone sync per signed-in user, device-token
-// registration) and a minimum size of 1000 × 700.
+// (remote-notification registration, time-zone sync per signed-in user — only while a session
+// exists, as the update needs its token — and device-token registration) and a minimum size of
+// 1000 × 700.
 #include "App/Shell/ContentView.h"
 #include "Platform/Async.h"
 

@@ -410,6 +410,44 @@ private slots:
         QVERIFY(!v->isSubmitting());
     }
 
+    // Due cards with a repeated id, from the setup form to the last grade: the count is what is
+    // studied, and each review names the card that was graded.
+    void aRepeatedDueCardIsStudiedAndGradedOnce() {
+        QJsonObject again = cardJson("c1");
+        again.insert("front", "Second copy");
+        backend->on("GET", "/api/bootstrap", Reply::json(QByteArray(R"({"courses":[],"documents":[]})")));
+        backend->on(
+            "GET", "/api/study-content/flashcards/due",
+            Reply::json(json(QJsonObject{{"flashcards", QJsonArray{cardJson("c1"), cardJson("c2"), again}},
+                                         {"count", 3},
+                                         {"total", 3}})));
+        backend->on("POST", reviewPath("c1"), Reply::json(kReviewed));
+        backend->on("POST", reviewPath("c2"), Reply::json(kReviewed));
+        FlashcardsView cards;
+        cards.resize(600, 900);
+        cards.show();
+        QTRY_VERIFY_WITH_TIMEOUT(cards.setupView()->startButton()->isEnabled(), 20000);
+        cards.setupView()->startButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(cards.phase(), FlashcardsView::Phase::studying, 20000);
+        FlashcardSessionView* session = cards.sessionView();
+        QCOMPARE(session->progressLabel()->text(), QStringLiteral("1 / 2"));
+        QStringList graded;
+        for (int i = 0; i < 2; ++i) {
+            QTRY_VERIFY_WITH_TIMEOUT(!session->isSubmitting(), 20000);
+            graded << session->currentCard()->front;
+            session->flipCard();
+            session->rate(2);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(cards.phase(), FlashcardsView::Phase::setup, 20000);
+        QCOMPARE(graded, (QStringList{"Front of c1", "Front of c2"}));
+        QStringList reviews;
+        for (const auto& r : backend->requests())
+            if (r.method == "POST")
+                reviews << r.path + u' ' + r.json().object().value("front").toString();
+        QCOMPARE(reviews,
+                 (QStringList{reviewPath("c1") + " Front of c1", reviewPath("c2") + " Front of c2"}));
+    }
+
     void lateAnswerReachesOnlyItsOwnSession() {
         Reply slow = Reply::json(kReviewed);
         slow.delayMs = 400;

@@ -158,6 +158,17 @@ private slots:
             << int(Mode::dueFirst) << "c1"
             << QList<Route>{{"GET", kDue, 200, cardList({cardJson("z"), cardJson("a")})}} << ""
             << "Due cards" << QStringList{"z", "a"} << 0 << false;
+        // A review names its card by id: a repeated id is studied once, as its first card.
+        QTest::newRow("due, a repeated id once")
+            << int(Mode::dueFirst) << "c1"
+            << QList<Route>{{"GET", kDue, 200, cardList({cardJson("z"), cardJson("a"), cardJson("z")})}} << ""
+            << "Due cards" << QStringList{"z", "a"} << 0 << false;
+        QTest::newRow("by course: a repeated saved card once")
+            << int(Mode::byCourse) << "c1"
+            << QList<Route>{{"GET", kAll, 200, cardList({cardJson("a", "c1"), cardJson("a", "c1")})},
+                            {"GET", vocabPath("c1"), 200, vocabularyJson({"Cell"})}}
+            << ""
+            << "BIO 101" << QStringList{"a", "vocab_Cell"} << 0 << false;
         QTest::newRow("due fails") << int(Mode::dueFirst) << "c1" << QList<Route>{{"GET", kDue, 500, "boom"}}
                                    << "Request failed (500). boom"
                                    << "" << QStringList() << 0 << false;

@@ -334,6 +334,51 @@ private slots:
         QCOMPARE(other.currentPage(), QStringLiteral("failed"));
     }
 
+    // A document deleted on one screen is not brought back by the next one's start, even when
+    // that screen's load fails and only the kept answer is there to show.
+    void aDeletedDocumentStaysGoneOnTheNextScreen_data() {
+        QTest::addColumn<bool>("throughTheMenu");
+        QTest::newRow("list offsets") << false;
+        QTest::newRow("row menu") << true;
+    }
+    void aDeletedDocumentStaysGoneOnTheNextScreen() {
+        QFETCH(bool, throughTheMenu);
+        DocumentsView::setUserIdSourceForTesting([]() -> std::optional<QString> { return "student_a"; });
+        backend->on("GET", "/api/bootstrap", library({docJson("d1", "Cells"), docJson("d2", "Tissues")}));
+        backend->on("DELETE", "/api/documents/d1", Reply::json("{\"status\":\"deleted\"}"));
+        {
+            DocumentsView first;
+            load(first);
+            if (throughTheMenu)
+                first.rows().at(0)->makeContextMenu()->actions().at(0)->trigger();
+            else
+                first.deleteDocuments({0});
+            QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo("/api/documents/d1").size(), 1, 20000);
+        }
+        backend->on("GET", "/api/bootstrap", Reply::json("busy", 503));
+        DocumentsView again;
+        QCOMPARE(ids(again.documents()), QStringList{"d2"});
+        load(again);
+        QCOMPARE(ids(again.documents()), QStringList{"d2"});
+        QCOMPARE(again.rows().size(), 1);
+        QVERIFY(again.visibleTexts().contains(QStringLiteral("Request failed (503). busy")));
+        QVERIFY(!again.visibleTexts().contains(QStringLiteral("Cells")));
+    }
+
+    // An id the answer repeats is one document: counted once, shown once, its first entry kept.
+    void aRepeatedIdIsOneDocument() {
+        backend->on(
+            "GET", "/api/bootstrap",
+            library({docJson("d1", "Cells"), docJson("d2", "Tissues"), docJson("d1", "Cells again")}));
+        DocumentsView view;
+        load(view);
+        QCOMPARE(ids(view.documents()), (QStringList{"d1", "d2"}));
+        QCOMPARE(view.sectionHeader(), QStringLiteral("Your documents (2)"));
+        QCOMPARE(view.rows().size(), 2);
+        QVERIFY(view.visibleTexts().contains(QStringLiteral("Cells")));
+        QVERIFY(!view.visibleTexts().contains(QStringLiteral("Cells again")));
+    }
+
     // What goes wrong (or is still under way) while the library is empty shows above the empty
     // state, not nowhere.
     void messagesShowAboveTheEmptyLibrary_data() {

@@ -1,11 +1,15 @@
-// `cmake --install` into a temporary prefix: the binary, the desktop entry, the icons and the
-// AppStream metadata land where the desktop looks for them, pass the desktop's own validators,
-// and name the app by the same id the app reports to the desktop.
+// `cmake --install` into a temporary prefix: the binary (without its debug information), the
+// desktop entry, the icons (the app's own rounded mark) and the AppStream metadata land where the
+// desktop looks for them, pass the desktop's own validators, and name the app by the same id the
+// app reports to the desktop.
+#include "DesignKit/BrandMark.h"
 #include "Platform/AppInfo.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -107,6 +111,59 @@ private Q_SLOTS:
         QVERIFY2(!r.output.contains(QLatin1String("not found")), qPrintable(r.output));
     }
 
+    // Installed stripped: the build's debug information stays in the build tree.
+    void binaryIsInstalledWithoutDebugInformation() {
+        const QString readelf = QStandardPaths::findExecutable(QStringLiteral("readelf"));
+        QVERIFY2(!readelf.isEmpty(), "readelf is not installed (binutils)");
+        const Run r = run(readelf, {QStringLiteral("-S"), QStringLiteral("-W"),
+                                    installed(QStringLiteral("bin/" KV_APP_EXECUTABLE))});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.output.contains(QLatin1String(".text")));
+        QVERIFY2(!r.output.contains(QLatin1String(".debug_")), qPrintable(r.output));
+    }
+
+    // The desktop shows the mark the app draws: the artwork on a tile with rounded corners, the
+    // corners left clear.
+    void iconIsTheAppsMark_data() {
+        QTest::addColumn<int>("size");
+        for (const int size : {128, 256})
+            QTest::addRow("%dpx", size) << size;
+    }
+    void iconIsTheAppsMark() {
+        QFETCH(int, size);
+        const QImage icon =
+            QImage(installed(QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(id)))
+                .convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(icon.size(), QSize(size, size));
+        const DesignKit::BrandMark mark(size);
+        QImage drawn(size, size, QImage::Format_ARGB32);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter p(&drawn);
+            p.setRenderHint(QPainter::Antialiasing);
+            QPainterPath tile;
+            tile.addRoundedRect(QRectF(0, 0, size, size), mark.cornerRadius(), mark.cornerRadius());
+            p.setClipPath(tile);
+            p.drawImage(QRectF(0, 0, size, size), DesignKit::BrandMark::logoImage(size));
+        }
+        // Two renderers smooth edges their own way: a pixel counts as different only when its
+        // opacity or a colour is far off, and fewer of them may be than a square's corners make.
+        int different = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const QColor a = icon.pixelColor(x, y), b = drawn.pixelColor(x, y);
+                const bool clear = a.alpha() < 8 && b.alpha() < 8;
+                if (!clear && (std::abs(a.alpha() - b.alpha()) > 48 || std::abs(a.red() - b.red()) > 48 ||
+                               std::abs(a.green() - b.green()) > 48 || std::abs(a.blue() - b.blue()) > 48))
+                    ++different;
+            }
+        QVERIFY2(different <= size * size / 50,
+                 qPrintable(QStringLiteral("%1 pixels differ").arg(different)));
+        for (const QPoint corner :
+             {QPoint(0, 0), QPoint(size - 1, 0), QPoint(0, size - 1), QPoint(size - 1, size - 1)})
+            QCOMPARE(icon.pixelColor(corner).alpha(), 0);
+    }
+
     void passesValidators_data() {
         QTest::addColumn<QString>("tool");
         QTest::addColumn<QStringList>("args");
@@ -165,5 +222,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDesktopInstall)
+QTEST_MAIN(TestDesktopInstall)
 #include "tst_desktopinstall.moc"
