@@ -142,7 +142,7 @@ private slots:
         QList<PdfPage> pages(16);
         pages[0].picture = textImage({"Organic chemistry"});
         pages[15].picture = textImage({"Zebrafish"});
-        const QByteArray bytes = makePdf(pages);
+        const QByteArray bytes = makePdf(pages, QSizeF(300, 100)); // small pages: quick to draw
         const QString firstFifteen = ::recognizePDFPages(bytes, 15);
         QCOMPARE(firstFifteen, QStringLiteral("Organic chemistry"));
         QCOMPARE(::recognizePDFPages(bytes, 0), QString());
