@@ -35,8 +35,12 @@ kv_ccache_setup() {
     export CCACHE_DEPEND=1
     # Remember the hash of every header (the precompiled one is 170 MB) between compilations.
     export CCACHE_INODECACHE=1
-    # A fresh clone gives every header a new time stamp; the precompiled header needs the first two.
-    export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+    # Objects built with the precompiled header are cached only with these two (ccache's manual,
+    # "Precompiled headers"); no source of ours uses __DATE__ or __TIME__. ccache's guard against a
+    # header saved while it compiles stays on: it stores nothing when a header it read is newer than
+    # the compilation. A fresh clone's headers are older than its compilations, so that costs CI no
+    # hits (tests/scripts/test_ccache.py).
+    export CCACHE_SLOPPINESS="pch_defines,time_macros"
     # Room for the sanitizer build and the app build of two revisions.
     export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
     # rcc writes each resource file's modification time into its qrc_*.cpp, and a checkout gives

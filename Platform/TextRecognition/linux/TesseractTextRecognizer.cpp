@@ -49,9 +49,11 @@ QStringList TesseractTextRecognizer::recognizeLines(const QImage& image) const {
     if (grey.isNull())
         return {};
 
-    // Tesseract's OpenMP threads spin while they wait; on a busy computer they slow recognition
-    // down by an order of magnitude and gain little even on an idle one. One thread per call.
-    omp_set_num_threads(1);
+    // Tesseract's OpenMP loops ask for up to ten threads each (their own thread count, which
+    // omp_set_num_threads does not limit), and those threads spin while they wait: on a busy
+    // computer recognition then takes ten to twenty times as long, and gains little even on an idle
+    // one. With no parallel level active, every loop runs on the calling thread alone.
+    omp_set_max_active_levels(0);
     tesseract::TessBaseAPI api;
     // The language data of the system's tesseract-ocr-eng package; LSTM only. The dictionary
     // (language correction) is on by default and stays on.

@@ -133,9 +133,9 @@ private slots:
                     Reply::json(QJsonDocument(QJsonObject{{"document_id", "d9"}, {"chunk_count", 1}})));
         DocumentsView view;
         const QString short49 = kSyllabusText.left(48) + u'D'; // 49 characters, none of them blank at an end
-        const QByteArray pdf = makePdf(
-            {{short49, textImage({"Introduction to Cell Biology", "Lectures on Monday and Wednesday"})}},
-            QSizeF(500, 300));
+        // A small page with one line in its picture: recognition is the slow part on a busy computer.
+        const QByteArray pdf =
+            makePdf({{short49, textImage({"Lectures on Monday and Wednesday"})}}, QSizeF(500, 150));
         QCOMPARE(pdfTextCharacterCount(pdf, 20), 49);
         const QUrl url = writeFile(QStringLiteral("scan.pdf"), pdf);
         // Recognition takes seconds on a busy machine.

@@ -1,17 +1,55 @@
 // Reading text on this computer with the real recogniser (Tesseract) and real PDFs made with
-// QPdfWriter: how the lines of several pictures join, how much embedded text a PDF carries, the
-// page limits, and reading an image-only PDF. Also the bound on a huge page's picture.
+// QPdfWriter: how much embedded text a PDF carries, the page limits, reading an image-only PDF,
+// and that recognition keeps to the thread that asked for it. How the lines of several pictures
+// join is shown with a recogniser that reads labels. Also the bound on a huge page's picture.
+// Each case reads one picture at most: recognition is the slow part on a busy computer.
 #include "App/Library/TextExtraction.h"
 #include "Platform/TextRecognition/TextRecognizer.h"
 #include "support/FakeBackend.h"
 #include "support/PdfSamples.h"
 
+#include <QDir>
 #include <QPdfDocument>
 #include <QtTest>
+
+#include <pthread.h>
+
+#include <thread>
 
 using kvtest::makePdf;
 using kvtest::PdfPage;
 using kvtest::textImage;
+
+namespace {
+
+// Reads the lines a picture names in its "lines" text; a picture without them reads as none.
+class LabelReader : public kv::TextRecognizer {
+public:
+    QStringList recognizeLines(const QImage& image) const override {
+        const QString lines = image.text(QStringLiteral("lines"));
+        return lines.isEmpty() ? QStringList{} : lines.split(u'\n');
+    }
+};
+
+QImage labelled(const QStringList& lines) {
+    QImage image = textImage(lines, 12);
+    image.setText(QStringLiteral("lines"), lines.join(u'\n'));
+    return image;
+}
+
+// The threads of this process named `name` (a thread passes its name on to the threads it starts).
+int threadsNamed(const QByteArray& name) {
+    int count = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
 
 class TestTextExtraction : public QObject {
     Q_OBJECT
@@ -20,21 +58,40 @@ private slots:
     void recognizeText_data() {
         QTest::addColumn<QList<QImage>>("bitmaps");
         QTest::addColumn<QString>("expected");
-        const QImage first = textImage({"Biology syllabus", "Weekly quizzes"});
-        const QImage second = textImage({"Final exam"});
+        const QImage first = labelled({"Biology syllabus", "Weekly quizzes"});
+        const QImage second = labelled({"Final exam"});
         QImage blank(600, 200, QImage::Format_RGB32);
         blank.fill(Qt::white);
         QTest::newRow("two pictures")
             << QList<QImage>{first, second} << "Biology syllabus\nWeekly quizzes\n\nFinal exam";
         QTest::newRow("a blank one between adds nothing")
             << QList<QImage>{first, blank, second} << "Biology syllabus\nWeekly quizzes\n\nFinal exam";
+        QTest::newRow("one without lines adds nothing")
+            << QList<QImage>{first, textImage({"unlabelled"}, 12), second}
+            << "Biology syllabus\nWeekly quizzes\n\nFinal exam";
         QTest::newRow("none") << QList<QImage>{} << "";
         QTest::newRow("only blank and null") << QList<QImage>{blank, QImage()} << "";
     }
     void recognizeText() {
         QFETCH(QList<QImage>, bitmaps);
         QFETCH(QString, expected);
-        QCOMPARE(::recognizeText(bitmaps), expected);
+        QCOMPARE(::recognizeText(bitmaps, LabelReader()), expected);
+    }
+
+    void recognitionKeepsToTheCallingThread() {
+        // Helper threads would spin while they wait and make recognition on a busy computer many
+        // times slower. A thread's helpers stay until it ends, and carry its name.
+        const QImage picture = textImage({"Office hours"});
+        QStringList lines;
+        int named = 0;
+        std::thread reader([&] {
+            pthread_setname_np(pthread_self(), "kv-text-reader");
+            lines = kv::TextRecognizer::shared()->recognizeLines(picture);
+            named = threadsNamed("kv-text-reader");
+        });
+        reader.join();
+        QCOMPARE(lines, QStringList{"Office hours"});
+        QCOMPARE(named, 1);
     }
 
     void transparentPicturesReadOnWhite() {
@@ -85,7 +142,7 @@ private slots:
         QList<PdfPage> pages(16);
         pages[0].picture = textImage({"Organic chemistry"});
         pages[15].picture = textImage({"Zebrafish"});
-        const QByteArray bytes = makePdf(pages);
+        const QByteArray bytes = makePdf(pages, QSizeF(300, 100)); // small pages: quick to draw
         const QString firstFifteen = ::recognizePDFPages(bytes, 15);
         QCOMPARE(firstFifteen, QStringLiteral("Organic chemistry"));
         QCOMPARE(::recognizePDFPages(bytes, 0), QString());
@@ -123,9 +180,10 @@ private slots:
     void backgroundFormsGiveTheSameAnswers() {
         const QByteArray bytes = makePdf({{"Embedded syllabus text", {}}});
         QCOMPARE(kvtest::runTask([&] { return pdfTextCharacterCountInBackground(bytes, 20); }), 22);
-        const QString text =
-            kvtest::runTask([&] { return recognizeTextInBackground({textImage({"Lab reports"})}); });
-        QCOMPARE(text, QStringLiteral("Lab reports"));
+        // The real recogniser reads a picture line by line.
+        const QString text = kvtest::runTask(
+            [&] { return recognizeTextInBackground({textImage({"Biology syllabus", "Weekly quizzes"})}); });
+        QCOMPARE(text, QStringLiteral("Biology syllabus\nWeekly quizzes"));
     }
 };
 
