@@ -164,10 +164,13 @@ private slots:
         RawHttpServer server({action});
         const APIClient client = clientFor(server);
         std::stop_source stop;
-        QTimer::singleShot(150, [&stop] { stop.request_stop(); });
+        // The stop comes once the request has reached the server (and its scripted start went out).
+        server.setOnRequest([&stop] { stop.request_stop(); });
         QVERIFY_THROWS_EXCEPTION(kv::Cancelled,
                                  kvtest::runTask([&] { return call(client, "GET", stop.get_token()); }));
-        // Long enough for a time-out, the pause and a second attempt, had any of them run.
+        server.setOnRequest({});
+        // Long enough for a time-out, the pause and a second attempt, had any of them run; a busy
+        // machine only makes a wrong second request more likely to show.
         QTest::qWait(int((kInactivity + kPause).count()) + 300);
         QCOMPARE(server.requests().size(), 1);
     }
