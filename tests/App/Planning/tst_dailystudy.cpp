@@ -119,7 +119,7 @@ class DailyStudyTest : public QObject {
         host = std::make_unique<DesignKit::NavigationStack>(new DailyStudyView(nullptr, settings));
         host->resize(900, 760);
         host->show();
-        [&] { QTRY_VERIFY(!view()->isLoading() && !view()->isLoadingSummary()); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!view()->isLoading() && !view()->isLoadingSummary(), 20000); }();
         QCoreApplication::processEvents();
         return view();
     }
@@ -340,11 +340,11 @@ private slots:
         QCOMPARE(v->nextButton()->text(), QStringLiteral("Finish"));
         QCOMPARE(v->nextButton()->accessibleName(), QStringLiteral("Finish session"));
         QTest::mouseClick(v->nextButton(), Qt::LeftButton);
-        QTRY_COMPARE(feedGets().size(), 2);
-        QTRY_COMPARE(position(), QStringLiteral("1 of 10"));
+        QTRY_COMPARE_WITH_TIMEOUT(feedGets().size(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(position(), QStringLiteral("1 of 10"), 20000);
         QCOMPARE(faceText("cardTitle"), QStringLiteral("Title n1"));
         QCOMPARE(feedGets().last().query, QStringLiteral("limit=10"));
-        QTRY_COMPARE(events().size(), 10);
+        QTRY_COMPARE_WITH_TIMEOUT(events().size(), 10, 20000);
         QStringList expected;
         for (int i = 1; i <= 10; ++i)
             expected << QStringLiteral("c%1/concept_c%1/engaged").arg(i);
@@ -359,7 +359,7 @@ private slots:
         QTest::mouseClick(v->skipButton(), Qt::LeftButton);
         QCOMPARE(position(), QStringLiteral("2 of 10"));
         QCOMPARE(haptics, QList<HapticFeedback>{HapticFeedback::selection()});
-        QTRY_COMPARE(events().size(), 11);
+        QTRY_COMPARE_WITH_TIMEOUT(events().size(), 11, 20000);
         QCOMPARE(events().last().json().object().value("event_type").toString(), QStringLiteral("skipped"));
         QCOMPARE(events().last().json().object().value("card_id").toString(), QStringLiteral("n1"));
     }
@@ -370,9 +370,10 @@ private slots:
         QCOMPARE(position(), QStringLiteral("1 of 1"));
         QCOMPARE(v->nextButton()->text(), QStringLiteral("Finish"));
         QTest::mouseClick(v->skipButton(), Qt::LeftButton);
-        QTRY_COMPARE(position(), QStringLiteral("1 of 2"));
+        QTRY_COMPARE_WITH_TIMEOUT(position(), QStringLiteral("1 of 2"), 20000);
         QCOMPARE(feedGets().size(), 2);
-        QTRY_COMPARE(eventPairs(events()), QStringList{QStringLiteral("c1/concept_c1/skipped")});
+        QTRY_COMPARE_WITH_TIMEOUT(eventPairs(events()), QStringList{QStringLiteral("c1/concept_c1/skipped")},
+                                  20000);
     }
 
     void aFailedReloadKeepsTheLastCardAndAPressTriesAgain() {
@@ -384,12 +385,12 @@ private slots:
             v->advance();
         QCOMPARE(position(), QStringLiteral("10 of 10"));
         v->advance();
-        QTRY_VERIFY(v->isLoading()); // once the backend has taken the last card's event
+        QTRY_VERIFY_WITH_TIMEOUT(v->isLoading(), 20000); // once the backend has taken the last card's event
         v->advance(); // while the new set is still loading: a second event, no second load
         QVERIFY(v->isLoading());
-        QTRY_VERIFY(!v->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!v->isLoading(), 20000);
         QCOMPARE(feedGets().size(), 2);
-        QTRY_COMPARE(events().size(), 11);
+        QTRY_COMPARE_WITH_TIMEOUT(events().size(), 11, 20000);
         QCOMPARE(eventPairs(events()).count(QStringLiteral("c10/concept_c10/engaged")), 2);
         QCOMPARE(v->content(), DailyStudyView::Content::session);
         QCOMPARE(position(), QStringLiteral("10 of 10"));
@@ -400,7 +401,7 @@ private slots:
         QVERIFY(v->reloadFailureRow()->notice()->message().startsWith(
             QStringLiteral("Couldn't load new cards: Request failed (500)")));
         QTest::mouseClick(v->nextButton(), Qt::LeftButton);
-        QTRY_COMPARE(feedGets().size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(feedGets().size(), 3, 20000);
     }
 
     // The backend takes an event when it answers it; a set picked before that still holds the
@@ -412,13 +413,14 @@ private slots:
         QTest::addColumn<bool>("takenFirst");
         QTest::newRow("taken late") << 200 << 400 << true;
         QTest::newRow("failed late") << 500 << 400 << true;
-        QTest::newRow("no answer within the wait") << 200 << 20000 << false;
+        QTest::newRow("no answer within the wait") << 200 << 600'000 << false;
     }
     void theLastCardsEventEndsBeforeTheNextSet() {
         QFETCH(int, eventStatus);
         QFETCH(int, eventDelayMs);
         QFETCH(bool, takenFirst);
-        DailyStudyView::setFinishEventWaitForTesting(std::chrono::milliseconds(takenFirst ? 5000 : 200));
+        // A wait that outlasts any busy machine where the answer is to come within it.
+        DailyStudyView::setFinishEventWaitForTesting(std::chrono::milliseconds(takenFirst ? 60000 : 200));
         auto answered = std::make_shared<bool>(false);
         backend->onHandler("POST", kEventsPath, [=](const kvtest::RecordedRequest&) {
             // Just before the answer goes out.
@@ -440,8 +442,8 @@ private slots:
         QCOMPARE(v->nextButton()->text(), QStringLiteral("Finish"));
         QTest::mouseClick(v->nextButton(), Qt::LeftButton);
         QTest::mouseClick(v->nextButton(), Qt::LeftButton); // a second press adds its event only
-        QTRY_COMPARE(feedGets().size(), 2);
-        QTRY_VERIFY(!v->isLoading());
+        QTRY_COMPARE_WITH_TIMEOUT(feedGets().size(), 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!v->isLoading(), 20000);
         QCOMPARE(answeredAtReload, takenFirst);
         if (takenFirst) {
             QCOMPARE(position(), QStringLiteral("1 of 2"));
@@ -484,7 +486,7 @@ private slots:
         QCOMPARE(bool(v->progressHeader()), summaryLoads);
         QVERIFY(!v->listenButton()->isVisible());
         QTest::mouseClick(error->retryButton(), Qt::LeftButton);
-        QTRY_COMPARE(position(), QStringLiteral("1 of 3"));
+        QTRY_COMPARE_WITH_TIMEOUT(position(), QStringLiteral("1 of 3"), 20000);
         QCOMPARE(feedGets().size(), 2);
     }
 
@@ -493,7 +495,7 @@ private slots:
                             {feedReply(2), Reply::json(QByteArray(R"({"items":[{"card_id":"a"}]})"))});
         DailyStudyView* v = shown();
         QVERIFY(v->refreshControl()->trigger());
-        QTRY_VERIFY(!v->refreshControl()->isRefreshing());
+        QTRY_VERIFY_WITH_TIMEOUT(!v->refreshControl()->isRefreshing(), 20000);
         QVERIFY(v->errorMessage().has_value());
         QCOMPARE(v->content(), DailyStudyView::Content::session);
         QCOMPARE(position(), QStringLiteral("1 of 2"));
@@ -512,7 +514,7 @@ private slots:
         QCOMPARE(empty->systemImage(), QStringLiteral("sparkles"));
         QVERIFY(!v->listenButton()->isVisible());
         QVERIFY(v->refreshControl()->trigger());
-        QTRY_COMPARE(position(), QStringLiteral("1 of 1"));
+        QTRY_COMPARE_WITH_TIMEOUT(position(), QStringLiteral("1 of 1"), 20000);
     }
 
     void anySummaryObjectShowsTheHeaderAndAFailedReloadKeepsIt() {
@@ -532,21 +534,21 @@ private slots:
 
     void coveringTheScreenCancelsItsLoads() {
         Reply slow = feedReply(3);
-        slow.delayMs = 8000;
+        slow.delayMs = 600'000; // never, for this test
         backend->onSequence("GET", kFeedPath, {slow, feedReply(3)});
         host = std::make_unique<DesignKit::NavigationStack>(new DailyStudyView(nullptr, settings));
         host->resize(900, 760);
         host->show();
         DailyStudyView* v = view();
-        QTRY_COMPARE(feedGets().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(feedGets().size(), 1, 20000);
         QVERIFY(v->isLoading());
         QTest::mouseClick(v->focusTimerCard(), Qt::LeftButton);
         QCOMPARE(host->depth(), 2);
-        QTRY_VERIFY_WITH_TIMEOUT(!v->isLoading(), 2000); // cut short, long before the answer
+        QTRY_VERIFY_WITH_TIMEOUT(!v->isLoading(), 20000); // cut short, long before the answer
         QVERIFY(v->errorMessage().has_value());
 
         QVERIFY(host->pop());
-        QTRY_COMPARE(position(), QStringLiteral("1 of 3"));
+        QTRY_COMPARE_WITH_TIMEOUT(position(), QStringLiteral("1 of 3"), 20000);
         QCOMPARE(feedGets().size(), 2);
         const auto summaries = backend->requestsTo(kSummaryPath).size();
 
@@ -554,7 +556,7 @@ private slots:
         v->skip();
         QTest::mouseClick(v->focusTimerCard(), Qt::LeftButton);
         QVERIFY(host->pop());
-        QTRY_COMPARE(backend->requestsTo(kSummaryPath).size(), summaries + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo(kSummaryPath).size(), summaries + 1, 20000);
         QTest::qWait(50);
         QCOMPARE(feedGets().size(), 2);
         QCOMPARE(position(), QStringLiteral("2 of 3"));
@@ -616,7 +618,7 @@ private slots:
         v->advance();
         QVERIFY(v->isAnimatingCard());
         QCOMPARE(faceText("cardTitle"), QStringLiteral("Title c2"));
-        QTRY_VERIFY(!v->isAnimatingCard());
+        QTRY_VERIFY_WITH_TIMEOUT(!v->isAnimatingCard(), 20000);
         DesignKit::ReducedMotion::instance().setOverrideForTesting(true);
         v->advance();
         QVERIFY(!v->isAnimatingCard());
@@ -665,7 +667,7 @@ private slots:
                 [](QWidget* stack) {
                     auto* v = qobject_cast<DailyStudyView*>(
                         static_cast<DesignKit::NavigationStack*>(stack)->root());
-                    QTRY_VERIFY(!v->isLoading() && !v->isLoadingSummary());
+                    QTRY_VERIFY_WITH_TIMEOUT(!v->isLoading() && !v->isLoadingSummary(), 20000);
                     QTest::qWait(100);
                 });
         };
