@@ -197,6 +197,11 @@ class TestUnreadableAnswers : public QObject {
         limits.inactivity = inactivity;
         limits.total = 10 * inactivity;
     }
+    void giveUpLate() {
+        const NetworkKit::APIClient::Timeouts own;
+        limits.inactivity = own.inactivity;
+        limits.total = own.total;
+    }
 
     QWidget* show(const ScreenCase& screen) {
         host = std::make_unique<DesignKit::NavigationStack>(screen.make(settings.get()));
@@ -340,6 +345,7 @@ private slots:
         QVERIFY(row->mapTo(window, QPoint(0, 0)).y() < content->mapTo(window, QPoint(0, 0)).y());
 
         backend->on("GET", c.path, cards(QStringLiteral("second")));
+        giveUpLate();
         QVERIFY(row->notice()->retryButton());
         row->notice()->retryButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(shows(window, QStringLiteral("Card 0 of second")), 20000);
