@@ -3,6 +3,7 @@
 #include "DesignKit/linux/DesktopColorScheme.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QElapsedTimer>
