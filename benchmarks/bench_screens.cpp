@@ -367,8 +367,13 @@ void walkOnce(std::vector<std::pair<std::string, Reading>>& rows) {
         }));
     idle(200);
     for (const char* name : {"Cards › Session", "Cards › Session, again"}) {
+        // The form shown again after a session is a new one that loads its courses anew; its
+        // isLoading() is the deck's load only.
         auto* cards = w.screenAs<FlashcardsView>();
-        if (!cards || !waitFor([&] { return cards->setupView() && !cards->setupView()->isLoading(); }))
+        if (!cards || !waitFor([&] {
+                return cards->setupView() && !cards->setupView()->isLoading() &&
+                       !cards->setupView()->courses().isEmpty();
+            }))
             break;
         FlashcardSetupView* setup = cards->setupView();
         setup->setDeckMode(FlashcardSetupView::DeckMode::byCourse);

@@ -152,8 +152,8 @@ private Q_SLOTS:
         card.resize(300, 80);
         card.show();
         QVERIFY(QTest::qWaitForWindowExposed(&card));
-        QTRY_VERIFY(card.shape()->clock().isRunning());
-        QTRY_VERIFY(card.shape()->clock().phase() > -0.9);
+        QTRY_VERIFY_WITH_TIMEOUT(card.shape()->clock().isRunning(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(card.shape()->clock().phase() > -0.9, 20000);
     }
 
     void reducedMotionStillsTheShimmer() {
@@ -170,7 +170,7 @@ private Q_SLOTS:
         QCOMPARE(differingShare(first, later), 0.0);
         // Turning reduced motion off while shown starts the sweep.
         ReducedMotion::instance().setOverrideForTesting(false);
-        QTRY_VERIFY(row.shapes().first()->clock().isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(row.shapes().first()->clock().isRunning(), 20000);
     }
 
     void shimmerOnAnyWidget() {
@@ -184,7 +184,7 @@ private Q_SLOTS:
         QVERIFY(!off->clock().isRunning());
         QCOMPARE(shimmer(&label, true), off); // the same effect, switched on
         label.update();
-        QTRY_VERIFY(off->clock().isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(off->clock().isRunning(), 20000);
     }
 
     void confettiSwitchesItselfOff() {
@@ -212,7 +212,7 @@ private Q_SLOTS:
         QTest::qWait(250);
         const QImage frame = host.grab().toImage();
         frame.save(gallery::outputDir() + QStringLiteral("/confetti-light.png"));
-        QTRY_VERIFY_WITH_TIMEOUT(!burst.isActive(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!burst.isActive(), 20000);
         QVERIFY2(timer.elapsed() >= 590, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(changes.size(), 2);
         QCOMPARE(burst.visiblePieceCount(), 0);
@@ -241,12 +241,22 @@ private Q_SLOTS:
         ConfettiBurst burst(&host, 60, 1.8);
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
-        QElapsedTimer timer;
-        timer.start();
         burst.setActive(true);
+        // A timer of the full burst's length, started after it: timers that are both due fire in
+        // the order of their ends, so the shortened burst ends first however busy the machine.
+        bool fullLengthPassed = false;
+        QTimer fullLength;
+        fullLength.setSingleShot(true);
+        connect(&fullLength, &QTimer::timeout, this, [&] { fullLengthPassed = true; });
+        fullLength.start(1800);
+        std::optional<bool> endedAfterFullLength;
+        connect(&burst, &ConfettiBurst::activeChanged, this, [&](bool active) {
+            if (!active)
+                endedAfterFullLength = fullLengthPassed;
+        });
         QCOMPARE(burst.visiblePieceCount(), 0); // nothing is drawn
-        QTRY_VERIFY_WITH_TIMEOUT(!burst.isActive(), 1000);
-        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+        QTRY_VERIFY_WITH_TIMEOUT(!burst.isActive(), 20000);
+        QCOMPARE(endedAfterFullLength, std::optional<bool>(false));
     }
 
     void emptyBurstStillEnds() {
@@ -254,7 +264,7 @@ private Q_SLOTS:
         ConfettiBurst burst(&host, 0, 0.1);
         burst.setActive(true);
         QCOMPARE(burst.visiblePieceCount(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!burst.isActive(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!burst.isActive(), 20000);
     }
 
     // Every symbol of the table with its name, to look at side by side: as shown (theme icons where

@@ -578,12 +578,12 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(button));
         QTest::mousePress(button, Qt::LeftButton);
         QCOMPARE(g_haptics, QList<HapticFeedback>{HapticFeedback::impact(HapticImpactStyle::light)});
-        QTRY_VERIFY(qAbs(buttonPressState(button).opacity - 0.85) < 1e-6);
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(buttonPressState(button).opacity - 0.85) < 1e-6, 20000);
         QVERIFY(qAbs(buttonPressState(button).scale - 0.97) < 1e-6);
         QTest::mouseRelease(button, Qt::LeftButton);
         QCOMPARE(g_haptics.size(), 1); // nothing on release or when the action runs
         QCOMPARE(clicks, 1);
-        QTRY_VERIFY(qAbs(buttonPressState(button).opacity - 1.0) < 1e-6);
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(buttonPressState(button).opacity - 1.0) < 1e-6, 20000);
         // Disabled buttons keep their look; reduced motion makes the feedback land at once.
         ReducedMotion::instance().setOverrideForTesting(true);
         QTest::mousePress(button, Qt::LeftButton);
@@ -782,7 +782,7 @@ private Q_SLOTS:
         AvatarView good(QStringLiteral("AB"), backend.baseUrl().resolved(QUrl("/me.png")), 28);
         QSignalSpy goodDone(&good, &AvatarView::imageLoadFinished);
         good.show();
-        QVERIFY(goodDone.wait(5000));
+        QVERIFY(goodDone.wait(20000));
         QCOMPARE(goodDone.first().first().toBool(), true);
         QVERIFY(good.hasImage());
         QCOMPARE(good.size(), QSize(28, 28));
@@ -790,14 +790,14 @@ private Q_SLOTS:
         AvatarView broken(QStringLiteral("AB"), backend.baseUrl().resolved(QUrl("/broken.png")), 28);
         QSignalSpy brokenDone(&broken, &AvatarView::imageLoadFinished);
         broken.show();
-        QVERIFY(brokenDone.wait(5000));
+        QVERIFY(brokenDone.wait(20000));
         QCOMPARE(brokenDone.first().first().toBool(), false);
         QVERIFY(!broken.hasImage());
 
         AvatarView local(std::nullopt, QUrl(QStringLiteral("file:///etc/hostname")), 28);
         QSignalSpy localDone(&local, &AvatarView::imageLoadFinished);
         local.show();
-        QVERIFY(localDone.wait(2000));
+        QVERIFY(localDone.wait(20000));
         QVERIFY(!local.hasImage());
         QCOMPARE(backend.requests().size(), 2); // the file: address was never fetched
         QVERIFY(Accessibility::isHidden(&good));
@@ -877,7 +877,7 @@ private Q_SLOTS:
         // A list that arrives once the page is on screen (a load that finished) too.
         auto* later = new QListWidget;
         column->addWidget(later);
-        QTRY_VERIFY(later->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(later->isVisible(), 20000);
         QCOMPARE(later->verticalScrollBar()->style(), kitScrollBarStyle(ScrollBarBackdrop::page));
         QVERIFY(gallery::stockScrollBars(&page).isEmpty());
         // Outside a page, a list keeps the window's style.

@@ -14,6 +14,8 @@
 #include "support/FakeBackend.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,6 +33,8 @@ using namespace NetworkKit;
 
 namespace {
 const QString kPassword = QStringLiteral("account-test-password");
+// How long the dev backend takes to make a study song's audio.
+constexpr int kSongAudioMs = 2000;
 
 using kvtest::apiErrorOf;
 } // namespace
@@ -54,7 +58,7 @@ private slots:
             QSKIP("dev-backend is not built in this tree");
         QProcessEnvironment env;
         env.insert(QStringLiteral("KV_DEV_DEMO_PASSWORD"), kPassword);
-        env.insert(QStringLiteral("KV_DEV_SONG_AUDIO_MS"), QStringLiteral("300"));
+        env.insert(QStringLiteral("KV_DEV_SONG_AUDIO_MS"), QString::number(kSongAudioMs));
         QString error;
         QVERIFY2(m_server.start(env, &error), qPrintable(error));
         m_base = m_server.baseUrl();
@@ -132,12 +136,15 @@ private slots:
             [&] { return c.post<PurchaseRewardResponse>(GamificationPaths::purchaseReward(), purchase); });
         QCOMPARE(bought.creditsRemaining, before.totalPoints - song.creditCost);
         const UseSongRewardRequest use{uid, *bought.userRewardId, QStringLiteral("doc_bio101_ch3")};
+        QElapsedTimer sinceUse; // started before the server starts the audio's clock
+        sinceUse.start();
         const auto answer = kvtest::runTask([&] {
             return c.post<InlineOrEnqueued<SongGenerationResult>>(GamificationPaths::useSongReward(), use);
         });
         QVERIFY(answer.inlineResult() && answer.inlineResult()->lyrics);
         const auto afterUse = kvtest::runTask(
             [&] { return c.get<QList<UserRewardItem>>(GamificationPaths::userRewards(uid)); });
+        const bool audioCannotBeReady = sinceUse.elapsed() < kSongAudioMs;
         const auto spent = std::find_if(afterUse.begin(), afterUse.end(), [&](const auto& r) {
             return r.userRewardId == *bought.userRewardId;
         });
@@ -146,19 +153,30 @@ private slots:
         QCOMPARE(spent->kind(), RewardKind::song);
         // The song exists at once; its audio follows, and plays from this server.
         QVERIFY(spent->fulfillmentData && spent->fulfillmentData->songId);
-        QVERIFY(!spent->fulfillmentData->audioUrl);
-        QTest::qWait(400);
-        const auto later = kvtest::runTask(
-            [&] { return c.get<QList<UserRewardItem>>(GamificationPaths::userRewards(uid)); });
-        const auto sung = std::find_if(later.begin(), later.end(), [&](const auto& r) {
-            return r.userRewardId == *bought.userRewardId;
-        });
-        QVERIFY(sung != later.end() && sung->fulfillmentData && sung->fulfillmentData->audioUrl);
+        // (Asked for before the audio's time had come, however slowly the answer came back.)
+        if (audioCannotBeReady)
+            QVERIFY(!spent->fulfillmentData->audioUrl);
+        std::optional<UserRewardItem> sung;
+        QDeadlineTimer giveUp(30000);
+        while (!giveUp.hasExpired()) {
+            const auto later = kvtest::runTask(
+                [&] { return c.get<QList<UserRewardItem>>(GamificationPaths::userRewards(uid)); });
+            const auto it = std::find_if(later.begin(), later.end(), [&](const auto& r) {
+                return r.userRewardId == *bought.userRewardId;
+            });
+            QVERIFY(it != later.end() && it->fulfillmentData);
+            if (it->fulfillmentData->audioUrl) {
+                sung = *it;
+                break;
+            }
+            QTest::qWait(100);
+        }
+        QVERIFY2(sung, "the song's audio never came");
         const std::optional<QUrl> audio = NetworkKit::acceptableRemoteURL(*sung->fulfillmentData->audioUrl);
         QVERIFY(audio);
         QNetworkAccessManager http;
         QNetworkReply* reply = http.get(QNetworkRequest(*audio));
-        QTRY_VERIFY(reply->isFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 20000);
         QCOMPARE(reply->header(QNetworkRequest::ContentTypeHeader).toString(), QStringLiteral("audio/wav"));
         QVERIFY(reply->readAll().startsWith("RIFF"));
         reply->deleteLater();

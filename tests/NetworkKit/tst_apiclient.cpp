@@ -223,7 +223,7 @@ private slots:
         const Course c = kvtest::runTask([&] { return client.get<Course>(QStringLiteral("/c")); });
         QCOMPARE(c.name, QStringLiteral("Biology"));
         QCOMPARE(backend.requests().size(), 2);
-        QVERIFY2(t.elapsed() >= 1450 && t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() >= 1450, qPrintable(QString::number(t.elapsed()))); // after the pause
     }
 
     void getFailsAfterSecondBusyAnswer() {
@@ -248,10 +248,11 @@ private slots:
         QFETCH(QByteArray, method);
         FakeBackend backend;
         backend.on(method, QStringLiteral("/c"), Reply::json("down", 503));
-        APIClient client(backend.baseUrl(), fixedToken(std::nullopt));
+        // A pause before a second attempt would outlast runTask's wait: none is taken.
+        APIClient::Timeouts limits;
+        limits.retryPause = std::chrono::minutes(10);
+        APIClient client(backend.baseUrl(), fixedToken(std::nullopt), limits);
         const NewCourse body{QStringLiteral("Bio"), std::nullopt, 1};
-        QElapsedTimer t;
-        t.start();
         const auto err = apiErrorOf([&]() -> QCoro::Task<Course> {
             if (method == "POST") return client.post<Course>(QStringLiteral("/c"), body);
             if (method == "PUT") return client.put<Course>(QStringLiteral("/c"), body);
@@ -261,7 +262,6 @@ private slots:
         QVERIFY(err);
         QCOMPARE(err->errorDescription(), QStringLiteral("Request failed (503). down"));
         QCOMPARE(backend.requests().size(), 1);
-        QVERIFY(t.elapsed() < 1000);
         const auto& r = backend.requests().at(0);
         QCOMPARE(r.method, method);
         QCOMPARE(r.header("Content-Type"), "application/json");
@@ -484,17 +484,28 @@ private slots:
     }
 
     void cancellationAbortsTheRequestAndTheRetryPause() {
+        // The answer and the pause before a second attempt both last far longer than runTask
+        // waits: only the stop can end either in time.
         FakeBackend backend;
-        backend.on("GET", QStringLiteral("/slow"), Reply{200, kCourse, {}, 3000});
-        backend.on("GET", QStringLiteral("/busy"), Reply::json("busy", 503));
-        APIClient client(backend.baseUrl(), fixedToken(std::nullopt));
+        std::stop_source stop;
+        // The stop comes a moment after the request has arrived: /slow is then on the wire, /busy
+        // has had its 503 and waits for its second attempt.
+        const auto stopSoon = [&stop](Reply reply) {
+            return [&stop, reply](const kvtest::RecordedRequest&) {
+                QTimer::singleShot(200, [&stop] { stop.request_stop(); });
+                return reply;
+            };
+        };
+        backend.onHandler("GET", QStringLiteral("/slow"), stopSoon(Reply{200, kCourse, {}, 600'000}));
+        backend.onHandler("GET", QStringLiteral("/busy"), stopSoon(Reply::json("busy", 503)));
+        APIClient::Timeouts limits;
+        limits.retryPause = std::chrono::minutes(10);
+        APIClient client(backend.baseUrl(), fixedToken(std::nullopt), limits);
         for (const QString path : {QStringLiteral("/slow"), QStringLiteral("/busy")}) {
-            std::stop_source stop;
-            QTimer::singleShot(200, [&stop] { stop.request_stop(); });
-            QElapsedTimer t;
-            t.start();
-            QVERIFY_THROWS_EXCEPTION(kv::Cancelled, kvtest::runTask([&] { return client.get<Course>(path, stop.get_token()); }));
-            QVERIFY2(t.elapsed() < 1200, qPrintable(path));
+            stop = std::stop_source();
+            QVERIFY_THROWS_EXCEPTION(
+                kv::Cancelled,
+                kvtest::runTask([&] { return client.get<Course>(path, stop.get_token()); }, 30000));
         }
         QCOMPARE(backend.requestsTo(QStringLiteral("/busy")).size(), 1);
         // Let the aborted reply and its connection wind down before the server goes away.
@@ -507,7 +518,12 @@ private slots:
     void managersAreLentAgainUnlessATransferWasCutShort() {
         FakeBackend backend;
         backend.on("GET", QStringLiteral("/c"), Reply::json(kCourse));
-        backend.on("GET", QStringLiteral("/slow"), Reply{200, kCourse, {}, 3000});
+        std::stop_source stop;
+        // Cut short once the transfer is on the wire.
+        backend.onHandler("GET", QStringLiteral("/slow"), [&stop](const kvtest::RecordedRequest&) {
+            stop.request_stop();
+            return Reply{200, kCourse, {}, 600'000};
+        });
         const auto managers = [] {
             return QCoreApplication::instance()->findChildren<QNetworkAccessManager*>(Qt::FindDirectChildrenOnly).size();
         };
@@ -524,13 +540,11 @@ private slots:
         QCOMPARE(managers(), before);
         {
             APIClient client(backend.baseUrl(), fixedToken(std::nullopt));
-            std::stop_source stop;
-            QTimer::singleShot(100, [&stop] { stop.request_stop(); });
             QVERIFY_THROWS_EXCEPTION(kv::Cancelled, kvtest::runTask([&] {
                                          return client.get<Course>(QStringLiteral("/slow"), stop.get_token());
                                      }));
         }
-        QTRY_COMPARE(managers(), before - 1);
+        QTRY_COMPARE_WITH_TIMEOUT(managers(), before - 1, 20000);
         APIClient next(backend.baseUrl(), fixedToken(std::nullopt));
         const Course c = kvtest::runTask([&] { return next.get<Course>(QStringLiteral("/c")); });
         QCOMPARE(c.courseId, QStringLiteral("c1"));

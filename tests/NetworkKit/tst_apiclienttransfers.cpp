@@ -95,9 +95,9 @@ private slots:
         if (attempts == 2)
             QVERIFY2(elapsed >= 140, qPrintable(QString::number(elapsed)));
         QTest::qWait(50); // the client would have sent a late attempt by now
-        if (QByteArray(QTest::currentDataTag()).contains("503")) {
-            // Qt's HTTP layer may itself resend a GET whose error answer was cut off (seen on an idle
-            // machine, never under load); the client's own attempts are still two.
+        if (method == "GET" && QByteArray(QTest::currentDataTag()).contains("cut off")) {
+            // Qt's HTTP layer may itself resend a GET whose answer was cut off (seen for a 503 on an
+            // idle machine and for a 200 under load); the client's own attempts are still two.
             QVERIFY2(server.requests().size() >= attempts && server.requests().size() <= attempts + 1,
                      qPrintable(QString::number(server.requests().size())));
         } else {
@@ -164,10 +164,13 @@ private slots:
         RawHttpServer server({action});
         const APIClient client = clientFor(server);
         std::stop_source stop;
-        QTimer::singleShot(150, [&stop] { stop.request_stop(); });
+        // The stop comes once the request has reached the server (and its scripted start went out).
+        server.setOnRequest([&stop] { stop.request_stop(); });
         QVERIFY_THROWS_EXCEPTION(kv::Cancelled,
                                  kvtest::runTask([&] { return call(client, "GET", stop.get_token()); }));
-        // Long enough for a time-out, the pause and a second attempt, had any of them run.
+        server.setOnRequest({});
+        // Long enough for a time-out, the pause and a second attempt, had any of them run; a busy
+        // machine only makes a wrong second request more likely to show.
         QTest::qWait(int((kInactivity + kPause).count()) + 300);
         QCOMPARE(server.requests().size(), 1);
     }

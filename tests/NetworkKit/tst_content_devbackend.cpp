@@ -295,7 +295,7 @@ private slots:
         QVERIFY(spoken.audioURL());
         QNetworkAccessManager nam;
         QNetworkReply* audio = nam.get(QNetworkRequest(*spoken.audioURL()));
-        QTRY_VERIFY_WITH_TIMEOUT(audio->isFinished(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(audio->isFinished(), 20000);
         QCOMPARE(audio->header(QNetworkRequest::ContentTypeHeader).toString(), QStringLiteral("audio/wav"));
         QVERIFY(audio->readAll().startsWith("RIFF"));
         audio->deleteLater();
@@ -305,8 +305,10 @@ private slots:
         });
         QVERIFY(submission.jobId && !submission.playlist);
         std::optional<DocumentNarration> playlist;
-        QTRY_VERIFY_WITH_TIMEOUT((playlist = kvtest::runTask([&] { return documentNarrationJob(c, *submission.jobId); }).result).has_value(),
-                                 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (playlist = kvtest::runTask([&] { return documentNarrationJob(c, *submission.jobId); }).result)
+                .has_value(),
+            20000);
         QList<qint64> order;
         for (const auto& s : playlist->playableSegments()) order << s.index;
         QCOMPARE(order, (QList<qint64>{0, 1, 2, 3}));

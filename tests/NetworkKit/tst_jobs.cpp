@@ -2,7 +2,7 @@
 #include "NetworkKit/Jobs.h"
 #include "support/FakeBackend.h"
 
-#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace NetworkKit;
@@ -70,14 +70,13 @@ private slots:
         FakeBackend backend;
         backend.on("GET", kJobPath, Reply::json(statusBody("complete", R"(,"result":{"summary":"done"})")));
         QList<GenerationJobStatus> seen;
-        QElapsedTimer t;
-        t.start();
+        // A pause between polls of four minutes: had one been taken, runTask would have given up.
         const Notes n = kvtest::runTask([&] {
-            return JobsAPI(clientFor(backend)).poll<Notes>(QStringLiteral("j 1?"), 2, 240, [&](GenerationJobStatus s) { seen << s; });
+            return JobsAPI(clientFor(backend))
+                .poll<Notes>(QStringLiteral("j 1?"), 240, 600, [&](GenerationJobStatus s) { seen << s; });
         });
         QCOMPARE(n.summary, QStringLiteral("done"));
         QCOMPARE(seen, QList<GenerationJobStatus>{GenerationJobStatus::complete});
-        QVERIFY(t.elapsed() < 1500);
         // The id is one encoded path segment.
         QCOMPARE(backend.requests().at(0).rawPath, "/api/jobs/j%201%3F"_qba);
     }
@@ -141,26 +140,33 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, prefix);
         FakeBackend backend;
-        backend.on("GET", kJobPath, Reply::json(body));
+        // Each fetch takes a tenth of a second on the app's clock, however long it takes here.
+        QDateTime now = QDateTime::currentDateTimeUtc();
+        kv::Clock::setForTesting([&now] { return now; });
+        const auto restoreClock = qScopeGuard([] { kv::Clock::setForTesting({}); });
+        backend.onHandler("GET", kJobPath, [&](const kvtest::RecordedRequest&) {
+            now = now.addMSecs(100);
+            return Reply::json(body);
+        });
         const QString text = errorText([&] { return JobsAPI(clientFor(backend)).poll<Notes>(QStringLiteral("j 1?"), 0.05, 0.25); });
         QVERIFY2(text.startsWith(prefix), qPrintable(text));
-        QVERIFY(backend.requests().size() >= 2); // retried until the deadline
+        QCOMPARE(backend.requests().size(), 3); // retried until the deadline
     }
 
     void cancelledPollStops() {
         FakeBackend backend;
-        backend.on("GET", kJobPath, Reply::json(statusBody("queued")));
         std::stop_source stop;
-        QTimer::singleShot(150, [&stop] { stop.request_stop(); });
+        // The stop comes while the second poll is on the wire.
+        backend.onHandler("GET", kJobPath, [&](const kvtest::RecordedRequest&) {
+            if (backend.requests().size() == 2)
+                stop.request_stop();
+            return Reply::json(statusBody("queued"));
+        });
         QVERIFY_THROWS_EXCEPTION(kv::Cancelled, kvtest::runTask([&] {
             return JobsAPI(clientFor(backend)).poll<Notes>(QStringLiteral("j 1?"), 0.05, 240, {}, stop.get_token());
         }));
-        // A request already on the wire when the stop came may still reach the server; let it land.
-        QTest::qWait(100);
-        const auto count = backend.requests().size();
-        QTest::qWait(250);
-        QCOMPARE(backend.requests().size(), count); // nothing more is sent
-        QVERIFY(count <= 5);
+        // The poll has ended (its task is done), so nothing more can be sent.
+        QCOMPARE(backend.requests().size(), 2);
     }
 
     void resolveFollowsAQueuedAnswer() {

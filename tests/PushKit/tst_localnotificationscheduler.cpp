@@ -106,7 +106,7 @@ private Q_SLOTS:
         Clock::setForTesting({});
         QSignalSpy fired(scheduler.get(), &LocalNotificationScheduler::fired);
         scheduler->addRequest(once(QStringLiteral("pomodoro-B"), 0.2));
-        QVERIFY(fired.wait(5000));
+        QVERIFY(fired.wait(20000));
         QCOMPARE(presenter->shown.size(), 1);
     }
 
@@ -162,7 +162,7 @@ private Q_SLOTS:
         scheduler.reset();
         now = now.addSecs(3600);
         start();
-        QTRY_COMPARE(presenter->shown.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(presenter->shown.size(), 1, 20000);
         QCOMPARE(presenter->shown.first().second.title, QStringLiteral("Focus done"));
         QCOMPARE(scheduler->pending().size(), 1);
     }

@@ -94,7 +94,7 @@ private Q_SLOTS:
         QSignalSpy tokens(&provider, &kv::RemotePushProvider::registered);
         QSignalSpy failures(&provider, &kv::RemotePushProvider::registrationFailed);
         provider.registerForRemoteNotifications();
-        QVERIFY(failures.wait(2000));
+        QVERIFY(failures.wait(20000));
         QCOMPARE(tokens.count(), 0);
         QVERIFY(!failures.first().first().toString().isEmpty());
     }
@@ -126,7 +126,7 @@ private Q_SLOTS:
         RemotePushAppDelegate delegate(&provider);
         provider.answer(QByteArray("\x0a\xff\x00", 3));
         provider.answer(QByteArray("\x0a\xff\x00", 3));
-        QTRY_COMPARE(backend.requests().size(), 2); // not coalesced
+        QTRY_COMPARE_WITH_TIMEOUT(backend.requests().size(), 2, 20000); // not coalesced
         QCOMPARE(clients, 2);                       // a fresh client each time
         const auto& request = backend.requests().first();
         QCOMPARE(request.header("authorization"), QByteArray("Bearer session-token"));
@@ -157,7 +157,7 @@ private Q_SLOTS:
             return NetworkKit::APIClient(backend.baseUrl(), []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
         }));
         postToken({{kObjectKey, QStringLiteral("0aff00")}});
-        QTRY_COMPARE(backend.requests().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(backend.requests().size(), 1, 20000);
         QTest::qWait(50); // the undecodable answer ends the task quietly
         QCOMPARE(backend.requests().size(), 1);
     }

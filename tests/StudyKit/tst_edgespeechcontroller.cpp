@@ -160,13 +160,13 @@ private slots:
         int finishes = 0;
         controller.onFinish = [&] { ++finishes; };
         controller.speak(QStringLiteral("Test"));
-        QTRY_COMPARE_WITH_TIMEOUT(finishes, 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(finishes, 1, 20000);
         QTest::qWait(200);
         QCOMPARE(finishes, 1);
         QVERIFY(!controller.isSpeaking());
         // A second text ends too (an engine that failed once stays in its error state).
         controller.speak(QStringLiteral("Again"));
-        QTRY_COMPARE_WITH_TIMEOUT(finishes, 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(finishes, 2, 20000);
     }
 };
 

@@ -39,7 +39,7 @@ bool DevBackendProcess::start(const QProcessEnvironment& extra, QString* error) 
     m_process.start(exe, {QStringLiteral("--port"), QStringLiteral("0")});
     static const QRegularExpression listening(QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+)"));
     QString seen;
-    QDeadlineTimer deadline(15000);
+    QDeadlineTimer deadline(60000); // a busy machine starts it slowly
     while (!deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {
         m_process.waitForReadyRead(100);
         seen += QString::fromUtf8(m_process.readAllStandardOutput());

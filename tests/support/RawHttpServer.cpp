@@ -109,6 +109,8 @@ void RawHttpServer::accept() {
                         ? RawAction::silence()
                         : m_script.at(std::min<qsizetype>(m_requests.size(), m_script.size()) - 1);
                 serve(socket, action);
+                if (m_onRequest)
+                    m_onRequest();
             }
         });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);

@@ -8,6 +8,8 @@
 #include <QTcpServer>
 #include <QUrl>
 
+#include <functional>
+
 namespace kvtest {
 
 struct RawAction {
@@ -42,6 +44,8 @@ public:
     // "METHOD /path?query" of every complete request, in arrival order.
     const QList<QByteArray>& requests() const { return m_requests; }
     int connections() const { return m_connections; }
+    // Called once each request has been read and its scripted action has started.
+    void setOnRequest(std::function<void()> onRequest) { m_onRequest = std::move(onRequest); }
 
 private:
     void accept();
@@ -51,6 +55,7 @@ private:
     QList<RawAction> m_script;
     QList<QByteArray> m_requests;
     int m_connections = 0;
+    std::function<void()> m_onRequest;
 };
 
 } // namespace kvtest

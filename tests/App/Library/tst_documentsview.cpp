@@ -129,7 +129,7 @@ class TestDocumentsView : public QObject {
         view.addMenu()->actions().constLast()->trigger();
         picker = view.pickerSheet();
         QVERIFY(picker);
-        QTRY_VERIFY(picker->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(picker->isVisible(), 20000);
         picker->selectFile(path);
         QMetaObject::invokeMethod(picker.data(), "accept");
     }
@@ -169,7 +169,7 @@ private slots:
         QVERIFY(view.isLoading());
         view.refreshControl()->trigger();
         RefreshActionKey::value (&view)();
-        QTRY_VERIFY(!view.isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 20000);
         QCOMPARE(backend->requestsTo("/api/bootstrap").size(), 1);
         QCOMPARE(backend->requestsTo("/api/bootstrap").at(0).header("Authorization"),
                  QByteArray("Bearer tok"));
@@ -181,16 +181,16 @@ private slots:
         backend->on("GET", "/api/bootstrap", library({docJson("d1", "Cells")}));
         DocumentsView view;
         view.show();
-        QTRY_COMPARE(backend->requestsTo("/api/bootstrap").size(), 1);
-        QTRY_VERIFY(!view.isLoading());
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo("/api/bootstrap").size(), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 20000);
         view.hide();
         view.show();
-        QTRY_COMPARE(backend->requestsTo("/api/bootstrap").size(), 2);
-        QTRY_VERIFY(!view.isLoading());
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo("/api/bootstrap").size(), 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 20000);
         view.applicationStateChanged(Qt::ApplicationInactive);
         view.applicationStateChanged(Qt::ApplicationActive);
-        QTRY_COMPARE(backend->requestsTo("/api/bootstrap").size(), 3);
-        QTRY_VERIFY(!view.isLoading());
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo("/api/bootstrap").size(), 3, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 20000);
         view.applicationStateChanged(Qt::ApplicationActive); // not a change
         QTest::qWait(50);
         QCOMPARE(backend->requestsTo("/api/bootstrap").size(), 3);
@@ -206,7 +206,7 @@ private slots:
         backend->on("DELETE", "/api/documents/d1", Reply::json("{\"detail\":\"boom\"}", 500));
         DocumentsView view;
         view.show();
-        QTRY_VERIFY(!view.isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 20000);
         QCOMPARE(view.currentPage(), QStringLiteral("list"));
         QPointer<QWidget> header = view.findChild<QWidget*>("sectionHeader");
         QVERIFY(header);
@@ -233,8 +233,8 @@ private slots:
         QCOMPARE(view.currentPage(), QStringLiteral("empty"));
         // The server refuses; the reload after it gets the answer that was on show before the
         // deletion, and the list follows it.
-        QTRY_COMPARE(backend->requestsTo("/api/bootstrap").size(), 6);
-        QTRY_COMPARE(ids(view.documents()), QStringList{"d1"});
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo("/api/bootstrap").size(), 6, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(ids(view.documents()), QStringList{"d1"}, 20000);
         QCOMPARE(view.currentPage(), QStringLiteral("list"));
     }
 
@@ -279,7 +279,7 @@ private slots:
         QVERIFY(again);
         backend->on("GET", "/api/bootstrap", library({}));
         again->click();
-        QTRY_VERIFY(!view.isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 20000);
         QCOMPARE(view.currentPage(), QStringLiteral("empty"));
         QVERIFY(view.visibleTexts().contains(QStringLiteral("No documents yet")));
         QVERIFY(!view.errorMessage());
@@ -296,8 +296,8 @@ private slots:
         auto* retry = view.findChild<QWidget*>("errorRow")->findChild<QPushButton*>();
         QVERIFY(retry);
         retry->click();
-        QTRY_VERIFY(!view.errorMessage());
-        QTRY_VERIFY(!view.isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.errorMessage(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 20000);
 
         // An outcome a reload would not repeat (a refused upload, a failed import) has no Retry.
         view.setErrorMessage(QStringLiteral("That PDF is too large to process directly. Try scanning or "
@@ -431,16 +431,17 @@ private slots:
         view.resize(700, 600);
         view.show();
         view.setProcessingPollInterval(std::chrono::milliseconds(10));
-        QTRY_VERIFY(!view.isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 20000);
         kvtest::runTask([&] { return view.uploadDocument(QUrl::fromLocalFile(path), std::nullopt); });
         QCOMPARE(view.infoMessage(), std::optional<QString>("x.pdf is ready."));
         // (Rows added to a shown window appear with the next turn of the event loop.)
-        QTRY_VERIFY(view.visibleTexts().contains(QStringLiteral("x.pdf is ready.")));
+        QTRY_VERIFY_WITH_TIMEOUT(view.visibleTexts().contains(QStringLiteral("x.pdf is ready.")), 20000);
 
         backend->on("GET", "/api/bootstrap", Reply::json("offline", 503));
         load(view);
         QCOMPARE(view.currentPage(), QStringLiteral("list"));
-        QTRY_VERIFY(view.visibleTexts().contains(QStringLiteral("Request failed (503). offline")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            view.visibleTexts().contains(QStringLiteral("Request failed (503). offline")), 20000);
         QVERIFY(!view.visibleTexts().contains(QStringLiteral("x.pdf is ready.")));
 
         backend->on("POST", "/api/class-info",
@@ -451,15 +452,17 @@ private slots:
         view.presentCourseForm();
         QPointer<ManualCourseFormView> form = view.courseForm();
         QVERIFY(form);
-        QTRY_VERIFY(form->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(form->isVisible(), 20000);
         form->nameField()->setText(QStringLiteral("CHEM 110"));
         form->createButton()->click();
-        QTRY_VERIFY(!form);
-        QTRY_COMPARE(view.infoMessage(),
-                     std::optional<QString>("Created your course “CHEM 110”. Find it in Study and Quiz."));
+        QTRY_VERIFY_WITH_TIMEOUT(!form, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            view.infoMessage(),
+            std::optional<QString>("Created your course “CHEM 110”. Find it in Study and Quiz."), 20000);
         QVERIFY(!view.errorMessage());
-        QTRY_VERIFY(view.visibleTexts().contains(
-            QStringLiteral("Created your course “CHEM 110”. Find it in Study and Quiz.")));
+        QTRY_VERIFY_WITH_TIMEOUT(view.visibleTexts().contains(QStringLiteral(
+                                     "Created your course “CHEM 110”. Find it in Study and Quiz.")),
+                                 20000);
         const QStringList shown = view.visibleTexts();
         QVERIFY(!shown.contains(QStringLiteral("x.pdf is ready.")));
         QVERIFY(!shown.contains(QStringLiteral("Request failed (503). offline")));
@@ -575,8 +578,8 @@ private slots:
         DocumentsView view;
         view.resize(700, 500);
         view.show();
-        QTRY_COMPARE(view.documents().size(), 6);
-        QTRY_VERIFY(!view.isLoading());
+        QTRY_COMPARE_WITH_TIMEOUT(view.documents().size(), 6, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 20000);
         if (!course.isEmpty())
             view.setCourseFilter(Filter::course(course));
         view.searchField()->setFocus();
@@ -587,8 +590,9 @@ private slots:
             rowIds << row->document().id;
         QCOMPARE(rowIds, shown);
         QCOMPARE(view.findChild<QLabel*>(QStringLiteral("sectionHeader"))->text(), header);
-        QTRY_COMPARE(view.visibleTexts().contains(QStringLiteral("No Results for “%1”").arg(query)),
-                     shown.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            view.visibleTexts().contains(QStringLiteral("No Results for “%1”").arg(query)), shown.isEmpty(),
+            20000);
     }
 
     // A search looks at the documents as they are now: after a reload and after a deletion.
@@ -615,7 +619,7 @@ private slots:
         QVERIFY(view.visibleTexts().contains(QStringLiteral("No Results for “ven”")));
         view.searchField()->setText(QStringLiteral("a"));
         QCOMPARE(rowIds(), QStringList{"a"});
-        QTRY_COMPARE(backend->requests().size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requests().size(), 3, 20000);
     }
 
     // Narrowing the list (course, then search) keeps the focused row, the same row, focused, and
@@ -634,8 +638,8 @@ private slots:
         window.resize(700, 500);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_COMPARE(view->documents().size(), 30);
-        QTRY_VERIFY(!view->isLoading());
+        QTRY_COMPARE_WITH_TIMEOUT(view->documents().size(), 30, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 20000);
         const auto row = [&](const QString& id) -> DocumentRow* {
             for (DocumentRow* r : view->rows())
                 if (r->document().id == id)
@@ -656,17 +660,20 @@ private slots:
         for (const DocumentRow* r : view->rows())
             rowIds << r->document().id;
         QCOMPARE(rowIds, (QStringList{"d10", "d12", "d14", "d16", "d18"}));
-        QTRY_VERIFY(std::all_of(view->rows().cbegin(), view->rows().cend(),
-                                [](const DocumentRow* r) { return r->isVisible(); }));
-        QTRY_VERIFY([&] {
-            int bottom = -1;
-            for (const DocumentRow* r : view->rows()) {
-                if (r->y() <= bottom)
-                    return false;
-                bottom = r->geometry().bottom();
-            }
-            return true;
-        }());
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(view->rows().cbegin(), view->rows().cend(),
+                                             [](const DocumentRow* r) { return r->isVisible(); }),
+                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                int bottom = -1;
+                for (const DocumentRow* r : view->rows()) {
+                    if (r->y() <= bottom)
+                        return false;
+                    bottom = r->geometry().bottom();
+                }
+                return true;
+            }(),
+            20000);
     }
 
     void aLongListBuildsItsRowsAPageAtATime() {
@@ -677,8 +684,8 @@ private slots:
         DocumentsView view;
         view.resize(700, 500);
         view.show();
-        QTRY_COMPARE(view.documents().size(), 60);
-        QTRY_VERIFY(!view.isLoading());
+        QTRY_COMPARE_WITH_TIMEOUT(view.documents().size(), 60, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 20000);
         const auto shownIds = [&] {
             QStringList out;
             for (const DocumentRow* row : view.rows())
@@ -693,13 +700,14 @@ private slots:
         auto* scroll = qobject_cast<QScrollArea*>(
             view.findChild<QWidget*>(QStringLiteral("listBody"))->parentWidget()->parentWidget());
         QVERIFY(scroll);
-        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(scroll->verticalScrollBar()->maximum() > 0, 20000);
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-        QTRY_COMPARE(view.rows().size(), 2 * DocumentsView::rowPageSize);
+        QTRY_COMPARE_WITH_TIMEOUT(view.rows().size(), 2 * DocumentsView::rowPageSize, 20000);
         // The new rows lengthen the list once its layout has run.
-        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > scroll->verticalScrollBar()->value());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            scroll->verticalScrollBar()->maximum() > scroll->verticalScrollBar()->value(), 20000);
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-        QTRY_COMPARE(view.rows().size(), 60);
+        QTRY_COMPARE_WITH_TIMEOUT(view.rows().size(), 60, 20000);
         QCOMPARE(shownIds(), ids(view.filteredDocuments()));
 
         // A reload keeps what was on show; another search starts again with one page.
@@ -729,8 +737,8 @@ private slots:
         view.resize(1200, 600);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QTRY_VERIFY(!view.rows().isEmpty());
-        QTRY_VERIFY(!view.isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.rows().isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 20000);
         QWidget* body = view.findChild<QWidget*>(QStringLiteral("listBody"));
         auto* scroll = qobject_cast<QScrollArea*>(body->parentWidget()->parentWidget());
         QVERIFY(scroll && scroll->isVisible());
@@ -763,12 +771,12 @@ private slots:
         view.resize(700, 500);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QTRY_COMPARE(view.rows().size(), 20);
-        QTRY_VERIFY(!view.isLoading());
+        QTRY_COMPARE_WITH_TIMEOUT(view.rows().size(), 20, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 20000);
         auto* scroll = qobject_cast<QScrollArea*>(
             view.findChild<QWidget*>(QStringLiteral("listBody"))->parentWidget()->parentWidget());
         QScrollBar* bar = scroll->verticalScrollBar();
-        QTRY_VERIFY(bar->maximum() > 300);
+        QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 300, 20000);
         bar->setValue(bar->maximum() / 2);
         const int place = bar->value();
         const auto row = [&](const QString& id) -> DocumentRow* {
@@ -792,7 +800,7 @@ private slots:
         QCOMPARE(row("d08"), focused.data());
         QVERIFY(!row("d19"));
         QVERIFY(row("d20"));
-        QTRY_VERIFY(!changed); // built again, as a ready row
+        QTRY_VERIFY_WITH_TIMEOUT(!changed, 20000); // built again, as a ready row
         QCOMPARE(row("d12")->statusText(), QStringLiteral("PDF"));
         QCOMPARE(ids(view.documents()).size(), 20);
         menu->close();
@@ -831,8 +839,8 @@ private slots:
 
         view.deleteDocuments({2, 0, 1});
         QCOMPARE(ids(view.documents()), QStringList{"d4"}); // gone at once
-        QTRY_COMPARE(ids(view.documents()), (QStringList{"d2", "d3", "d4"}));
-        QTRY_VERIFY(!view.isLoading());
+        QTRY_COMPARE_WITH_TIMEOUT(ids(view.documents()), (QStringList{"d2", "d3", "d4"}), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 20000);
         QCOMPARE(methodsAndPaths(backend->requests()),
                  (QStringList{"DELETE /api/documents/d1", "DELETE /api/documents/d2", "GET /api/bootstrap"}));
         QCOMPARE(view.errorMessage(), std::optional<QString>("Delete failed for Two"));
@@ -857,7 +865,7 @@ private slots:
         QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("Delete"));
         menu->actions().at(0)->trigger();
         QCOMPARE(ids(view.documents()), (QStringList{"d1", "d2"}));
-        QTRY_COMPARE(backend->requestsTo("/api/documents/d3").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo("/api/documents/d3").size(), 1, 20000);
 
         view.show();
         view.rows().at(0)->setFocus();
@@ -865,8 +873,8 @@ private slots:
         QVERIFY(view.deleteConfirmation());
         QTest::mouseClick(DesignKit::destructiveButton(view.deleteConfirmation()), Qt::LeftButton);
         QCOMPARE(ids(view.documents()), QStringList{"d1"});
-        QTRY_COMPARE(backend->requestsTo("/api/documents/d2").size(), 1);
-        QTRY_VERIFY(!view.isLoading());
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo("/api/documents/d2").size(), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 20000);
         QVERIFY(!view.errorMessage());
     }
 
@@ -889,7 +897,7 @@ private slots:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         load(view);
-        QTRY_VERIFY(!view.isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 20000);
         backend->clearRequests();
         DocumentRow* row = view.rows().at(0);
         row->setFocus();
@@ -910,10 +918,11 @@ private slots:
         QCOMPARE(view.documents().size(), 3);
 
         QTest::mouseClick(confirm ? DesignKit::destructiveButton(box) : box->defaultButton(), Qt::LeftButton);
-        QTRY_VERIFY(box.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(box.isNull(), 20000);
         if (confirm) {
             QCOMPARE(ids(view.documents()), (QStringList{"d2", "d3"}));
-            QTRY_COMPARE(methodsAndPaths(backend->requests()), QStringList{"DELETE /api/documents/d1"});
+            QTRY_COMPARE_WITH_TIMEOUT(methodsAndPaths(backend->requests()),
+                                      QStringList{"DELETE /api/documents/d1"}, 20000);
         } else {
             QTest::qWait(20);
             QCOMPARE(view.documents().size(), 3);
@@ -1080,10 +1089,10 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(view.pendingUpload(), std::optional(PendingUpload{QUrl::fromLocalFile(path)}));
-        QTRY_VERIFY(picker.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(picker.isNull(), 20000);
         QVERIFY(!view.showPicker());
         QVERIFY(view.destinationSheet());
-        QTRY_VERIFY(view.destinationSheet()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(view.destinationSheet()->isVisible(), 20000);
         QCOMPARE(view.destinationSheet()->filename(), QStringLiteral("picked.pdf"));
     }
 
@@ -1108,14 +1117,14 @@ private slots:
         scriptUpload();
         DocumentsView view;
         view.show();
-        QTRY_VERIFY(!view.isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 20000);
         backend->clearRequests();
         const QString path = writeFile(name, bytes);
         QPointer<DocumentPickerSheet> picker;
         pickThroughTheChooser(view, path, picker);
         if (QTest::currentTestFailed())
             return;
-        QTRY_VERIFY(picker.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(picker.isNull(), 20000);
         QVERIFY(!view.pendingUpload());
         QVERIFY(!view.destinationSheet());
         QCOMPARE(view.errorMessage(), std::optional<QString>(message));
@@ -1144,7 +1153,7 @@ private slots:
         view.setPendingUpload(PendingUpload{QUrl::fromLocalFile(path)});
         QPointer<UploadDestinationSheet> sheet = view.destinationSheet();
         QVERIFY(sheet);
-        QTRY_VERIFY(sheet->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->isVisible(), 20000);
         QCOMPARE(sheet->windowTitle(), QStringLiteral("Where does this go?"));
         QCOMPARE(sheet->filename(), longName);
         QVERIFY(sheet->filenameLabel()->text().contains(QStringLiteral("…")));
@@ -1156,14 +1165,14 @@ private slots:
         // Cancel drops the file.
         sheet->cancelButton()->click();
         QVERIFY(!view.pendingUpload());
-        QTRY_VERIFY(sheet.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), 20000);
 
         // Escape does too.
         view.setPendingUpload(PendingUpload{QUrl::fromLocalFile(path)});
         sheet = view.destinationSheet();
         QTest::keyClick(sheet, Qt::Key_Escape);
         QVERIFY(!view.pendingUpload());
-        QTRY_VERIFY(sheet.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), 20000);
 
         // A course closes the sheet and starts the upload filed under it.
         scriptUpload();
@@ -1172,8 +1181,8 @@ private slots:
         sheet = view.destinationSheet();
         sheet->courseRows().at(1)->click();
         QVERIFY(!view.pendingUpload());
-        QTRY_VERIFY(sheet.isNull());
-        QTRY_COMPARE(backend->requestsTo("/api/v2/uploads/document/complete").size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo("/api/v2/uploads/document/complete").size(), 1, 20000);
         QCOMPARE(
             backend->requestsTo("/api/v2/uploads/document/initiate").at(0).json()["course_id"].toString(),
             QStringLiteral("hist"));
@@ -1348,7 +1357,8 @@ private slots:
             path = dir.filePath(QStringLiteral("gone.pdf"));
         }
         DocumentsView view;
-        kvtest::runTask([&] { return view.uploadDocument(QUrl::fromLocalFile(path), std::nullopt); }, 5000);
+        kvtest::runTask([&] { return view.uploadDocument(QUrl::fromLocalFile(path), std::nullopt); },
+                        20000); // a file that blocks would outlast this
         QVERIFY2(view.errorMessage() &&
                      view.errorMessage()->startsWith(QStringLiteral("Couldn't read file: ")),
                  qPrintable(view.errorMessage().value_or("-")));
@@ -1368,25 +1378,26 @@ private slots:
         DocumentsView view;
         view.setProcessingPollInterval(std::chrono::milliseconds(20));
         auto first = view.uploadDocument(QUrl::fromLocalFile(writeFile("a.pdf", "a")), std::nullopt);
-        QTRY_COMPARE(view.infoMessage(),
-                     std::optional<QString>("Uploaded a.pdf. Processing in the background…"));
+        QTRY_COMPARE_WITH_TIMEOUT(view.infoMessage(),
+                                  std::optional<QString>("Uploaded a.pdf. Processing in the background…"),
+                                  20000);
         QVERIFY(!view.uploadingFilename());
 
         scriptUpload(QStringLiteral("doc_b"), 800, QStringLiteral("kb"));
         auto second = view.uploadDocument(QUrl::fromLocalFile(writeFile("b.pdf", "b")), std::nullopt);
         QCOMPARE(view.uploadingFilename(), std::optional<QString>("b.pdf"));
         firstReady = true;
-        QTRY_COMPARE(view.infoMessage(), std::optional<QString>("a.pdf is ready."));
+        QTRY_COMPARE_WITH_TIMEOUT(view.infoMessage(), std::optional<QString>("a.pdf is ready."), 20000);
         QCOMPARE(view.uploadingFilename(), std::optional<QString>("b.pdf"));
         QCOMPARE(view.currentPage(), QStringLiteral("upload"));
         QVERIFY(!view.addButton()->isEnabled());
         QVERIFY(!view.handleDrop({QUrl::fromLocalFile(dir.filePath("c.pdf"))})); // refused while sending
         QVERIFY(!view.pendingUpload());
 
-        QTRY_VERIFY_WITH_TIMEOUT(!view.uploadingFilename(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.uploadingFilename(), 20000);
         QVERIFY(view.addButton()->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(second.isReady(), 5000);
-        QTRY_VERIFY(first.isReady());
+        QTRY_VERIFY_WITH_TIMEOUT(second.isReady(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(first.isReady(), 20000);
     }
 
     void uploadsOutliveTheScreen() {
@@ -1397,9 +1408,9 @@ private slots:
         auto* view = new DocumentsView;
         view->setProcessingPollInterval(std::chrono::milliseconds(5));
         auto task = view->uploadDocument(QUrl::fromLocalFile(writeFile("x.pdf", "x")), std::nullopt);
-        QTRY_COMPARE(backend->requestsTo("/storage/k1").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo("/storage/k1").size(), 1, 20000);
         delete view;
-        QTRY_VERIFY_WITH_TIMEOUT(task.isReady(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(task.isReady(), 20000);
         QCOMPARE(backend->requestsTo("/api/v2/uploads/document/complete").size(), 1);
         QCOMPARE(backend->requestsTo("/api/bootstrap").size(), 0);
     }

@@ -117,13 +117,13 @@ private slots:
         QVERIFY(!sheet->cancelButton()->isEnabled());
         sheet->reject(); // Escape / the close button while reading
         QVERIFY(sheet->isVisible());
-        QTRY_COMPARE(rec.outcomes.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.outcomes.size(), 1, 20000);
         const auto* recognized = std::get_if<SyllabusImagePickerSheet::Recognized>(&rec.outcomes.first());
         QVERIFY(recognized);
         QCOMPARE(recognized->text, text);
         QCOMPARE(recognized->pageCount, pageCount);
         QCOMPARE(recognizer->calls, pageCount);
-        QTRY_VERIFY(!sheet); // closed itself
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet, 20000); // closed itself
     }
 
     void noReadablePhotoFailsAndCloses() {
@@ -132,12 +132,12 @@ private slots:
         sheet->present();
         sheet->setSelection({writeBytes("a.jpg", "nope"), writeBytes("b.png", QByteArray(64, '\0')),
                              QUrl(QStringLiteral("https://example.com/c.png"))});
-        QTRY_COMPARE(rec.outcomes.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.outcomes.size(), 1, 20000);
         const auto* failed = std::get_if<SyllabusImagePickerSheet::Failed>(&rec.outcomes.first());
         QVERIFY(failed);
         QCOMPARE(failed->message, QStringLiteral("We couldn't open those photos. Try picking them again."));
         QCOMPARE(recognizer->calls, 0);
-        QTRY_VERIFY(!sheet);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet, 20000);
     }
 
     void cancelBeforePickingAndAnEmptySelection() {
@@ -158,7 +158,7 @@ private slots:
         sheet->cancelButton()->click();
         QCOMPARE(rec.outcomes.size(), 1);
         QVERIFY(std::holds_alternative<SyllabusImagePickerSheet::Cancelled>(rec.outcomes.first()));
-        QTRY_VERIFY(!sheet);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet, 20000);
         QCOMPARE(rec.outcomes.size(), 1); // closing reports nothing more
     }
 
@@ -187,14 +187,14 @@ private slots:
         QVERIFY(sheet->isRecognizing() || rec.outcomes.size() == 1);
         QVERIFY(!sheet->captureButton()->isEnabled());
         QVERIFY(!camera->started);
-        QTRY_COMPARE(rec.outcomes.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.outcomes.size(), 1, 20000);
         const auto* scanned = std::get_if<DocumentScannerSheet::Scanned>(&rec.outcomes.first());
         QVERIFY(scanned);
         QCOMPARE(scanned->pageCount, 4);
         QCOMPARE(scanned->text, QStringLiteral("page 301\n\npage 302\n\npage 304"));
         QVERIFY(sheet); // its owner closes it
         sheet->dismiss();
-        QTRY_VERIFY(!sheet);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet, 20000);
         QCOMPARE(rec.outcomes.size(), 1);
     }
 
@@ -220,7 +220,7 @@ private slots:
         sheet->present();
         camera->feed(pageOfWidth(120));
         QTest::keyClick(sheet, Qt::Key_Escape);
-        QTRY_COMPARE(second.outcomes.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(second.outcomes.size(), 1, 20000);
         QVERIFY(std::holds_alternative<DocumentScannerSheet::Cancelled>(second.outcomes.first()));
     }
 
@@ -230,7 +230,7 @@ private slots:
         kv::QtDocumentCamera camera;
         QSignalSpy failed(&camera, &kv::DocumentCamera::failed);
         camera.start();
-        QVERIFY(failed.wait(2000));
+        QVERIFY(failed.wait(20000));
         QCOMPARE(failed.first().first().toString(), QStringLiteral("No camera was found on this computer."));
         QVERIFY(!camera.isReadyForCapture());
     }

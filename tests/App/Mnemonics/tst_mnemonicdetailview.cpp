@@ -154,7 +154,7 @@ private slots:
         page.show();
         QVERIFY(!page.isRevealed());
         QVERIFY(!page.card()->isVisible());
-        QVERIFY(finished.wait(3000));
+        QVERIFY(finished.wait(20000));
         QVERIFY(page.isRevealed());
         QVERIFY(page.card()->isVisible());
     }

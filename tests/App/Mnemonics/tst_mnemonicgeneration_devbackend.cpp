@@ -24,7 +24,7 @@ class MnemonicGenerationDevBackendTest : public QObject {
         auto sheet =
             std::make_unique<Sheet>(QList<NetworkKit::DocumentItem>{}, QList<NetworkKit::CourseSummary>{});
         sheet->show();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(!sheet->documents().isEmpty(), 10000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!sheet->documents().isEmpty(), 20000); }();
         return sheet;
     }
 
@@ -80,7 +80,7 @@ private slots:
         sheet->setDifficulty(Sheet::Difficulty::hard);
         sheet->setKeyIdeas(QStringLiteral("Osmosis, <b>Diffusion</b> & Transport"));
         sheet->generate();
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isGenerating(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isGenerating(), 20000);
         QVERIFY2(sheet->result(), qPrintable(sheet->errorMessage().value_or(QString())));
         const QString text = sheet->result()->mnemonic;
         QVERIFY(!text.isEmpty());

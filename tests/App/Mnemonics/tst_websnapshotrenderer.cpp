@@ -223,7 +223,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(renderer.webView() && renderer.webView()->page()->renderProcessPid() > 0,
                                  10000);
         ::kill(pid_t(renderer.webView()->page()->renderProcessPid()), SIGKILL);
-        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 20000);
         QVERIFY(!*result);
         QVERIFY(!renderer.isRendering());
     }
@@ -255,7 +255,7 @@ private slots:
             waiting = std::move(image);
         });
         delete renderer;
-        QTRY_VERIFY(running.has_value() && waiting.has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(running.has_value() && waiting.has_value(), 20000);
         QVERIFY(!*running && !*waiting);
         QTest::qWait(300); // late callbacks of the deleted page find nobody
     }

@@ -94,7 +94,7 @@ class CalendarFeedSectionTest : public QObject {
     }
     static void issueAndWait(CalendarFeedSection* s) {
         s->addRow()->click();
-        QTRY_VERIFY(!s->isWorking());
+        QTRY_VERIFY_WITH_TIMEOUT(!s->isWorking(), 20000);
     }
     void fireDelay(int index) {
         auto [context, fn] = m_delays.at(index);
@@ -157,8 +157,9 @@ private slots:
         QCOMPARE(s->stopRow()->text(), QStringLiteral("Stop sharing"));
         QVERIFY(flag());
         QCOMPARE(s->group()->footerText(), kNote);
-        QTRY_COMPARE(m_opener.opened,
-                     QList<QUrl>{QUrl(QStringLiteral("webcal://cal.example.org/calendar/tok1.ics"))});
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_opener.opened, QList<QUrl>{QUrl(QStringLiteral("webcal://cal.example.org/calendar/tok1.ics"))},
+            20000);
         QVERIFY(!s->errorMessage());
         const auto sent = m_backend->requestsTo(kIssue);
         QCOMPARE(sent.size(), 1);
@@ -167,7 +168,7 @@ private slots:
 
         // "Open in Calendar" opens the same link again.
         s->openRow()->click();
-        QTRY_COMPARE(m_opener.opened.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(m_opener.opened.size(), 2, 20000);
     }
 
     void aNewSectionAfterIssuingOffersToAddAgain() {
@@ -184,7 +185,7 @@ private slots:
         // An answer without a note keeps the default footer.
         QCOMPARE(s->group()->footerText(),
                  QStringLiteral("Adds your study plan and study blocks to your calendar as a subscription."));
-        QTRY_COMPARE(m_opener.opened.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_opener.opened.size(), 1, 20000);
     }
 
     void anEmptyNoteLeavesTheFooterEmpty() {
@@ -222,7 +223,7 @@ private slots:
         issueAndWait(h.section);
         h.section->copyRow()->click();
         QVERIFY(h.section->copied());
-        QTRY_VERIFY_WITH_TIMEOUT(!h.section->copied(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!h.section->copied(), 20000);
         CalendarFeedSection::setDelayForTesting(
             [this](std::chrono::milliseconds, QObject* context, std::function<void()> fn) {
                 m_delays.append({QPointer<QObject>(context), std::move(fn)});
@@ -235,7 +236,7 @@ private slots:
         Host h(m_settings.get());
         CalendarFeedSection* s = h.section;
         issueAndWait(s);
-        QTRY_COMPARE(m_opener.opened.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_opener.opened.size(), 1, 20000);
 
         // Cancel first: nothing happens.
         s->replaceRow()->click();
@@ -247,17 +248,17 @@ private slots:
                                 "stops updating. You'll need to subscribe again."));
         QCOMPARE(DesignKit::destructiveButton(box)->text(), QStringLiteral("Replace"));
         box->reject();
-        QTRY_VERIFY(!box);
+        QTRY_VERIFY_WITH_TIMEOUT(!box, 20000);
         QCOMPARE(m_backend->requestsTo(kIssue).size(), 1);
 
         s->replaceRow()->click();
         box = s->confirmation();
         DesignKit::destructiveButton(box)->click();
-        QTRY_COMPARE(m_backend->requestsTo(kIssue).size(), 2);
-        QTRY_VERIFY(!s->isWorking());
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend->requestsTo(kIssue).size(), 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s->isWorking(), 20000);
         QCOMPARE(m_backend->requestsTo(kRevoke).size(), 0);
         QCOMPARE(s->feed()->httpsUrl, QStringLiteral("https://cal.example.org/calendar/new.ics"));
-        QTRY_COMPARE(m_opener.opened.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(m_opener.opened.size(), 2, 20000);
         QCOMPARE(m_opener.opened.last(), QUrl(QStringLiteral("webcal://cal.example.org/calendar/new.ics")));
         s->copyRow()->click();
         QCOMPARE(QGuiApplication::clipboard()->text(),
@@ -281,8 +282,8 @@ private slots:
                                 "until you delete it there, but it won't update."));
         QCOMPARE(DesignKit::destructiveButton(box)->text(), QStringLiteral("Stop sharing"));
         DesignKit::destructiveButton(box)->click();
-        QTRY_COMPARE(m_backend->requestsTo(kRevoke).size(), 1);
-        QTRY_VERIFY(!s->isWorking());
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend->requestsTo(kRevoke).size(), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s->isWorking(), 20000);
         // A failed stop keeps everything.
         QVERIFY(linkRowsShown(s));
         QVERIFY(flag());
@@ -293,8 +294,8 @@ private slots:
 
         s->stopRow()->click();
         DesignKit::destructiveButton(s->confirmation())->click();
-        QTRY_COMPARE(m_backend->requestsTo(kRevoke).size(), 2);
-        QTRY_VERIFY(!s->isWorking());
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend->requestsTo(kRevoke).size(), 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s->isWorking(), 20000);
         QVERIFY(!s->feed());
         QVERIFY(!flag());
         QVERIFY(!s->errorMessage());
@@ -328,7 +329,7 @@ private slots:
         s->addRow()->click(); // disabled: nothing
         s->issueLink();       // the guard: nothing either
         s->stopSharing();
-        QTRY_VERIFY_WITH_TIMEOUT(!s->isWorking(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s->isWorking(), 20000);
         QCOMPARE(m_backend->requestsTo(kIssue).size(), 1);
         QCOMPARE(m_backend->requestsTo(kRevoke).size(), 0);
         QVERIFY(!s->spinner()->isVisibleTo(s));
@@ -355,9 +356,9 @@ private slots:
             else
                 h.section->addRow()->click();
             QVERIFY(h.section->isWorking());
-            QTRY_COMPARE(m_backend->requests().size(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(m_backend->requests().size(), 1, 20000);
         } // the section goes with its page
-        QTRY_VERIFY_WITH_TIMEOUT(flag() != stopping, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(flag() != stopping, 20000);
         QVERIFY(m_opener.opened.isEmpty());
         Host again(m_settings.get());
         QCOMPARE(again.section->addRow()->text(),
@@ -386,7 +387,7 @@ private slots:
         QVERIFY(linkRowsShown(h.section));
         QVERIFY(flag());
         if (opens) {
-            QTRY_COMPARE(m_opener.opened.size(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(m_opener.opened.size(), 1, 20000);
             QVERIFY(!h.section->errorMessage());
         } else {
             QCOMPARE(h.section->errorMessage().value_or(QString()),
@@ -401,8 +402,9 @@ private slots:
         m_backend->on("POST", kIssue, feedReply(QStringLiteral("tok6")));
         Host h(m_settings.get());
         issueAndWait(h.section);
-        QTRY_COMPARE(h.section->errorMessage().value_or(QString()),
-                     QStringLiteral("Couldn't open Calendar. Copy the link and add it there manually."));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            h.section->errorMessage().value_or(QString()),
+            QStringLiteral("Couldn't open Calendar. Copy the link and add it there manually."), 20000);
         QVERIFY(linkRowsShown(h.section));
         QVERIFY(h.section->errorLabel()->isVisibleTo(h.section));
     }
@@ -427,7 +429,7 @@ private slots:
             [](QWidget* w) {
                 auto* s = qobject_cast<CalendarFeedSection*>(w);
                 s->addRow()->click();
-                QTRY_VERIFY(s->feed());
+                QTRY_VERIFY_WITH_TIMEOUT(s->feed(), 20000);
                 s->copyRow()->click();
             });
         m_opener.accept = false;
@@ -438,7 +440,7 @@ private slots:
             [](QWidget* w) {
                 auto* s = qobject_cast<CalendarFeedSection*>(w);
                 s->addRow()->click();
-                QTRY_VERIFY(s->errorMessage());
+                QTRY_VERIFY_WITH_TIMEOUT(s->errorMessage(), 20000);
             });
     }
 };

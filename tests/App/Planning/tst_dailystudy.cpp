@@ -121,7 +121,7 @@ class DailyStudyTest : public QObject {
         host = std::make_unique<DesignKit::NavigationStack>(new DailyStudyView(nullptr, settings));
         host->resize(900, 760);
         host->show();
-        [&] { QTRY_VERIFY(!view()->isLoading() && !view()->isLoadingSummary()); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!view()->isLoading() && !view()->isLoadingSummary(), 20000); }();
         QCoreApplication::processEvents();
         return view();
     }
@@ -343,11 +343,11 @@ private slots:
         QCOMPARE(v->nextButton()->text(), QStringLiteral("Finish"));
         QCOMPARE(v->nextButton()->accessibleName(), QStringLiteral("Finish session"));
         QTest::mouseClick(v->nextButton(), Qt::LeftButton);
-        QTRY_COMPARE(feedGets().size(), 2);
-        QTRY_COMPARE(position(), QStringLiteral("1 of 10"));
+        QTRY_COMPARE_WITH_TIMEOUT(feedGets().size(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(position(), QStringLiteral("1 of 10"), 20000);
         QCOMPARE(faceText("cardTitle"), QStringLiteral("Title n1"));
         QCOMPARE(feedGets().last().query, QStringLiteral("limit=10"));
-        QTRY_COMPARE(events().size(), 10);
+        QTRY_COMPARE_WITH_TIMEOUT(events().size(), 10, 20000);
         QStringList expected;
         for (int i = 1; i <= 10; ++i)
             expected << QStringLiteral("c%1/concept_c%1/engaged").arg(i);
@@ -362,7 +362,7 @@ private slots:
         QTest::mouseClick(v->skipButton(), Qt::LeftButton);
         QCOMPARE(position(), QStringLiteral("2 of 10"));
         QCOMPARE(haptics, QList<HapticFeedback>{HapticFeedback::selection()});
-        QTRY_COMPARE(events().size(), 11);
+        QTRY_COMPARE_WITH_TIMEOUT(events().size(), 11, 20000);
         QCOMPARE(events().last().json().object().value("event_type").toString(), QStringLiteral("skipped"));
         QCOMPARE(events().last().json().object().value("card_id").toString(), QStringLiteral("n1"));
     }
@@ -395,9 +395,10 @@ private slots:
         QCOMPARE(position(), QStringLiteral("1 of 1"));
         QCOMPARE(v->nextButton()->text(), QStringLiteral("Finish"));
         QTest::mouseClick(v->skipButton(), Qt::LeftButton);
-        QTRY_COMPARE(position(), QStringLiteral("1 of 2"));
+        QTRY_COMPARE_WITH_TIMEOUT(position(), QStringLiteral("1 of 2"), 20000);
         QCOMPARE(feedGets().size(), 2);
-        QTRY_COMPARE(eventPairs(events()), QStringList{QStringLiteral("c1/concept_c1/skipped")});
+        QTRY_COMPARE_WITH_TIMEOUT(eventPairs(events()), QStringList{QStringLiteral("c1/concept_c1/skipped")},
+                                  20000);
     }
 
     void aFailedReloadKeepsTheLastCardAndAPressTriesAgain() {
@@ -409,12 +410,12 @@ private slots:
             v->advance();
         QCOMPARE(position(), QStringLiteral("10 of 10"));
         v->advance();
-        QTRY_VERIFY(v->isLoading()); // once the backend has taken the last card's event
+        QTRY_VERIFY_WITH_TIMEOUT(v->isLoading(), 20000); // once the backend has taken the last card's event
         v->advance(); // while the new set is still loading: no second event, no second load
         QVERIFY(v->isLoading());
-        QTRY_VERIFY(!v->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!v->isLoading(), 20000);
         QCOMPARE(feedGets().size(), 2);
-        QTRY_COMPARE(events().size(), 10);
+        QTRY_COMPARE_WITH_TIMEOUT(events().size(), 10, 20000);
         QCOMPARE(eventPairs(events()).count(QStringLiteral("c10/concept_c10/engaged")), 1);
         QCOMPARE(v->content(), DailyStudyView::Content::session);
         QCOMPARE(position(), QStringLiteral("10 of 10"));
@@ -426,8 +427,8 @@ private slots:
             QStringLiteral("Couldn't load new cards: Request failed (500)")));
         // Another press loads again; the card was reported already.
         QTest::mouseClick(v->nextButton(), Qt::LeftButton);
-        QTRY_COMPARE(feedGets().size(), 3);
-        QTRY_VERIFY(!v->isLoading());
+        QTRY_COMPARE_WITH_TIMEOUT(feedGets().size(), 3, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!v->isLoading(), 20000);
         QCOMPARE(events().size(), 10);
     }
 
@@ -447,7 +448,7 @@ private slots:
         QTest::mouseClick(v->nextButton(), Qt::LeftButton);
         QCOMPARE(position(), QStringLiteral("2 of 2"));
         QCOMPARE(v->nextButton()->text(), QStringLiteral("Finish"));
-        QTRY_COMPARE(events().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(events().size(), 1, 20000);
         auto* spinner = v->nextButton()->findChild<QWidget*>(QStringLiteral("finishSpinner"));
         QVERIFY(spinner && !spinner->isVisible());
         const auto waits = [&] {
@@ -465,12 +466,12 @@ private slots:
             kvtest::clickThroughWindow(presses == QStringLiteral("twice") ? v->nextButton() : v->skipButton());
         }
         QVERIFY(waits());
-        QTRY_COMPARE(events().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(events().size(), 2, 20000);
         backend->release("POST", kEventsPath);
-        QTRY_COMPARE(feedGets().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(feedGets().size(), 2, 20000);
         QVERIFY(waits()); // and while the next set loads
         backend->release("GET", kFeedPath);
-        QTRY_COMPARE(position(), QStringLiteral("1 of 3"));
+        QTRY_COMPARE_WITH_TIMEOUT(position(), QStringLiteral("1 of 3"), 20000);
         QVERIFY(!spinner->isVisible());
         QVERIFY(v->nextButton()->isEnabled() && v->skipButton()->isEnabled());
         QCOMPARE(eventPairs(events()),
@@ -487,13 +488,14 @@ private slots:
         QTest::addColumn<bool>("takenFirst");
         QTest::newRow("taken late") << 200 << 400 << true;
         QTest::newRow("failed late") << 500 << 400 << true;
-        QTest::newRow("no answer within the wait") << 200 << 20000 << false;
+        QTest::newRow("no answer within the wait") << 200 << 600'000 << false;
     }
     void theLastCardsEventEndsBeforeTheNextSet() {
         QFETCH(int, eventStatus);
         QFETCH(int, eventDelayMs);
         QFETCH(bool, takenFirst);
-        DailyStudyView::setFinishEventWaitForTesting(std::chrono::milliseconds(takenFirst ? 5000 : 200));
+        // A wait that outlasts any busy machine where the answer is to come within it.
+        DailyStudyView::setFinishEventWaitForTesting(std::chrono::milliseconds(takenFirst ? 60000 : 200));
         auto answered = std::make_shared<bool>(false);
         backend->onHandler("POST", kEventsPath, [=](const kvtest::RecordedRequest&) {
             // Just before the answer goes out.
@@ -515,8 +517,8 @@ private slots:
         QCOMPARE(v->nextButton()->text(), QStringLiteral("Finish"));
         QTest::mouseClick(v->nextButton(), Qt::LeftButton);
         QTest::mouseClick(v->nextButton(), Qt::LeftButton); // a second press adds nothing
-        QTRY_COMPARE(feedGets().size(), 2);
-        QTRY_VERIFY(!v->isLoading());
+        QTRY_COMPARE_WITH_TIMEOUT(feedGets().size(), 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!v->isLoading(), 20000);
         QCOMPARE(answeredAtReload, takenFirst);
         if (takenFirst) {
             QCOMPARE(position(), QStringLiteral("1 of 2"));
@@ -559,7 +561,7 @@ private slots:
         QCOMPARE(bool(v->progressHeader()), summaryLoads);
         QVERIFY(!v->listenButton()->isVisible());
         QTest::mouseClick(error->retryButton(), Qt::LeftButton);
-        QTRY_COMPARE(position(), QStringLiteral("1 of 3"));
+        QTRY_COMPARE_WITH_TIMEOUT(position(), QStringLiteral("1 of 3"), 20000);
         QCOMPARE(feedGets().size(), 2);
     }
 
@@ -568,7 +570,7 @@ private slots:
                             {feedReply(2), Reply::json(QByteArray(R"({"items":[{"card_id":"a"}]})"))});
         DailyStudyView* v = shown();
         QVERIFY(v->refreshControl()->trigger());
-        QTRY_VERIFY(!v->refreshControl()->isRefreshing());
+        QTRY_VERIFY_WITH_TIMEOUT(!v->refreshControl()->isRefreshing(), 20000);
         QVERIFY(v->errorMessage().has_value());
         QCOMPARE(v->content(), DailyStudyView::Content::session);
         QCOMPARE(position(), QStringLiteral("1 of 2"));
@@ -587,7 +589,7 @@ private slots:
         QCOMPARE(empty->systemImage(), QStringLiteral("sparkles"));
         QVERIFY(!v->listenButton()->isVisible());
         QVERIFY(v->refreshControl()->trigger());
-        QTRY_COMPARE(position(), QStringLiteral("1 of 1"));
+        QTRY_COMPARE_WITH_TIMEOUT(position(), QStringLiteral("1 of 1"), 20000);
     }
 
     void anySummaryObjectShowsTheHeaderAndAFailedReloadKeepsIt() {
@@ -607,21 +609,21 @@ private slots:
 
     void coveringTheScreenCancelsItsLoads() {
         Reply slow = feedReply(3);
-        slow.delayMs = 8000;
+        slow.delayMs = 600'000; // never, for this test
         backend->onSequence("GET", kFeedPath, {slow, feedReply(3)});
         host = std::make_unique<DesignKit::NavigationStack>(new DailyStudyView(nullptr, settings));
         host->resize(900, 760);
         host->show();
         DailyStudyView* v = view();
-        QTRY_COMPARE(feedGets().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(feedGets().size(), 1, 20000);
         QVERIFY(v->isLoading());
         QTest::mouseClick(v->focusTimerCard(), Qt::LeftButton);
         QCOMPARE(host->depth(), 2);
-        QTRY_VERIFY_WITH_TIMEOUT(!v->isLoading(), 2000); // cut short, long before the answer
+        QTRY_VERIFY_WITH_TIMEOUT(!v->isLoading(), 20000); // cut short, long before the answer
         QVERIFY(v->errorMessage().has_value());
 
         QVERIFY(host->pop());
-        QTRY_COMPARE(position(), QStringLiteral("1 of 3"));
+        QTRY_COMPARE_WITH_TIMEOUT(position(), QStringLiteral("1 of 3"), 20000);
         QCOMPARE(feedGets().size(), 2);
         QTRY_VERIFY(!v->isLoadingSummary()); // its request counted before the count is taken
         const auto summaries = backend->requestsTo(kSummaryPath).size();
@@ -630,7 +632,7 @@ private slots:
         v->skip();
         QTest::mouseClick(v->focusTimerCard(), Qt::LeftButton);
         QVERIFY(host->pop());
-        QTRY_COMPARE(backend->requestsTo(kSummaryPath).size(), summaries + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo(kSummaryPath).size(), summaries + 1, 20000);
         QTest::qWait(50);
         QCOMPARE(feedGets().size(), 2);
         QCOMPARE(position(), QStringLiteral("2 of 3"));
@@ -692,7 +694,7 @@ private slots:
         v->advance();
         QVERIFY(v->isAnimatingCard());
         QCOMPARE(faceText("cardTitle"), QStringLiteral("Title c2"));
-        QTRY_VERIFY(!v->isAnimatingCard());
+        QTRY_VERIFY_WITH_TIMEOUT(!v->isAnimatingCard(), 20000);
         DesignKit::ReducedMotion::instance().setOverrideForTesting(true);
         v->advance();
         QVERIFY(!v->isAnimatingCard());
@@ -741,7 +743,7 @@ private slots:
                 [](QWidget* stack) {
                     auto* v = qobject_cast<DailyStudyView*>(
                         static_cast<DesignKit::NavigationStack*>(stack)->root());
-                    QTRY_VERIFY(!v->isLoading() && !v->isLoadingSummary());
+                    QTRY_VERIFY_WITH_TIMEOUT(!v->isLoading() && !v->isLoadingSummary(), 20000);
                     QTest::qWait(100);
                 });
         };

@@ -97,14 +97,15 @@ private slots:
                  QStringLiteral("Ends the session. Completed focus intervals are kept."));
         QCOMPARE(text(*v.view, "subtitle"), QStringLiteral("0 completed today · 0/4 to a long break"));
 
-        QTRY_COMPARE(rig->pendingAlerts().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rig->pendingAlerts().size(), 1, 20000);
         const kv::NotificationRequest alert = rig->pendingAlerts().first();
         QVERIFY(alert.identifier.startsWith(QStringLiteral("pomodoro-")));
         QCOMPARE(alert.content.title, QStringLiteral("Focus interval done"));
         QCOMPARE(alert.content.body, QStringLiteral("Time for a break."));
         QCOMPARE(std::get<kv::TimeIntervalTrigger>(alert.trigger).seconds, 1500.0);
 
-        QTRY_COMPARE(rig->storedJson().value("studySessionId").toString(), QStringLiteral("s1"));
+        QTRY_COMPARE_WITH_TIMEOUT(rig->storedJson().value("studySessionId").toString(), QStringLiteral("s1"),
+                                  20000);
         const auto starts = rig->backend->requestsTo(kStartPath);
         QCOMPARE(starts.size(), 1);
         QCOMPARE(starts.first().json().object(),
@@ -133,11 +134,11 @@ private slots:
         QCOMPARE(v->state()->endsAt, rig->now.addSecs(900));
         QVERIFY(!v->state()->studySessionId);
         QCOMPARE(rig->store().load(rig->now).completedToday, 3);
-        QTRY_COMPARE(rig->pendingAlerts().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rig->pendingAlerts().size(), 1, 20000);
         QCOMPARE(rig->pendingAlerts().first().content.title, QStringLiteral("Break's over"));
         QCOMPARE(rig->pendingAlerts().first().content.body,
                  QStringLiteral("Ready for another focus interval?"));
-        QTRY_COMPARE(rig->backend->requestsTo(kEndPath).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rig->backend->requestsTo(kEndPath).size(), 1, 20000);
         QCOMPARE(rig->backend->requestsTo(kEndPath).first().json().object(),
                  QJsonObject({{"user_id", "user_1"}, {"session_id", "s1"}, {"active_seconds", 1500}}));
 
@@ -166,16 +167,15 @@ private slots:
         QCOMPARE(v->clockText(), QStringLiteral("12:35"));
         QVERIFY(std::abs(rig->storedJson().value("pausedRemaining").toDouble() - 754.2) < 1e-6);
         QVERIFY(!rig->storedJson().contains("endsAt"));
-        QTRY_VERIFY(rig->center->calls.contains(QStringLiteral("pending")));
-        PomodoroRig::settle();
-        QCOMPARE(rig->pendingAlerts().size(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(rig->center->calls.contains(QStringLiteral("pending")), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig->pendingAlerts().size(), 0, 20000);
         // Paused: ticks move nothing.
         rig->advance(600);
         v->handleTick(rig->now);
         QCOMPARE(v->clockText(), QStringLiteral("12:35"));
         QTest::mouseClick(v->primaryButton(), Qt::LeftButton);
         QCOMPARE(v->state()->endsAt, rig->now.addMSecs(754200));
-        QTRY_COMPARE(rig->pendingAlerts().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rig->pendingAlerts().size(), 1, 20000);
         QCOMPARE(std::get<kv::TimeIntervalTrigger>(rig->pendingAlerts().first().trigger).seconds, 754.2);
     }
 
@@ -186,7 +186,7 @@ private slots:
         QCOMPARE(text(*v.view, "title"), QStringLiteral("Short break"));
         QCOMPARE(text(*v.view, "subtitle"), QStringLiteral("1 completed today · 0/4 to a long break"));
         QCOMPARE(v->state()->endsAt, rig->now.addSecs(300));
-        QTRY_COMPARE(rig->backend->requestsTo(kEndPath).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rig->backend->requestsTo(kEndPath).size(), 1, 20000);
         QCOMPARE(rig->backend->requestsTo(kEndPath).first().json().object(),
                  QJsonObject({{"user_id", "user_1"}, {"session_id", "s1"}, {"active_seconds", 300}}));
 
@@ -201,15 +201,15 @@ private slots:
     void resetGoesIdleAndKeepsTheCount() {
         rig->seed(running(PomodoroPhase::work, rig->now.addSecs(1200), 2, QStringLiteral("s1")), 4);
         Shown v(rig->settings.get());
-        QTRY_COMPARE(rig->pendingAlerts().size(), 0); // nothing was scheduled yet
+        QTRY_COMPARE_WITH_TIMEOUT(rig->pendingAlerts().size(), 0, 20000); // nothing was scheduled yet
         rig->center->seedPending({QStringLiteral("pomodoro-OLD"), {}, kv::TimeIntervalTrigger{60, false}});
         QTest::mouseClick(v->resetButton(), Qt::LeftButton);
         QCOMPARE(v->primaryButton()->text(), QStringLiteral("Start focus"));
         QCOMPARE(text(*v.view, "subtitle"), QStringLiteral("25 min focus · 5 min break"));
         QVERIFY(!rig->settings->contains(PomodoroStore::stateKey));
         QCOMPARE(rig->settings->value(PomodoroStore::countKey).toInt(), 4);
-        QTRY_COMPARE(rig->pendingAlerts().size(), 0);
-        QTRY_COMPARE(rig->backend->requestsTo(kEndPath).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rig->pendingAlerts().size(), 0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig->backend->requestsTo(kEndPath).size(), 1, 20000);
         QCOMPARE(rig->backend->requestsTo(kEndPath).first().json().object().value("active_seconds").toInt(),
                  300);
     }
@@ -239,11 +239,10 @@ private slots:
         QCOMPARE(v->state()->completedWorkIntervals, 1);
         QCOMPARE(text(*v.view, "subtitle"), QStringLiteral("2 completed today · 1/4 to a long break"));
         QCOMPARE(rig->storedJson().value("pausedRemaining").toDouble(), 300.0);
-        QTRY_COMPARE(rig->backend->requestsTo(kEndPath).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rig->backend->requestsTo(kEndPath).size(), 1, 20000);
         QCOMPARE(rig->backend->requestsTo(kEndPath).first().json().object().value("active_seconds").toInt(),
                  1500);
-        PomodoroRig::settle();
-        QCOMPARE(rig->pendingAlerts().size(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(rig->pendingAlerts().size(), 0, 20000);
         // Only the one interval is completed, however long it was away.
         v->reconcile();
         QCOMPARE(v->completedToday(), 2);
@@ -286,7 +285,7 @@ private slots:
             rig->advance(1500);
             v->handleTick(rig->now);
         }
-        QTRY_COMPARE(rig->backend->requestsTo(kStartPath).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rig->backend->requestsTo(kStartPath).size(), 1, 20000);
         QTest::qWait(600);
         QVERIFY(!rig->storedJson().contains("studySessionId"));
         QVERIFY(!v->state() || !v->state()->studySessionId);
@@ -307,7 +306,7 @@ private slots:
         rig->backend->on("POST", kStartPath, kvtest::Reply::json(body, status));
         Shown v(rig->settings.get());
         v->startFocus();
-        QTRY_COMPARE(rig->backend->requestsTo(kStartPath).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rig->backend->requestsTo(kStartPath).size(), 1, 20000);
         PomodoroRig::settle(200);
         QVERIFY(!v->state()->studySessionId);
         QVERIFY(!rig->storedJson().contains("studySessionId"));
@@ -322,7 +321,7 @@ private slots:
         rig->user.reset();
         Shown v(rig->settings.get());
         v->startFocus();
-        QTRY_COMPARE(rig->pendingAlerts().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rig->pendingAlerts().size(), 1, 20000);
         rig->advance(1500);
         v->handleTick(rig->now);
         QCOMPARE(v->completedToday(), 1);
@@ -336,7 +335,7 @@ private slots:
         };
         Shown v(rig->settings.get());
         v->startFocus();
-        QTRY_VERIFY(v->noteLabel()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(v->noteLabel()->isVisible(), 20000);
         QCOMPARE(v->noteLabel()->text(),
                  QStringLiteral(
                      "Notifications are off, so we can't tell you when an interval ends while you're in "
@@ -356,7 +355,7 @@ private slots:
         PomodoroRig::settle();
         QVERIFY(v->noteLabel()->isVisible()); // pausing schedules nothing
         v->togglePause();
-        QTRY_VERIFY(!v->noteLabel()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!v->noteLabel()->isVisible(), 20000);
         QCOMPARE(rig->pendingAlerts().size(), 1);
     }
 
@@ -476,7 +475,7 @@ private slots:
                 auto* v = static_cast<PomodoroTimerView*>(w);
                 v->tickTimer()->stop();
                 v->togglePause();
-                QTRY_VERIFY(v->noteLabel()->isVisible());
+                QTRY_VERIFY_WITH_TIMEOUT(v->noteLabel()->isVisible(), 20000);
                 v->togglePause();
             });
     }

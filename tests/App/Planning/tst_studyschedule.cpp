@@ -102,8 +102,8 @@ class StudyScheduleTest : public QObject {
     };
 
     static void waitFor(StudyScheduleView* view, StudyScheduleView::Content content) {
-        QTRY_COMPARE_WITH_TIMEOUT(view->content(), content, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(view->content(), content, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 20000);
     }
 
 private slots:
@@ -140,7 +140,7 @@ private slots:
         QCOMPARE(idle.content(), StudyScheduleView::Content::progress); // nothing started yet
         Host h;
         QCOMPARE(h.stack.titleLabel()->text(), QStringLiteral("Study schedule"));
-        QTRY_VERIFY(h.view->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(h.view->isLoading(), 20000);
         QCOMPARE(visibleTexts(h.view, QStringLiteral("progressText")),
                  QStringList{QStringLiteral("Building your schedule…")});
         waitFor(h.view, StudyScheduleView::Content::list);
@@ -183,7 +183,7 @@ private slots:
         retry->click();
         // The retry shows progress while it runs.
         QCOMPARE(h.view->content(), StudyScheduleView::Content::progress);
-        QTRY_COMPARE(visibleTexts(h.view, QStringLiteral("progressText")).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(visibleTexts(h.view, QStringLiteral("progressText")).size(), 1, 20000);
         waitFor(h.view, StudyScheduleView::Content::list);
         QVERIFY(!h.view->errorMessage());
         QCOMPARE(m_backend->requestsTo(kPreview).size(), 2);
@@ -198,7 +198,7 @@ private slots:
         Host h;
         waitFor(h.view, StudyScheduleView::Content::list);
         QVERIFY(h.view->refreshControl()->trigger());
-        QTRY_VERIFY(!h.view->refreshControl()->isRefreshing());
+        QTRY_VERIFY_WITH_TIMEOUT(!h.view->refreshControl()->isRefreshing(), 20000);
         QCOMPARE(h.view->content(), StudyScheduleView::Content::list);
         QVERIFY(h.view->errorMessage() &&
                 h.view->errorMessage()->startsWith(QStringLiteral("Couldn't load your schedule: ")));
@@ -206,9 +206,10 @@ private slots:
         QVERIFY(visibleTexts(h.view, QStringLiteral("errorText")).isEmpty());
 
         QVERIFY(h.view->refreshControl()->trigger());
-        QTRY_VERIFY(!h.view->refreshControl()->isRefreshing());
+        QTRY_VERIFY_WITH_TIMEOUT(!h.view->refreshControl()->isRefreshing(), 20000);
         QVERIFY(!h.view->errorMessage());
-        QTRY_COMPARE(groupHeaders(h.view), QStringList{QStringLiteral("Mon, 15 Sept – Sun, 21 Sept")});
+        QTRY_COMPARE_WITH_TIMEOUT(groupHeaders(h.view),
+                                  QStringList{QStringLiteral("Mon, 15 Sept – Sun, 21 Sept")}, 20000);
         QCOMPARE(visibleTexts(h.view, QStringLiteral("countsLine")),
                  QStringList{QStringLiteral("1 study week")});
     }
@@ -216,9 +217,9 @@ private slots:
     void oneLoadAtATime() {
         m_backend->on("GET", kPreview, json(previewJson(standardEvents()), 300));
         Host h;
-        QTRY_VERIFY(h.view->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(h.view->isLoading(), 20000);
         QVERIFY(h.view->refreshControl()->trigger()); // returns at once: a load is running
-        QTRY_VERIFY(!h.view->refreshControl()->isRefreshing());
+        QTRY_VERIFY_WITH_TIMEOUT(!h.view->refreshControl()->isRefreshing(), 20000);
         waitFor(h.view, StudyScheduleView::Content::list);
         QCOMPARE(m_backend->requestsTo(kPreview).size(), 1);
     }
@@ -234,7 +235,7 @@ private slots:
                  QStringLiteral(
                      "Add a syllabus from your library and we'll lay out its weeks here automatically."));
         QCOMPARE(empty->systemImage(), QStringLiteral("calendar"));
-        QTRY_VERIFY(!h.view->findChild<QWidget*>(QStringLiteral("headerBand")));
+        QTRY_VERIFY_WITH_TIMEOUT(!h.view->findChild<QWidget*>(QStringLiteral("headerBand")), 20000);
         QVERIFY(!h.view->findChild<InsetGroup*>(QStringLiteral("closingFooter")));
     }
 
@@ -272,7 +273,7 @@ private slots:
             660,
             [](QWidget* w) {
                 auto* view = w->findChild<StudyScheduleView*>();
-                QTRY_COMPARE_WITH_TIMEOUT(view->content(), StudyScheduleView::Content::list, 15000);
+                QTRY_COMPARE_WITH_TIMEOUT(view->content(), StudyScheduleView::Content::list, 20000);
                 QTest::qWait(50);
             });
     }

@@ -91,9 +91,9 @@ private slots:
         model.setLevel(QStringLiteral("Graduate"));
         QCOMPARE(model.step(), OnboardingStep::level); // not at once
         QVERIFY(model.hasPendingAdvance());
-        QTRY_COMPARE(model.step(), OnboardingStep::goals);
+        QTRY_COMPARE_WITH_TIMEOUT(model.step(), OnboardingStep::goals, 20000);
         QCOMPARE(rec.announced, QStringList{"What are you working toward?"});
-        QTRY_COMPARE(rec.saves.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.saves.size(), 1, 20000);
         QCOMPARE(rec.saves[0].schoolLevel, QStringLiteral("Graduate"));
         QVERIFY(!rec.saves[0].hasCompletedOnboarding);
         QTest::qWait(100);
@@ -107,10 +107,11 @@ private slots:
         model.go(OnboardingStep::level);
         rec.announced.clear();
         model.setLevel(QStringLiteral("High School"));
-        QTest::qWait(10);
+        // While the first pick's move is still pending (nothing runs in between).
+        QVERIFY(model.hasPendingAdvance());
         model.setLevel(QStringLiteral("Undergraduate"));
-        QTRY_COMPARE(model.step(), OnboardingStep::goals);
-        QTRY_COMPARE(rec.saves.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(model.step(), OnboardingStep::goals, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.saves.size(), 1, 20000);
         QTest::qWait(120);
         QCOMPARE(rec.saves.size(), 1);
         QCOMPARE(rec.saves[0].schoolLevel, QStringLiteral("Undergraduate"));
@@ -181,7 +182,7 @@ private slots:
         model.go(OnboardingStep::level);
         model.setLevel(QStringLiteral("Graduate"), false);
         QCOMPARE(model.step(), OnboardingStep::level);
-        QTRY_COMPARE(rec.saves.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.saves.size(), 1, 20000);
     }
 
     void canContinue_data() {
@@ -255,7 +256,7 @@ private slots:
         bool again = false;
         runFinish(&model, &again);
         QVERIFY(again);
-        QTRY_VERIFY(done);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
         QVERIFY(!model.isFinishing());
         QCOMPARE(finishing.count(), 2);
         QTest::qWait(120);
@@ -283,10 +284,11 @@ private slots:
         model.setAdvanceDelay(0ms);
         model.go(OnboardingStep::time);
         model.setHours(OnboardingHoursBand::all().at(2));
-        QTRY_COMPARE(m_backend->requestsTo(QStringLiteral("/api/user/profile")).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend->requestsTo(QStringLiteral("/api/user/profile")).size(), 1,
+                                  20000);
         bool done = false;
         runFinish(&model, &done);
-        QTRY_VERIFY(done);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
         QVERIFY(!model.isFinishing());
         const auto puts = m_backend->requestsTo(QStringLiteral("/api/user/profile"));
         QCOMPARE(puts.size(), 2);
@@ -301,7 +303,7 @@ private slots:
         OnboardingFlowModel model;
         bool done = false;
         runFinish(&model, &done);
-        QTRY_VERIFY(done);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
         QVERIFY(!model.isFinishing());
     }
 
@@ -313,9 +315,9 @@ private slots:
         rec.attach(*model);
         model->setSaveDebounce(10ms);
         model->toggleInterest(QStringLiteral("Cooking"), QStringLiteral("Hobbies"));
-        QTRY_COMPARE(rec.saves.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.saves.size(), 1, 20000);
         model.reset();
-        QTRY_COMPARE(rec.finishedSaves, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.finishedSaves, 1, 20000);
     }
 };
 

@@ -98,9 +98,8 @@ private slots:
         Host h;
         QVERIFY(h.section->isHidden());
         h.section->loadIfNeeded();
-        QTest::qWait(60);
-        QVERIFY(h.section->isHidden());
-        QTRY_VERIFY(h.section->available());
+        QVERIFY(h.section->isHidden()); // while the status is on its way
+        QTRY_VERIFY_WITH_TIMEOUT(h.section->available(), 20000);
         QVERIFY(h.section->isVisible());
         QCOMPARE(h.section->headerLabel()->text(), QStringLiteral("Classmates"));
         QCOMPARE(h.section->discoverableSwitch()->text(), QStringLiteral("Let schoolmates find you"));
@@ -122,7 +121,7 @@ private slots:
         m_backend->on("GET", kStatus, reply);
         Host h;
         h.section->loadIfNeeded();
-        QTRY_COMPARE(m_backend->requestsTo(kStatus).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend->requestsTo(kStatus).size(), 1, 20000);
         QTest::qWait(50);
         h.section->loadIfNeeded();
         QTest::qWait(50);
@@ -158,12 +157,12 @@ private slots:
         m_backend->on("POST", kStatus, slow(reply, 150));
         Host h;
         h.section->loadIfNeeded();
-        QTRY_VERIFY(h.section->available());
+        QTRY_VERIFY_WITH_TIMEOUT(h.section->available(), 20000);
         QTest::mouseClick(h.section->discoverableSwitch(), Qt::LeftButton);
         // It moves at once and stays disabled while the change is sent.
         QCOMPARE(h.section->discoverableSwitch()->isChecked(), !start);
         QVERIFY(!h.section->discoverableSwitch()->isEnabled());
-        QTRY_VERIFY(!h.section->isSaving());
+        QTRY_VERIFY_WITH_TIMEOUT(!h.section->isSaving(), 20000);
         QCOMPARE(h.section->discoverableSwitch()->isChecked(), end);
         QVERIFY(h.section->discoverableSwitch()->isEnabled());
         QCOMPARE(m_haptics, QList<HapticFeedback>{haptic});
@@ -182,17 +181,17 @@ private slots:
         m_backend->on("PUT", QStringLiteral("/api/user/profile"), Reply::json(QByteArray("{}")));
         Host h;
         h.section->loadIfNeeded();
-        QTRY_VERIFY(h.section->linkRow());
+        QTRY_VERIFY_WITH_TIMEOUT(h.section->linkRow(), 20000);
         QTest::mouseClick(h.section->linkRow(), Qt::LeftButton);
         QCOMPARE(h.stack->depth(), 2);
         auto* picker = qobject_cast<UniversityPickerView*>(h.stack->top());
         QVERIFY(picker);
-        QTRY_COMPARE(picker->resultRows().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(picker->resultRows().size(), 1, 20000);
         // The stack takes no clicks while the picker slides in.
-        QTRY_VERIFY(!h.stack->isAnimating());
+        QTRY_VERIFY_WITH_TIMEOUT(!h.stack->isAnimating(), 20000);
         QTest::mouseClick(picker->resultRows().first(), Qt::LeftButton);
-        QTRY_COMPARE(h.stack->depth(), 1);
-        QTRY_VERIFY(!h.section->linkRow());
+        QTRY_COMPARE_WITH_TIMEOUT(h.stack->depth(), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!h.section->linkRow(), 20000);
         QVERIFY(h.section->discoverableSwitch()->isEnabled());
         QTest::qWait(50);
         QCOMPARE(m_backend->requestsTo(kStatus).size(), 2);

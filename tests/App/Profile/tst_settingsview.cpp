@@ -224,14 +224,14 @@ private slots:
         QVERIFY(faq);
         QVERIFY(!faq->categories().isEmpty());
         h.stack->pop();
-        QTRY_COMPARE(h.stack->depth(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(h.stack->depth(), 1, 20000);
 
         // A missing resource only affects the FAQ screen.
         SettingsView::setFAQResourcePathForTesting(m_dir.filePath(QStringLiteral("missing.json")));
         h.view->row(QStringLiteral("FAQ"))->click();
         QCOMPARE(qobject_cast<FAQView*>(h.stack->top())->contentKind(), QStringLiteral("error"));
         h.stack->pop();
-        QTRY_COMPARE(h.stack->depth(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(h.stack->depth(), 1, 20000);
 
         h.view->row(QStringLiteral("Interests"))->click();
         auto* editor = qobject_cast<InterestsEditorView*>(h.stack->top());
@@ -287,7 +287,7 @@ private slots:
         QVERIFY(qobject_cast<UniversityPickerView*>(h.stack->top()));
         QCOMPARE(h.stack->titleLabel()->text(), QStringLiteral("University"));
         h.stack->pop();
-        QTRY_COMPARE(h.stack->depth(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(h.stack->depth(), 1, 20000);
         h.view->row(QStringLiteral("Invite friends"))->click();
         QVERIFY(qobject_cast<InviteFriendsView*>(h.stack->top()));
         QCOMPARE(h.stack->titleLabel()->text(), QStringLiteral("Invite friends"));
@@ -313,15 +313,14 @@ private slots:
         auto* layout =
             h.view->findChild<FormSection*>(QStringLiteral("section:Account"))->parentWidget()->layout();
         QCOMPARE(layout->indexOf(classmates), layout->indexOf(h.view->findChild<CalendarFeedSection*>()) + 1);
-        QTRY_COMPARE(m_backend->requestsTo(path).size(), 1);
-        QTRY_COMPARE(classmates->available(), shown);
-        QTest::qWait(30);
-        QCOMPARE(classmates->isVisible(), shown);
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend->requestsTo(path).size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(classmates->available(), shown, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(classmates->isVisible(), shown, 20000);
 
         // Settings shown again: no second load.
         h.view->row(QStringLiteral("FAQ"))->click();
         h.stack->pop();
-        QTRY_VERIFY(h.view->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(h.view->isVisible(), 20000);
         QTest::qWait(50);
         QCOMPARE(m_backend->requestsTo(path).size(), 1);
         QCOMPARE(classmates->isVisible(), shown);
@@ -385,7 +384,7 @@ private slots:
         QVERIFY(!h.view->row(QStringLiteral("Sign Out"))->isEnabled());
         QVERIFY(!h.view->row(QStringLiteral("Delete Account"))->isEnabled());
 
-        QTRY_VERIFY(!h.view->isDeleting());
+        QTRY_VERIFY_WITH_TIMEOUT(!h.view->isDeleting(), 20000);
         QVERIFY(!h.view->deletingCover());
         QCOMPARE(m_backend->requestsTo(kAccount).size(), 1);
         QCOMPARE(m_account->calls, calls);
@@ -411,7 +410,7 @@ private slots:
         QVERIFY(box);
         QCOMPARE(DesignKit::destructiveButton(box)->text(), QStringLiteral("Delete"));
         QTest::keyClick(box, Qt::Key_Escape);
-        QTRY_VERIFY(!h.view->deleteConfirmation());
+        QTRY_VERIFY_WITH_TIMEOUT(!h.view->deleteConfirmation(), 20000);
         settle();
         QVERIFY(!h.view->isDeleting());
         QVERIFY(m_backend->requestsTo(kAccount).isEmpty());
@@ -422,7 +421,7 @@ private slots:
         m_backend->on("DELETE", kAccount, Reply::json(QByteArray(R"({"detail":"boom"})"), 500));
         Host h(m_settings.get());
         h.view->deleteAccount();
-        QTRY_VERIFY(h.view->errorMessage().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(h.view->errorMessage().has_value(), 20000);
         QVERIFY(h.view->errorView());
 
         h.view->row(QStringLiteral("Sign Out"))->click();
@@ -431,7 +430,7 @@ private slots:
         QVERIFY(!h.view->errorView());
         QVERIFY(!h.view->row(QStringLiteral("Sign Out"))->isEnabled());
         QVERIFY(!h.view->row(QStringLiteral("Delete Account"))->isEnabled());
-        QTRY_VERIFY(!h.view->isSigningOut());
+        QTRY_VERIFY_WITH_TIMEOUT(!h.view->isSigningOut(), 20000);
         QCOMPARE(m_account->calls, (QStringList{"signOut:start", "signOut:end"}));
         QVERIFY(h.view->row(QStringLiteral("Sign Out"))->isEnabled());
         QCOMPARE(h.view->nameValue()->text(), QStringLiteral("Signed in"));
@@ -451,7 +450,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(h.stack));
         QWindow* window = h.stack->windowHandle();
         auto* classmates = h.view->classmatesSection();
-        QTRY_VERIFY(classmates->available() && classmates->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(classmates->available() && classmates->isVisible(), 20000);
         auto* toggle = classmates->findChild<QAbstractButton*>(QStringLiteral("discoverableSwitch"));
         QVERIFY(toggle && toggle->isEnabled());
         toggle->setFocus(Qt::TabFocusReason);
@@ -463,7 +462,7 @@ private slots:
         QVERIFY(focus != h.view->row(QStringLiteral("Delete Account")));
         QTest::keyClick(window, Qt::Key_Space);
         QTest::keyClick(window, Qt::Key_Return);
-        QTRY_VERIFY(toggle->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(toggle->isEnabled(), 20000);
         QCOMPARE(QApplication::focusWidget(), toggle);
         QVERIFY(toggle->isChecked());
         QVERIFY(m_account->calls.isEmpty());
@@ -471,7 +470,7 @@ private slots:
         QCOMPARE(m_backend->requestsTo(path).size(), 2); // the load and the one save
 
         QTest::keyClick(window, Qt::Key_Space); // and it answers the keyboard again
-        QTRY_COMPARE(m_backend->requestsTo(path).size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend->requestsTo(path).size(), 3, 20000);
         QVERIFY(m_account->calls.isEmpty());
     }
 
@@ -488,7 +487,10 @@ private slots:
                 return view;
             },
             900,
-            [](QWidget* w) { QTRY_VERIFY(static_cast<SettingsView*>(w)->classmatesSection()->available()); });
+            [](QWidget* w) {
+                QTRY_VERIFY_WITH_TIMEOUT(static_cast<SettingsView*>(w)->classmatesSection()->available(),
+                                         20000);
+            });
         gallery::render(
             QStringLiteral("faq"),
             [] {

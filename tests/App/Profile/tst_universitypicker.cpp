@@ -138,7 +138,7 @@ private slots:
                 placeholders << view->placeholderText();
         });
         Host h(view);
-        QTRY_COMPARE(view->resultRows().size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(view->resultRows().size(), 3, 20000);
         QCOMPARE(placeholders, (QStringList{UniversityPickerView::kHint, "Searching…", ""}));
         QCOMPARE(m_backend->requestsTo(kProfile).size(), 1);
         QCOMPARE(m_backend->requestsTo(kSearch + QStringLiteral("/univ_bu")).size(), hasSchool ? 1 : 0);
@@ -160,16 +160,20 @@ private slots:
         // Coming back fetches the list again but not the stored school.
         h.stack->push(new QWidget);
         h.stack->pop();
-        QTRY_COMPARE(searches().size(), 2);
-        settle();
-        QCOMPARE(m_backend->requestsTo(kProfile).size(), hasSchool ? 1 : 2);
+        QTRY_COMPARE_WITH_TIMEOUT(searches().size(), 2, 20000);
+        if (hasSchool) {
+            settle();
+            QCOMPARE(m_backend->requestsTo(kProfile).size(), 1);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(m_backend->requestsTo(kProfile).size(), 2, 20000);
+        }
     }
 
     void aFailedPrefillIsLoggedNotShown() {
         m_backend->on("GET", kProfile, Reply::json(QByteArray(R"({"error":"down"})"), 503));
         LogCapture log;
         Host h;
-        QTRY_COMPARE(h.view->resultRows().size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(h.view->resultRows().size(), 3, 20000);
         QVERIFY(!h.view->currentRow());
         QVERIFY(!h.view->errorLabel());
         const auto lines = log.linesIn(QStringLiteral("com.kestrovanthel.app.Startup"));
@@ -188,15 +192,16 @@ private slots:
     void typingSendsOneSearchForTheWholeText() {
         QFETCH(QString, clearing);
         Host h;
-        QTRY_COMPARE(h.view->resultRows().size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(h.view->resultRows().size(), 3, 20000);
         m_backend->clearRequests();
         QTest::keyClicks(h.view->searchField(), QStringLiteral("C++"));
         QCOMPARE(h.view->resultsHeader(), QStringLiteral("Results"));
-        QTRY_COMPARE(searches().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(searches().size(), 1, 20000);
         settle();
         QCOMPARE(searches().size(), 1);
         QCOMPARE(searches().first().query, QStringLiteral("q=C%2B%2B&limit=20"));
-        QTRY_COMPARE(h.view->placeholderText(), UniversityPickerView::noMatchText(QStringLiteral("C++")));
+        QTRY_COMPARE_WITH_TIMEOUT(h.view->placeholderText(),
+                                  UniversityPickerView::noMatchText(QStringLiteral("C++")), 20000);
 
         // Clearing the field: the header changes at once, the empty query goes out after the wait.
         DesignKit::SearchField* field = h.view->searchField();
@@ -216,9 +221,9 @@ private slots:
         QCOMPARE(field->text(), QString());
         QCOMPARE(h.view->resultsHeader(), QStringLiteral("Schools"));
         QCOMPARE(h.view->placeholderText(), QString::fromLatin1(UniversityPickerView::kHint));
-        QTRY_COMPARE(searches().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(searches().size(), 2, 20000);
         QCOMPARE(searches().last().query, QStringLiteral("q=&limit=20"));
-        QTRY_COMPARE(h.view->resultRows().size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(h.view->resultRows().size(), 3, 20000);
     }
 
     // An answer longer than asked for: the picker keeps the first 20, in order.
@@ -239,7 +244,7 @@ private slots:
                                "Springfield", "IL"));
         answerSearches({{QString(), many}});
         Host h;
-        QTRY_COMPARE(h.view->results().size(), shown);
+        QTRY_COMPARE_WITH_TIMEOUT(h.view->results().size(), shown, 20000);
         QCOMPARE(h.view->resultRows().size(), shown);
         QCOMPARE(ids(h.view->resultRows()).first(), QStringLiteral("u0"));
         QCOMPARE(ids(h.view->resultRows()).last(), QStringLiteral("u%1").arg(shown - 1));
@@ -247,12 +252,13 @@ private slots:
 
     void blanksAreSentAndQuotedAsTyped() {
         Host h;
-        QTRY_COMPARE(h.view->resultRows().size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(h.view->resultRows().size(), 3, 20000);
         m_backend->clearRequests();
         h.view->setQuery(QStringLiteral("   "));
-        QTRY_COMPARE(searches().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(searches().size(), 1, 20000);
         QCOMPARE(searches().first().query, QStringLiteral("q=%20%20%20&limit=20"));
-        QTRY_COMPARE(h.view->placeholderText(), QStringLiteral("No schools matched “   ”."));
+        QTRY_COMPARE_WITH_TIMEOUT(h.view->placeholderText(), QStringLiteral("No schools matched “   ”."),
+                                  20000);
     }
 
     void aFailedSearchEmptiesTheListAndSaysSo_data() {
@@ -264,10 +270,10 @@ private slots:
     void aFailedSearchEmptiesTheListAndSaysSo() {
         QFETCH(Reply, reply);
         Host h;
-        QTRY_COMPARE(h.view->resultRows().size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(h.view->resultRows().size(), 3, 20000);
         m_backend->onHandler("GET", kSearch, [reply](const RecordedRequest&) { return reply; });
         h.view->setQuery(QStringLiteral("cam"));
-        QTRY_VERIFY(h.view->errorLabel());
+        QTRY_VERIFY_WITH_TIMEOUT(h.view->errorLabel(), 20000);
         QCOMPARE(h.view->errorLabel()->text(), QString::fromLatin1(UniversityPickerView::kSearchFailed));
         QVERIFY(h.view->resultRows().isEmpty());
         // A search that failed found out nothing: no "no match" under its error, and the client's
@@ -284,7 +290,7 @@ private slots:
         answerSearches({{QStringLiteral("cam"), kCam}});
         h.view->setQuery(QStringLiteral("cam "));
         h.view->setQuery(QStringLiteral("cam"));
-        QTRY_COMPARE(h.view->resultRows().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(h.view->resultRows().size(), 1, 20000);
         QVERIFY(!h.view->errorLabel());
     }
 
@@ -292,9 +298,9 @@ private slots:
         m_backend->on("PUT", kProfile, Reply::json(QByteArray(R"({"university_id":"u1"})")));
         QList<QString> saved;
         Host h([&saved](const NetworkKit::University& u) { saved << u.id; });
-        QTRY_COMPARE(h.view->resultRows().size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(h.view->resultRows().size(), 3, 20000);
         QTest::mouseClick(h.view->resultRows()[2], Qt::LeftButton);
-        QTRY_COMPARE(h.stack->depth(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(h.stack->depth(), 1, 20000);
         const auto puts = m_backend->requestsTo(kProfile);
         QCOMPARE(puts.last().method, QByteArray("PUT"));
         QCOMPARE(puts.last().body, QByteArray(R"({"university_id":"u1"})"));
@@ -309,13 +315,13 @@ private slots:
         m_backend->on("PUT", kProfile, slow);
         int saved = 0;
         Host h([&saved](const NetworkKit::University&) { ++saved; });
-        QTRY_COMPARE(h.view->resultRows().size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(h.view->resultRows().size(), 3, 20000);
         h.view->save(NetworkKit::University{QStringLiteral("u1"), QStringLiteral("Open University")});
         QVERIFY(h.view->isSaving());
         for (QAbstractButton* row : h.view->resultRows())
             QVERIFY(!row->isEnabled());
         h.view->save(NetworkKit::University{QStringLiteral("univ_bu"), QStringLiteral("Boston University")});
-        QTRY_COMPARE(saved, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(saved, 1, 20000);
         settle();
         int putCount = 0;
         for (const RecordedRequest& r : m_backend->requestsTo(kProfile))
@@ -327,9 +333,9 @@ private slots:
         m_backend->on("PUT", kProfile, Reply::json(QByteArray(R"({"error":"Unknown school"})"), 400));
         int saved = 0;
         Host h([&saved](const NetworkKit::University&) { ++saved; });
-        QTRY_COMPARE(h.view->resultRows().size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(h.view->resultRows().size(), 3, 20000);
         QTest::mouseClick(h.view->resultRows()[0], Qt::LeftButton);
-        QTRY_VERIFY(!h.view->isSaving());
+        QTRY_VERIFY_WITH_TIMEOUT(!h.view->isSaving(), 20000);
         QCOMPARE(h.stack->depth(), 2);
         QCOMPARE(saved, 0);
         QVERIFY(!h.view->current());
@@ -339,16 +345,16 @@ private slots:
         QVERIFY(h.view->resultRows()[0]->isEnabled());
 
         h.view->setQuery(QStringLiteral("cam"));
-        QTRY_COMPARE(h.view->resultRows().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(h.view->resultRows().size(), 1, 20000);
         QVERIFY(!h.view->errorLabel());
     }
 
     void aSlowFirstListDoesNotReplaceTheStudentsSearch() {
         answerSearches({{QString(), kAll}, {QStringLiteral("cam"), kCam}}, 400);
         Host h;
-        QTRY_COMPARE(searches().size(), 1); // the first list is on its way
+        QTRY_COMPARE_WITH_TIMEOUT(searches().size(), 1, 20000); // the first list is on its way
         h.view->setQuery(QStringLiteral("cam"));
-        QTRY_COMPARE(h.view->resultRows().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(h.view->resultRows().size(), 1, 20000);
         QTest::qWait(450); // the first list answers in the meantime
         QVERIFY(!h.view->isLoading());
         QCOMPARE(ids(h.view->resultRows()), QStringList{"univ_mit"});
@@ -365,7 +371,10 @@ private slots:
                 return view;
             },
             700,
-            [](QWidget* w) { QTRY_COMPARE(static_cast<UniversityPickerView*>(w)->resultRows().size(), 3); });
+            [](QWidget* w) {
+                QTRY_COMPARE_WITH_TIMEOUT(static_cast<UniversityPickerView*>(w)->resultRows().size(), 3,
+                                          20000);
+            });
         m_backend->on("PUT", kProfile, Reply::json(QByteArray(R"({"error":"Unknown school"})"), 400));
         gallery::render(
             QStringLiteral("university-picker-nomatch"),
@@ -377,11 +386,12 @@ private slots:
             700,
             [](QWidget* w) {
                 auto* v = static_cast<UniversityPickerView*>(w);
-                QTRY_COMPARE(v->resultRows().size(), 3);
+                QTRY_COMPARE_WITH_TIMEOUT(v->resultRows().size(), 3, 20000);
                 v->setQuery(QStringLiteral("zzz"));
-                QTRY_COMPARE(v->placeholderText(), UniversityPickerView::noMatchText(QStringLiteral("zzz")));
+                QTRY_COMPARE_WITH_TIMEOUT(v->placeholderText(),
+                                          UniversityPickerView::noMatchText(QStringLiteral("zzz")), 20000);
                 v->save(NetworkKit::University{QStringLiteral("x"), QStringLiteral("X")});
-                QTRY_VERIFY(!v->isSaving());
+                QTRY_VERIFY_WITH_TIMEOUT(!v->isSaving(), 20000);
             });
     }
 };

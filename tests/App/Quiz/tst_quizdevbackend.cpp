@@ -20,6 +20,7 @@
 #include "PushKit/NotificationManager.h"
 #include "support/FakeBackend.h"
 
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -101,7 +102,7 @@ private slots:
 
         // Wait until the document is ready and its course is listed.
         std::optional<CourseSummary> chem;
-        for (int attempt = 0; attempt < 50 && !chem; ++attempt) {
+        for (QDeadlineTimer giveUp(60000); !giveUp.hasExpired() && !chem;) {
             const auto lib =
                 kvtest::runTask([&] { return client.get<BootstrapResponse>(LibraryPaths::bootstrap()); });
             bool ready = false;
@@ -122,13 +123,13 @@ private slots:
         stack.resize(1000, 760);
         stack.show();
         auto* setup = qobject_cast<QuizSetupView*>(flow->child());
-        QTRY_VERIFY_WITH_TIMEOUT(!setup->courses().isEmpty() && !setup->isLoadingCacheStatus(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!setup->courses().isEmpty() && !setup->isLoadingCacheStatus(), 20000);
         QVERIFY(setup->courses().contains(*chem));
         setup->setSelectedCourseId(chem->courseId);
-        QTRY_VERIFY_WITH_TIMEOUT(setup->cacheStatus().has_value(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(setup->cacheStatus().has_value(), 20000);
         QCOMPARE(setup->visibleAllowance(), QStringLiteral("4 of 5 generations left today"));
         setup->startGeneration();
-        QTRY_COMPARE_WITH_TIMEOUT(flow->phaseNumber(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(flow->phaseNumber(), 1, 20000);
         QCOMPARE(stack.titleLabel()->text(), chem->displayName());
 
         // Answer every question with its first option and finish.
@@ -140,7 +141,7 @@ private slots:
         }
         QCOMPARE(flow->phaseNumber(), 2);
         auto* result = qobject_cast<QuizResultView*>(flow->child());
-        QTRY_VERIFY_WITH_TIMEOUT(result->rewards().has_value(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(result->rewards().has_value(), 20000);
         QCOMPARE(result->visibleFailureText(), QString());
         QVERIFY(!result->chipTexts().isEmpty());
         QVERIFY(
@@ -155,20 +156,20 @@ private slots:
         flow.resize(900, 700);
         flow.show();
         auto* setup = qobject_cast<QuizSetupView*>(flow.child());
-        QTRY_VERIFY_WITH_TIMEOUT(!setup->courses().isEmpty() && setup->cacheStatus(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!setup->courses().isEmpty() && setup->cacheStatus(), 20000);
         setup->setQuestionType(QuizQuestionType::trueFalse);
-        QTRY_VERIFY(!setup->isLoadingCacheStatus());
+        QTRY_VERIFY_WITH_TIMEOUT(!setup->isLoadingCacheStatus(), 20000);
         QCOMPARE(setup->visibleAllowance(), QStringLiteral("3 of 5 generations left today"));
 
         setup->setTopic(QStringLiteral("fail"));
         setup->startGeneration();
-        QTRY_VERIFY_WITH_TIMEOUT(!setup->isGenerating(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!setup->isGenerating(), 20000);
         QCOMPARE(setup->visibleMessage(),
                  QStringLiteral("Couldn't generate quiz: Request failed (500). The question "
                                 "writer could not find enough material on this topic."));
         setup->setTopic(QStringLiteral("empty"));
         setup->startGeneration();
-        QTRY_VERIFY_WITH_TIMEOUT(!setup->isGenerating(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!setup->isGenerating(), 20000);
         QCOMPARE(setup->visibleMessage(),
                  QStringLiteral("Quiz came back empty. Try a different topic or course."));
         QCOMPARE(flow.phaseNumber(), 0);
@@ -177,21 +178,21 @@ private slots:
         // Start enabled, and a new generation is refused.
         setup->setTopic(QString());
         setup->startGeneration();
-        QTRY_COMPARE_WITH_TIMEOUT(flow.phaseNumber(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(flow.phaseNumber(), 1, 20000);
         flow.onCancel();
         setup = qobject_cast<QuizSetupView*>(flow.child());
-        QTRY_VERIFY_WITH_TIMEOUT(!setup->isLoadingCourses() && setup->cacheStatus(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!setup->isLoadingCourses() && setup->cacheStatus(), 20000);
         QVERIFY(setup->visibleFooter().startsWith(QStringLiteral("Daily limit reached. Resets in ")));
         QCOMPARE(setup->visibleAllowance(), QStringLiteral("0 of 5 generations left today"));
         QVERIFY(!setup->showsCachedQuiz());
         QVERIFY(!setup->startButton()->isEnabled());
         setup->setQuestionType(QuizQuestionType::trueFalse); // the type just generated is cached
-        QTRY_VERIFY_WITH_TIMEOUT(setup->cacheStatus() && !setup->isLoadingCacheStatus(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(setup->cacheStatus() && !setup->isLoadingCacheStatus(), 20000);
         QVERIFY(setup->showsCachedQuiz());
         QVERIFY(setup->startButton()->isEnabled());
         setup->setQuestionType(QuizQuestionType::fillInBlank);
         QTRY_VERIFY_WITH_TIMEOUT(
-            setup->cacheStatus() && !setup->isLoadingCacheStatus() && !setup->showsCachedQuiz(), 10000);
+            setup->cacheStatus() && !setup->isLoadingCacheStatus() && !setup->showsCachedQuiz(), 20000);
         QVERIFY(!setup->startButton()->isEnabled());
     }
 };

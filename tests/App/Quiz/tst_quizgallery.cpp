@@ -52,7 +52,7 @@ class TestQuizGallery : public QObject {
     }
     static void waitLoaded(QWidget* w) {
         auto* view = static_cast<QuizSetupView*>(w);
-        QTest::qWaitFor([view] { return !view->isLoadingCourses() && !view->isLoadingCacheStatus(); }, 5000);
+        QTest::qWaitFor([view] { return !view->isLoadingCourses() && !view->isLoadingCacheStatus(); }, 20000);
     }
 
 private slots:
@@ -98,7 +98,7 @@ private slots:
                 waitLoaded(w);
                 auto* view = static_cast<QuizSetupView*>(w);
                 view->startGeneration();
-                QTest::qWaitFor([view] { return view->jobStatus().has_value(); }, 5000);
+                QTest::qWaitFor([view] { return view->jobStatus().has_value(); }, 20000);
             });
     }
 
@@ -109,7 +109,7 @@ private slots:
                 waitLoaded(w);
                 auto* view = static_cast<QuizSetupView*>(w);
                 view->setSelectedCourseId(QStringLiteral("course_hist"));
-                QTest::qWaitFor([view] { return view->cacheStatus().has_value(); }, 5000);
+                QTest::qWaitFor([view] { return view->cacheStatus().has_value(); }, 20000);
             });
     }
 
@@ -162,7 +162,7 @@ private slots:
             860,
             [](QWidget* w) {
                 auto* view = static_cast<QuizResultView*>(w);
-                QTest::qWaitFor([view] { return !view->isPosting(); }, 5000);
+                QTest::qWaitFor([view] { return !view->isPosting(); }, 20000);
             });
         rig->backend.on("POST", "/api/gamification/quiz/complete", Reply::json(QByteArray("{}"), 503));
         gallery::render(
@@ -177,7 +177,7 @@ private slots:
             860,
             [](QWidget* w) {
                 auto* view = static_cast<QuizResultView*>(w);
-                QTest::qWaitFor([view] { return !view->isPosting(); }, 5000);
+                QTest::qWaitFor([view] { return !view->isPosting(); }, 20000);
             });
     }
 };

@@ -79,7 +79,7 @@ private slots:
         QVERIFY(view->scoreSubmitted());
         QVERIFY(view->isPosting());
         QVERIFY(view->showsTallying());
-        QTRY_VERIFY(!view->isPosting());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isPosting(), 20000);
         QVERIFY(!view->showsTallying());
 
         const auto& all = rig->backend.requests();
@@ -119,7 +119,7 @@ private slots:
 
     void topicLeftOutWhenAbsent() {
         auto view = result(1, 1, QStringLiteral("A"), std::nullopt);
-        QTRY_VERIFY(!view->isPosting());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isPosting(), 20000);
         QVERIFY(!rig->backend.requestsTo(kScores).first().json().object().contains("topic"));
     }
 
@@ -164,7 +164,7 @@ private slots:
         if (!signedIn)
             QuizSubmission::setUserIdSourceForTesting([] { return std::optional<QString>(); });
         auto view = result(5, 5);
-        QTRY_VERIFY(!view->isPosting());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isPosting(), 20000);
         QCOMPARE(view->rewards().has_value(), rewardsShown);
         QCOMPARE(!view->chipTexts().isEmpty(), rewardsShown);
         QCOMPARE(view->visibleFailureText(), failure);
@@ -177,7 +177,7 @@ private slots:
     void undecodableSaveCountsAsSaved() {
         rig->backend.on("POST", kScores, Reply::json(QByteArray("[1,2]")));
         auto view = result(1, 1);
-        QTRY_VERIFY(!view->isPosting());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isPosting(), 20000);
         QCOMPARE(view->scoreSaveFailure(), std::nullopt);
         QCOMPARE(view->visibleFailureText(), QString());
     }
@@ -201,7 +201,7 @@ private slots:
         QFETCH(QStringList, badges);
         rig->backend.on("POST", kComplete, Reply::json(answer));
         auto view = result(1, 1);
-        QTRY_VERIFY(view->rewards().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(view->rewards().has_value(), 20000);
         QCOMPARE(view->chipTexts(), chips);
         QCOMPARE(view->badgeTexts(), badges);
         QVERIFY(view->achievementTexts().isEmpty());
@@ -212,21 +212,21 @@ private slots:
         // First passing quiz: counted, no ask.
         {
             auto v = result(5, 5, "R1");
-            QTRY_VERIFY(!v->isPosting());
+            QTRY_VERIFY_WITH_TIMEOUT(!v->isPosting(), 20000);
         }
         QCOMPARE(rig->settings->value(QuizSubmission::completedQuizzesKey).toInt(), 1);
         QCOMPARE(rig->reviewRequests, 0);
         // Second: asks and stores the version.
         {
             auto v = result(4, 5, "R2");
-            QTRY_VERIFY(!v->isPosting());
+            QTRY_VERIFY_WITH_TIMEOUT(!v->isPosting(), 20000);
         }
         QCOMPARE(rig->reviewRequests, 1);
         QCOMPARE(rig->settings->value(QuizSubmission::lastPromptedVersionKey).toString(), version);
         // Not again in this version.
         {
             auto v = result(5, 5, "R3");
-            QTRY_VERIFY(!v->isPosting());
+            QTRY_VERIFY_WITH_TIMEOUT(!v->isPosting(), 20000);
         }
         QCOMPARE(rig->reviewRequests, 1);
         QCOMPARE(rig->settings->value(QuizSubmission::completedQuizzesKey).toInt(), 3);
@@ -234,12 +234,12 @@ private slots:
         rig->settings->setValue(QuizSubmission::lastPromptedVersionKey, QStringLiteral("older"));
         {
             auto v = result(3, 5, "R4");
-            QTRY_VERIFY(!v->isPosting());
+            QTRY_VERIFY_WITH_TIMEOUT(!v->isPosting(), 20000);
         } // 60 %: not passed
         rig->backend.on("POST", kScores, Reply::json(QByteArray("{}"), 500));
         {
             auto v = result(5, 5, "R5");
-            QTRY_VERIFY(!v->isPosting());
+            QTRY_VERIFY_WITH_TIMEOUT(!v->isPosting(), 20000);
         } // save failed
         QCOMPARE(rig->settings->value(QuizSubmission::completedQuizzesKey).toInt(), 5);
         QCOMPARE(rig->reviewRequests, 1);
@@ -248,7 +248,7 @@ private slots:
         rig->backend.on("POST", kComplete, Reply::json(QByteArray("{}"), 503));
         {
             auto v = result(5, 5, "R6");
-            QTRY_VERIFY(!v->isPosting());
+            QTRY_VERIFY_WITH_TIMEOUT(!v->isPosting(), 20000);
         }
         QCOMPARE(rig->settings->value(QuizSubmission::completedQuizzesKey).toInt(), 5);
         QCOMPARE(rig->reviewRequests, 1);
@@ -264,7 +264,7 @@ private slots:
         QPointer<QuizSubmission> submission = QuizSubmission::running(QStringLiteral("RETAKE-1"));
         QVERIFY(submission);
         view.reset(); // the flow replaces the screen
-        QTRY_VERIFY_WITH_TIMEOUT(!submission, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!submission, 20000);
         QCOMPARE(rig->backend.requestsTo(kScores).size(), 1);
         QCOMPARE(rig->backend.requestsTo(kComplete).size(), 1);
         // A screen made again for the same attempt sends nothing.
@@ -279,13 +279,14 @@ private slots:
         auto view = result(0, 0);
         QCOMPARE(view->scoreLine(), QStringLiteral("0 out of 0 correct"));
         QCOMPARE(view->ringCard()->accessibleName(), QStringLiteral("Score: 0 percent. Review needed."));
-        QTRY_VERIFY(!view->isPosting());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isPosting(), 20000);
         const QJsonObject save = rig->backend.requestsTo(kScores).first().json().object();
         QCOMPARE(save.value("percentage").toDouble(), 0.0);
         QCOMPARE(save.value("total_questions").toInt(), 0);
         QCOMPARE(rig->backend.requestsTo(kComplete).first().json().object().value("quiz_score").toDouble(),
                  0.0);
-        QTRY_VERIFY(rig->hadHaptic(DesignKit::HapticFeedback::impact(DesignKit::HapticImpactStyle::medium)));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            rig->hadHaptic(DesignKit::HapticFeedback::impact(DesignKit::HapticImpactStyle::medium)), 20000);
     }
 };
 

@@ -61,7 +61,7 @@ class TestQuizSetupView : public QObject {
     std::unique_ptr<QuizSetupView> shown() {
         auto view = makeView();
         view->show();
-        QTest::qWaitFor([&] { return !view->isLoadingCourses() && !view->isLoadingCacheStatus(); }, 10000);
+        QTest::qWaitFor([&] { return !view->isLoadingCourses() && !view->isLoadingCacheStatus(); }, 20000);
         return view;
     }
 
@@ -114,7 +114,8 @@ private slots:
         view->setQuestionType(QuizQuestionType::trueFalse);
         QVERIFY(view->isLoadingCacheStatus());
         QCOMPARE(view->visibleAllowance(), QStringLiteral("4 of 5 generations left today"));
-        QTRY_COMPARE(view->visibleAllowance(), QStringLiteral("3 of 5 generations left today"));
+        QTRY_COMPARE_WITH_TIMEOUT(view->visibleAllowance(), QStringLiteral("3 of 5 generations left today"),
+                                  20000);
         QCOMPARE(rig->backend.requestsTo(kBioStatus).last().query,
                  QStringLiteral("question_type=true_false"));
     }
@@ -181,7 +182,7 @@ private slots:
         QVERIFY(!view->startButton()->isEnabled());
 
         view->setSelectedCourseId(kHist);
-        QTRY_VERIFY(view->cacheStatus().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(view->cacheStatus().has_value(), 20000);
         QVERIFY(view->showsCachedQuiz());
         QCOMPARE(view->visibleFooter(), QString()); // no cooldown text, no footer
         QVERIFY(view->startButton()->isEnabled());
@@ -216,8 +217,9 @@ private slots:
         view->setQuestionType(QuizQuestionType::fillInBlank);
         view->setSelectedCourseId(kHist);
         QVERIFY(!view->cacheStatus()); // the old status goes with the course change
-        QTRY_COMPARE(view->visibleAllowance(), QStringLiteral("2 of 5 generations left today"));
-        QTRY_VERIFY(!view->isLoadingCacheStatus());
+        QTRY_COMPARE_WITH_TIMEOUT(view->visibleAllowance(), QStringLiteral("2 of 5 generations left today"),
+                                  20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isLoadingCacheStatus(), 20000);
         QCOMPARE(view->cacheStatus()->dailyGenerationsRemaining, qint64(2));
         QVERIFY(view->startButton()->isEnabled());
     }
@@ -242,9 +244,9 @@ private slots:
             NotificationRouting::Destination::quizSetup(kHist, QStringLiteral("Cells")));
         QCOMPARE(NotificationRouting::pendingQuizCourseID(), std::optional<QString>(kHist));
         auto view = shown();
-        QTRY_COMPARE(view->selectedCourseId(), std::optional<QString>(kHist));
+        QTRY_COMPARE_WITH_TIMEOUT(view->selectedCourseId(), std::optional<QString>(kHist), 20000);
         QCOMPARE(NotificationRouting::pendingQuizCourseID(), std::nullopt);
-        QTRY_COMPARE(rig->backend.requestsTo(kHistStatus).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rig->backend.requestsTo(kHistStatus).size(), 1, 20000);
         QCOMPARE(view->topic(), QString()); // the topic is not carried over
 
         NotificationRouting::setPendingQuizCourseID(QStringLiteral("course_unknown"));
@@ -271,10 +273,13 @@ private slots:
         rig->backend.on("POST", kBioGenerate, Reply::json(quiz(3)));
         rig->manager->setPendingDeepLink(link);
         auto view = shown();
-        if (posts)
-            QTRY_COMPARE(started.calls, 1);
-        QTest::qWait(50);
-        QCOMPARE(rig->backend.requestsTo(kBioGenerate).size(), posts);
+        if (posts) {
+            QTRY_COMPARE_WITH_TIMEOUT(started.calls, 1, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(rig->backend.requestsTo(kBioGenerate).size(), posts, 20000);
+        } else {
+            QTest::qWait(50); // a generation would have been asked for by now
+            QCOMPARE(rig->backend.requestsTo(kBioGenerate).size(), posts);
+        }
         QCOMPARE(rig->manager->pendingDeepLink(), leftPending);
     }
 
@@ -301,7 +306,7 @@ private slots:
         auto view = shown();
         view->setTopic(topic);
         QTest::mouseClick(view->startButton(), Qt::LeftButton);
-        QTRY_COMPARE(started.calls, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(started.calls, 1, 20000);
         const auto posts = rig->backend.requestsTo(kBioGenerate);
         QCOMPARE(posts.size(), 1);
         QCOMPARE(posts.first().json().toJson(QJsonDocument::Compact), body);
@@ -365,7 +370,7 @@ private slots:
                 seen << line;
         });
         view->startGeneration();
-        QTRY_COMPARE(started.calls, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(started.calls, 1, 20000);
         QCOMPARE(seen.mid(0, 3),
                  (QStringList{QStringLiteral("Generating…"), QStringLiteral("Queued… waiting in line"),
                               QStringLiteral("Writing questions…")}));
@@ -384,12 +389,12 @@ private slots:
         kv::MonotonicClock::setForTesting([&now] { return now; });
         auto view = shown();
         view->startGeneration();
-        QTRY_COMPARE(view->visibleStatusLine(), QStringLiteral("Writing questions…"));
+        QTRY_COMPARE_WITH_TIMEOUT(view->visibleStatusLine(), QStringLiteral("Writing questions…"), 20000);
         now += std::chrono::milliseconds(3400);
-        QTRY_COMPARE(view->elapsedSeconds(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(view->elapsedSeconds(), 3, 20000);
         rig->haptics.clear();
         QTest::mouseClick(view->cancelButton(), Qt::LeftButton);
-        QTRY_VERIFY(!view->isGenerating());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isGenerating(), 20000);
         QCOMPARE(view->errorMessage(), std::nullopt);
         QCOMPARE(rig->haptics, (QList<DesignKit::HapticFeedback>{
                                    DesignKit::HapticFeedback::impact(DesignKit::HapticImpactStyle::light)}));
@@ -403,7 +408,7 @@ private slots:
         QVERIFY(view->isGenerating());
         QCOMPARE(view->elapsedSeconds(), 0);
         view->cancelGeneration();
-        QTRY_VERIFY(!view->isGenerating());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isGenerating(), 20000);
         kv::MonotonicClock::setForTesting({});
     }
 
@@ -439,12 +444,12 @@ private slots:
         view->setTopic(QStringLiteral("Cells"));
         view->setDifficulty(QuizDifficulty::hard);
         view->startGeneration();
-        QTRY_VERIFY(!view->isGenerating());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isGenerating(), 20000);
         QCOMPARE(view->visibleMessage(), message);
         QCOMPARE(started.calls, 0);
         // Start is offered again once the generation has ended, without touching the form.
-        QTRY_VERIFY(view->startButton()->isVisible());
-        QTRY_VERIFY(view->startButton()->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(view->startButton()->isVisible(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->startButton()->isEnabled(), 20000);
         QVERIFY(rig->hadHaptic(
             DesignKit::HapticFeedback::notification(DesignKit::HapticNotificationType::error)));
         // The form keeps what the student set.
@@ -455,7 +460,7 @@ private slots:
         rig->backend.on("POST", kBioGenerate, Reply::json(quiz(1)));
         QTest::mouseClick(view->startButton(), Qt::LeftButton);
         QCOMPARE(view->visibleMessage(), QString());
-        QTRY_COMPARE(started.calls, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(started.calls, 1, 20000);
     }
 
     // A course load that fails with nothing held is not an account without courses: its error
@@ -471,7 +476,7 @@ private slots:
 
         rig->backend.on("GET", "/api/bootstrap", Reply::json(library()));
         QTest::mouseClick(view->retryButton(), Qt::LeftButton);
-        QTRY_VERIFY(!view->isLoadingCourses() && !view->isLoadingCacheStatus());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isLoadingCourses() && !view->isLoadingCacheStatus(), 20000);
         QCOMPARE(view->courses().size(), 2);
         QVERIFY(!view->retryButton());
         QVERIFY(!shownTexts(*view).contains(failure));

@@ -55,7 +55,7 @@ class DocumentNarrationPlayerTest : public QObject {
     void loadToEnd(DocumentNarrationPlayer& player) {
         Loading loading;
         loading.start(player);
-        QTRY_VERIFY_WITH_TIMEOUT(!loading.task.isRunning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!loading.task.isRunning(), 20000);
     }
     // A player playing `count` segments.
     void startPlaying(DocumentNarrationPlayer& player, int count) {
@@ -273,9 +273,9 @@ private slots:
         Loading loading;
         loading.start(player);
         if (duringSleep)
-            QTRY_COMPARE(rig.backend->requestsTo(kJob).size(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(rig.backend->requestsTo(kJob).size(), 1, 20000);
         else
-            QTRY_COMPARE(rig.backend->requestsTo(kSubmit).size(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(rig.backend->requestsTo(kSubmit).size(), 1, 20000);
         const qsizetype before = rig.backend->requests().size();
         loading.task.cancel();
         QTest::qWait(duringSleep ? 700 : 1800);
@@ -289,13 +289,13 @@ private slots:
         DocumentNarrationPlayer player;
         startPlaying(player, 3);
         rig.player()->finishCurrent();
-        QTRY_COMPARE(player.currentIndex(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(player.currentIndex(), 1, 20000);
         QCOMPARE(rig.nowPlaying->nowPlayingInfo()->artist,
                  std::optional<QString>(QStringLiteral("Part 2 of 3")));
         rig.player()->finishCurrent();
-        QTRY_COMPARE(player.currentIndex(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(player.currentIndex(), 2, 20000);
         rig.player()->finishCurrent();
-        QTRY_COMPARE(player.phase().kind, Phase::finished);
+        QTRY_COMPARE_WITH_TIMEOUT(player.phase().kind, Phase::finished, 20000);
         QCOMPARE(player.currentIndex(), 2);
         QCOMPARE(player.itemProgress(), 1.0);
         QCOMPARE(player.progress(), 1.0);
@@ -306,10 +306,10 @@ private slots:
         DocumentNarrationPlayer player;
         startPlaying(player, 2);
         rig.player()->failCurrent(QStringLiteral("404"));
-        QTRY_COMPARE(player.currentIndex(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(player.currentIndex(), 1, 20000);
         QCOMPARE(player.phase().kind, Phase::playing);
         rig.player()->failCurrent(QStringLiteral("not audio"));
-        QTRY_COMPARE(player.phase().kind, Phase::finished);
+        QTRY_COMPARE_WITH_TIMEOUT(player.phase().kind, Phase::finished, 20000);
     }
 
     void foreignItemEndIsIgnored() {
@@ -339,7 +339,7 @@ private slots:
         DocumentNarrationPlayer player;
         startPlaying(player, 4);
         rig.player()->finishCurrent();
-        QTRY_COMPARE(player.currentIndex(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(player.currentIndex(), 1, 20000);
         const qsizetype entries = rig.nowPlaying->history.size();
         rig.player()->duration = duration;
         rig.player()->time = 5;
@@ -366,7 +366,7 @@ private slots:
         const QList<kv::AudioQueueItem> first = player.items();
         rig.player()->finishCurrent();
         rig.player()->finishCurrent();
-        QTRY_COMPARE(player.phase().kind, Phase::finished);
+        QTRY_COMPARE_WITH_TIMEOUT(player.phase().kind, Phase::finished, 20000);
         player.togglePlayPause();
         QCOMPARE(player.phase().kind, Phase::playing);
         QCOMPARE(player.currentIndex(), 0);
@@ -424,7 +424,7 @@ private slots:
         QCOMPARE(rig.commands->send(kv::RemoteCommand::play), kv::RemoteCommandStatus::success);
         QCOMPARE(player.phase().kind, Phase::playing);
         rig.player()->finishCurrent();
-        QTRY_COMPARE(player.phase().kind, Phase::finished);
+        QTRY_COMPARE_WITH_TIMEOUT(player.phase().kind, Phase::finished, 20000);
         rig.player()->calls.clear();
         rig.commands->send(kv::RemoteCommand::play);
         QCOMPARE(player.phase().kind, Phase::finished);

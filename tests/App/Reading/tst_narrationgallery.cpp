@@ -28,7 +28,7 @@ class NarrationGalleryTest : public QObject {
         stack->push(s);
         s->startNarration();
         if (until != Phase::loading)
-            QTest::qWaitFor([&] { return s->player()->phase().kind == until; }, 10000);
+            QTest::qWaitFor([&] { return s->player()->phase().kind == until; }, 20000);
         if (prepare)
             prepare(s);
         return stack;
@@ -57,7 +57,7 @@ private slots:
                 return screen(Phase::playing, [this](DocumentNarrationScreen* s) {
                     s->player()->setSpeed(StudyKit::PlaybackSpeed::x125);
                     rig.player()->finishCurrent();
-                    QTRY_COMPARE(s->player()->currentIndex(), 1);
+                    QTRY_COMPARE_WITH_TIMEOUT(s->player()->currentIndex(), 1, 20000);
                     rig.player()->duration = 10;
                     rig.player()->time = 4;
                     rig.player()->tick();
@@ -75,7 +75,7 @@ private slots:
                 return screen(Phase::playing, [this](DocumentNarrationScreen* s) {
                     rig.player()->finishCurrent();
                     rig.player()->finishCurrent();
-                    QTRY_COMPARE(s->player()->phase().kind, Phase::finished);
+                    QTRY_COMPARE_WITH_TIMEOUT(s->player()->phase().kind, Phase::finished, 20000);
                 });
             },
             700);

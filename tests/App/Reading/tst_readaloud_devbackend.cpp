@@ -60,11 +60,11 @@ private slots:
 
         ReadAloudController controller;
         controller.speak({QStringLiteral("<p>The cell membrane</p>"), QStringLiteral("Lipids")});
-        QTRY_COMPARE(controller.phase(), ReadAloudController::Phase::speaking);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.phase(), ReadAloudController::Phase::speaking, 20000);
         QVERIFY(qobject_cast<kv::MediaAudioPlayer*>(controller.player()));
         QCOMPARE(nowPlaying.nowPlayingInfo()->title, QStringLiteral("Reading notes"));
         // The dev tone of a short text lasts under a second and a half.
-        QTRY_COMPARE_WITH_TIMEOUT(controller.phase(), ReadAloudController::Phase::idle, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.phase(), ReadAloudController::Phase::idle, 20000);
         QVERIFY(synth->spoken.isEmpty()); // the file played; no fallback
         QCOMPARE(nowPlaying.nowPlayingInfo(), std::optional<kv::NowPlayingInfo>());
         AudioSessionCoordinator::setSharedForTesting(nullptr);

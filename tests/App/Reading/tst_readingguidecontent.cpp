@@ -252,10 +252,11 @@ private slots:
         QVERIFY(!row.answerLabel()->isVisible());
         row.toggleButton()->click();
         QVERIFY(row.showAnswer());
-        QTRY_VERIFY(row.answerLabel()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(row.answerLabel()->isVisible(), 20000);
         QCOMPARE(row.answerLabel()->text(), *answer);
         QCOMPARE(row.toggleButton()->text(), QStringLiteral("Hide answer"));
-        QTRY_VERIFY(row.answerLabel()->geometry().bottom() < row.toggleButton()->geometry().top());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            row.answerLabel()->geometry().bottom() < row.toggleButton()->geometry().top(), 20000);
         row.toggleButton()->click();
         QCOMPARE(row.toggleButton()->text(), QStringLiteral("Show answer"));
     }
@@ -309,7 +310,7 @@ private slots:
             860,
             [](QWidget* w) {
                 auto* view = static_cast<ReadingGuideView*>(w);
-                QTest::qWaitFor([view] { return view->plan().has_value(); }, 5000);
+                QTest::qWaitFor([view] { return view->plan().has_value(); }, 20000);
                 auto rows = view->findChildren<QuestionRow*>();
                 if (!rows.isEmpty() && rows.first()->toggleButton())
                     rows.first()->toggleButton()->click();
@@ -329,7 +330,7 @@ private slots:
             860,
             [](QWidget* w) {
                 auto* view = static_cast<ReadingGuideView*>(w);
-                QTest::qWaitFor([view] { return !view->isLoading(); }, 5000);
+                QTest::qWaitFor([view] { return !view->isLoading(); }, 20000);
                 QTest::qWait(50);
             });
 

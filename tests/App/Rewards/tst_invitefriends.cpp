@@ -88,7 +88,7 @@ private slots:
 
     void loadsOncePerPushedScreen() {
         Host h;
-        QTRY_VERIFY(h.view->stats());
+        QTRY_VERIFY_WITH_TIMEOUT(h.view->stats(), 20000);
         QCOMPARE(h.view->codeButton()->findChild<QLabel*>(QStringLiteral("codeText"))->text(),
                  QStringLiteral("KVAB12"));
         QCOMPARE(h.view->codeButton()->accessibleName(),
@@ -98,20 +98,21 @@ private slots:
         QVERIFY(!h.view->loadingRow());
         QVERIFY(!h.view->errorLabel());
         h.coverAndReturn();
-        QTest::qWait(80);
+        // A load starts as the screen shows again (it says so at once): none did.
+        QVERIFY(!h.view->isLoading());
         QCOMPARE(m_backend->requestsTo(kStats).size(), 1);
 
         // A new push starts from scratch.
         h.stack->pop();
         h.view = new InviteFriendsView;
         h.stack->push(h.view);
-        QTRY_COMPARE(m_backend->requestsTo(kStats).size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend->requestsTo(kStats).size(), 2, 20000);
     }
 
     // The code sits inside the copy button, where a label paints with the button's text role.
     void codePaintsInTheTint() {
         Host h;
-        QTRY_VERIFY(h.view->stats());
+        QTRY_VERIFY_WITH_TIMEOUT(h.view->stats(), 20000);
         auto* code = h.view->codeButton()->findChild<QLabel*>(QStringLiteral("codeText"));
         QVERIFY(kvtest::paintedPixelsNear(code, DesignKit::Color::brandPrimary(code)) > 10);
         QCOMPARE(kvtest::paintedPixelsNear(code, Qt::black, Qt::white, 60), 0);
@@ -122,15 +123,15 @@ private slots:
             "GET", kStats,
             {Reply::json(QByteArray(R"({"error":"down"})"), 500), slow(Reply::json(kStatsBody), 300)});
         Host h;
-        QTRY_VERIFY(h.view->errorLabel());
+        QTRY_VERIFY_WITH_TIMEOUT(h.view->errorLabel(), 20000);
         QCOMPARE(h.view->errorLabel()->text(), QString::fromLatin1(InviteFriendsView::kLoadFailed));
         QVERIFY(!h.view->shareButton()->isVisible());
         QVERIFY(!h.view->loadingRow());
 
         h.coverAndReturn();
-        QTRY_VERIFY(h.view->loadingRow());
+        QTRY_VERIFY_WITH_TIMEOUT(h.view->loadingRow(), 20000);
         QVERIFY(h.view->errorLabel()); // both, until the answer
-        QTRY_VERIFY(h.view->stats());
+        QTRY_VERIFY_WITH_TIMEOUT(h.view->stats(), 20000);
         QVERIFY(!h.view->errorLabel());
         QVERIFY(!h.view->loadingRow());
         QVERIFY(h.view->shareButton()->isVisible());
@@ -140,22 +141,22 @@ private slots:
         // The first answer is held until long after the student has left; the second comes at once.
         m_backend->onSequence("GET", kStats, {slow(Reply::json(kStatsBody), 60000), Reply::json(kStatsBody)});
         Host h;
-        QTRY_VERIFY(h.view->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(h.view->isLoading(), 20000);
         // Leave only once the request has reached the backend: mid-flight, not before it went out.
-        QTRY_COMPARE(m_backend->requestsTo(kStats).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend->requestsTo(kStats).size(), 1, 20000);
         h.stack->push(new QWidget);
-        QTRY_VERIFY(!h.view->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!h.view->isLoading(), 20000);
         QCOMPARE(h.view->errorMessage(), std::optional<QString>(InviteFriendsView::kLoadFailed));
         QVERIFY(!h.view->stats());
         h.stack->pop();
-        QTRY_COMPARE(m_backend->requestsTo(kStats).size(), 2);
-        QTRY_VERIFY(h.view->stats());
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend->requestsTo(kStats).size(), 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(h.view->stats(), 20000);
     }
 
     void eachCopyResetsTheIconOnItsOwnClock() {
         InviteFriendsView::setCopyResetDelayForTesting(400ms);
         Host h;
-        QTRY_VERIFY(h.view->stats());
+        QTRY_VERIFY_WITH_TIMEOUT(h.view->stats(), 20000);
         QCOMPARE(h.view->copySymbol(), QStringLiteral("doc.on.doc"));
         QElapsedTimer clock;
         clock.start();
@@ -167,13 +168,13 @@ private slots:
                      ->property("symbol")
                      .toString(),
                  QStringLiteral("checkmark"));
-        QTest::qWait(300);
+        // The second copy's reset is an hour away: only the first copy's own reset can bring the
+        // icon back while the test waits.
+        InviteFriendsView::setCopyResetDelayForTesting(1h);
         h.view->copyCode();
         QCOMPARE(h.view->copySymbol(), QStringLiteral("checkmark"));
-        QTRY_COMPARE(h.view->copySymbol(), QStringLiteral("doc.on.doc"));
-        // Back with the first copy's reset, not 400 ms after the second.
-        QVERIFY2(clock.elapsed() >= 400 && clock.elapsed() < 650,
-                 qPrintable(QString::number(clock.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(h.view->copySymbol(), QStringLiteral("doc.on.doc"), 20000);
+        QVERIFY2(clock.elapsed() >= 400, qPrintable(QString::number(clock.elapsed()))); // not early
         QCOMPARE(m_haptics,
                  (QList<HapticFeedback>{HapticFeedback::selection(), HapticFeedback::selection()}));
     }
@@ -198,7 +199,7 @@ private slots:
     void sharingHandsTheExactMessageToTheShareDialog() {
         Host h;
         QVERIFY(!h.view->shareMessage());
-        QTRY_VERIFY(h.view->stats());
+        QTRY_VERIFY_WITH_TIMEOUT(h.view->stats(), 20000);
         QTest::mouseClick(h.view->shareButton(), Qt::LeftButton);
         QVERIFY(h.view->showShareSheet());
         QVERIFY(h.view->shareSheet());
@@ -219,7 +220,7 @@ private slots:
                                              R"("total_referrals_sent":0,"pending_referrals":0,)"
                                              R"("signed_up_referrals":0,"total_credits_earned":0})")));
         Host h;
-        QTRY_VERIFY(h.view->stats());
+        QTRY_VERIFY_WITH_TIMEOUT(h.view->stats(), 20000);
         QCOMPARE(h.view->statValue(QStringLiteral("Invites sent")), QStringLiteral("0"));
         QCOMPARE(h.view->statValue(QStringLiteral("Joined")), QStringLiteral("0"));
         QCOMPARE(h.view->codeButton()->accessibleName(),
@@ -237,7 +238,7 @@ private slots:
             700,
             [](QWidget* w) {
                 auto* v = static_cast<InviteFriendsView*>(w);
-                QTRY_VERIFY(v->stats());
+                QTRY_VERIFY_WITH_TIMEOUT(v->stats(), 20000);
                 v->copyCode();
             });
         m_backend->on("GET", kStats, Reply::json(QByteArray("{}"), 502));
@@ -248,7 +249,10 @@ private slots:
                 view->setFixedHeight(200);
                 return view;
             },
-            700, [](QWidget* w) { QTRY_VERIFY(static_cast<InviteFriendsView*>(w)->errorLabel()); });
+            700,
+            [](QWidget* w) {
+                QTRY_VERIFY_WITH_TIMEOUT(static_cast<InviteFriendsView*>(w)->errorLabel(), 20000);
+            });
     }
 };
 

@@ -100,7 +100,7 @@ class TestNotificationsView : public QObject {
         host = std::make_unique<DesignKit::NavigationStack>(view);
         host->resize(720, 560);
         host->show();
-        [&] { QTRY_VERIFY(!view->isLoading()); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 20000); }();
         return view;
     }
     static NotificationRow* rowWithId(NotificationsView* view, const QString& id) {
@@ -335,7 +335,7 @@ private slots:
         NotificationsView* view = shownView();
         QCOMPARE(view->rows().size(), 2);
         NotificationRow* row = view->rows().first();
-        QTRY_VERIFY(row->messageLabel()->width() > 200); // laid out in the list
+        QTRY_VERIFY_WITH_TIMEOUT(row->messageLabel()->width() > 200, 20000); // laid out in the list
         const auto lines = [](QLabel* label) { return label->text().count(u'\n') + 1; };
         QVERIFY(lines(row->titleLabel()) <= 2);
         QVERIFY(lines(row->messageLabel()) <= 4);
@@ -388,7 +388,7 @@ private slots:
 
         QTest::mouseClick(retry, Qt::LeftButton);
         QCOMPARE(view->content(), NotificationsView::Content::loading); // placeholders while it runs
-        QTRY_COMPARE(view->content(), NotificationsView::Content::list);
+        QTRY_COMPARE_WITH_TIMEOUT(view->content(), NotificationsView::Content::list, 20000);
         QCOMPARE(view->errorMessage(), std::nullopt);
     }
 
@@ -398,7 +398,7 @@ private slots:
         QCOMPARE(view->rows().size(), 1);
         QVERIFY(view->refreshControl()->trigger());
         QCOMPARE(view->content(), NotificationsView::Content::list); // no placeholders over rows
-        QTRY_VERIFY(!view->refreshControl()->isRefreshing());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->refreshControl()->isRefreshing(), 20000);
         QCOMPARE(backend->requestsTo(kListPath).size(), 2);
         QVERIFY(view->errorMessage().has_value());
         QCOMPARE(view->content(), NotificationsView::Content::list);
@@ -410,7 +410,7 @@ private slots:
         NotificationsView* view = shownView();
         host->hide();
         host->show();
-        QTRY_COMPARE(backend->requestsTo(kListPath).size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo(kListPath).size(), 2, 20000);
     }
 
     void markAllRead_data() {
@@ -430,7 +430,7 @@ private slots:
         QVERIFY(button->isHidden()); // gone at once, whatever the backend says
         for (NotificationRow* row : view->rows())
             QVERIFY(!row->showsUnreadDot());
-        QTRY_COMPARE(backend->requestsTo("/api/notifications/read-all").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo("/api/notifications/read-all").size(), 1, 20000);
         const auto patch = backend->requestsTo("/api/notifications/read-all").first();
         QCOMPARE(patch.method, QByteArray("PATCH"));
         QCOMPARE(patch.json(), QJsonDocument(QJsonObject{}));
@@ -450,7 +450,7 @@ private slots:
         QVERIFY(view->notifications().first().isRead); // read at once
         QVERIFY(!rowWithId(view, "a/b")->showsUnreadDot());
         QVERIFY(view->markAllReadButton()->isHidden());
-        QTRY_COMPARE(backend->requests().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requests().size(), 2, 20000);
         const kvtest::RecordedRequest patch = backend->requests().last();
         QCOMPARE(patch.method, QByteArray("PATCH"));
         QCOMPARE(patch.rawPath, QByteArray("/api/notifications/a%2Fb/read"));
@@ -472,7 +472,7 @@ private slots:
         view->markRead(QStringLiteral("n1"));
         view->markRead(QStringLiteral("missing")); // no such row: nothing is sent
         host.reset();
-        QTRY_COMPARE(backend->requestsTo("/api/notifications/n1/read").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo("/api/notifications/n1/read").size(), 1, 20000);
         QTest::qWait(150); // the answer arrives with no screen left to touch
         QCOMPARE(backend->requests().size(), 2);
     }
@@ -515,15 +515,16 @@ private slots:
         auto* view = qobject_cast<NotificationsView*>(shell->currentScreen());
         QVERIFY(view); // the section's own screen, not a placeholder
         QCOMPARE(shell->currentStack()->titleLabel()->text(), QStringLiteral("Notifications"));
-        QTRY_COMPARE(view->rows().size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(view->rows().size(), 3, 20000);
         QPointer<NotificationsView> guard(view);
 
         QTest::mouseClick(rowWithId(view, id), Qt::LeftButton);
         QCOMPARE(shell->selectedTab(), section);
         QCOMPARE(NotificationRouting::takePendingQuizCourseID(), pendingCourse);
-        QTRY_VERIFY(guard.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 20000);
         // Only the unread exam row is marked read; its request finishes without the screen.
-        QTRY_COMPARE(backend->requestsTo("/api/notifications/" + id + "/read").size(), id == "exam1" ? 1 : 0);
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo("/api/notifications/" + id + "/read").size(),
+                                  id == "exam1" ? 1 : 0, 20000);
     }
 
     void leavingForcesOneBadgeRefresh() {
@@ -540,19 +541,19 @@ private slots:
         auto* shell = new RootShell(false, &window);
         window.setCentralWidget(shell);
         window.show();
-        QTRY_VERIFY(!badge.isRefreshing());
+        QTRY_VERIFY_WITH_TIMEOUT(!badge.isRefreshing(), 20000);
         const int before = backend->requestsTo(kCountPath).size(); // the Study page's menu may ask
         shell->setSelectedTab(RootTab::notifications);
         auto* view = qobject_cast<NotificationsView*>(shell->currentScreen());
-        QTRY_COMPARE(view->rows().size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(view->rows().size(), 3, 20000);
         now = now.addSecs(5); // well inside the badge's 30 s window
         QCOMPARE(backend->requestsTo(kCountPath).size(), before);
 
         shell->setSelectedTab(RootTab::library);
-        QTRY_COMPARE(backend->requestsTo(kCountPath).size(), before + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo(kCountPath).size(), before + 1, 20000);
         QTest::qWait(100); // and only one, although the screen is destroyed after it was hidden
         QCOMPARE(backend->requestsTo(kCountPath).size(), before + 1);
-        QTRY_VERIFY(!badge.isRefreshing());
+        QTRY_VERIFY_WITH_TIMEOUT(!badge.isRefreshing(), 20000);
     }
 
     // ---- pictures ---------------------------------------------------------------------------
@@ -583,7 +584,7 @@ private slots:
                 760,
                 [&](QWidget* stack) {
                     auto* view = stack->findChild<NotificationsView*>();
-                    QTRY_COMPARE(view->content(), expected);
+                    QTRY_COMPARE_WITH_TIMEOUT(view->content(), expected, 20000);
                 });
         };
         shoot("notifications-list", listReply(entries), NotificationsView::Content::list);

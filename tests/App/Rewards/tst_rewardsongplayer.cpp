@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMediaPlayer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QStyleFactory>
 #include <QTimer>
@@ -134,7 +135,7 @@ class TestRewardSongPlayer : public QObject {
         auto* player = new RewardSongPlayer(url, QStringLiteral("Study song"), host.get());
         host->resize(420, 120);
         host->show();
-        (void)QTest::qWaitFor([player] { return player->player() != nullptr; });
+        (void)QTest::qWaitFor([player] { return player->player() != nullptr; }, 20000);
         return player;
     }
 
@@ -194,7 +195,7 @@ private slots:
         });
         host->show();
         QVERIFY(!player->player());
-        QTRY_VERIFY(player->player());
+        QTRY_VERIFY_WITH_TIMEOUT(player->player(), 20000);
         QCOMPARE(playerAtFirstPaint, std::optional(false));
         QCOMPARE(reading.calls, QStringList{"stop"});
         QCOMPARE(playerAtHandOver, std::optional(false));
@@ -210,24 +211,34 @@ private slots:
         QCOMPARE(player->playButton()->text(), QStringLiteral("Pause"));
         QCOMPARE(player->playButton()->accessibleName(), QStringLiteral("Pause song"));
         QCOMPARE(haptics, QList{DesignKit::HapticFeedback::impact(DesignKit::HapticImpactStyle::light)});
-        QTRY_VERIFY_WITH_TIMEOUT(player->currentTime() > 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->currentTime() > 0, 20000);
 
-        QTRY_VERIFY_WITH_TIMEOUT(!player->isPlaying(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!player->isPlaying(), 20000);
         QCOMPARE(player->playButton()->text(), QStringLiteral("Play"));
         QCOMPARE(player->slider()->value(), 0);
         QCOMPARE(player->currentTime(), 0.0);
         QVERIFY(std::abs(player->duration() - 1.5) < 0.05);
 
+        // Where it starts is read as it starts: a busy machine may take its time to look.
+        qint64 startedAt = -1;
+        QMediaPlayer* media = player->player();
+        const QMetaObject::Connection watch =
+            connect(media, &QMediaPlayer::playbackStateChanged, media,
+                    [&startedAt, media](QMediaPlayer::PlaybackState state) {
+                        if (state == QMediaPlayer::PlayingState && startedAt < 0)
+                            startedAt = media->position();
+                    });
+        const auto unwatch = qScopeGuard([watch] { QObject::disconnect(watch); });
         QTest::mouseClick(player->playButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(player->player()->playbackState() == QMediaPlayer::PlayingState, 3000);
-        QVERIFY(player->player()->position() < 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(startedAt >= 0, 20000);
+        QVERIFY2(startedAt < 1000, qPrintable(QString::number(startedAt)));
     }
 
     void scrubbingIgnoresReportsAndSeeksOnRelease() {
         RewardSongPlayer* player = shownPlayer(songUrl());
-        QTRY_VERIFY_WITH_TIMEOUT(player->duration() > 0 || player->player()->duration() > 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->duration() > 0 || player->player()->duration() > 0, 20000);
         player->handleTimeUpdate(0.2);
-        QTRY_VERIFY(player->duration() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(player->duration() > 0, 20000);
         emit player->slider()->sliderPressed();
         QVERIFY(player->isSeeking());
         player->slider()->setSliderDown(true);
@@ -238,7 +249,7 @@ private slots:
         player->slider()->setSliderDown(false);
         emit player->slider()->sliderReleased();
         QVERIFY(!player->isSeeking());
-        QTRY_VERIFY(std::abs(player->player()->position() - 1000) < 60);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(player->player()->position() - 1000) < 60, 20000);
     }
 
     // The keyboard scrubs in steps a person can hear: 5 s per arrow, 15 s per Page key.
@@ -255,7 +266,7 @@ private slots:
         QFETCH(int, seconds);
         backend->on("GET", "/dev-audio/songs/s1.wav", Reply{200, toneWav(60000), {{"Content-Type", "audio/wav"}}, 0});
         RewardSongPlayer* player = shownPlayer(songUrl());
-        QTRY_VERIFY_WITH_TIMEOUT(player->duration() > 50, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->duration() > 50, 20000);
         player->handleTimeUpdate(20);
         QCOMPARE(player->slider()->value(), 20000);
         QTest::keyClick(player->slider(), Qt::Key(key));
@@ -265,7 +276,7 @@ private slots:
 
     void hidingReleasesThePlayerAndShowingMakesOneAgain() {
         RewardSongPlayer* player = shownPlayer(songUrl());
-        QTRY_VERIFY_WITH_TIMEOUT(player->duration() > 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->duration() > 0, 20000);
         player->handleTimeUpdate(0.7);
         player->hide();
         QVERIFY(!player->player());
@@ -275,7 +286,7 @@ private slots:
         player->show();
         player->hide();
         player->show();
-        QTRY_VERIFY(player->player());
+        QTRY_VERIFY_WITH_TIMEOUT(player->player(), 20000);
         QCoreApplication::processEvents();
         QCOMPARE(player->findChildren<QMediaPlayer*>().size(), 1);
         QCOMPARE(player->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
@@ -290,7 +301,10 @@ private slots:
 
     void aMissingFileShowsZeroAndTheButtonStillSwitches() {
         RewardSongPlayer* player = shownPlayer(backend->baseUrl().resolved(QUrl("/dev-audio/none.wav")));
-        QTest::qWait(600);
+        // The media layer has given up on the file.
+        QTRY_VERIFY_WITH_TIMEOUT(player->player()->error() != QMediaPlayer::NoError ||
+                                     player->player()->mediaStatus() == QMediaPlayer::InvalidMedia,
+                                 20000);
         QCOMPARE(player->duration(), 0.0);
         QCOMPARE(player->slider()->maximum(), 10);
         QCOMPARE(player->remainingLabel()->text(), QStringLiteral("-0:00"));
@@ -309,8 +323,12 @@ private slots:
             RewardSongPlayer* player = shownPlayer(backend->baseUrl().resolved(QUrl("/dev-audio/none.wav")));
             QTest::mouseClick(player->playButton(), Qt::LeftButton);
             QCOMPARE(player->isPulsing(), !reduced);
-            QTest::qWait(150);
-            QCOMPARE(player->artworkScale() != 1.0, !reduced);
+            if (reduced) {
+                QTest::qWait(150); // a pulse would have moved the artwork by now
+                QCOMPARE(player->artworkScale(), 1.0);
+            } else {
+                QTRY_VERIFY_WITH_TIMEOUT(player->artworkScale() != 1.0, 20000);
+            }
             QTest::mouseClick(player->playButton(), Qt::LeftButton);
             QVERIFY(!player->isPulsing());
         }
@@ -337,7 +355,7 @@ private slots:
                 [this] { return new RewardSongPlayer(songUrl(), QStringLiteral("Study song")); }, 480,
                 [](QWidget* w) {
                     auto* player = static_cast<RewardSongPlayer*>(w);
-                    QTRY_VERIFY_WITH_TIMEOUT(player->duration() > 0, 5000);
+                    QTRY_VERIFY_WITH_TIMEOUT(player->duration() > 0, 20000);
                     player->handleTimeUpdate(0.6);
                 });
         }

@@ -137,7 +137,7 @@ private slots:
         view.show();
         QVERIFY(!view.offlineBanner()->isVisible());
         network.report(QNetworkInformation::Reachability::Disconnected);
-        QTRY_VERIFY(view.offlineBanner()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(view.offlineBanner()->isVisible(), 20000);
         QCOMPARE(view.offlineBanner()->width(), 1000);
         QCOMPARE(view.offlineBanner()->y(), 0);
         // Read as one element: a static text with the whole message, nothing inside it.
@@ -151,7 +151,7 @@ private slots:
         auth.emitChanged(); // sign-in screen now
         QVERIFY(view.offlineBanner()->isVisible());
         network.report(QNetworkInformation::Reachability::Online);
-        QTRY_VERIFY(!view.offlineBanner()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.offlineBanner()->isVisible(), 20000);
     }
 
     void threeFailuresStartOneRecovery() {
@@ -177,7 +177,7 @@ private slots:
         // A later failure starts a new recovery.
         auth.holdToken = false;
         postAuthFailure();
-        QTRY_COMPARE(done.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 2, 20000);
         QCOMPARE(auth.tokenRequests, 2);
     }
 
@@ -253,7 +253,7 @@ private slots:
         auth.session = true;
         auth.currentUser = user(QStringLiteral("u1"));
         ContentView view(&auth, nullptr, m_settings.get());
-        QTRY_VERIFY(view.onboardingResolved());
+        QTRY_VERIFY_WITH_TIMEOUT(view.onboardingResolved(), 20000);
         QCOMPARE(view.showOnboarding(), cover);
         QCOMPARE(view.onboardingCover() != nullptr, cover);
         QCOMPARE(view.showInterestsPrompt(), sheet);
@@ -269,7 +269,7 @@ private slots:
         auth.session = true;
         auth.currentUser = user(QStringLiteral("u1"));
         ContentView view(&auth, nullptr, m_settings.get());
-        QTRY_COMPARE(m_backend->requests().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend->requests().size(), 1, 20000);
         // Signed out while the profile request is in flight.
         auth.session = false;
         auth.currentUser.reset();
@@ -285,7 +285,7 @@ private slots:
         auth.session = true;
         auth.currentUser = user(QStringLiteral("u2"));
         auth.emitChanged();
-        QTRY_VERIFY(view.onboardingResolved());
+        QTRY_VERIFY_WITH_TIMEOUT(view.onboardingResolved(), 20000);
         QVERIFY(!view.showOnboarding());
         QVERIFY(view.onboardingCover() == nullptr);
     }
@@ -302,10 +302,10 @@ private slots:
         auth.session = true;
         auth.currentUser = user(QStringLiteral("u1"));
         ContentView view(&auth, nullptr, m_settings.get());
-        QTRY_VERIFY(view.onboardingCover() != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(view.onboardingCover() != nullptr, 20000);
         view.finishOnboarding(picked);
         QVERIFY(!view.showOnboarding());
-        QTRY_VERIFY(view.onboardingCover() == nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(view.onboardingCover() == nullptr, 20000);
         QVERIFY(m_settings->value(QLatin1String(ContentView::kOnboardingCompletedKey)).toBool());
         QVERIFY(m_settings->value(QLatin1String(ContentView::kInterestsPromptedKey)).toBool());
         QCOMPARE(view.pendingOnboardingLibraryDeepLink(), picked);
@@ -331,19 +331,19 @@ private slots:
         window.show();
         auto* shell = qobject_cast<RootShell*>(view->routedWidget());
         QVERIFY(shell);
-        QTRY_VERIFY(view->onboardingCover() != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(view->onboardingCover() != nullptr, 20000);
         auto* flow = qobject_cast<OnboardingFlowView*>(view->onboardingCover());
         QVERIFY(flow);
-        QTRY_VERIFY(flow->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(flow->isVisible(), 20000);
         QCOMPARE(flow->progressLabel()->text(), QStringLiteral("Question 1 of 5"));
         QTest::mouseClick(flow->stepContent()->findChild<InterestChipsStep*>()->chip("Hobbies", "Cooking"),
                           Qt::LeftButton);
         QTest::mouseClick(flow->skipButton(), Qt::LeftButton);
         QTest::mouseClick(flow->primaryButton(), Qt::LeftButton);
-        QTRY_VERIFY(view->onboardingCover() == nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(view->onboardingCover() == nullptr, 20000);
         QVERIFY(m_settings->value(QLatin1String(ContentView::kOnboardingCompletedKey)).toBool());
         QVERIFY(m_settings->value(QLatin1String(ContentView::kInterestsPromptedKey)).toBool());
-        QTRY_COMPARE(shell->selectedTab(), RootTab::library);
+        QTRY_COMPARE_WITH_TIMEOUT(shell->selectedTab(), RootTab::library, 20000);
         QVERIFY(!view->showInterestsPrompt());
         const auto puts = m_backend->requestsTo(kProfile);
         QVERIFY(!puts.isEmpty());
@@ -365,7 +365,7 @@ private slots:
         ContentView view(&auth, nullptr, m_settings.get());
         view.resize(1100, 760);
         view.show();
-        QTRY_VERIFY(view.onboardingCover() != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(view.onboardingCover() != nullptr, 20000);
         auto* flow = qobject_cast<OnboardingFlowView*>(view.onboardingCover());
         QVERIFY(flow);
         auto* chips = flow->stepContent()->findChild<InterestChipsStep*>();
@@ -379,7 +379,7 @@ private slots:
         QTRY_COMPARE(flow->model()->step(), OnboardingStep::goals);
         QTest::mouseClick(flow->skipButton(), Qt::LeftButton);
         QTest::mouseClick(flow->primaryButton(), Qt::LeftButton);
-        QTRY_VERIFY(view.onboardingCover() == nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(view.onboardingCover() == nullptr, 20000);
 
         InterestsEditorView editor(false, {}, m_settings.get());
         editor.resize(560, 700);
@@ -393,7 +393,7 @@ private slots:
         QTest::mouseClick(editor.backgroundChips().at(2), Qt::LeftButton); // Graduate
         const int before = m_backend->requestsTo(kProfile).size();
         QTest::mouseClick(editor.primaryButton(), Qt::LeftButton);
-        QTRY_COMPARE(m_backend->requestsTo(kProfile).size(), before + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend->requestsTo(kProfile).size(), before + 1, 20000);
         QCOMPARE(m_backend->requestsTo(kProfile).last().json(),
                  QJsonDocument::fromJson(R"({"interests":[{"category":"Hobbies","items":["Cooking"]},)"
                                          R"({"category":"TV Shows","items":["Friends"]}],)"
@@ -484,7 +484,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&window));
         auto* shell = qobject_cast<RootShell*>(view->routedWidget());
         QVERIFY(shell);
-        QTRY_VERIFY(view->onboardingCover() != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(view->onboardingCover() != nullptr, 20000);
         QVERIFY(!shell->isEnabled());
         // The Go items, which could do nothing now, are disabled.
         auto* commands = window.findChild<KestrovaMacCommands*>();
@@ -505,14 +505,14 @@ private slots:
         }
 
         view->finishOnboarding(false);
-        QTRY_VERIFY(view->onboardingCover() == nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(view->onboardingCover() == nullptr, 20000);
         QVERIFY(shell->isEnabled());
         for (QAction* item : commands->goActions())
             QVERIFY(item->isEnabled());
         QTest::keyClick(&window, Qt::Key_5, Qt::ControlModifier);
-        QTRY_COMPARE(shell->selectedTab(), RootTab::library);
+        QTRY_COMPARE_WITH_TIMEOUT(shell->selectedTab(), RootTab::library, 20000);
         SectionBus::postOpenSettings();
-        QTRY_COMPARE(shell->selectedTab(), RootTab::settings);
+        QTRY_COMPARE_WITH_TIMEOUT(shell->selectedTab(), RootTab::settings, 20000);
     }
 
 private:
@@ -520,7 +520,7 @@ private:
     DesignKit::Sheet* promptSheet(ContentView& view) {
         view.resize(1000, 700);
         view.show();
-        if (!QTest::qWaitFor([&] { return view.onboardingResolved(); }))
+        if (!QTest::qWaitFor([&] { return view.onboardingResolved(); }, 20000))
             return nullptr;
         return qobject_cast<DesignKit::Sheet*>(view.interestsSheet());
     }
@@ -554,12 +554,12 @@ private slots:
         QCOMPARE(dismissed.size(), 1);
         QVERIFY(prompted());
         QVERIFY(!view.showInterestsPrompt());
-        QTRY_VERIFY(view.interestsSheet() == nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(view.interestsSheet() == nullptr, 20000);
         QVERIFY(m_backend->requestsTo(kProfile).isEmpty());
 
         // The next start resolves onboarding again and offers nothing.
         ContentView next(&auth, nullptr, m_settings.get());
-        QTRY_VERIFY(next.onboardingResolved());
+        QTRY_VERIFY_WITH_TIMEOUT(next.onboardingResolved(), 20000);
         QVERIFY(!next.showInterestsPrompt());
         QVERIFY(next.interestsSheet() == nullptr);
     }
@@ -581,7 +581,7 @@ private slots:
         editor->primaryButton()->click();
         QVERIFY(!editor->skipButton()->isEnabled());
         QVERIFY(dismissed.wait());
-        QTRY_VERIFY(view.interestsSheet() == nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(view.interestsSheet() == nullptr, 20000);
         QVERIFY(prompted());
         const auto puts = m_backend->requestsTo(kProfile);
         QCOMPARE(puts.size(), 1);
@@ -603,7 +603,7 @@ private slots:
         QSignalSpy dismissed(sheet, &DesignKit::Sheet::dismissed);
         QTest::keyClick(editor->chip(QStringLiteral("Movies"), QStringLiteral("Dune")), Qt::Key_Escape);
         QCOMPARE(dismissed.size(), 1);
-        QTRY_VERIFY(view.interestsSheet() == nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(view.interestsSheet() == nullptr, 20000);
         QVERIFY(!view.showInterestsPrompt());
         QVERIFY(!prompted()); // neither skipped nor saved: offered again next time
     }

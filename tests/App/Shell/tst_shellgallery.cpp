@@ -48,7 +48,7 @@ void finish(SignInView* view, const std::function<void()>& action) {
     QSignalSpy done(view, &SignInView::actionFinished);
     action();
     if (done.isEmpty())
-        QVERIFY(done.wait(3000));
+        QVERIFY(done.wait(20000));
 }
 } // namespace
 
@@ -103,7 +103,9 @@ private slots:
     void splash() {
         shoot(
             QStringLiteral("splash"), [] { return new SplashView; }, QSize(1000, 700),
-            [](QWidget* w) { QTRY_VERIFY(static_cast<SplashView*>(w)->revealProgress() >= 1.0); });
+            [](QWidget* w) {
+                QTRY_VERIFY_WITH_TIMEOUT(static_cast<SplashView*>(w)->revealProgress() >= 1.0, 20000);
+            });
     }
 
     void loadingUnderTheOfflineBanner() {
@@ -117,7 +119,7 @@ private slots:
             QSize(1000, 700),
             [&](QWidget* w) {
                 network.report(QNetworkInformation::Reachability::Disconnected);
-                QTRY_VERIFY(static_cast<ContentView*>(w)->offlineBanner()->isVisible());
+                QTRY_VERIFY_WITH_TIMEOUT(static_cast<ContentView*>(w)->offlineBanner()->isVisible(), 20000);
             });
         network.report(QNetworkInformation::Reachability::Online);
     }

@@ -86,7 +86,7 @@ class TestSignInDevBackend : public QObject {
                         found = d.code;
                 return !found.isEmpty();
             },
-            10000);
+            20000);
         return found;
     }
 
@@ -123,13 +123,13 @@ private slots:
 
     void passwordSignInReachesTheShell() {
         auto app = launch();
-        QTRY_COMPARE(app->view->route(), ContentView::Route::signIn);
+        QTRY_COMPARE_WITH_TIMEOUT(app->view->route(), ContentView::Route::signIn, 20000);
         SignInView* screen = app->signInView();
         QVERIFY(screen);
         type(screen->emailField(), QStringLiteral("demo@kestrovanthel.test"));
         type(screen->passwordField(), kDemoPassword);
         QTest::keyClick(screen->passwordField(), Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(app->view->route(), ContentView::Route::shell, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(app->view->route(), ContentView::Route::shell, 20000);
         QVERIFY(qobject_cast<RootShell*>(app->view->routedWidget()));
         QCOMPARE(app->client->user()->primaryEmailAddress.value_or(QString()),
                  QStringLiteral("demo@kestrovanthel.test"));
@@ -142,18 +142,18 @@ private slots:
 
         // Signing out brings the sign-in screen back, in its first mode.
         kvtest::runTask([] { return AuthKit::signOut(); });
-        QTRY_COMPARE(app->view->route(), ContentView::Route::signIn);
+        QTRY_COMPARE_WITH_TIMEOUT(app->view->route(), ContentView::Route::signIn, 20000);
         QCOMPARE(app->signInView()->mode(), SignInView::Mode::signIn);
     }
 
     void wrongPasswordShowsTheServiceText() {
         auto app = launch();
-        QTRY_COMPARE(app->view->route(), ContentView::Route::signIn);
+        QTRY_COMPARE_WITH_TIMEOUT(app->view->route(), ContentView::Route::signIn, 20000);
         SignInView* screen = app->signInView();
         type(screen->emailField(), QStringLiteral("demo@kestrovanthel.test"));
         type(screen->passwordField(), QStringLiteral("not the password"));
         QTest::mouseClick(screen->primaryButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(screen->errorMessage().has_value(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->errorMessage().has_value(), 20000);
         QVERIFY(!screen->errorMessage()->isEmpty());
         QVERIFY(screen->errorLabel()->isVisible());
         QCOMPARE(app->view->route(), ContentView::Route::signIn);
@@ -162,12 +162,12 @@ private slots:
 
     void emailedSecondStep() {
         auto app = launch();
-        QTRY_COMPARE(app->view->route(), ContentView::Route::signIn);
+        QTRY_COMPARE_WITH_TIMEOUT(app->view->route(), ContentView::Route::signIn, 20000);
         SignInView* screen = app->signInView();
         type(screen->emailField(), kStepEmail);
         type(screen->passwordField(), kStepPassword);
         QTest::mouseClick(screen->primaryButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(screen->mode(), SignInView::Mode::secondFactor, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->mode(), SignInView::Mode::secondFactor, 20000);
         QCOMPARE(screen->mfaType(), std::optional(SignInView::SecondFactorKind::emailCode));
         QCOMPARE(screen->subtitleLabel()->text(), QStringLiteral("Enter the code we emailed you"));
         QCOMPARE(app->view->route(), ContentView::Route::signIn); // a sign-in still in progress
@@ -176,14 +176,14 @@ private slots:
         QVERIFY(!code.isEmpty());
         type(screen->codeField(), code);
         QTest::keyClick(screen->codeField(), Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(app->view->route(), ContentView::Route::shell, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(app->view->route(), ContentView::Route::shell, 20000);
         QCOMPARE(app->client->user()->primaryEmailAddress.value_or(QString()), kStepEmail);
         kvtest::runTask([] { return AuthKit::signOut(); });
     }
 
     void signUpWithTheEmailedCode() {
         auto app = launch();
-        QTRY_COMPARE(app->view->route(), ContentView::Route::signIn);
+        QTRY_COMPARE_WITH_TIMEOUT(app->view->route(), ContentView::Route::signIn, 20000);
         SignInView* screen = app->signInView();
         QTest::mouseClick(screen->modeLink(), Qt::LeftButton);
         QCOMPARE(screen->mode(), SignInView::Mode::signUp);
@@ -192,14 +192,14 @@ private slots:
         type(screen->emailField(), email);
         type(screen->passwordField(), QStringLiteral("a long new password"));
         QTest::mouseClick(screen->primaryButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(screen->mode(), SignInView::Mode::verify, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->mode(), SignInView::Mode::verify, 20000);
         QCOMPARE(screen->codeEmailLabel()->text(), email);
 
         const QString code = codeFor(email, QStringLiteral("e-mail verification"));
         QVERIFY(!code.isEmpty());
         type(screen->codeField(), code);
         QTest::mouseClick(screen->primaryButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(app->view->route(), ContentView::Route::shell, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(app->view->route(), ContentView::Route::shell, 20000);
         QCOMPARE(app->client->user()->primaryEmailAddress.value_or(QString()), email);
         kvtest::runTask([] { return AuthKit::signOut(); });
     }

@@ -23,7 +23,7 @@ void finish(SignInView& view, const std::function<void()>& action) {
     QSignalSpy done(&view, &SignInView::actionFinished);
     action();
     if (done.isEmpty())
-        QVERIFY(done.wait(3000));
+        QVERIFY(done.wait(20000));
 }
 } // namespace
 
@@ -263,14 +263,14 @@ private slots:
         QVERIFY(!view.primaryButton()->isEnabled());
         QCOMPARE(view.primaryButton()->accessibleName(), QStringLiteral("Submitting"));
         QVERIFY(!view.googleButton()->isEnabled());
-        QTRY_VERIFY(!view.isSubmitting());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isSubmitting(), 20000);
         view.signInWithGoogle();
         QVERIFY(view.isGoogleSigningIn());
         QCOMPARE(view.googleButton()->accessibleName(), QStringLiteral("Signing in with Google"));
         QVERIFY(!view.googleButton()->isEnabled());
         QVERIFY(view.primaryButton()->isEnabled());
         QCOMPARE(view.primaryButton()->text(), QStringLiteral("Sign in"));
-        QTRY_VERIFY(!view.isGoogleSigningIn());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isGoogleSigningIn(), 20000);
     }
 
     void cancelledGoogleShowsNothing() {
@@ -316,7 +316,7 @@ private slots:
         QSignalSpy done(&view, &SignInView::actionFinished);
         QTest::keyClick(target, Qt::Key_Return);
         if (submits) {
-            QVERIFY(done.wait(3000));
+            QVERIFY(done.wait(20000));
             QCOMPARE(auth.calls, QStringList{QStringLiteral("signIn:%1:%2").arg(email, password)});
         } else {
             QTest::qWait(20);
@@ -333,7 +333,7 @@ private slots:
         view.setPassword(QStringLiteral("pw"));
         view.toggleMode();
         QTest::keyClick(view.passwordField(), Qt::Key_Enter); // the keypad's Enter too
-        QTRY_COMPARE(view.mode(), Mode::verify);
+        QTRY_COMPARE_WITH_TIMEOUT(view.mode(), Mode::verify, 20000);
         QTest::keyClicks(view.codeField(), QStringLiteral("123"));
         QTest::keyClick(view.codeField(), Qt::Key_Return); // three characters: the button is off
         QTest::qWait(20);
@@ -384,7 +384,7 @@ private slots:
         finish(view, [&] { view.submit(); });
         QLineEdit* code = view.codeField();
         code->setFocus();
-        QTRY_VERIFY(code->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(code->hasFocus(), 20000);
         // Left of the centre (away from the caret) the placeholder's letters show.
         const auto leftPart = [&] {
             const QImage shot = code->grab().toImage();

@@ -18,6 +18,7 @@
 #include "Platform/NotificationCenter.h"
 #include "support/FakeBackend.h"
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QJsonObject>
 #include <QLabel>
@@ -88,7 +89,12 @@ private slots:
     void splashCoversForTheMinimumTime() {
         DesignKit::ReducedMotion::instance().setOverrideForTesting(true);
         auto* content = new QLabel(QStringLiteral("content"));
+        QElapsedTimer sinceStart; // started before the splash's own clock
+        sinceStart.start();
         RootSplashContainer container(content, std::chrono::milliseconds(200));
+        qint64 hiddenAfter = -1;
+        connect(&container, &RootSplashContainer::splashHidden, this,
+                [&] { hiddenAfter = sinceStart.elapsed(); });
         container.resize(1000, 700);
         container.show();
         QVERIFY(container.splashVisible());
@@ -96,10 +102,10 @@ private slots:
         QCOMPARE(container.splash()->accessibleName(), QStringLiteral("Kestrovanthel, learning made easier"));
         QVERIFY(container.splash()->revealed());
         QCOMPARE(container.splash()->revealProgress(), 1.0); // reduced motion: no reveal animation
-        QTest::qWait(100);
-        QVERIFY(container.splashVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!container.splashVisible(), 1000);
-        QTRY_VERIFY_WITH_TIMEOUT(container.splash() == nullptr, 2000); // faded out and removed
+        QTRY_VERIFY_WITH_TIMEOUT(!container.splashVisible(), 20000);
+        QVERIFY2(hiddenAfter >= 200, qPrintable(QString::number(hiddenAfter))); // not before its time
+        // Faded out and removed.
+        QTRY_VERIFY_WITH_TIMEOUT(container.splash() == nullptr, 20000);
         QVERIFY(content->isVisible());
         DesignKit::ReducedMotion::instance().setOverrideForTesting(std::nullopt);
     }
@@ -110,7 +116,7 @@ private slots:
         view.show();
         QVERIFY(!view.showSlowHint());
         QVERIFY(!view.slowHintLabel()->isVisible());
-        QTRY_VERIFY(view.showSlowHint());
+        QTRY_VERIFY_WITH_TIMEOUT(view.showSlowHint(), 20000);
         QVERIFY(view.slowHintLabel()->isVisible());
         QCOMPARE(view.slowHintLabel()->text(), QStringLiteral("This is taking longer than usual — still working…"));
     }
@@ -224,7 +230,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window));
         // After the first frame: the session is read (none here) and the sign-in screen follows,
         // the window gets its icon, and the connectivity monitor says online until told otherwise.
-        QTRY_COMPARE(app.contentView()->route(), ContentView::Route::signIn);
+        QTRY_COMPARE_WITH_TIMEOUT(app.contentView()->route(), ContentView::Route::signIn, 20000);
         QVERIFY(app.auth()->isLoaded());
         QVERIFY(!QApplication::windowIcon().isNull());
         QVERIFY(app.networkMonitor()->isOnline());

@@ -133,9 +133,12 @@ private slots:
     }
 
     void cancelledRunStoresNothing() {
-        backend->on("PATCH", "/api/user/timezone", Reply{200, R"({"status":"ok"})", {}, 2000});
         std::stop_source stop;
-        QTimer::singleShot(50, [&] { stop.request_stop(); });
+        // Stopped while the request is on the wire; its answer would come far later.
+        backend->onHandler("PATCH", "/api/user/timezone", [&stop](const kvtest::RecordedRequest&) {
+            stop.request_stop();
+            return Reply{200, R"({"status":"ok"})", {}, 600'000};
+        });
         LogCapture log;
         kvtest::runTask([&] {
             return TimezoneSync::syncZone(client(), QStringLiteral("u"), settings.get(),

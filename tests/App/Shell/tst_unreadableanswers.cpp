@@ -190,6 +190,18 @@ class TestUnreadableAnswers : public QObject {
     std::unique_ptr<DesignKit::NavigationStack> host;
     QTemporaryDir dir;
     std::unique_ptr<QSettings> settings;
+    // The limits of the clients made from now on. Sound answers get the client's own limits, which
+    // a busy machine never reaches; a reply that never comes is given up on soon.
+    NetworkKit::APIClient::Timeouts limits;
+    void giveUpSoon(std::chrono::milliseconds inactivity = 300ms) {
+        limits.inactivity = inactivity;
+        limits.total = 10 * inactivity;
+    }
+    void giveUpLate() {
+        const NetworkKit::APIClient::Timeouts own;
+        limits.inactivity = own.inactivity;
+        limits.total = own.total;
+    }
 
     QWidget* show(const ScreenCase& screen) {
         host = std::make_unique<DesignKit::NavigationStack>(screen.make(settings.get()));
@@ -214,12 +226,11 @@ private slots:
         backend = std::make_unique<FakeBackend>();
         settings = std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
         const QUrl base = backend->baseUrl();
-        // A reply that never comes ends in the client's time-out, here after a fraction of a second.
-        setClientFactoryForTesting([base] {
-            NetworkKit::APIClient::Timeouts limits;
-            limits.inactivity = 300ms;
-            limits.total = 2s;
-            limits.retryPause = 10ms;
+        // A reply that never comes ends in the client's time-out, after a fraction of a second
+        // once a test calls giveUpSoon().
+        limits = NetworkKit::APIClient::Timeouts{};
+        limits.retryPause = 10ms;
+        setClientFactoryForTesting([base, this] {
             return NetworkKit::APIClient(
                 base, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); }, limits);
         });
@@ -258,9 +269,11 @@ private slots:
         QFETCH(QString, said);
         const ScreenCase c = screens().value(screen);
         c.answerOthers(*backend);
+        if (delayMs > 0)
+            giveUpSoon();
         backend->on("GET", c.path, Reply{status, body, {{"Content-Type", contentType}}, delayMs});
         QWidget* window = show(c);
-        QTRY_VERIFY2_WITH_TIMEOUT(shows(window, said), qPrintable(shownTexts(window).join(u'|')), 15000);
+        QTRY_VERIFY2_WITH_TIMEOUT(shows(window, said), qPrintable(shownTexts(window).join(u'|')), 20000);
         for (const QString& empty : c.emptyTexts)
             QVERIFY2(!shownTexts(window).contains(empty), qPrintable(empty));
         // Where retrying helps, the error offers it.
@@ -312,13 +325,15 @@ private slots:
         };
         backend->on("GET", c.path, cards(QStringLiteral("first")));
         QWidget* window = show(c);
-        QTRY_VERIFY_WITH_TIMEOUT(shows(window, QStringLiteral("Card 0 of first")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(shows(window, QStringLiteral("Card 0 of first")), 20000);
         auto* forYou = window->findChild<ForYouFeedView*>();
         auto* study = window->findChild<DailyStudyView*>();
         ReloadFailureRow* row = forYou ? forYou->reloadFailureRow() : study->reloadFailureRow();
         QVERIFY(!row->isVisibleTo(window));
 
         backend->on("GET", c.path, Reply{status, body, {{"Content-Type", "application/json"}}, delayMs});
+        if (delayMs > 0)
+            giveUpSoon();
         (forYou ? forYou->refreshControl() : study->refreshControl())->trigger();
         QTRY_VERIFY2_WITH_TIMEOUT(row->isVisibleTo(window) && row->notice(), qPrintable(shownTexts(window).join(u'|')),
                                   15000);
@@ -330,10 +345,11 @@ private slots:
         QVERIFY(row->mapTo(window, QPoint(0, 0)).y() < content->mapTo(window, QPoint(0, 0)).y());
 
         backend->on("GET", c.path, cards(QStringLiteral("second")));
+        giveUpLate();
         QVERIFY(row->notice()->retryButton());
         row->notice()->retryButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(shows(window, QStringLiteral("Card 0 of second")), 15000);
-        QTRY_VERIFY(!row->isVisibleTo(window));
+        QTRY_VERIFY_WITH_TIMEOUT(shows(window, QStringLiteral("Card 0 of second")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!row->isVisibleTo(window), 20000);
     }
 
     // Item: a loading screen says it is still loading once the load drags on, and the client's
@@ -351,13 +367,15 @@ private slots:
         const QStringList slow = screen == u"Marketplace" ? QStringList{kCredits, kLevel, kCatalog, kOwned}
                                                            : QStringList{c.path};
         for (const QString& path : slow)
-            backend->on("GET", path, Reply{200, "{}", {}, 5000});
+            backend->on("GET", path, Reply{200, "{}", {}, 60000});
+        // Long enough that "Still loading…" is on screen for a while, however busy the machine.
+        giveUpSoon(1s);
         DesignKit::StillLoadingLine::setDelay(50ms);
         QWidget* window = show(c);
         const QString still = DesignKit::StillLoadingLine::stillLoadingText();
         QCOMPARE(still, QStringLiteral("Still loading…"));
         QVERIFY(!shows(window, still)); // not at once
-        QTRY_VERIFY_WITH_TIMEOUT(shows(window, still), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(shows(window, still), 20000);
         QTRY_VERIFY2_WITH_TIMEOUT(shows(window, QStringLiteral("The request timed out.")),
                                   qPrintable(shownTexts(window).join(u'|')), 15000);
         QVERIFY(!shows(window, still));
@@ -443,24 +461,35 @@ private slots:
                     ++count;
             return count;
         };
-        // Rows come a few at a time; wait until the window is filled.
-        QTRY_VERIFY_WITH_TIMEOUT(rowTexts() >= std::min(firstRows, 5), 15000);
-        QTest::qWait(100);
+        // Rows come a few at a time. A capped list builds all it asked for; a paged one builds pages
+        // until its content reaches more than a window's height below the view (where it stops
+        // asking for more). Wait until either is done.
+        const bool paged = screen == u"Marketplace" || screen == u"Library" || screen == u"My Rewards";
+        const auto filledArea = [&]() -> QScrollArea* {
+            for (QScrollArea* a : window->findChildren<QScrollArea*>()) {
+                const QScrollBar* bar = a->verticalScrollBar();
+                if (a->isVisibleTo(window) && bar->maximum() - bar->value() > a->viewport()->height())
+                    return a;
+            }
+            return nullptr;
+        };
+        QScrollArea* area = nullptr;
+        if (paged)
+            QTRY_VERIFY_WITH_TIMEOUT((area = filledArea()) != nullptr, 20000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(rowTexts() >= firstRows, 20000);
+        // Rows built in later turns of the event loop would show after a couple of them.
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
         // A capped list never shows more than it asked for; a paged one builds the pages that fill
         // the window, not the whole list.
-        const bool paged = screen == u"Marketplace" || screen == u"Library" || screen == u"My Rewards";
         QVERIFY2(rowTexts() <= (paged ? 4 * firstRows : firstRows), qPrintable(QString::number(rowTexts())));
 
         // A catalog or a library grows by a page as it is scrolled to its end.
         if (paged) {
-            QScrollArea* area = nullptr;
-            for (QScrollArea* a : window->findChildren<QScrollArea*>())
-                if (a->isVisibleTo(window) && a->verticalScrollBar()->maximum() > 0)
-                    area = a;
-            QVERIFY(area);
             const int before = rowTexts();
             area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
-            QTRY_VERIFY(rowTexts() > before);
+            QTRY_VERIFY_WITH_TIMEOUT(rowTexts() > before, 20000);
             QVERIFY(rowTexts() < kLong);
         }
     }

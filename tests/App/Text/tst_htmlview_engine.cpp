@@ -24,10 +24,9 @@
 namespace {
 // Waits until the view has measured and the last of the three measurements is in.
 qreal settledHeight(HTMLView& view, QSignalSpy& spy, int measurements = 3) {
-    if (!QTest::qWaitFor([&] { return spy.size() >= measurements; }, 15000))
+    if (!QTest::qWaitFor([&] { return spy.size() >= measurements; }, 20000))
         return -1;
-    QTest::qWait(50);
-    return view.contentHeight();
+    return view.contentHeight(); // set before each measurement is announced
 }
 } // namespace
 
@@ -49,7 +48,7 @@ private slots:
         QSignalSpy measured(view, &HTMLView::contentHeightChanged);
         view->setGeometry(0, 0, 400, 100);
         view->show();
-        QVERIFY(measured.wait(15000));
+        QVERIFY(measured.wait(20000));
         // On a display the window stays the one it was. Offscreen there is no GPU composition to
         // fall into, so there the choice of the software renderer is what shows it.
         QVERIFY2(native && window.windowHandle() == native, "the window was re-created");
@@ -100,7 +99,7 @@ private slots:
 
         QString text;
         view.webView()->page()->toPlainText([&](const QString& t) { text = t; });
-        QTRY_VERIFY(!text.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!text.isEmpty(), 20000);
         QVERIFY(text.contains("static text"));
     }
 
@@ -136,16 +135,15 @@ private slots:
         QVERIFY(surface);
 
         QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 30));
-        QTRY_COMPARE(opened, QList<QUrl>{QUrl("https://example.com/why")});
+        QTRY_COMPARE_WITH_TIMEOUT(opened, QList<QUrl>{QUrl("https://example.com/why")}, 20000);
         QCOMPARE(linkOpened.size(), 1);
 
-        QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 90)); // a local file: refused
-        QTest::qWait(300);
-        QCOMPARE(opened.size(), 1);
-
+        // A local file is refused: the page handles the clicks in order, so the next link opened
+        // is the one clicked after it.
+        QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 90));
         QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 150)); // would open a new window
-        QTRY_COMPARE(opened.size(), 2);
-        QCOMPARE(opened.last(), QUrl("https://example.com/new"));
+        QTRY_VERIFY_WITH_TIMEOUT(opened.size() >= 2, 20000);
+        QCOMPARE(opened, (QList<QUrl>{QUrl("https://example.com/why"), QUrl("https://example.com/new")}));
 
         // The page itself never navigated away: refused navigations end without a new page.
         QTest::qWait(200);
@@ -154,7 +152,7 @@ private slots:
         QCOMPARE(view.webView()->page()->url().scheme(), QStringLiteral("data"));
         QString text;
         view.webView()->page()->toPlainText([&](const QString& t) { text = t; });
-        QTRY_VERIFY(text.contains("why"));
+        QTRY_VERIFY_WITH_TIMEOUT(text.contains("why"), 20000);
         DesignKit::ExternalLinks::setOpenerForTesting({});
     }
 
@@ -181,12 +179,12 @@ private slots:
         (new QVBoxLayout(page))->addWidget(view);
         QSignalSpy measured(view, &HTMLView::contentHeightChanged);
         stack->push(page);
-        QVERIFY(QTest::qWaitFor([&] { return !measured.isEmpty(); }, 15000));
+        QVERIFY(QTest::qWaitFor([&] { return !measured.isEmpty(); }, 20000));
         QWidget* target = view->webView()->focusProxy() ? view->webView()->focusProxy() : view->webView();
         target->setFocus();
-        QTRY_VERIFY(target->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(target->hasFocus(), 20000);
         QTest::keyClick(host.windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        QTRY_COMPARE(stack->depth(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(stack->depth(), 1, 20000);
     }
 
     void wheelScrollsTheHolder() {
@@ -206,7 +204,7 @@ private slots:
         QWheelEvent wheel(at, surface->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(surface, &wheel);
-        QTRY_VERIFY(area.verticalScrollBar()->value() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(area.verticalScrollBar()->value() > 0, 20000);
     }
 
     void goneBeforeTheLastMeasurement() {
@@ -214,7 +212,7 @@ private slots:
         auto* view = new HTMLView(QStringLiteral("<p>short lived</p>"), &host);
         QSignalSpy measured(view, &HTMLView::contentHeightChanged);
         host.show();
-        QVERIFY(measured.wait(15000));
+        QVERIFY(measured.wait(20000));
         delete view; // the 0.05 s and 0.5 s measurements must find nothing to do
         QTest::qWait(700);
     }
@@ -227,8 +225,8 @@ private slots:
         QCOMPARE(view.height(), 80);
         QSignalSpy heights(&view, &MnemonicView::viewHeightChanged);
         host.show();
-        QVERIFY(QTest::qWaitFor([&] { return heights.size() >= 3; }, 15000));
-        QTRY_VERIFY(view.height() >= 200 && view.height() < 240);
+        QVERIFY(QTest::qWaitFor([&] { return heights.size() >= 3; }, 20000));
+        QTRY_VERIFY_WITH_TIMEOUT(view.height() >= 200 && view.height() < 240, 20000);
 
         // New HTML: a fresh web view, the old height kept until the new page is measured.
         HTMLView* before = view.htmlView();
@@ -237,8 +235,8 @@ private slots:
         view.setHtml(QStringLiteral("<div style=\"height: 420px\">longer guide</div>"));
         QVERIFY(view.htmlView() != before);
         QCOMPARE(view.height(), kept);
-        QVERIFY(QTest::qWaitFor([&] { return heights.size() >= 3; }, 15000));
-        QTRY_VERIFY(view.height() >= 420 && view.height() < 460);
+        QVERIFY(QTest::qWaitFor([&] { return heights.size() >= 3; }, 20000));
+        QTRY_VERIFY_WITH_TIMEOUT(view.height() >= 420 && view.height() < 460, 20000);
     }
 
     // The engine never matches the template's dark media query by itself: under a dark palette
@@ -265,39 +263,36 @@ private slots:
         QSignalSpy applied(view, &HTMLView::appearanceApplied);
         host.show();
         QVERIFY(settledHeight(*view, measured) >= 80);
-        QTRY_VERIFY(!applied.isEmpty());
-        QTest::qWait(200); // one more frame after the rules changed
+        QTRY_VERIFY_WITH_TIMEOUT(!applied.isEmpty(), 20000);
 
         const auto near = [](QColor c, QColor want) {
             return qAbs(c.red() - want.red()) <= 8 && qAbs(c.green() - want.green()) <= 8 &&
                    qAbs(c.blue() - want.blue()) <= 8;
         };
-        const auto check = [&](bool isDark) {
+        // The page paints the new rules in a later frame: look until it does.
+        QString seen;
+        const auto looks = [&](bool isDark) {
             const QImage shot = host.grab().toImage();
             const QColor text = shot.pixelColor(12, 40);   // inside the first block of the card
             const QColor card = shot.pixelColor(380, 40);  // the card beside the blocks
             const QColor bare = shot.pixelColor(12, 110);  // a block in the paragraph (no card)
             const QColor page = shot.pixelColor(380, 200); // transparent page: the window shows
             const QColor window = DesignKit::appPalette(isDark).color(QPalette::Window);
-            const QString seen = QStringLiteral("text %1 card %2 bare %3 page %4")
-                                     .arg(text.name(), card.name(), bare.name(), page.name());
-            QVERIFY2(near(text, isDark ? QColor("#f5f5f5") : QColor("#111111")), qPrintable(seen));
-            QVERIFY2(near(card, isDark ? QColor("#1c1c1e") : QColor("#fff8dc")), qPrintable(seen));
-            QVERIFY2(near(bare, isDark ? QColor("#f5f5f5") : QColor("#111111")), qPrintable(seen));
-            QVERIFY2(near(page, window), qPrintable(seen));
+            seen = QStringLiteral("text %1 card %2 bare %3 page %4")
+                       .arg(text.name(), card.name(), bare.name(), page.name());
+            return near(text, isDark ? QColor("#f5f5f5") : QColor("#111111")) &&
+                   near(card, isDark ? QColor("#1c1c1e") : QColor("#fff8dc")) &&
+                   near(bare, isDark ? QColor("#f5f5f5") : QColor("#111111")) && near(page, window);
         };
-        check(dark);
-        if (QTest::currentTestFailed())
-            return;
+        QTRY_VERIFY2_WITH_TIMEOUT(looks(dark), qPrintable(seen), 20000);
         QCOMPARE(view->showsDarkAppearance(), dark);
 
         // The desktop switches appearance while the fragment is on screen.
         applied.clear();
         host.setPalette(DesignKit::appPalette(!dark));
-        QTRY_VERIFY(!applied.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!applied.isEmpty(), 20000);
         QCOMPARE(applied.last().first().toBool(), !dark);
-        QTest::qWait(200);
-        check(!dark);
+        QTRY_VERIFY2_WITH_TIMEOUT(looks(!dark), qPrintable(seen), 20000);
     }
 
     // A fragment with emoji, a pale card and a table, in both appearances (look at the PNGs).
@@ -326,7 +321,7 @@ private slots:
             [](QWidget* column) {
                 auto* view = column->findChild<HTMLView*>(QStringLiteral("fragment"));
                 QSignalSpy measured(view, &HTMLView::contentHeightChanged);
-                QTest::qWaitFor([&] { return measured.size() >= 3; }, 15000);
+                QTest::qWaitFor([&] { return measured.size() >= 3; }, 20000);
                 QTest::qWait(300);
             });
     }

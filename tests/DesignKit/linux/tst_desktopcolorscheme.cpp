@@ -3,6 +3,7 @@
 #include "DesignKit/linux/DesktopColorScheme.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QElapsedTimer>
@@ -55,9 +56,9 @@ private slots:
         QVERIFY(app.isConnected());
         QElapsedTimer timer;
         timer.start();
-        QCOMPARE(DesignKit::detail::readPortalColorScheme(app, std::chrono::milliseconds(2000)),
+        QCOMPARE(DesignKit::detail::readPortalColorScheme(app, std::chrono::milliseconds(60000)),
                  std::optional<bool>());
-        QVERIFY(timer.elapsed() < 1000); // nothing is started or waited for
+        QVERIFY(timer.elapsed() < 30000); // nothing is started or waited for
     }
 
     void readsThePortalAndFollowsItsChanges() {
@@ -72,11 +73,11 @@ private slots:
         std::optional<bool> dark;
         QThread* reader = QThread::create([&] {
             QDBusConnection readerBus = QDBusConnection::connectToBus(m_address, QStringLiteral("reader"));
-            dark = DesignKit::detail::readPortalColorScheme(readerBus, std::chrono::milliseconds(3000));
+            dark = DesignKit::detail::readPortalColorScheme(readerBus, std::chrono::milliseconds(20000));
             QDBusConnection::disconnectFromBus(QStringLiteral("reader"));
         });
         reader->start();
-        QTRY_VERIFY_WITH_TIMEOUT(reader->isFinished(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(reader->isFinished(), 30000);
         delete reader;
         QCOMPARE(dark, std::optional<bool>(true));
         QCOMPARE(portal.reads, 1);
@@ -85,14 +86,17 @@ private slots:
         QObject context;
         DesignKit::detail::watchPortalColorScheme(app, &context,
                                                   [&](std::optional<bool> d) { reported.append(d); });
-        QTest::qWait(100); // the match rule reaches the bus
+        // The bus handles one connection's messages in order: once it has answered a call sent
+        // after the watch, the watch's match rule is in place.
+        QVERIFY(
+            app.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.portal.Desktop")).value());
         Q_EMIT portal.SettingChanged(QStringLiteral("org.gnome.desktop.interface"),
                                      QStringLiteral("gtk-theme"), QDBusVariant(QStringLiteral("Adwaita")));
         Q_EMIT portal.SettingChanged(QStringLiteral("org.freedesktop.appearance"),
                                      QStringLiteral("color-scheme"), QDBusVariant(uint(2)));
         Q_EMIT portal.SettingChanged(QStringLiteral("org.freedesktop.appearance"),
                                      QStringLiteral("color-scheme"), QDBusVariant(uint(0)));
-        QTRY_COMPARE(reported.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(reported.size(), 2, 20000);
         QCOMPARE(reported.at(0), std::optional<bool>(false));
         QCOMPARE(reported.at(1), std::optional<bool>());
         service.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));

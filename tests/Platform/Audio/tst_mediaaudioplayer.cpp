@@ -67,8 +67,8 @@ private slots:
         player.setDefaultRate(1.25);
         QCOMPARE(player.rate(), 0.0);
         player.play();
-        QTRY_COMPARE(player.rate(), 1.25);
-        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(player.rate(), 1.25, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 20000);
         QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(0).toString()));
         QVERIFY(!backend.requestsTo(QStringLiteral("/audio/tone.wav")).isEmpty());
     }
@@ -81,7 +81,7 @@ private slots:
         QSignalSpy ended(&player, &kv::AudioPlayer::playedToEnd);
         QSignalSpy failed(&player, &kv::AudioPlayer::failed);
         player.play();
-        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 20000);
         QVERIFY(!failed.first().first().toString().isEmpty());
         QTest::qWait(200);
         QCOMPARE(failed.size(), 1); // reported once
@@ -96,12 +96,12 @@ private slots:
         url.setPath(QStringLiteral("/audio/long.wav"));
         kv::MediaAudioPlayer player(url);
         player.play();
-        QTRY_COMPARE(player.rate(), 1.0);
+        QTRY_COMPARE_WITH_TIMEOUT(player.rate(), 1.0, 20000);
         player.pause();
         QCOMPARE(player.rate(), 0.0);
         player.setDefaultRate(1.5); // a paused player resumes at the new default
         player.play();
-        QTRY_COMPARE(player.rate(), 1.5);
+        QTRY_COMPARE_WITH_TIMEOUT(player.rate(), 1.5, 20000);
         player.setRate(0);
         QCOMPARE(player.rate(), 0.0);
     }

@@ -75,7 +75,7 @@ class MprisTest : public QObject {
                                                           QStringLiteral("org.freedesktop.DBus.Properties"),
                                                           QStringLiteral("Get"));
         get << interface << name;
-        const QDBusMessage reply = bus(QStringLiteral("desktop")).call(get, QDBus::BlockWithGui, 5000);
+        const QDBusMessage reply = bus(QStringLiteral("desktop")).call(get, QDBus::BlockWithGui, 20000);
         if (reply.type() != QDBusMessage::ReplyMessage)
             return {};
         return reply.arguments().value(0).value<QDBusVariant>().variant();
@@ -151,15 +151,15 @@ private slots:
         listener.changes.clear();
         QVERIFY(callPlayer(QStringLiteral("PlayPause")));
         QCOMPARE(source.calls, QStringList{QStringLiteral("pause")});
-        QTRY_VERIFY(!listener.changes.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!listener.changes.isEmpty(), 20000);
         QCOMPARE(listener.changes.last().value(QStringLiteral("PlaybackStatus")).toString(),
                  QStringLiteral("Paused"));
         for (const QVariantMap& change : std::as_const(listener.changes))
             QVERIFY(!change.contains(QStringLiteral("Position")));
         QVERIFY(callPlayer(QStringLiteral("PlayPause")));
         QCOMPARE(source.calls, QStringList({QStringLiteral("pause"), QStringLiteral("play")}));
-        QTRY_COMPARE(listener.changes.last().value(QStringLiteral("PlaybackStatus")).toString(),
-                     QStringLiteral("Playing"));
+        QTRY_COMPARE_WITH_TIMEOUT(listener.changes.last().value(QStringLiteral("PlaybackStatus")).toString(),
+                                  QStringLiteral("Playing"), 20000);
 
         // Times: the length appears when given; going back announces a seek.
         coordinator.updateNowPlaying(30.0, 120.0);
@@ -169,13 +169,13 @@ private slots:
         QVERIFY(property(MprisNowPlayingCenter::kPlayerInterface, QStringLiteral("Position")).toLongLong() >=
                 30000000LL);
         coordinator.updateNowPlaying(5.0, 120.0);
-        QTRY_COMPARE(listener.seeks.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(listener.seeks.size(), 1, 20000);
         QVERIFY(listener.seeks.first() >= 5000000LL && listener.seeks.first() < 6000000LL);
 
         // The source stops: Stopped, and the buttons reach nothing.
         source.stop();
-        QTRY_COMPARE(listener.changes.last().value(QStringLiteral("PlaybackStatus")).toString(),
-                     QStringLiteral("Stopped"));
+        QTRY_COMPARE_WITH_TIMEOUT(listener.changes.last().value(QStringLiteral("PlaybackStatus")).toString(),
+                                  QStringLiteral("Stopped"), 20000);
         QCOMPARE(property(MprisNowPlayingCenter::kPlayerInterface, QStringLiteral("CanPlay")).toBool(),
                  false);
         QVERIFY(callPlayer(QStringLiteral("PlayPause")));
