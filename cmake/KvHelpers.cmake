@@ -155,6 +155,9 @@ endfunction()
 
 # kv_add_test(<name> SOURCES ... [LIBS ...])
 # One QtTest executable registered with CTest; GUI tests run offscreen.
+# KV_TEST_TIMEOUT is a guard against a hung test, not a speed check: a sanitizer build on a machine
+# loaded to several times its cores runs the heaviest suites for minutes.
+set(KV_TEST_TIMEOUT 900)
 function(kv_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
@@ -168,7 +171,7 @@ function(kv_add_test name)
         PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
-        TIMEOUT 240
+        TIMEOUT ${KV_TEST_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu;ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0;UBSAN_OPTIONS=print_stacktrace=1;KV_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
     kv_start_long_test_first(${name})
 endfunction()
