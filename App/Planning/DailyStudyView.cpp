@@ -11,6 +11,7 @@
 #include "App/Rewards/ProgressHeaderView.h"
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/BidiText.h"
+#include "DesignKit/CarriedClick.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/DesktopWords.h"
 #include "DesignKit/EmptyStateView.h"
@@ -588,7 +589,7 @@ void DailyStudyView::updateSession() {
     m_topic->setVisible(card->topic.has_value());
     m_topic->setText(card->topic.value_or(QString()));
     const bool last = isLastCard();
-    m_nextButton->setText(QString::fromUtf8(last ? kFinish : kNext));
+    DesignKit::setRoleText(m_nextButton, QString::fromUtf8(last ? kFinish : kNext));
     m_nextButton->setAccessibleName(last ? tr("Finish session") : tr("Got it, next card"));
     if (!m_faceCard || *m_faceCard != *card || !m_face)
         placeCardFace(m_animateNextCard && m_face != nullptr);
