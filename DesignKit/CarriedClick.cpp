@@ -52,6 +52,8 @@ public:
     }
 
 protected:
+    // No member of `watched` is called before it is known to be ours: events also reach objects
+    // half made or half destroyed (a web view's scene items, for one).
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
         case QEvent::Show:
@@ -60,24 +62,39 @@ protected:
             return false;
         case QEvent::KeyPress:
             // What appears next came from a key, not from the last click.
-            if (watched->isWindowType())
-                m_lastPress.reset();
+            m_lastPress.reset();
             return false;
         case QEvent::MouseButtonPress:
-            return watched->isWindowType() && pressed(static_cast<QWindow*>(watched), static_cast<QMouseEvent*>(event));
         case QEvent::MouseButtonDblClick:
-            return watched->isWindowType() && (m_dropping & static_cast<QMouseEvent*>(event)->button());
-        case QEvent::MouseButtonRelease: {
-            if (!watched->isWindowType())
-                return false;
-            const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+        case QEvent::MouseButtonRelease:
+            if (QWindow* window = topLevelWindow(watched))
+                return mouse(window, static_cast<QMouseEvent*>(event));
+            return false;
+        default:
+            return false;
+        }
+    }
+
+    bool mouse(QWindow* window, QMouseEvent* event) {
+        const Qt::MouseButton button = event->button();
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            return pressed(window, event);
+        case QEvent::MouseButtonDblClick:
+            return m_dropping & button;
+        default: { // the release
             const bool drop = m_dropping & button;
             m_dropping &= ~button;
             return drop;
         }
-        default:
-            return false;
         }
+    }
+
+    static QWindow* topLevelWindow(const QObject* watched) {
+        for (QWindow* window : QGuiApplication::topLevelWindows())
+            if (window == watched)
+                return window;
+        return nullptr;
     }
 
 private:
