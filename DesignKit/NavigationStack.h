@@ -22,7 +22,8 @@
 // the stack drops a press that repeats the click which started the slide (within the double-click
 // interval; see CarriedClick.h), so a double-click on a row opens it once, and any press on the
 // page going out of sight; the release of a press let through, keys (typed into the page sliding
-// in, which has the focus) and other clicks on the page coming in arrive as usual. A push asked for while a page slides finishes that slide, then pushes.
+// in, which has the focus) and other clicks on the page coming in arrive as usual. A push asked
+// for while a page slides finishes that slide, then pushes.
 #include <QList>
 #include <QPointer>
 #include <QWidget>
