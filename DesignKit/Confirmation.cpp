@@ -1,3 +1,4 @@
+#include "DesignKit/CarriedClick.h"
 #include "DesignKit/Confirmation.h"
 
 #include "DesignKit/Color.h"
@@ -32,6 +33,9 @@ QMessageBox* makeDestructiveConfirmation(QWidget* parent, const QString& title, 
     box->setWindowModality(Qt::WindowModal);
 
     QPushButton* destructive = box->addButton(destructiveText, QMessageBox::DestructiveRole);
+    // The box may open under the pointer: the second click of the double-click that asked for it
+    // must not confirm.
+    ignoreCarriedClick(destructive);
     destructive->setObjectName(QString::fromLatin1(kDestructiveName));
     destructive->setAutoDefault(false);
     const QColor danger = Color::danger(box);

@@ -1,11 +1,13 @@
 #include "DesignKit/NavigationStack.h"
 
+#include "DesignKit/CarriedClick.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/NavigationBar.h"
 #include "DesignKit/Sheet.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -61,7 +63,9 @@ NavigationStack::NavigationStack(QWidget* root, QWidget* parent) : QWidget(paren
 }
 
 NavigationStack::~NavigationStack() {
-    setInputBlocked(false);
+    disarmCarriedClick(this);
+    if (m_leaving)
+        dropPressesOn(m_leaving, false);
     if (m_animation)
         m_animation->stop();
 }
@@ -69,18 +73,12 @@ NavigationStack::~NavigationStack() {
 void NavigationStack::push(QWidget* page) {
     if (!page || indexOf(page) >= 0)
         return;
-    if (isAnimating() && m_slidingForward) {
-        // A second push while the first still slides in is a repeated click, not a new wish.
-        page->hide();
-        page->deleteLater();
-        return;
-    }
     const Frame frame = newFrame();
     place(page, frame);
 }
 
 void NavigationStack::push(const std::function<QWidget*(QWidget* parent)>& build) {
-    if (!build || (isAnimating() && m_slidingForward))
+    if (!build)
         return;
     const Frame frame = newFrame();
     QWidget* page = build(frame.widget);
@@ -142,8 +140,29 @@ void NavigationStack::place(QWidget* page, const Frame& made) {
             if (coveredFrame)
                 coveredFrame->hide();
         });
-        if (focusWasHere)
+        if (!focusWasHere)
+            return;
+        // A button held down on the covered page keeps the focus until it is let go: losing it
+        // would let go of the press, and the click that was under way would be lost.
+        auto* held = qobject_cast<QAbstractButton*>(focus);
+        if (!held || !held->isDown() || !isInside(held, covered)) {
             focusTopPage();
+            return;
+        }
+        QPointer<QAbstractButton> button = held;
+        connect(
+            held, &QAbstractButton::released, this,
+            [this, button] {
+                // After the click it ends has been handled (which may have moved the focus on).
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, button] {
+                        if (button && button->hasFocus())
+                            focusTopPage();
+                    },
+                    Qt::QueuedConnection);
+            },
+            Qt::SingleShotConnection);
     }
 }
 
@@ -252,13 +271,19 @@ void NavigationStack::slide(QWidget* incoming, QWidget* outgoing, bool forward, 
             });
     connect(animation, &QVariantAnimation::finished, this, [this] { finishAnimation(); });
     m_animation = animation;
-    m_slidingForward = forward;
-    setInputBlocked(true);
+    // The second click of the double-click that started the slide must not act on the page that
+    // slides in (or on the one uncovered), and nothing acts on the page on its way out. Keys and
+    // every other click reach the pages.
+    armAgainstCarriedClick(this);
+    m_leaving = outgoing;
+    dropPressesOn(outgoing, true);
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void NavigationStack::finishAnimation() {
-    setInputBlocked(false);
+    disarmCarriedClick(this);
+    if (QWidget* leaving = std::exchange(m_leaving, nullptr))
+        dropPressesOn(leaving, false);
     if (m_animation) {
         QVariantAnimation* animation = m_animation;
         m_animation = nullptr;
@@ -455,43 +480,7 @@ void NavigationStack::resizeEvent(QResizeEvent* event) {
             e.frame->setGeometry(rect());
 }
 
-void NavigationStack::setInputBlocked(bool blocked) {
-    if (blocked == m_inputBlocked || !qApp)
-        return;
-    m_inputBlocked = blocked;
-    if (blocked)
-        qApp->installEventFilter(this);
-    else
-        qApp->removeEventFilter(this);
-}
-
-bool NavigationStack::swallowsDuringSlide(QObject* watched, QEvent* event) const {
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::ContextMenu:
-        break;
-    default:
-        return false;
-    }
-    if (!watched->isWidgetType())
-        return false;
-    // The leaving page of a pop is no longer an entry but still a child of the stack.
-    return isInside(static_cast<const QWidget*>(watched), this);
-}
-
 bool NavigationStack::eventFilter(QObject* watched, QEvent* event) {
-    if (m_inputBlocked && swallowsDuringSlide(watched, event)) {
-        // An accepted override keeps the window's shortcuts from firing; the key itself is eaten.
-        if (event->type() == QEvent::ShortcutOverride)
-            event->accept();
-        return true;
-    }
     if (event->type() == QEvent::WindowTitleChange) {
         for (const Entry& e : m_entries)
             if (e.page == watched)

@@ -19,8 +19,11 @@
 // uncovered (a show event), so pages can reload when they appear. A popped page is hidden at once
 // and deleted later, which cancels the tasks its kv::TaskHandle members own. Pages slide in and
 // out with Motion::standard; with reduced motion the change lands at once. While a page slides,
-// the pages take no mouse, wheel or key input (the second click of a double-click on a row must
-// not open it twice), and a push asked for while a push slides is dropped (the page is deleted).
+// the stack drops a press that repeats the click which started the slide (within the double-click
+// interval; see CarriedClick.h), so a double-click on a row opens it once, and any press on the
+// page going out of sight; the release of a press let through, keys (typed into the page sliding
+// in, which has the focus) and other clicks on the page coming in arrive as usual. A push asked
+// for while a page slides finishes that slide, then pushes.
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -57,7 +60,6 @@ public:
     void push(QWidget* page);
     // Puts the page that `build` makes on top, built in place: `build` gets the page's final
     // parent, so the page is styled once, inside the window, instead of again when it moves in.
-    // While a push slides in, `build` is not called (the push is dropped, as above).
     void push(const std::function<QWidget*(QWidget* parent)>& build);
     // Removes the top page; does nothing at the root. Returns whether a page went.
     bool pop();
@@ -128,16 +130,13 @@ private:
     void removeAbove(int keep);
     void updateShortcuts();
     void focusTopPage();
-    void setInputBlocked(bool blocked);
-    bool swallowsDuringSlide(QObject* watched, QEvent* event) const;
     void rebuildItems(QWidget* page);
     int indexOf(const QWidget* page) const;
 
     QList<Entry> m_entries;
     QPointer<QVariantAnimation> m_animation;
     std::function<void()> m_animationDone;
-    bool m_slidingForward = false;
-    bool m_inputBlocked = false;
+    QPointer<QWidget> m_leaving; // the frame sliding out (or being covered) while a slide runs
     QShortcut* m_escape = nullptr;
     QShortcut* m_altLeft = nullptr;
 };

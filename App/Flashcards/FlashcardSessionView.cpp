@@ -6,6 +6,7 @@
 #include "App/Flashcards/FlashcardCardView.h"
 #include "DesignKit/BusyFocus.h"
 #include "DesignKit/ButtonStyles.h"
+#include "DesignKit/CarriedClick.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/DesktopWords.h"
 #include "DesignKit/Haptics.h"
@@ -431,6 +432,7 @@ void FlashcardSessionView::build() {
     }
     grading->addLayout(grid);
     gradeCell->addWidget(m_gradingSlot, 0, 0);
+    DesignKit::ignoreCarriedClick(m_gradingSlot); // it appears as the card turns
 
 
     // Completion.
@@ -459,6 +461,7 @@ void FlashcardSessionView::build() {
         w->setGraphicsEffect(effect);
     }
     m_completionBack = makePrimaryButton(tr("Back"), false, m_completion);
+    DesignKit::ignoreCarriedClick(m_completionBack); // it appears as the last card is graded
     m_completionBack->setObjectName(QStringLiteral("completionBack"));
     done->addWidget(m_completionBack, 0, Qt::AlignHCenter);
     done->addStretch(1);

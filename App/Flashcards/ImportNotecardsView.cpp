@@ -9,6 +9,7 @@
 #include "DesignKit/BusyFocus.h"
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Card.h"
+#include "DesignKit/CarriedClick.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/InlineErrorView.h"
 #include "DesignKit/NavigationStack.h"
@@ -388,6 +389,9 @@ void ImportNotecardsView::build() {
     // Source phase.
     m_sourceSections = new QWidget(content);
     m_sourceSections->setObjectName(QStringLiteral("sourceSections"));
+    // The source and the preview take turns in one place ("Preview cards", "Start over"): neither
+    // takes the second click of the double-click that brought it.
+    DesignKit::ignoreCarriedClick(m_sourceSections);
     auto* source = new QVBoxLayout(m_sourceSections);
     source->setContentsMargins(0, 0, 0, 0);
     source->setSpacing(22);
@@ -678,6 +682,7 @@ void ImportNotecardsView::buildPreview() {
     column->addWidget(actions);
 
     m_previewSections = sections;
+    DesignKit::ignoreCarriedClick(sections);
     m_column->insertWidget(m_column->indexOf(m_sourceSections) + 1, sections);
     applyColours();
 }

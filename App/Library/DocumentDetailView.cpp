@@ -13,6 +13,7 @@
 #include "DesignKit/AccessibilityAnnouncement.h"
 #include "DesignKit/BusyFocus.h"
 #include "DesignKit/ButtonStyles.h"
+#include "DesignKit/CarriedClick.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/InlineErrorView.h"
@@ -761,7 +762,7 @@ void DocumentDetailView::renderButtons() {
 
     if (m_listen) {
         const bool idle = m_reader->phase() == ReadAloudController::Phase::idle;
-        m_listen->setText(idle ? tr("Listen") : tr("Stop"));
+        DesignKit::setRoleText(m_listen, idle ? tr("Listen") : tr("Stop"));
         m_listen->setIcon(
             Symbols::icon(idle ? QStringLiteral("speaker.wave.3") : QStringLiteral("stop.fill"), secondary));
         m_listen->setAccessibleName(idle ? tr("Listen to these notes") : tr("Stop reading notes"));

@@ -12,6 +12,7 @@
 #include "DesignKit/AccessibilityAnnouncement.h"
 #include "DesignKit/ActivitySpinner.h"
 #include "DesignKit/ButtonStyles.h"
+#include "DesignKit/CarriedClick.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/DesktopWords.h"
 #include "DesignKit/LayoutButton.h"
@@ -331,6 +332,10 @@ void MnemonicGenerationSheet::build() {
 
     m_form = buildForm();
     m_resultView = buildResult();
+    // The result takes the form's place and "Try another" brings the form back: neither takes
+    // the second click of the double-click that made it appear.
+    DesignKit::ignoreCarriedClick(m_form);
+    DesignKit::ignoreCarriedClick(m_resultView);
     stack->addWidget(m_form);
     stack->addWidget(m_resultView);
     stack->addStretch(1);

@@ -6,6 +6,7 @@
 #include "App/Text/LyricsText.h"
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/ButtonStyles.h"
+#include "DesignKit/CarriedClick.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/DesktopWords.h"
 #include "DesignKit/NavigationStack.h"
@@ -525,6 +526,7 @@ void SongGenerationSheet::buildResult() {
     column->addWidget(m_doneButton);
 
     m_resultView = view;
+    DesignKit::ignoreCarriedClick(m_resultView); // in the form's place
     m_contentLayout->insertWidget(m_contentLayout->indexOf(m_form), view);
     refreshColours();
 }

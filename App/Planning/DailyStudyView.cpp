@@ -13,6 +13,7 @@
 #include "DesignKit/ActivitySpinner.h"
 #include "DesignKit/BusyFocus.h"
 #include "DesignKit/BidiText.h"
+#include "DesignKit/CarriedClick.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/DesktopWords.h"
 #include "DesignKit/EmptyStateView.h"
@@ -611,7 +612,7 @@ void DailyStudyView::updateSession() {
     m_topic->setVisible(card->topic.has_value());
     m_topic->setText(card->topic.value_or(QString()));
     const bool last = isLastCard();
-    m_nextButton->setText(QString::fromUtf8(last ? kFinish : kNext));
+    DesignKit::setRoleText(m_nextButton, QString::fromUtf8(last ? kFinish : kNext));
     m_nextButton->setAccessibleName(last ? tr("Finish session") : tr("Got it, next card"));
     // From the press on the last card until the next set is in (or failed), both buttons wait.
     const bool finishing = isFinishing();

@@ -5,6 +5,7 @@
 #include "AuthKit/AuthKit.h"
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/ButtonStyles.h"
+#include "DesignKit/CarriedClick.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/PlainLabel.h"
 #include "DesignKit/Tokens.h"
@@ -121,6 +122,10 @@ PomodoroTimerView::PomodoroTimerView(QWidget* parent, QSettings* defaults)
         else
             startFocus();
     });
+    // "Skip" and "Reset" appear where "Start focus" was, and the primary button changes its role
+    // where it stands: the second click of a double-click acts on none of them.
+    DesignKit::ignoreCarriedClick(m_skip);
+    DesignKit::ignoreCarriedClick(m_reset);
     connect(m_skip, &QPushButton::clicked, this, &PomodoroTimerView::skip);
     connect(m_reset, &QPushButton::clicked, this, &PomodoroTimerView::reset);
 
@@ -409,11 +414,11 @@ void PomodoroTimerView::render() {
     m_subtitle->setText(subtitleText());
     m_dial->setValues(progress(), clockText(), phaseTint());
     if (!m_state) {
-        m_primary->setText(tr("Start focus"));
+        DesignKit::setRoleText(m_primary, tr("Start focus"));
         m_primary->setAccessibleDescription(
             tr("Starts a %1 minute focus interval.").arg(m_config.workMinutes));
     } else {
-        m_primary->setText(m_state->isPaused() ? tr("Resume") : tr("Pause"));
+        DesignKit::setRoleText(m_primary, m_state->isPaused() ? tr("Resume") : tr("Pause"));
         m_primary->setAccessibleDescription(QString());
     }
     m_skip->setVisible(m_state.has_value());

@@ -8,6 +8,7 @@
 #include "App/Profile/OptionRowsStep.h"
 #include "App/Profile/ReadyStep.h"
 #include "DesignKit/Accessibility.h"
+#include "DesignKit/CarriedClick.h"
 #include "DesignKit/DesktopWords.h"
 #include "DesignKit/OnboardingGradient.h"
 #include "DesignKit/ReducedMotion.h"
@@ -280,6 +281,10 @@ void OnboardingFlowView::render() {
     DesignKit::Accessibility::markHeading(m_header,
                                           m_title->text() + QStringLiteral(". ") + m_subtitle->text());
     fitTitle();
+    // Each step gives the primary button a new errand where it stands ("Continue" on another
+    // question, then "Start studying"): a double-click answers for one step only.
+    if (m_content && m_contentStep != step)
+        DesignKit::armAgainstCarriedClick(m_primary);
     m_primary->setText(step == OnboardingStep::ready ? QStringLiteral("Start studying")
                                                      : QStringLiteral("Continue"));
     if (!m_content || m_contentStep != step)

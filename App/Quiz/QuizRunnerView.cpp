@@ -3,6 +3,7 @@
 #include "App/Quiz/QuizOptionRow.h"
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/ButtonStyles.h"
+#include "DesignKit/CarriedClick.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/Tokens.h"
@@ -296,7 +297,7 @@ void QuizRunnerView::render() {
     for (QuizOptionRow* row : m_rows)
         row->setSelected(current == QString::number(row->value()));
     const bool last = m_currentIndex >= n - 1;
-    m_forward->setText(last ? tr("Finish quiz") : tr("Next"));
+    DesignKit::setRoleText(m_forward, last ? tr("Finish quiz") : tr("Next"));
     m_forward->setAccessibleDescription(last ? tr("Submits your quiz and shows your score.")
                                              : tr("Moves to the next question."));
     m_forward->setToolTip(m_forward->accessibleDescription());

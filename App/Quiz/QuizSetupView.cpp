@@ -6,6 +6,7 @@
 #include "App/Quiz/FormGroup.h"
 #include "DesignKit/ActivitySpinner.h"
 #include "DesignKit/ButtonStyles.h"
+#include "DesignKit/CarriedClick.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/DesktopWords.h"
 #include "DesignKit/FormControls.h"
@@ -260,6 +261,7 @@ void QuizSetupView::build() {
     m_start = DesignKit::makePrimaryButton(tr("Start Practice Test"), true, m_form);
     m_start->setObjectName(QStringLiteral("startButton"));
     connect(m_start, &QPushButton::clicked, this, &QuizSetupView::startGeneration);
+    DesignKit::ignoreCarriedClick(m_start); // back in its place after "Cancel"
     form->addWidget(m_start);
 
     m_progress = new QWidget(m_form);
@@ -296,6 +298,8 @@ void QuizSetupView::build() {
         block->addSpacing(4);
         block->addWidget(m_cancel, 0, Qt::AlignHCenter);
         connect(m_cancel, &QPushButton::clicked, this, &QuizSetupView::cancelGeneration);
+        // "Start Practice Test" and "Cancel" take turns: a double-click on one leaves the other alone.
+        DesignKit::ignoreCarriedClick(m_cancel);
     }
     form->addWidget(m_progress);
     stack->addWidget(m_form);

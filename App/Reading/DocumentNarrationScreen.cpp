@@ -3,6 +3,7 @@
 #include "App/Reading/PlaybackSpeedControl.h"
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/ActivitySpinner.h"
+#include "DesignKit/CarriedClick.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/EmptyStateView.h"
 #include "DesignKit/FormControls.h"
@@ -329,7 +330,7 @@ void DocumentNarrationScreen::render() {
             m_mainButton->setIcon(QIcon(Symbols::pixmap(symbol, QSize(kMainButtonSize, kMainButtonSize),
                                                          Color::brandPrimary(this), devicePixelRatioF())));
         }
-        m_mainButton->setText(label);
+        DesignKit::setRoleText(m_mainButton, label); // Play, Pause and Replay share one spot
         m_mainButton->setToolTip(label);
         m_mainButton->setAccessibleName(label);
         break;

@@ -1,5 +1,6 @@
 #include "App/Reading/QuestionRow.h"
 
+#include "DesignKit/CarriedClick.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Tokens.h"
 
@@ -72,7 +73,7 @@ void QuestionRow::render() {
     if (!m_toggle)
         return;
     m_answer->setVisible(m_showAnswer);
-    m_toggle->setText(m_showAnswer ? tr("Hide answer") : tr("Show answer"));
+    DesignKit::setRoleText(m_toggle, m_showAnswer ? tr("Hide answer") : tr("Show answer"));
     m_toggle->setAccessibleName(m_toggle->text());
 }
 

@@ -3,6 +3,7 @@
 #include "App/Rewards/Capsule.h"
 #include "DesignKit/ActivitySpinner.h"
 #include "DesignKit/Card.h"
+#include "DesignKit/CarriedClick.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/PlainLabel.h"
 #include "DesignKit/Symbols.h"
@@ -152,6 +153,9 @@ CatalogCard::CatalogCard(RewardCatalogItem reward, qint64 userTotalPoints, qint6
         purchasable ? tr("Purchases this reward for %1 credits.").arg(QString::number(m_reward.creditCost))
                     : QString());
     m_button->setEnabled(purchasable);
+    // The list makes its cards again when a purchase starts and ends: a new "Purchase" in the
+    // place of the one just clicked ignores the double-click's second press.
+    DesignKit::ignoreCarriedClick(m_button);
     connect(m_button, &QPushButton::clicked, this, [this] {
         if (m_onPurchase)
             m_onPurchase();

@@ -2,6 +2,7 @@
 
 #include "App/Reading/AudioSessionCoordinator.h"
 #include "DesignKit/Accessibility.h"
+#include "DesignKit/CarriedClick.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/ReducedMotion.h"
@@ -354,7 +355,7 @@ void RewardSongPlayer::render() {
     }
     m_elapsed->setText(formatTime(m_currentTime));
     m_remaining->setText(QStringLiteral("-") + formatTime(std::max(m_duration - m_currentTime, 0.0)));
-    m_button->setText(m_isPlaying ? tr("Pause") : tr("Play"));
+    DesignKit::setRoleText(m_button, m_isPlaying ? tr("Pause") : tr("Play"));
     m_button->setAccessibleName(m_isPlaying ? tr("Pause song") : tr("Play song"));
     m_button->setIcon(DesignKit::Symbols::icon(
         m_isPlaying ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), Qt::white));

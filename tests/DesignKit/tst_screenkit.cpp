@@ -3,6 +3,7 @@
 // control's keyboard and accessibility, the search field, toasts and the destructive
 // confirmation.
 #include "DesignKit/AccessibilityAnnouncement.h"
+#include "DesignKit/CarriedClick.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Confirmation.h"
 #include "DesignKit/NavigationStack.h"
@@ -16,6 +17,7 @@
 #include "DesignKit/Toast.h"
 #include "Platform/Async.h"
 #include "support/PaintedPixels.h"
+#include "support/SteppedAnimationTime.h"
 #include "support/WindowInput.h"
 
 #include <QAbstractButton>
@@ -29,6 +31,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyleFactory>
+#include <QStyleHints>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -189,22 +192,25 @@ private Q_SLOTS:
         // The bar comes before the page in the focus order, as for a page pushed whole.
         QVERIFY(parentAtBirth->children().indexOf(stack->bar()) < parentAtBirth->children().indexOf(built));
 
-        // While it slides in, a second push is dropped without making its page.
+        // A push asked for while it slides in finishes that slide, then builds its page on top.
         QVERIFY(stack->isAnimating());
-        bool madeLate = false;
-        stack->push([&](QWidget*) {
-            madeLate = true;
-            return new QWidget;
+        QWidget* late = nullptr;
+        stack->push([&](QWidget* parent) {
+            late = new Page(QStringLiteral("late"), &log);
+            late->setParent(parent);
+            return late;
         });
-        QVERIFY(!madeLate);
-        QCOMPARE(stack->depth(), 2);
+        QVERIFY(late);
+        QCOMPARE(stack->depth(), 3);
+        QCOMPARE(stack->top(), late);
+        QCOMPARE(built->parentWidget()->geometry(), stack->rect()); // the first slide ended in place
 
         // A builder that makes nothing leaves the stack as it was.
         QTRY_VERIFY(!stack->isAnimating());
         const int frames = int(stack->findChildren<QWidget*>(QStringLiteral("navigationPage")).size());
         stack->push([](QWidget*) -> QWidget* { return nullptr; });
-        QCOMPARE(stack->depth(), 2);
-        QCOMPARE(stack->top(), built);
+        QCOMPARE(stack->depth(), 3);
+        QCOMPARE(stack->top(), late);
         QCOMPARE(int(stack->findChildren<QWidget*>(QStringLiteral("navigationPage")).size()), frames);
     }
 
@@ -232,54 +238,160 @@ private Q_SLOTS:
         QVERIFY(detail->isVisible());
     }
 
-    void aSlideTakesNoInputAndDropsASecondPush() {
+    // Input while a page slides in, motion on and the slide held at a chosen point: only the
+    // repeat of the click that started the slide is dropped. Keys reach the page sliding in (it
+    // has the focus), a release reaches the widget that got its press, a later click acts, and a
+    // push from code lands on top of the one still sliding.
+    void inputDuringASlide_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("fieldFirst"); // what the page sliding in focuses
+        QTest::addColumn<int>("opened");      // clicks on the root's "Open"
+        QTest::addColumn<int>("acted");       // clicks on the new page's button
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("depth");
+        QTest::newRow("typing into the page sliding in") << "click Open, type" << true << 1 << 0 << "bio" << 2;
+        QTest::newRow("typing after a double-click that opened it")
+            << "double-click Open, type" << true << 1 << 0 << "bio" << 2;
+        QTest::newRow("Space on its focused button") << "click Open, Space" << false << 1 << 1 << "" << 2;
+        QTest::newRow("press 210 ms into a slide from code, release after it")
+            << "push, press Act at 210 ms, end slide, release" << false << 0 << 1 << "" << 2;
+        QTest::newRow("press before a slide from code, release during it")
+            << "press Open, push, release" << false << 1 << 0 << "" << 3;
+        QTest::newRow("two pushes at once") << "push, push" << false << 0 << 0 << "" << 3;
+    }
+    void inputDuringASlide() {
+        QFETCH(QString, input);
+        QFETCH(bool, fieldFirst);
+        QFETCH(int, opened);
+        QFETCH(int, acted);
+        QFETCH(QString, typed);
+        QFETCH(int, depth);
         ReducedMotion::instance().setOverrideForTesting(false);
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(400);
+        kvtest::SteppedAnimationTime time;
+
+        QStringList log;
+        auto* root = new Page(QStringLiteral("root"), &log);
+        auto* open = new QPushButton(QStringLiteral("Open"), root);
+        root->layout()->addWidget(open);
+        auto* stack = new NavigationStack(root);
+        int openedCount = 0;
+        int actedCount = 0;
+        QList<QPointer<QWidget>> made;
+        QPointer<QLineEdit> field;
+        QPointer<QPushButton> act;
+        const auto makePage = [&] {
+            auto* page = new Page(QStringLiteral("detail"), &log);
+            auto* f = new QLineEdit;
+            auto* b = new QPushButton(QStringLiteral("Act"));
+            page->layout()->addWidget(fieldFirst ? static_cast<QWidget*>(f) : b);
+            page->layout()->addWidget(fieldFirst ? static_cast<QWidget*>(b) : f);
+            connect(b, &QPushButton::clicked, page, [&] { ++actedCount; });
+            field = f;
+            act = b;
+            made.append(page);
+            return page;
+        };
+        connect(open, &QPushButton::clicked, stack, [&] {
+            ++openedCount;
+            stack->push(makePage());
+        });
+        Window w(stack);
+        QVERIFY(QTest::qWaitForWindowActive(w.widget.get()));
+        QWindow* window = w.widget->windowHandle();
+        open->setFocus();
+        const QPoint openAt = kvtest::windowPoint(open);
+        const auto type = [&] {
+            QVERIFY(stack->isAnimating());
+            for (const char c : {'b', 'i', 'o'})
+                QTest::keyClick(window, c);
+        };
+
+        if (input == "click Open, type") {
+            QTest::mouseClick(window, Qt::LeftButton, {}, openAt);
+            type();
+        } else if (input == "double-click Open, type") {
+            QTest::mouseDClick(window, Qt::LeftButton, {}, openAt);
+            type();
+            QCOMPARE(QApplication::focusWidget(), field.data()); // the dropped press took no focus
+        } else if (input == "click Open, Space") {
+            QTest::mouseClick(window, Qt::LeftButton, {}, openAt);
+            QVERIFY(stack->isAnimating());
+            QCOMPARE(QApplication::focusWidget(), act.data());
+            QTest::keyClick(window, Qt::Key_Space);
+        } else if (input == "push, press Act at 210 ms, end slide, release") {
+            stack->push(makePage());
+            time.advance(210);
+            QVERIFY(stack->isAnimating());
+            const QPoint at = kvtest::windowPoint(act);
+            QVERIFY2(at.x() < w.widget->width(), "the button is in sight");
+            QTest::mousePress(window, Qt::LeftButton, {}, at);
+            time.advance(100);
+            QVERIFY(!stack->isAnimating());
+            QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+        } else if (input == "press Open, push, release") {
+            QTest::mousePress(window, Qt::LeftButton, {}, openAt);
+            stack->push(makePage());
+            QVERIFY(stack->isAnimating());
+            QTest::mouseRelease(window, Qt::LeftButton, {}, openAt);
+        } else if (input == "push, push") {
+            stack->push(makePage());
+            QVERIFY(stack->isAnimating());
+            stack->push(makePage());
+        } else {
+            QFAIL("unknown input");
+        }
+
+        QCOMPARE(openedCount, opened);
+        QCOMPARE(actedCount, acted);
+        QCOMPARE(field ? field->text() : QString(), typed);
+        QCOMPARE(stack->depth(), depth);
+        flushDeletes();
+        for (const auto& page : made) // a page is never deleted behind its caller's back
+            QVERIFY(page && stack->pages().contains(page.data()));
+        time.advance(1000);
+        QVERIFY(!stack->isAnimating());
+    }
+
+    // The repeat of the click that started a slide is dropped, forward and back: a double-click
+    // opens one page, and a double-click on Back goes back once (the second press would land on
+    // the Back of the page uncovered). Clicks after the double-click interval act again.
+    void aDoubleClickDuringASlideActsOnce() {
+        ReducedMotion::instance().setOverrideForTesting(false);
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(400);
+        kvtest::SteppedAnimationTime time;
         QStringList log;
         auto* root = new Page(QStringLiteral("root"), &log);
         auto* open = new QPushButton(QStringLiteral("Open"), root);
         root->layout()->addWidget(open);
         auto* stack = new NavigationStack(root);
         int opened = 0;
-        QPointer<QLineEdit> field;
         connect(open, &QPushButton::clicked, stack, [&] {
             ++opened;
-            auto* detail = new Page(QStringLiteral("detail"), &log);
-            field = new QLineEdit(detail);
-            detail->layout()->addWidget(field);
-            stack->push(detail);
+            stack->push(new Page(QStringLiteral("detail"), &log));
         });
         Window w(stack);
         QVERIFY(QTest::qWaitForWindowActive(w.widget.get()));
+        QWindow* window = w.widget->windowHandle();
 
-        // Two quick clicks where the button was: the second lands while the page slides in.
-        const QPoint at = kvtest::windowPoint(open);
-        kvtest::clickThroughWindow(w.widget.get(), at);
-        QVERIFY(stack->isAnimating());
-        kvtest::clickThroughWindow(w.widget.get(), at);
-        QTest::keyClick(w.widget->windowHandle(), Qt::Key_A); // keys wait too
+        QTest::mouseDClick(window, Qt::LeftButton, {}, kvtest::windowPoint(open));
         QCOMPARE(opened, 1);
         QCOMPARE(stack->depth(), 2);
-        QCOMPARE(field->text(), QString());
+        time.advance(1000);
+        stack->push(new Page(QStringLiteral("third"), &log));
+        time.advance(1000);
+        QCOMPARE(stack->depth(), 3);
 
-        // A push asked for while a push slides is dropped.
-        QPointer<QWidget> late = new Page(QStringLiteral("late"), &log);
-        stack->push(late);
-        QCOMPARE(stack->depth(), 2);
-        flushDeletes();
-        QVERIFY(late.isNull());
-
-        // Once the slide ends the page takes input again.
-        QTRY_VERIFY(!stack->isAnimating());
-        QTest::keyClick(w.widget->windowHandle(), Qt::Key_A);
-        QCOMPARE(field->text(), QStringLiteral("a"));
-
-        // Going back slides too, and the uncovered page waits for it as well.
-        stack->pop();
+        const QPoint back = kvtest::windowPoint(stack->backButton());
+        QTest::mouseDClick(window, Qt::LeftButton, {}, back);
         QVERIFY(stack->isAnimating());
-        kvtest::clickThroughWindow(w.widget.get(), at);
-        QCOMPARE(opened, 1);
-        QTRY_VERIFY(!stack->isAnimating());
-        kvtest::clickThroughWindow(w.widget.get(), at);
+        QCOMPARE(stack->depth(), 2);
+        time.advance(1000);
+        QCOMPARE(stack->depth(), 2);
+        QTest::mouseClick(window, Qt::LeftButton, {}, back); // a click of its own
+        QCOMPARE(stack->depth(), 1);
+        time.advance(1000);
+        QTest::mouseClick(window, Qt::LeftButton, {}, kvtest::windowPoint(open));
         QCOMPARE(opened, 2);
     }
 
@@ -301,6 +413,78 @@ private Q_SLOTS:
         QCOMPARE(clicks, once ? 1 : 2);
         kvtest::clickThroughWindow(button); // a later click still counts
         QCOMPARE(clicks, once ? 2 : 3);
+    }
+
+    // A control that appears under the pointer, or changes its role where it stands, ignores
+    // the second press of the double-click that made it so; a click of its own and a key act.
+    void aControlThatAppearsUnderThePointer_data() {
+        QTest::addColumn<QString>("guard"); // "shown", "role" or "none"
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("first"); // what the first control (or role) did
+        QTest::addColumn<int>("second");
+        QTest::newRow("shown in its place, double-click") << "shown" << "double-click" << 1 << 0;
+        QTest::newRow("shown in its place, a later click") << "shown" << "click, click" << 1 << 1;
+        QTest::newRow("shown in its place, Space at once") << "shown" << "click, Space" << 1 << 1;
+        QTest::newRow("new role in place, double-click") << "role" << "double-click" << 1 << 0;
+        QTest::newRow("new role in place, a later click") << "role" << "click, click" << 1 << 1;
+        QTest::newRow("new role in place, Space at once") << "role" << "click, Space" << 1 << 1;
+        QTest::newRow("unguarded, double-click") << "none" << "double-click" << 1 << 1;
+    }
+    void aControlThatAppearsUnderThePointer() {
+        QFETCH(QString, guard);
+        QFETCH(QString, input);
+        QFETCH(int, first);
+        QFETCH(int, second);
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(400);
+        auto* box = new QWidget;
+        auto* row = new QHBoxLayout(box);
+        auto* start = new QPushButton(QStringLiteral("Start"));
+        auto* stop = new QPushButton(QStringLiteral("Stop"));
+        row->addWidget(start);
+        row->addWidget(stop);
+        stop->hide();
+        int firstCount = 0;
+        int secondCount = 0;
+        if (guard == "role") {
+            // One button whose errand changes with its text.
+            connect(start, &QPushButton::clicked, box, [&] {
+                if (start->text() == QStringLiteral("Start")) {
+                    ++firstCount;
+                    setRoleText(start, QStringLiteral("Stop"));
+                } else {
+                    ++secondCount;
+                }
+            });
+        } else {
+            // "Stop" takes the place of "Start".
+            if (guard == "shown")
+                ignoreCarriedClick(stop);
+            connect(start, &QPushButton::clicked, box, [&] {
+                ++firstCount;
+                start->hide();
+                stop->show();
+            });
+            connect(stop, &QPushButton::clicked, box, [&] { ++secondCount; });
+        }
+        Window w(box, {200, 80});
+        QVERIFY(QTest::qWaitForWindowActive(w.widget.get()));
+        QWindow* window = w.widget->windowHandle();
+        const QPoint at = kvtest::windowPoint(start);
+        QWidget* secondControl = guard == "role" ? start : stop;
+
+        if (input == "double-click") {
+            kvtest::doubleClickWithPause(window, at);
+        } else if (input == "click, click") {
+            QTest::mouseClick(window, Qt::LeftButton, {}, at);
+            QTest::mouseClick(window, Qt::LeftButton, {}, at); // beyond the double-click interval
+        } else if (input == "click, Space") {
+            QTest::mouseClick(window, Qt::LeftButton, {}, at);
+            secondControl->setFocus();
+            QTest::keyClick(window, Qt::Key_Space);
+        }
+        QVERIFY(secondControl->geometry().contains(secondControl->parentWidget()->mapFrom(w.widget.get(), at)));
+        QCOMPARE(firstCount, first);
+        QCOMPARE(secondCount, second);
     }
 
     void backKeys_data() {

@@ -40,6 +40,16 @@ inline void doubleClickThroughWindow(QWidget* widget, const std::function<void()
     QTest::mouseClick(window, Qt::LeftButton, {}, point);
 }
 
+// A double-click the way the window system delivers one: a click, the event loop running (so
+// whatever the first click changed is laid out), then a second click `gapMs` later by the events'
+// own clock, within the double-click interval.
+inline void doubleClickWithPause(QWindow* window, QPoint at, int gapMs = 150) {
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    // QTest moves its event clock past the double-click interval after a release; take that back.
+    QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval;
+    QTest::mouseClick(window, Qt::LeftButton, {}, at, gapMs);
+}
+
 inline void clickThroughWindow(QWidget* widget, QPoint at = {}) {
     QWindow* window = widget->window()->windowHandle();
     QVERIFY(window);

@@ -5,12 +5,14 @@
 #include "PomodoroRig.h"
 #include "Platform/Notifications/LocalNotificationScheduler.h"
 #include "TimeZoneScope.h"
+#include "support/WindowInput.h"
 
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/Gallery.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QStyleHints>
 #include <QtTest>
 
 #include <cmath>
@@ -177,6 +179,59 @@ private slots:
         QCOMPARE(v->state()->endsAt, rig->now.addMSecs(754200));
         QTRY_COMPARE_WITH_TIMEOUT(rig->pendingAlerts().size(), 1, 20000);
         QCOMPARE(std::get<kv::TimeIntervalTrigger>(rig->pendingAlerts().first().trigger).seconds, 754.2);
+    }
+
+    // The buttons that take the place of "Start focus" (and "Pause" turning into "Resume") ignore
+    // the second click of the double-click that put them there; a click of their own, or Space,
+    // acts at once. Clicks go through the window, as a person's do.
+    void aDoubleClickOnTheTimerActsOnce_data() {
+        QTest::addColumn<bool>("runningBefore");
+        QTest::addColumn<QString>("under");  // the button that comes to lie under the pointer
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("skipped");   // the interval ended (a short break now)
+        QTest::addColumn<bool>("paused");
+        QTest::newRow("Start focus double-clicked, Skip appears") << false << "skip" << "double-click" << false << false;
+        QTest::newRow("Start focus double-clicked, Pause appears") << false << "primary" << "double-click" << false << false;
+        QTest::newRow("Pause double-clicked, Resume appears") << true << "primary" << "double-click" << false << true;
+        QTest::newRow("Start focus, then a click of its own on Skip") << false << "skip" << "click, click" << true << false;
+        QTest::newRow("Start focus, then Space on Skip at once") << false << "skip" << "click, Space" << true << false;
+    }
+    void aDoubleClickOnTheTimerActsOnce() {
+        QFETCH(bool, runningBefore);
+        QFETCH(QString, under);
+        QFETCH(QString, input);
+        QFETCH(bool, skipped);
+        QFETCH(bool, paused);
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(400);
+        if (runningBefore)
+            rig->seed(running(PomodoroPhase::work, rig->now.addSecs(1200), 0, QStringLiteral("s1")), 0);
+        Shown v(rig->settings.get());
+        QVERIFY(QTest::qWaitForWindowExposed(v.view.get()));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QWindow* window = v->windowHandle();
+        // Three equal buttons share the row once the timer runs: the pointer rests on the middle
+        // third ("Skip") or the first ("Pause"), both on "Start focus" before.
+        const auto* row = v->findChild<QWidget*>(QStringLiteral("timerButtons"));
+        const int third = (row->width() - 24) / 3;
+        const QPoint at = row->mapTo(v.view.get(), QPoint(under == "skip" ? row->width() / 2 : third / 2,
+                                                           row->height() / 2));
+        QPushButton* target = under == "skip" ? v->skipButton() : v->primaryButton();
+
+        if (input == "double-click") {
+            kvtest::doubleClickWithPause(window, at);
+        } else if (input == "click, click") {
+            QTest::mouseClick(window, Qt::LeftButton, {}, at);
+            QTest::mouseClick(window, Qt::LeftButton, {}, at); // beyond the double-click interval
+        } else if (input == "click, Space") {
+            QTest::mouseClick(window, Qt::LeftButton, {}, at);
+            target->setFocus();
+            QTest::keyClick(window, Qt::Key_Space);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(v.view->childAt(at), target); // the second click did land on it
+        QVERIFY(v->state());
+        QCOMPARE(v->state()->phase, skipped ? PomodoroPhase::shortBreak : PomodoroPhase::work);
+        QCOMPARE(v->state()->isPaused(), paused);
     }
 
     void skipEndsTheSessionWithTheTimeSpent() {

@@ -1,0 +1,184 @@
+#include "DesignKit/CarriedClick.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QSet>
+#include <QStyleHints>
+#include <QWidget>
+#include <QWindow>
+
+#include <optional>
+
+namespace DesignKit {
+
+namespace {
+
+// One application-wide filter: it sees each press where its window gets it, once, before the
+// widget under the pointer (and before Qt hands that widget the focus).
+class PressWatcher : public QObject {
+public:
+    static PressWatcher* instance() {
+        static QPointer<PressWatcher> watcher;
+        if (QCoreApplication* app = QCoreApplication::instance(); !watcher && app) {
+            watcher = new PressWatcher(app);
+            app->installEventFilter(watcher);
+        }
+        return watcher;
+    }
+
+    void guard(QWidget* control) {
+        if (m_guarded.contains(control))
+            return;
+        m_guarded.insert(control);
+        connect(control, &QObject::destroyed, this, [this, control] { m_guarded.remove(control); });
+    }
+
+    void arm(QWidget* region) {
+        disarm(region);
+        if (m_lastPress)
+            m_armed.append({region, *m_lastPress, false});
+    }
+
+    void disarm(const QWidget* region) {
+        m_armed.removeIf([region](const Arming& a) { return !a.region || (a.region == region && !a.always); });
+    }
+
+    void dropAll(QWidget* region, bool dropping) {
+        m_armed.removeIf([region](const Arming& a) { return !a.region || (a.region == region && a.always); });
+        if (dropping)
+            m_armed.append({region, 0, true});
+    }
+
+protected:
+    // No member of `watched` is called before it is known to be ours: events also reach objects
+    // half made or half destroyed (a web view's scene items, for one).
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Show:
+            if (m_guarded.contains(watched))
+                arm(static_cast<QWidget*>(watched));
+            return false;
+        case QEvent::KeyPress:
+            // What appears next came from a key, not from the last click.
+            m_lastPress.reset();
+            return false;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+            if (QWindow* window = topLevelWindow(watched))
+                return mouse(window, static_cast<QMouseEvent*>(event));
+            return false;
+        default:
+            return false;
+        }
+    }
+
+    bool mouse(QWindow* window, QMouseEvent* event) {
+        const Qt::MouseButton button = event->button();
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            return pressed(window, event);
+        case QEvent::MouseButtonDblClick:
+            return m_dropping & button;
+        default: { // the release
+            const bool drop = m_dropping & button;
+            m_dropping &= ~button;
+            return drop;
+        }
+        }
+    }
+
+    static QWindow* topLevelWindow(const QObject* watched) {
+        for (QWindow* window : QGuiApplication::topLevelWindows())
+            if (window == watched)
+                return window;
+        return nullptr;
+    }
+
+private:
+    using QObject::QObject;
+
+    struct Arming {
+        QPointer<QWidget> region;
+        quint64 pressAt = 0;
+        bool always = false; // every press, not only one within the interval
+    };
+
+    bool pressed(QWindow* window, QMouseEvent* press) {
+        const quint64 at = press->timestamp();
+        m_lastPress = at;
+        const auto interval = quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+        // An arming whose interval is over can drop nothing any more.
+        m_armed.removeIf([at, interval](const Arming& a) {
+            return !a.region || (!a.always && at >= a.pressAt && at - a.pressAt >= interval);
+        });
+        if (m_armed.isEmpty())
+            return false;
+        QWidget* target = widgetAt(window, press->position().toPoint());
+        if (!target)
+            return false;
+        for (const Arming& a : std::as_const(m_armed)) {
+            if ((!a.always && at < a.pressAt) || !(a.region == target || a.region->isAncestorOf(target)))
+                continue;
+            m_dropping |= press->button();
+            return true;
+        }
+        return false;
+    }
+
+    static QWidget* widgetAt(const QWindow* window, QPoint at) {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->windowHandle() != window)
+                continue;
+            QWidget* child = top->childAt(at);
+            return child ? child : top;
+        }
+        return nullptr;
+    }
+
+    QSet<const QObject*> m_guarded;
+    QList<Arming> m_armed;
+    std::optional<quint64> m_lastPress;
+    Qt::MouseButtons m_dropping;
+};
+
+} // namespace
+
+void ignoreCarriedClick(QWidget* control) {
+    if (PressWatcher* watcher = PressWatcher::instance(); watcher && control)
+        watcher->guard(control);
+}
+
+void armAgainstCarriedClick(QWidget* region) {
+    if (PressWatcher* watcher = PressWatcher::instance(); watcher && region)
+        watcher->arm(region);
+}
+
+void disarmCarriedClick(QWidget* region) {
+    if (PressWatcher* watcher = PressWatcher::instance(); watcher && region)
+        watcher->disarm(region);
+}
+
+void dropPressesOn(QWidget* region, bool dropping) {
+    if (PressWatcher* watcher = PressWatcher::instance(); watcher && region)
+        watcher->dropAll(region, dropping);
+}
+
+void setRoleText(QAbstractButton* button, const QString& text) {
+    if (!button || button->text() == text)
+        return;
+    button->setText(text);
+    armAgainstCarriedClick(button);
+}
+
+} // namespace DesignKit
+
+namespace {
+// From the start, so the press that leads to the first arming is known.
+void watchPressesFromTheStart() {
+    DesignKit::PressWatcher::instance();
+}
+} // namespace
+Q_COREAPP_STARTUP_FUNCTION(watchPressesFromTheStart)

@@ -1,0 +1,41 @@
+#pragma once
+// The second click of a double-click, carried over to something the first click made appear.
+//
+//     DesignKit::ignoreCarriedClick(m_skip);       // armed each time it is shown
+//     DesignKit::setRoleText(m_primary, tr("Pause")); // a new role in place arms it too
+//
+// "Start focus" double-clicked: the first click starts the interval and "Skip" appears where the
+// pointer is; without a guard the second click ends the interval at once. A guarded control
+// ignores a press that comes within the double-click interval of the press that made it appear
+// (that press's double-click event and release go with it), so a double-click acts once and a
+// later click acts as usual. Only mouse presses are judged: Space and Return act at once, and a
+// control that appeared through a key is not armed at all.
+//
+// Times are the events' own timestamps, so tests set them instead of waiting. Presses are judged
+// where the window gets them, before a widget (or Qt's click-to-focus) sees them: a dropped press
+// moves no focus. The watching starts with the application.
+#include <QtGlobal>
+
+class QAbstractButton;
+class QString;
+class QWidget;
+
+namespace DesignKit {
+
+// Arms `control` whenever it is shown (by itself or with its parent).
+void ignoreCarriedClick(QWidget* control);
+
+// Arms `region` (a control or anything holding controls) now, against the press that led to this
+// moment; the region ignores a press within the double-click interval of that one, until
+// disarmCarriedClick(region). Call it when a control takes a new role where it stands.
+void armAgainstCarriedClick(QWidget* region);
+void disarmCarriedClick(QWidget* region);
+
+// Makes `region` drop every press while `dropping` holds: a page on its way off the screen.
+void dropPressesOn(QWidget* region, bool dropping);
+
+// Gives `button` the text of a new role, arming it when the text changes (an unchanged text, as
+// on every render, arms nothing).
+void setRoleText(QAbstractButton* button, const QString& text);
+
+} // namespace DesignKit
