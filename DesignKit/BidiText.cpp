@@ -1,7 +1,5 @@
 #include "DesignKit/BidiText.h"
 
-#include <algorithm>
-
 namespace DesignKit {
 
 namespace {
@@ -25,12 +23,20 @@ QString isolated(const QString& text) {
     return out;
 }
 
-bool hasDirectionControls(const QString& text) {
-    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return isDirectionControl(c.unicode()); });
-}
-
 QString shownText(const QString& text) {
-    return hasDirectionControls(text) ? isolated(text) : text;
+    // Isolates that close in order, as isolated() writes them into the app's sentences, stay; an
+    // embedding, an override or an isolate left open is what disguises text.
+    int open = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x202A && u <= 0x202E)
+            return isolated(text);
+        if (u >= 0x2066 && u <= 0x2068)
+            ++open;
+        else if (u == 0x2069 && --open < 0)
+            return isolated(text);
+    }
+    return open == 0 ? text : isolated(text);
 }
 
 } // namespace DesignKit

@@ -9,12 +9,10 @@ namespace DesignKit {
 // in a first-strong isolate (U+2068 … U+2069), so a right-to-left name stays inside its own run.
 QString isolated(const QString& text);
 
-// Whether `text` holds an embedding, override or isolate control.
-bool hasDirectionControls(const QString& text);
-
-// Backend text as the kit's labels show it on its own: unchanged when it holds no direction
-// control, else isolated(text), so an override inside a title or a name cannot disguise it. Only
-// what is drawn changes; the text kept and sent back stays as it came.
+// Backend text as the kit's labels show it on its own: unchanged when it holds no embedding or
+// override and its isolates close in order (as isolated() writes them into the app's sentences),
+// else isolated(text), so an override inside a title or a name cannot disguise it. Only what is
+// drawn changes; the text kept and sent back stays as it came.
 QString shownText(const QString& text);
 
 } // namespace DesignKit
