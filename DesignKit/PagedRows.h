@@ -20,7 +20,7 @@ public:
     using MakeRow = std::function<QWidget*(qsizetype index)>;
 
     // Rows built per page.
-    static constexpr qsizetype rowsPerPage = 40;
+    static constexpr qsizetype rowsPerPage = 20;
 
     // `count` rows, made by `make` (parent-less; the column adopts them), `spacing` apart.
     PagedRows(qsizetype count, MakeRow make, int spacing, QWidget* parent = nullptr);
