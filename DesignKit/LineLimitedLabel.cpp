@@ -1,5 +1,7 @@
 #include "DesignKit/LineLimitedLabel.h"
 
+#include "DesignKit/PlainLabel.h"
+
 #include <QEvent>
 #include <QResizeEvent>
 #include <QTextLayout>
@@ -7,15 +9,16 @@
 namespace DesignKit {
 
 LineLimitedLabel::LineLimitedLabel(QString text, int lines, QWidget* parent)
-    : QLabel(parent), m_full(std::move(text)), m_lines(lines) {
+    : QLabel(parent), m_full(std::move(text)), m_shown(labelText(m_full)), m_lines(lines) {
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
-    setText(m_full);
+    setText(m_shown);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 }
 
 void LineLimitedLabel::setFullText(const QString& text) {
     m_full = text;
+    m_shown = labelText(text);
     m_recentLines.clear();
     setText(layoutLines(width()).join(u'\n'));
     updateGeometry();
@@ -46,7 +49,7 @@ void LineLimitedLabel::changeEvent(QEvent* event) {
 
 QStringList LineLimitedLabel::layoutLines(int width) const {
     if (width <= 0)
-        return {m_full};
+        return {m_shown};
     if (font() != m_linesFont || logicalDpiY() != m_linesDpi) {
         m_recentLines.clear();
         m_linesFont = font();
@@ -58,7 +61,7 @@ QStringList LineLimitedLabel::layoutLines(int width) const {
 }
 
 QStringList LineLimitedLabel::computeLines(int width) const {
-    QTextLayout layout(m_full, font());
+    QTextLayout layout(m_shown, font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -70,11 +73,11 @@ QStringList LineLimitedLabel::computeLines(int width) const {
             break;
         line.setLineWidth(width);
         if (out.size() == m_lines - 1) {
-            const QString rest = m_full.mid(line.textStart());
+            const QString rest = m_shown.mid(line.textStart());
             out << fontMetrics().elidedText(rest.simplified(), Qt::ElideRight, width);
             break;
         }
-        out << m_full.mid(line.textStart(), line.textLength()).trimmed();
+        out << m_shown.mid(line.textStart(), line.textLength()).trimmed();
     }
     layout.endLayout();
     if (out.isEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 // A plain-text label that wraps onto at most `lines` lines, ending the last one with "…". The
-// full text stays available (tooltips, accessibility) through fullText().
+// full text stays available (tooltips, accessibility) through fullText(); what is drawn is
+// labelText() of it.
 #include <QLabel>
 #include <QStringList>
 
@@ -32,6 +33,7 @@ private:
     QStringList computeLines(int width) const;
 
     QString m_full;
+    QString m_shown; // m_full as drawn (DesignKit::labelText)
     int m_lines;
     mutable QFont m_linesFont;
     mutable int m_linesDpi = 0;

@@ -2,6 +2,7 @@
 
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/PlainLabel.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
 
@@ -67,7 +68,7 @@ NavigationBar::NavigationBar(QWidget* parent) : QWidget(parent) {
 }
 
 void NavigationBar::setTitle(const QString& text) {
-    m_fullTitle = text;
+    m_fullTitle = labelText(text); // a screen's title may be a document's name
     Accessibility::markHeading(m_title, text);
     m_title->setAccessibleName(text);
     elideTitle();

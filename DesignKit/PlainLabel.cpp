@@ -1,14 +1,25 @@
 #include "DesignKit/PlainLabel.h"
 
+#include "DesignKit/BidiText.h"
+
 #include <QLabel>
 #include <QPalette>
 
 namespace DesignKit {
 
+QString labelText(const QString& text) {
+    if (text.size() <= kLabelTextLimit)
+        return shownText(text);
+    qsizetype end = kLabelTextLimit;
+    if (text.at(end - 1).isHighSurrogate())
+        --end;
+    return shownText(text.left(end)) + QChar(0x2026);
+}
+
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent, LabelWrap wrap) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
-    label->setText(text);
+    label->setText(labelText(text));
     label->setFont(font);
     label->setWordWrap(wrap == LabelWrap::yes);
     return label;

@@ -3,15 +3,20 @@
 // feed asks for 20) or a list without a limit (a marketplace catalog or a student's owned rewards,
 // 5,000 each), loaded by
 // the real screen offscreen. (The library's 5,000 documents are pair 4.) The figure is the longest stall of the GUI thread from showing the screen until the
-// list is on screen; the budget is 50 ms.
+// list is on screen; the budget is 50 ms. Answers far larger than any real one (10 MB of study
+// notes, a 1 MB reading guide of 2,000 key concepts) are measured the same way and for a further
+// second after they show, where the work that follows a first paint would sit; their budget is
+// 100 ms.
 #include "BenchData.h"
 #include "BenchRegistry.h"
 #include "ServerThread.h"
 #include "StallMeter.h"
 
 #include "App/Core/BackendClient.h"
+#include "App/Library/DocumentDetailView.h"
 #include "App/Planning/ForYouFeedView.h"
 #include "App/Profile/UniversityPickerView.h"
+#include "App/Reading/ReadingGuideView.h"
 #include "App/Rewards/MarketplaceListView.h"
 #include "App/Rewards/MyRewardsListView.h"
 #include "App/Rewards/NotificationsView.h"
@@ -104,7 +109,8 @@ QByteArray feedJson(qsizetype count) {
 
 // Shows `screen` in a navigation stack and measures the GUI thread until `loaded` holds.
 void measureLoad(benchmark::State& state, const std::function<void(FakeBackend&)>& script,
-                 const std::function<QWidget*()>& makeScreen, const std::function<bool(QWidget*)>& loaded) {
+                 const std::function<QWidget*()>& makeScreen, const std::function<bool(QWidget*)>& loaded,
+                 int settleMs = 0) {
     kvbench::ServerThread server;
     QUrl base;
     server.script([&](FakeBackend& b) {
@@ -130,6 +136,11 @@ void measureLoad(benchmark::State& state, const std::function<void(FakeBackend&)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QCoreApplication::processEvents();
         stack.repaint();
+        for (QElapsedTimer settle; !settle.isValid() || settle.elapsed() < settleMs;) {
+            if (!settle.isValid())
+                settle.start();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
         meter.stop();
         if (!loaded(screen)) {
             state.SkipWithError("the list did not load");
@@ -232,6 +243,60 @@ void forYouLongList(benchmark::State& state) {
         });
 }
 
+NetworkKit::DocumentItem benchDocument() {
+    NetworkKit::DocumentItem d;
+    d.id = QStringLiteral("d1");
+    d.courseId = QStringLiteral("c1");
+    d.title = QStringLiteral("The Cell Membrane");
+    d.fileType = QStringLiteral("pdf");
+    d.status = QStringLiteral("completed");
+    return d;
+}
+
+void notesHugeAnswer(benchmark::State& state) {
+    const QByteArray answer =
+        QJsonDocument(QJsonObject{{"status", "completed"},
+                                  {"summary", QJsonObject{{"summary_text", kvbench::notesMarkdown(kvbench::scaled(10'000'000))},
+                                                          {"domain", "biology"}}}})
+            .toJson(QJsonDocument::Compact);
+    const NetworkKit::DocumentItem document = benchDocument();
+    measureLoad(
+        state,
+        [&](FakeBackend& b) {
+            b.on("GET", QStringLiteral("/api/bookshelf/summaries/c1/d1"), Reply::json(answer));
+        },
+        [&] { return new DocumentDetailView(document); },
+        [](QWidget* w) {
+            auto* view = static_cast<DocumentDetailView*>(w);
+            return view->didLoad() && !view->isLoading() && view->notesArea() == u"notes";
+        },
+        1000);
+}
+
+void readingGuideManyConcepts(benchmark::State& state) {
+    QJsonArray concepts;
+    const QString filler = QStringLiteral("a key idea of the chapter, in a sentence of about the usual length. ").repeated(7);
+    for (qsizetype i = 0; i < kvbench::scaled(2000, 100); ++i)
+        concepts.append(QStringLiteral("Concept %1: ").arg(i) + filler);
+    const QByteArray answer =
+        QJsonDocument(QJsonObject{{"plan_id", "p1"},
+                                  {"course_id", "c1"},
+                                  {"templates", QJsonArray{QJsonObject{{"template_id", "t1"},
+                                                                       {"chapter_title", "Chapter 3"},
+                                                                       {"key_concepts", concepts}}}}})
+            .toJson(QJsonDocument::Compact);
+    const NetworkKit::DocumentItem document = benchDocument();
+    measureLoad(
+        state,
+        [&](FakeBackend& b) { b.on("GET", QStringLiteral("/api/guided-reading/c1/plan"), Reply::json(answer)); },
+        [&] { return new ReadingGuideView(document); },
+        [](QWidget* w) {
+            auto* view = static_cast<ReadingGuideView*>(w);
+            return !view->isLoading() && view->region() == ReadingGuideView::Region::guide;
+        },
+        1000);
+}
+
 const kvbench::Registration registration([] {
     benchmark::RegisterBenchmark("6_notifications_long_list/ours", notificationsLongList)
         ->Unit(benchmark::kMillisecond)
@@ -246,6 +311,10 @@ const kvbench::Registration registration([] {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
     benchmark::RegisterBenchmark("6_for_you_long_list/ours", forYouLongList)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("6_notes_10_mb/ours", notesHugeAnswer)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("6_reading_guide_2000_concepts/ours", readingGuideManyConcepts)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
 });

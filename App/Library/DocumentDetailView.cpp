@@ -18,6 +18,7 @@
 #include "DesignKit/Haptics.h"
 #include "DesignKit/InlineErrorView.h"
 #include "DesignKit/PageWidth.h"
+#include "DesignKit/PagedRows.h"
 #include "DesignKit/PlainLabel.h"
 #include "DesignKit/Sheet.h"
 #include "DesignKit/Skeleton.h"
@@ -377,8 +378,8 @@ QWidget* DocumentDetailView::makeKeyTerms(const QList<DocumentKeyTerm>& terms, Q
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(int(Spacing::sm));
-    for (const DocumentKeyTerm& term : terms) {
-        auto* block = new RoundedBlock(box);
+    const auto termBlock = [](const DocumentKeyTerm& term) {
+        auto* block = new RoundedBlock(nullptr);
         block->setObjectName(QStringLiteral("keyTerm"));
         auto* texts = new QVBoxLayout(block);
         texts->setContentsMargins(int(Spacing::md), int(Spacing::md), int(Spacing::md), int(Spacing::md));
@@ -391,8 +392,10 @@ QWidget* DocumentDetailView::makeKeyTerms(const QList<DocumentKeyTerm>& terms, Q
             secondaryLabel(term.definition, AppFont::textStyle(TextStyle::subheadline), block);
         definition->setWordWrap(true);
         texts->addWidget(definition);
-        column->addWidget(block);
-    }
+        return block;
+    };
+    column->addWidget(new PagedRows(
+        terms.size(), [terms, termBlock](qsizetype i) { return termBlock(terms.at(i)); }, int(Spacing::sm)));
     m_flashcards = new QPushButton(tr("Study as flashcards"), box);
     m_flashcards->setObjectName(QStringLiteral("flashcardsButton"));
     PrimaryButtonStyle{.fullWidth = true}.apply(m_flashcards);
@@ -406,13 +409,9 @@ QWidget* DocumentDetailView::makeKeyTerms(const QList<DocumentKeyTerm>& terms, Q
 }
 
 QWidget* DocumentDetailView::makeKeyConcepts(const QStringList& concepts, QWidget* parent) {
-    auto* box = new QWidget(parent);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(int(Spacing::xs));
-    for (const QString& line : concepts)
-        column->addWidget(bulletLine(line, box));
-    return box;
+    return new PagedRows(
+        concepts.size(), [concepts](qsizetype i) { return bulletLine(concepts.at(i), nullptr); }, int(Spacing::xs),
+        parent);
 }
 
 // ---- appearance ------------------------------------------------------------------------------------

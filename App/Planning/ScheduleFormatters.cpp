@@ -53,17 +53,25 @@ ScheduleFormatters::ScheduleFormatters(const QLocale& locale) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
         icu::DateTimePatternGenerator::createInstance(loc, status));
-    icu::UnicodeString pattern = u"EEE d MMM";
-    if (U_SUCCESS(status) && generator) {
-        const icu::UnicodeString best = generator->getBestPattern(u"EEEdMMM", status);
-        if (U_SUCCESS(status) && !best.isEmpty())
-            pattern = best;
-    }
-    status = U_ZERO_ERROR;
-    auto day = std::make_unique<icu::SimpleDateFormat>(pattern, loc, status);
     if (U_FAILURE(status))
-        day.reset();
-    m_day = std::move(day);
+        generator.reset();
+    // The locale's best pattern for a skeleton, or `fallback`.
+    const auto dayFormat = [&](const char16_t* skeleton, const char16_t* fallback) {
+        icu::UnicodeString pattern = fallback;
+        UErrorCode s = U_ZERO_ERROR;
+        if (generator) {
+            const icu::UnicodeString best = generator->getBestPattern(skeleton, s);
+            if (U_SUCCESS(s) && !best.isEmpty())
+                pattern = best;
+        }
+        s = U_ZERO_ERROR;
+        auto format = std::make_unique<icu::SimpleDateFormat>(pattern, loc, s);
+        if (U_FAILURE(s))
+            format.reset();
+        return format;
+    };
+    m_day = dayFormat(u"EEEdMMM", u"EEE d MMM");
+    m_dayWithYear = dayFormat(u"EEEdMMMy", u"EEE d MMM y");
     m_time.reset(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, loc));
     setZone(deviceZone());
 }
@@ -80,6 +88,8 @@ void ScheduleFormatters::setZone(std::unique_ptr<icu::TimeZone> zone) {
         return;
     if (m_day)
         m_day->setTimeZone(*zone);
+    if (m_dayWithYear)
+        m_dayWithYear->setTimeZone(*zone);
     if (m_time)
         m_time->setTimeZone(*zone);
 }
@@ -98,6 +108,28 @@ QString ScheduleFormatters::dayText(const QDateTime& moment) const {
     icu::UnicodeString out;
     m_day->format(udate(moment), out);
     return fromIcu(out);
+}
+
+QString ScheduleFormatters::dayText(const QDateTime& moment, const QDateTime& now) const {
+    if (yearOf(moment) == yearOf(now))
+        return dayText(moment);
+    if (!m_dayWithYear)
+        return QLocale().toString(moment.date(), QStringLiteral("ddd d MMM yyyy"));
+    icu::UnicodeString out;
+    m_dayWithYear->format(udate(moment), out);
+    return fromIcu(out);
+}
+
+int ScheduleFormatters::yearOf(const QDateTime& moment) const {
+    if (m_day && m_day->getCalendar()) {
+        std::unique_ptr<icu::Calendar> calendar(m_day->getCalendar()->clone());
+        UErrorCode status = U_ZERO_ERROR;
+        calendar->setTime(udate(moment), status);
+        const int year = calendar->get(UCAL_EXTENDED_YEAR, status);
+        if (U_SUCCESS(status))
+            return year;
+    }
+    return moment.date().year();
 }
 
 QString ScheduleFormatters::timeText(const QDateTime& moment) const {

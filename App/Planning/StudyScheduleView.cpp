@@ -141,11 +141,11 @@ bool StudyScheduleView::containsNow(const QDateTime& now, const StudyEventSummar
 }
 
 std::optional<QString> StudyScheduleView::rangeLabel(const StudyEventSummary& event,
-                                                     const ScheduleFormatters& formatters) {
+                                                     const ScheduleFormatters& formatters, const QDateTime& now) {
     const auto start = parseEventDate(event.startsAt);
     if (!start)
         return std::nullopt;
-    const QString startDay = formatters.dayText(*start);
+    const QString startDay = formatters.dayText(*start, now);
     const auto end = parseEventDate(event.endsAt);
     if (!end)
         return startDay;
@@ -155,11 +155,14 @@ std::optional<QString> StudyScheduleView::rangeLabel(const StudyEventSummary& ev
         QDateTime last = formatters.calendarDayBefore(*end);
         if (last < *start)
             last = *start;
-        const QString endDay = formatters.dayText(last);
+        const QString endDay = formatters.dayText(last, now);
         return endDay == startDay ? startDay : startDay + QStringLiteral(" – ") + endDay;
     }
-    return startDay + QStringLiteral(", ") + formatters.timeText(*start) + QStringLiteral(" – ") +
-           formatters.timeText(*end);
+    const QString startTime = startDay + QStringLiteral(", ") + formatters.timeText(*start);
+    // An end before the start is no end a student could use: the event shows where it starts.
+    if (*end < *start)
+        return startTime;
+    return startTime + QStringLiteral(" – ") + formatters.timeText(*end);
 }
 
 QList<StudyScheduleView::ScheduleGroup>
@@ -184,7 +187,7 @@ StudyScheduleView::groupedEvents(const QList<StudyEventSummary>& events, const S
             continue;
         const StudyEventSummary& first = bucket.first();
         QString label;
-        if (const auto range = rangeLabel(first, formatters)) {
+        if (const auto range = rangeLabel(first, formatters, now)) {
             label = *range;
             if (!marked && containsNow(now, first)) {
                 label = QString::fromUtf8(kThisWeekPrefix) + label;

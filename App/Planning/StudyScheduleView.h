@@ -68,9 +68,10 @@ public:
     // The groups in display order; `now` decides the "This week · " prefix.
     static QList<ScheduleGroup> groupedEvents(const QList<StudyEventSummary>& events,
                                               const ScheduleFormatters& formatters, const QDateTime& now);
-    // The day or time range of one event, or nothing when its start does not parse.
+    // The day or time range of one event, or nothing when its start does not parse. A day outside
+    // the year of `now` carries its year; a timed event that ends before it starts shows its start.
     static std::optional<QString> rangeLabel(const StudyEventSummary& event,
-                                             const ScheduleFormatters& formatters);
+                                             const ScheduleFormatters& formatters, const QDateTime& now);
     // Start and end both inclusive; false when either does not parse or the end is before the start.
     static bool containsNow(const QDateTime& now, const StudyEventSummary& event);
     // The counts line of the header band, or nothing.

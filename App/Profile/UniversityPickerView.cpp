@@ -8,6 +8,7 @@
 #include "DesignKit/Haptics.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/PageWidth.h"
+#include "DesignKit/PlainLabel.h"
 #include "DesignKit/ScrollBars.h"
 #include "DesignKit/SearchField.h"
 #include "DesignKit/Symbols.h"
@@ -370,18 +371,15 @@ SchoolRow::SchoolRow(const University& school, bool selected, QWidget* parent)
     line->setContentsMargins(16, 8, 16, 8);
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
-    auto* name = new QLabel(school.name, this);
+    QLabel* name = DesignKit::plainLabel(school.name, DesignKit::AppFont::textStyle(DesignKit::TextStyle::body), this,
+                                         DesignKit::LabelWrap::yes);
     name->setObjectName(QStringLiteral("schoolName"));
-    name->setTextFormat(Qt::PlainText);
-    name->setWordWrap(true);
-    name->setFont(DesignKit::AppFont::textStyle(DesignKit::TextStyle::body));
     column->addWidget(name);
     QString accessible = school.name;
     if (const std::optional<QString> where = school.location()) {
-        auto* location = new QLabel(*where, this);
+        QLabel* location =
+            DesignKit::plainLabel(*where, DesignKit::AppFont::textStyle(DesignKit::TextStyle::caption1), this);
         location->setObjectName(QStringLiteral("schoolLocation"));
-        location->setTextFormat(Qt::PlainText);
-        location->setFont(DesignKit::AppFont::textStyle(DesignKit::TextStyle::caption1));
         QPalette pal = location->palette();
         pal.setColor(QPalette::WindowText, DesignKit::Color::secondaryForeground(palette()));
         location->setPalette(pal);

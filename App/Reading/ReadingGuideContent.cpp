@@ -6,6 +6,7 @@
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Haptics.h"
+#include "DesignKit/PagedRows.h"
 #include "DesignKit/PlainLabel.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
@@ -144,10 +145,8 @@ void ReadingGuideContent::addSection(const QString& title, const QString& symbol
 }
 
 QWidget* ReadingGuideContent::bulletList(const QStringList& items) {
-    QWidget* list = column(int(Spacing::xs));
-    for (const QString& item : items)
-        list->layout()->addWidget(bulletRow(item));
-    return list;
+    return new PagedRows(items.size(), [this, items](qsizetype i) { return coloured(bulletRow(items.at(i))); },
+                         int(Spacing::xs));
 }
 
 QWidget* ReadingGuideContent::bulletRow(const QString& item) {
@@ -188,8 +187,8 @@ QWidget* ReadingGuideContent::cornellGroup(const QString& label, const QStringLi
 
 QWidget* ReadingGuideContent::vocabularyContent(const QList<GRVocabularyTerm>& terms) {
     QWidget* box = column(int(Spacing::sm));
-    for (const GRVocabularyTerm& term : terms)
-        box->layout()->addWidget(vocabularyCard(term));
+    box->layout()->addWidget(new PagedRows(
+        terms.size(), [this, terms](qsizetype i) { return coloured(vocabularyCard(terms.at(i))); }, int(Spacing::sm)));
     auto* buttonBox = new QWidget(box);
     auto* pad = new QVBoxLayout(buttonBox);
     pad->setContentsMargins(0, int(Spacing::xs), 0, 0);
@@ -230,10 +229,8 @@ QPushButton* ReadingGuideContent::studyVocabularyButton(const QList<GRVocabulary
 }
 
 QWidget* ReadingGuideContent::questionRows(const QList<GRComprehensionQuestion>& questions) {
-    QWidget* box = column(int(Spacing::sm));
-    for (const GRComprehensionQuestion& question : questions)
-        box->layout()->addWidget(new QuestionRow(question));
-    return box;
+    return new PagedRows(
+        questions.size(), [questions](qsizetype i) { return new QuestionRow(questions.at(i)); }, int(Spacing::sm));
 }
 
 QWidget* ReadingGuideContent::connectionsContent(const QString& connections) {
@@ -290,14 +287,19 @@ QStringList ReadingGuideContent::bullets(const QString& sectionTitle) const {
 // --- Colours -------------------------------------------------------------------------------------------
 
 void ReadingGuideContent::refreshColours() {
+    coloured(this);
+}
+
+QWidget* ReadingGuideContent::coloured(QWidget* root) const {
     QPalette secondary = palette();
     secondary.setColor(QPalette::WindowText, Color::secondaryForeground(palette()));
-    for (QLabel* label : findChildren<QLabel*>(QStringLiteral("secondaryText")))
+    for (QLabel* label : root->findChildren<QLabel*>(QStringLiteral("secondaryText")))
         label->setPalette(secondary);
     QPalette brand = palette();
     brand.setColor(QPalette::WindowText, Color::brandPrimary(this));
-    for (QLabel* label : findChildren<QLabel*>(QStringLiteral("bulletMark")))
+    for (QLabel* label : root->findChildren<QLabel*>(QStringLiteral("bulletMark")))
         label->setPalette(brand);
+    return root;
 }
 
 void ReadingGuideContent::changeEvent(QEvent* event) {

@@ -11,7 +11,8 @@
 // are markdown; every other text is plain. Vocabulary cards show a definition cut before its
 // "In context:" example; "Study as flashcards" hands a deck of the whole definitions, titled
 // "<document> · Vocabulary", to `onStudy`. Rows are widgets of their own, so duplicate items each
-// show, and each question row keeps its own revealed answer.
+// show, and each question row keeps its own revealed answer. Every list builds its rows a page at
+// a time (DesignKit::PagedRows), as the student scrolls towards its end.
 #include "App/Flashcards/VocabFlashcardDeck.h"
 #include "NetworkKit/DocumentRecords.h"
 #include "NetworkKit/ReadingGuideRecords.h"
@@ -75,6 +76,9 @@ private:
     QWidget* connectionsContent(const QString& connections);
     static QWidget* column(int spacing);
     void refreshColours();
+    // Gives the labels under `root` the appearance's secondary and brand colours; returns `root`
+    // (rows built later, a page at a time, are coloured as they are made).
+    QWidget* coloured(QWidget* root) const;
 
     NetworkKit::GuidedReadingTemplate m_guide;
     NetworkKit::DocumentItem m_document;

@@ -547,9 +547,22 @@ InlineText MarkdownText::inlineText(const QString& text, const InlineTheme& them
     return {preWrap(InlineParser(text, theme, false).run()), true};
 }
 
+QString MarkdownText::shownPart(const QString& markdown) {
+    if (markdown.size() <= shownLimit)
+        return markdown;
+    qsizetype end = markdown.lastIndexOf(u'\n', shownLimit);
+    if (end < shownLimit / 2) {
+        // No line break near the limit: cut there, never inside a surrogate pair.
+        end = shownLimit;
+        if (markdown.at(end - 1).isHighSurrogate())
+            --end;
+    }
+    return markdown.left(end);
+}
+
 QString MarkdownText::plainText(const QString& markdown) {
     QStringList kept;
-    for (const QString& raw : splitLines(markdown)) {
+    for (const QString& raw : splitLines(shownPart(markdown))) {
         QString line = trimHorizontal(raw);
         if (line.isEmpty())
             continue;
@@ -817,7 +830,9 @@ void MarkdownText::changeEvent(QEvent* event) {
 void MarkdownText::render() {
     m_rendering = true;
     dropAccessibleBlocks();
-    m_blocks = parse(m_markdown);
+    m_blocks = parse(shownPart(m_markdown));
+    if (isCut())
+        m_blocks.append(MarkdownBlock::paragraph(u'*' + QString::fromUtf8(tooLongNote) + u'*'));
     m_markerLengths.clear();
     m_markerLengths.reserve(m_blocks.size());
     m_links.clear();

@@ -58,12 +58,21 @@ public:
     QString markdown() const { return m_markdown; }
     void setMarkdown(const QString& markdown);
 
+    // The most characters shown: a longer text shows its beginning, cut at a line break, and then
+    // tooLongNote in a paragraph of its own. Laying out megabytes would hold the window for seconds.
+    static constexpr qsizetype shownLimit = 50'000;
+    static constexpr auto tooLongNote = "This text is too long to show in full. Only its beginning is shown here.";
+    // The part of `markdown` that is shown (all of it up to shownLimit).
+    static QString shownPart(const QString& markdown);
+    // Whether the text is longer than what is shown.
+    bool isCut() const { return m_markdown.size() > shownLimit; }
+
     // The block grammar: pure, never fails.
     static QList<MarkdownBlock> parse(const QString& markdown);
     // The one inline rule (shared with the lyrics renderer). Whitespace and line breaks are kept,
     // block syntax stays literal, links become anchors only for absolute http(s) addresses.
     static InlineText inlineText(const QString& text, const InlineTheme& theme = {});
-    // Plain sentences for read-aloud.
+    // Plain sentences for read-aloud, of the part that is shown.
     static QString plainText(const QString& markdown);
     // Indentation depth of an untrimmed line: spaces count 1, tabs 2, halved, at most 5.
     static int indentationDepth(const QString& line);

@@ -2,7 +2,8 @@
 // label, the meta line), where it loads from (also for a document whose course id is empty), one
 // load per screen, what each notes answer shows, generation (inline, a queued job that times out,
 // an answer without notes), Retry, the Listen row on a fake speech engine, the key-term flashcards,
-// and the library opening it for a ready row.
+// the library opening it for a ready row, and answers far larger than any notes (the beginning shown
+// and said to be cut, long lists built a page at a time).
 #include "App/Core/BackendClient.h"
 #include "App/Flashcards/VocabFlashcardStudySheet.h"
 #include "App/Library/DocumentDetailView.h"
@@ -15,10 +16,13 @@
 #include "App/Reading/ReadAloudController.h"
 #include "App/Reading/ReadingGuideCard.h"
 #include "App/Reading/ReadingGuideView.h"
+#include "App/Text/MarkdownText.h"
 #include "App/Text/NotesSection.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/InlineErrorView.h"
 #include "DesignKit/NavigationStack.h"
+#include "DesignKit/PagedRows.h"
+#include "DesignKit/PlainLabel.h"
 #include "DesignKit/ReducedMotion.h"
 #include "DesignKit/Sheet.h"
 #include "NetworkKit/WireCodec.h"
@@ -35,6 +39,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QtTest>
@@ -329,6 +335,71 @@ private slots:
             QCOMPARE(texts.contains(QStringLiteral("Study as flashcards")),
                      sections.contains("keyTermsSection"));
         }
+    }
+
+    // A 10 MB notes answer: the page shows the document's title and notes, never megabytes laid
+    // out at once. A huge summary shows its beginning and says the rest is too long to show; a
+    // huge text in a label ends in "…"; thousands of terms or concepts are built a page at a time,
+    // the next pages as the student scrolls towards them.
+    void aHugeAnswerShowsItsBeginning_data() {
+        QTest::addColumn<QJsonValue>("summary");
+        QTest::addColumn<QString>("section");
+        const QString line = QStringLiteral("- A line of notes about the cell membrane, its lipids and proteins.\n");
+        const QString tenMegabytes = line.repeated(10'000'000 / line.size());
+        QStringList concepts;
+        QList<std::pair<QString, QString>> terms;
+        for (int i = 0; i < 20'000; ++i) {
+            concepts << QStringLiteral("Concept %1: ").arg(i) + line;
+            terms.append({QStringLiteral("Term %1").arg(i), line});
+        }
+        QTest::newRow("10 MB summary") << QJsonValue(notesJson(tenMegabytes)) << "summarySection";
+        QTest::newRow("10 MB key term") << QJsonValue(notesJson(QString(), {}, {{"Osmosis", tenMegabytes}}))
+                                        << "keyTermsSection";
+        QTest::newRow("20,000 key terms") << QJsonValue(notesJson(QString(), {}, terms)) << "keyTermsSection";
+        QTest::newRow("20,000 key concepts") << QJsonValue(notesJson(QString(), concepts)) << "keyConceptsSection";
+    }
+    void aHugeAnswerShowsItsBeginning() {
+        QFETCH(QJsonValue, summary);
+        QFETCH(QString, section);
+        const DocumentItem d = document(QStringLiteral("d1"), QStringLiteral("c1"));
+        backend->on("GET", summaryPath(d), notesReply(summary));
+        Shown s = show(d, false);
+        QTRY_VERIFY_WITH_TIMEOUT(s.view->didLoad() && !s.view->isLoading() && !s.stack->isAnimating(), 30000);
+        QCOMPARE(s.view->notesArea(), QStringLiteral("notes"));
+        auto* shownSection = s.view->findChild<NotesSection*>(section);
+        QVERIFY(shownSection);
+        QVERIFY(shownSection->isVisible());
+        const QStringList texts = s.view->visibleTexts();
+        QVERIFY(texts.contains(QStringLiteral("The Cell Membrane")));
+        QVERIFY(texts.contains(QStringLiteral("Regenerate notes")));
+        for (const QString& text : texts)
+            QVERIFY2(text.size() <= DesignKit::kLabelTextLimit + 1, qPrintable(QString::number(text.size())));
+
+        if (auto* markdown = shownSection->findChild<MarkdownText*>()) {
+            QVERIFY(markdown->isCut());
+            QVERIFY(markdown->document()->characterCount() < MarkdownText::shownLimit + 200);
+            QCOMPARE(markdown->blockText(int(markdown->blocks().size()) - 1),
+                     QString::fromUtf8(MarkdownText::tooLongNote));
+            QVERIFY(markdown->blockText(0).startsWith(QStringLiteral("A line of notes")));
+            return;
+        }
+        auto* rows = shownSection->findChild<DesignKit::PagedRows*>();
+        QVERIFY(rows);
+        if (rows->count() == 1) {
+            bool cut = false;
+            for (const QString& text : texts)
+                cut = cut || (text.startsWith(QStringLiteral("- A line of notes")) && text.endsWith(QChar(0x2026)));
+            QVERIFY(cut);
+            return;
+        }
+        QTest::qWait(100);
+        QVERIFY2(rows->builtCount() <= 3 * DesignKit::PagedRows::rowsPerPage,
+                 qPrintable(QString::number(rows->builtCount())));
+        QScrollArea* area = s.view->findChild<QScrollArea*>();
+        const qsizetype before = rows->builtCount();
+        QScrollBar* bar = area->verticalScrollBar();
+        QTRY_VERIFY_WITH_TIMEOUT((bar->setValue(bar->maximum()), rows->builtCount() > before), 20000);
+        QVERIFY(rows->builtCount() < rows->count());
     }
 
     void failedLoadAndRetry() {

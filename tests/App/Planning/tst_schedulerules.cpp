@@ -100,7 +100,7 @@ private slots:
             studyEvent(QStringLiteral("bad2"), QStringLiteral("later"), end),
         };
         const auto groups =
-            StudyScheduleView::groupedEvents(events, f, at(QStringLiteral("2024-01-01T00:00:00Z")));
+            StudyScheduleView::groupedEvents(events, f, at(QStringLiteral("2025-01-01T00:00:00Z")));
         QCOMPARE(groups.size(), 5);
         QCOMPARE(groups[0].id, QStringLiteral("2025-09-08T08:00:00Z|2025-09-08T09:00:00Z"));
         QCOMPARE(groups[1].id, z + u'|' + end);
@@ -182,50 +182,81 @@ private slots:
         QTest::addColumn<QString>("end");
         QTest::addColumn<bool>("allDay");
         QTest::addColumn<QString>("expected"); // empty: no label
+        QTest::addColumn<QString>("now");
+        const QString season = QStringLiteral("2025-06-01T12:00:00Z");
         QTest::newRow("all-day week") << "Europe/London"
                                       << "2025-09-01T00:00:00+01:00"
-                                      << "2025-09-08T00:00:00+01:00" << true << "Mon, 1 Sept – Sun, 7 Sept";
+                                      << "2025-09-08T00:00:00+01:00" << true << "Mon, 1 Sept – Sun, 7 Sept" << season;
         QTest::newRow("all-day single day") << "Europe/London"
                                             << "2025-09-01T00:00:00+01:00"
-                                            << "2025-09-02T00:00:00+01:00" << true << "Mon, 1 Sept";
+                                            << "2025-09-02T00:00:00+01:00" << true << "Mon, 1 Sept" << season;
         QTest::newRow("timed") << "Europe/London"
                                << "2025-09-01T08:00:00Z"
-                               << "2025-09-01T09:30:00Z" << false << "Mon, 1 Sept, 09:00 – 10:30";
+                               << "2025-09-01T09:30:00Z" << false << "Mon, 1 Sept, 09:00 – 10:30" << season;
         QTest::newRow("Chicago shifts UTC")
             << "America/Chicago"
             << "2025-09-01T14:00:00Z"
-            << "2025-09-01T15:30:00Z" << false << "Mon, 1 Sept, 09:00 – 10:30";
+            << "2025-09-01T15:30:00Z" << false << "Mon, 1 Sept, 09:00 – 10:30" << season;
         QTest::newRow("Chicago crosses midnight")
             << "America/Chicago"
             << "2025-09-01T02:00:00Z"
-            << "2025-09-01T03:00:00Z" << false << "Sun, 31 Aug, 21:00 – 22:00";
+            << "2025-09-01T03:00:00Z" << false << "Sun, 31 Aug, 21:00 – 22:00" << season;
         QTest::newRow("unknown zone: device zone")
             << "Not/AZone"
             << "2025-09-01T00:00:00Z"
-            << "2025-09-01T01:30:00Z" << false << "Mon, 1 Sept, 09:00 – 10:30";
+            << "2025-09-01T01:30:00Z" << false << "Mon, 1 Sept, 09:00 – 10:30" << season;
         QTest::newRow("no zone: device zone")
             << ""
             << "2025-09-01T00:00:00Z"
-            << "2025-09-01T01:30:00Z" << false << "Mon, 1 Sept, 09:00 – 10:30";
+            << "2025-09-01T01:30:00Z" << false << "Mon, 1 Sept, 09:00 – 10:30" << season;
         QTest::newRow("bad end: start day") << "Europe/London"
                                             << "2025-09-01T08:00:00Z"
-                                            << "2025-09-01" << false << "Mon, 1 Sept";
+                                            << "2025-09-01" << false << "Mon, 1 Sept" << season;
         QTest::newRow("bad start: none") << "Europe/London"
                                          << "Monday"
-                                         << "2025-09-01T09:30:00Z" << false << "";
+                                         << "2025-09-01T09:30:00Z" << false << "" << season;
         // The week the clocks go forward: the end is 23 hours after the Sunday's midnight.
         QTest::newRow("clocks forward") << "Europe/London"
                                         << "2025-03-24T00:00:00Z"
-                                        << "2025-03-31T00:00:00+01:00" << true << "Mon, 24 Mar – Sun, 30 Mar";
+                                        << "2025-03-31T00:00:00+01:00" << true << "Mon, 24 Mar – Sun, 30 Mar" << season;
         QTest::newRow("clocks back") << "Europe/London"
                                      << "2025-10-27T00:00:00Z"
-                                     << "2025-11-03T00:00:00Z" << true << "Mon, 27 Oct – Sun, 2 Nov";
+                                     << "2025-11-03T00:00:00Z" << true << "Mon, 27 Oct – Sun, 2 Nov" << season;
         QTest::newRow("end equals start") << "Europe/London"
                                           << "2025-09-01T00:00:00+01:00"
-                                          << "2025-09-01T00:00:00+01:00" << true << "Mon, 1 Sept";
+                                          << "2025-09-01T00:00:00+01:00" << true << "Mon, 1 Sept" << season;
         QTest::newRow("end before start") << "Europe/London"
                                           << "2025-09-08T00:00:00+01:00"
-                                          << "2025-09-01T00:00:00+01:00" << true << "Mon, 8 Sept";
+                                          << "2025-09-01T00:00:00+01:00" << true << "Mon, 8 Sept" << season;
+        // A day outside the current year names its year (both ends of a range each by its own).
+        QTest::newRow("timed in 1900") << "Europe/London"
+                                       << "1900-01-01T05:00:00Z"
+                                       << "1900-01-01T06:00:00Z" << false << "Mon, 1 Jan 1900, 05:00 – 06:00" << season;
+        QTest::newRow("all-day in 9999") << "Europe/London"
+                                         << "9999-12-06T00:00:00Z"
+                                         << "9999-12-13T00:00:00Z" << true << "Mon, 6 Dec 9999 – Sun, 12 Dec 9999"
+                                         << season;
+        QTest::newRow("range into next year") << "Europe/London"
+                                              << "2025-12-29T00:00:00Z"
+                                              << "2026-01-05T00:00:00Z" << true << "Mon, 29 Dec – Sun, 4 Jan 2026"
+                                              << season;
+        QTest::newRow("last year") << "Europe/London"
+                                   << "2025-09-01T08:00:00Z"
+                                   << "2025-09-01T09:30:00Z" << false << "Mon, 1 Sept 2025, 09:00 – 10:30"
+                                   << "2026-01-10T12:00:00Z";
+        // The year is read in the labels' zone: New Year's Eve in London is already New Year in Tokyo.
+        QTest::newRow("year in the labels' zone") << "Asia/Tokyo"
+                                                  << "2025-12-31T16:00:00Z"
+                                                  << "2025-12-31T17:00:00Z" << false << "Thu, 1 Jan, 01:00 – 02:00"
+                                                  << "2026-01-01T00:30:00+09:00";
+        // A timed event that ends before it starts shows its start alone, not "05:00 – 05:00".
+        QTest::newRow("timed end before start") << "Europe/London"
+                                                << "2025-09-08T04:00:00Z"
+                                                << "2025-09-01T04:00:00Z" << false << "Mon, 8 Sept, 05:00" << season;
+        QTest::newRow("timed end equals start") << "Europe/London"
+                                                << "2025-09-08T04:00:00Z"
+                                                << "2025-09-08T04:00:00Z" << false << "Mon, 8 Sept, 05:00 – 05:00"
+                                                << season;
     }
     void rangeLabel() {
         QFETCH(QString, zone);
@@ -233,11 +264,12 @@ private slots:
         QFETCH(QString, end);
         QFETCH(bool, allDay);
         QFETCH(QString, expected);
+        QFETCH(QString, now);
         qputenv("TZ", "Asia/Tokyo"); // the device's zone for the unknown and absent cases
         ScheduleFormatters f;
         f.applyTimeZone(zone.isEmpty() ? std::nullopt : std::optional<QString>(zone));
         const auto label =
-            StudyScheduleView::rangeLabel(studyEvent(QStringLiteral("e"), start, end, allDay), f);
+            StudyScheduleView::rangeLabel(studyEvent(QStringLiteral("e"), start, end, allDay), f, at(now));
         qputenv("TZ", "Europe/London");
         if (expected.isEmpty())
             QVERIFY(!label);

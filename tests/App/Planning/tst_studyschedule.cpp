@@ -261,6 +261,23 @@ private slots:
         QCOMPARE(groupHeaders(h.view), QStringList{QStringLiteral("Wed, 3 Sept, 21:00 – 22:00")});
     }
 
+    // Dates far from this season name their year; an event that ends before it starts shows its
+    // start, not a range that reads "05:00 – 05:00".
+    void oddDatesReadSoundly() {
+        m_backend->on("GET", kPreview,
+                      json(previewJson({week("old", "Old week", "1900-01-01T00:00:00Z", "1900-01-08T00:00:00Z"),
+                                        block("far", "Far block", "9999-12-06T09:00:00Z", "9999-12-06T10:00:00Z"),
+                                        block("back", "Backwards", "2025-09-08T04:00:00Z", "2025-09-01T04:00:00Z"),
+                                        week("now", "This season", "2025-09-01T00:00:00+01:00",
+                                             "2025-09-08T00:00:00+01:00")})));
+        Host h;
+        waitFor(h.view, StudyScheduleView::Content::list);
+        QCOMPARE(groupHeaders(h.view), QStringList({QStringLiteral("Mon, 1 Jan 1900 – Sun, 7 Jan 1900"),
+                                                    QStringLiteral("Mon, 6 Dec 9999, 09:00 – 10:00"),
+                                                    QStringLiteral("Mon, 8 Sept, 05:00"),
+                                                    QStringLiteral("This week · Mon, 1 Sept – Sun, 7 Sept")}));
+    }
+
     void gallery() {
         m_backend->on("GET", kPreview, json(previewJson(standardEvents())));
         gallery::render(

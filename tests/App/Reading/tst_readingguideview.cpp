@@ -1,22 +1,28 @@
 // The reading-guide screen offscreen on the fake backend: what its first appearance asks for, the
 // generating, loading, guide, empty and error regions, queued jobs and their time-out, style
 // changes while a load runs, Retry after failures, the vocabulary sheet, and the notes screen's
-// card that opens it.
+// card that opens it, and a guide of thousands of items that builds its rows a page at a time.
 #include "ReadingGuideRig.h"
 
 #include "App/Flashcards/FlashcardSessionView.h"
 #include "App/Flashcards/VocabFlashcardStudySheet.h"
 #include "App/Reading/ReadingGuideCard.h"
+#include "App/Reading/QuestionRow.h"
 #include "App/Reading/ReadingGuideContent.h"
+#include "App/Text/NotesSection.h"
 #include "DesignKit/EmptyStateView.h"
 #include "DesignKit/InlineErrorView.h"
 #include "DesignKit/NavigationStack.h"
+#include "DesignKit/PagedRows.h"
 #include "DesignKit/Sheet.h"
 #include "Platform/Clock.h"
 
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
 
@@ -317,6 +323,80 @@ private slots:
         content->session()->exitButton()->click();
         QVERIFY(!view->vocabDeck());
         QTRY_VERIFY(!sheet);
+    }
+
+    // A guide of 2,000 items per list: the screen builds the pages of rows that fill the
+    // window, not the whole list, and the rest a page per turn of the event loop as the student
+    // scrolls towards it.
+    void aLongListBuildsItsRowsAPageAtATime_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("rowName"); // the object name of one row's widget
+        QTest::newRow("key concepts") << "key_concepts" << "Key concepts" << "bulletItem";
+        QTest::newRow("vocabulary") << "vocabulary" << "Vocabulary" << "vocabularyCard";
+        QTest::newRow("questions") << "comprehension_questions" << "Check your understanding" << "";
+    }
+    void aLongListBuildsItsRowsAPageAtATime() {
+        QFETCH(QString, key);
+        QFETCH(QString, section);
+        QFETCH(QString, rowName);
+        constexpr int kItems = 2000;
+        const QString filler = QStringLiteral("a key idea of the chapter in a sentence");
+        QJsonArray items;
+        for (int i = 0; i < kItems; ++i) {
+            const QString text = QStringLiteral("Item %1 ").arg(i) + filler;
+            if (key == u"vocabulary")
+                items.append(QJsonObject{{"term", QStringLiteral("Term %1").arg(i)}, {"definition", text}});
+            else if (key == u"comprehension_questions")
+                items.append(QJsonObject{{"question", text}, {"expected_answer", "Yes."}});
+            else
+                items.append(text);
+        }
+        QJsonObject guide = guideJson(QStringLiteral("t1"), QStringLiteral("Long chapter"));
+        guide.insert(key, items);
+        const QByteArray answer = planJson(QJsonArray{guide});
+        rig->backend.on("GET", kPlan, Reply::json(answer));
+        DesignKit::NavigationStack stack(new ReadingGuideView(document()));
+        stack.resize(820, 900);
+        stack.show();
+        auto* view = qobject_cast<ReadingGuideView*>(stack.top());
+        settle(view);
+        QCOMPARE(view->region(), Region::guide);
+        NotesSection* shownSection = view->contents().value(0)->section(section);
+        QVERIFY(shownSection);
+        auto* rows = shownSection->findChild<DesignKit::PagedRows*>();
+        QVERIFY(rows);
+        QCOMPARE(rows->count(), kItems);
+        const auto built = [&] {
+            return rowName.isEmpty() ? int(shownSection->findChildren<QuestionRow*>().size())
+                                     : int(shownSection->findChildren<QWidget*>(rowName).size());
+        };
+        // The pages that fill the window, and only those.
+        QTRY_VERIFY(rows->builtCount() >= DesignKit::PagedRows::rowsPerPage);
+        QTest::qWait(100);
+        QVERIFY2(rows->builtCount() <= 3 * DesignKit::PagedRows::rowsPerPage, qPrintable(QString::number(rows->builtCount())));
+        QCOMPARE(built(), int(rows->builtCount()));
+
+        // Scrolling towards the list's end brings the next pages, each in a turn of its own.
+        QScrollArea* area = view->findChild<QScrollArea*>();
+        QVERIFY(area);
+        QSignalSpy pages(rows, &DesignKit::PagedRows::pageBuilt);
+        const qsizetype before = rows->builtCount();
+        QScrollBar* bar = area->verticalScrollBar();
+        for (int i = 0; i < 3; ++i) {
+            // As a student holding End: to the end of the page as it stands, again and again.
+            const qsizetype now = rows->builtCount();
+            QTRY_VERIFY_WITH_TIMEOUT((bar->setValue(bar->maximum()), rows->builtCount() > now), 20000);
+        }
+        QVERIFY(pages.size() >= 3);
+        qsizetype last = before;
+        for (const QList<QVariant>& page : std::as_const(pages)) {
+            const qsizetype count = page.at(0).value<qsizetype>();
+            QVERIFY(count - last <= DesignKit::PagedRows::rowsPerPage);
+            last = count;
+        }
+        QVERIFY(rows->builtCount() < kItems);
+        QCOMPARE(built(), int(rows->builtCount()));
     }
 
     void notesCardPushesTheGuide() {

@@ -493,6 +493,51 @@ private slots:
             QVERIFY(rowTexts() < kLong);
         }
     }
+
+    // Item: a right-to-left override in a backend text disguises nothing: a notification's title,
+    // a school's name and a document's title show with the override dropped and the text
+    // isolated, as the For You author's name is.
+    void anOverrideInBackendTextDisguisesNothing_data() {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QJsonValue>("answer");
+        const QString text = QStringLiteral("Syllabus \u202Etxt.exe");
+        QTest::newRow("Notifications")
+            << "Notifications"
+            << QJsonValue(QJsonObject{{"notifications", QJsonArray{QJsonObject{{"id", "n1"},
+                                                                               {"type", "study_task"},
+                                                                               {"title", text},
+                                                                               {"message", "Time to study."},
+                                                                               {"created_at", "2026-03-02T08:15:00Z"},
+                                                                               {"is_read", false}}}},
+                                      {"total", 1},
+                                      {"unread", 1}});
+        QTest::newRow("University picker")
+            << "University picker"
+            << QJsonValue(QJsonArray{
+                   QJsonObject{{"id", "u1"}, {"name", text}, {"city", "Springfield"}, {"state", "IL"}}});
+        QTest::newRow("Library") << "Library"
+                                 << QJsonValue(QJsonObject{{"documents", QJsonArray{QJsonObject{{"document_id", "d1"},
+                                                                                                {"title", text},
+                                                                                                {"filename", "d.pdf"},
+                                                                                                {"file_type", "pdf"},
+                                                                                                {"status", "completed"}}}},
+                                                           {"courses", QJsonArray{}}});
+    }
+    void anOverrideInBackendTextDisguisesNothing() {
+        QFETCH(QString, screen);
+        QFETCH(QJsonValue, answer);
+        ScreenCase c = screens().value(screen);
+        c.answerOthers(*backend);
+        backend->on("GET", c.path, json(answer));
+        QWidget* window = show(c);
+        QTRY_VERIFY2_WITH_TIMEOUT(shows(window, QStringLiteral("Syllabus")), qPrintable(shownTexts(window).join(u'|')),
+                                  15000);
+        for (const QString& text : shownTexts(window)) {
+            QVERIFY2(!text.contains(QChar(0x202E)), qPrintable(text));
+            if (text.contains(QStringLiteral("Syllabus")))
+                QCOMPARE(text, QStringLiteral("\u2068Syllabus txt.exe\u2069"));
+        }
+    }
 };
 
 QTEST_MAIN(TestUnreadableAnswers)
