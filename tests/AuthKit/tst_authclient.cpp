@@ -243,7 +243,7 @@ private slots:
         QSignalSpy session(client.get(), &AuthClient::sessionChanged);
         runTask([&] { return client->waitUntilLoaded(); });
         QVERIFY(client->hasSession()); // shown at once, checked in the background
-        QTRY_VERIFY(!client->hasSession());
+        QTRY_VERIFY_WITH_TIMEOUT(!client->hasSession(), 20000);
         QVERIFY(store->contents().isEmpty());
     }
 

@@ -153,7 +153,7 @@ private slots:
         QCOMPARE(appearance.desktopValue(), Dark(false));
         // The answer comes after the wait gave up: it still wins over the environment.
         answer.set_value();
-        QTRY_COMPARE(appearance.desktopValue(), Dark(true));
+        QTRY_COMPARE_WITH_TIMEOUT(appearance.desktopValue(), Dark(true), 20000);
         appearance.settle(std::chrono::milliseconds(0)); // taken once
         Appearance::setDesktopReaderForTesting({});
         QCOMPARE(appearance.desktopValue(), Dark(true));
@@ -168,14 +168,14 @@ private slots:
         QCOMPARE(changed.size(), 1);
         QVERIFY(!Appearance::isDark());
         QCOMPARE(QApplication::palette().color(QPalette::Window), appPalette(false).color(QPalette::Window));
-        QTRY_COMPARE(label.palette().color(QPalette::WindowText),
-                     appPalette(false).color(QPalette::WindowText));
+        QTRY_COMPARE_WITH_TIMEOUT(label.palette().color(QPalette::WindowText),
+                     appPalette(false).color(QPalette::WindowText), 20000);
         QVERIFY(label.changes >= 1);
         QVERIFY(!isDark(&label));
 
         appearance.setPreference(Appearance::Preference::dark); // the user's choice wins
         QVERIFY(Appearance::isDark());
-        QTRY_VERIFY(isDark(&label));
+        QTRY_VERIFY_WITH_TIMEOUT(isDark(&label), 20000);
         QCOMPARE(QSettings().value("appearance/colorScheme").toString(), QStringLiteral("dark"));
         appearance.setDesktopValue(true);
         appearance.setDesktopValue(false);

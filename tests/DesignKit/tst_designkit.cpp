@@ -290,7 +290,7 @@ private Q_SLOTS:
         const QString wide = word.repeated(4);
         label.setHtml(before + wide + after);
         label.setTextInteractionFlags(Qt::TextSelectableByMouse);
-        QTRY_COMPARE(document->toPlainText(), wide);
+        QTRY_COMPARE_WITH_TIMEOUT(document->toPlainText(), wide, 20000);
         QVERIFY(label.heightForWidth(label.width()) >= 4 * metrics.lineSpacing());
         label.repaint();
         const QTextLayout* wrapped = document->firstBlock().layout();

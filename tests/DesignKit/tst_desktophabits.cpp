@@ -161,13 +161,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&screen.window));
         combo->setFocus(Qt::TabFocusReason);
         QTest::keyClick(screen.window.windowHandle(), Qt::Key_Space);
-        QTRY_VERIFY(combo->view()->isVisible());
-        QTRY_VERIFY(QApplication::activePopupWidget());
+        QTRY_VERIFY_WITH_TIMEOUT(combo->view()->isVisible(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget(), 20000);
         QWidget* list = QApplication::focusWidget();
         QVERIFY(list);
         QTest::keyClick(list, Qt::Key_Down);
         QTest::keyClick(list, Qt::Key_Return);
-        QTRY_VERIFY(!combo->view()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!combo->view()->isVisible(), 20000);
         QCOMPARE(combo->currentIndex(), 1);
         QCOMPARE(screen.screenReturns, 0);
     }

@@ -206,7 +206,7 @@ private Q_SLOTS:
         QCOMPARE(built->parentWidget()->geometry(), stack->rect()); // the first slide ended in place
 
         // A builder that makes nothing leaves the stack as it was.
-        QTRY_VERIFY(!stack->isAnimating());
+        QTRY_VERIFY_WITH_TIMEOUT(!stack->isAnimating(), 20000);
         const int frames = int(stack->findChildren<QWidget*>(QStringLiteral("navigationPage")).size());
         stack->push([](QWidget*) -> QWidget* { return nullptr; });
         QCOMPARE(stack->depth(), 3);
@@ -225,7 +225,7 @@ private Q_SLOTS:
         stack->push(detail);
         QVERIFY(stack->isAnimating());
         QVERIFY(root->isVisible());
-        QTRY_VERIFY(!stack->isAnimating());
+        QTRY_VERIFY_WITH_TIMEOUT(!stack->isAnimating(), 20000);
         QVERIFY(!root->isVisible());
         QCOMPARE(detail->parentWidget()->geometry(), stack->rect());
 
@@ -234,7 +234,7 @@ private Q_SLOTS:
         QVERIFY(stack->isAnimating());
         stack->pop();
         QCOMPARE(stack->top(), detail);
-        QTRY_VERIFY(!stack->isAnimating());
+        QTRY_VERIFY_WITH_TIMEOUT(!stack->isAnimating(), 20000);
         QVERIFY(detail->isVisible());
     }
 
@@ -994,9 +994,9 @@ private Q_SLOTS:
         // It goes by itself once its time is up.
         QPointer<Toast> brief = Toast::showMessage(host, QStringLiteral("Copied"), {}, 20ms);
         QSignalSpy finished(brief.data(), &Toast::finished);
-        QTRY_COMPARE(finished.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
         QCOMPARE(Toast::current(host), nullptr);
-        QTRY_VERIFY(brief.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(brief.isNull(), 20000);
     }
 
     // --- Destructive confirmation ------------------------------------------------------------

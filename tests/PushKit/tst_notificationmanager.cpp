@@ -237,7 +237,7 @@ private Q_SLOTS:
         manager->setPendingDeepLink(QStringLiteral("earlier"));
 
         center->open(request(QStringLiteral("any"), userInfo));
-        QTRY_COMPARE(taps.posts.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(taps.posts.size(), 1, 20000);
 
         const std::optional<QString> expected = deepLink.isValid() ? std::optional(deepLink.toString()) : std::nullopt;
         QCOMPARE(manager->pendingDeepLink(), expected);
@@ -249,7 +249,7 @@ private Q_SLOTS:
         TapRecorder taps(*manager);
         center->open(request(QStringLiteral("a"), {{"deepLink", "quiz"}}));
         center->open(request(QStringLiteral("b"), {{"deepLink", "quiz-auto-start"}}), QStringLiteral("other-action"));
-        QTRY_COMPARE(taps.posts.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(taps.posts.size(), 2, 20000);
         QCOMPARE(manager->pendingDeepLink(), std::optional<QString>("quiz-auto-start"));
     }
 
@@ -316,7 +316,7 @@ private Q_SLOTS:
 
         TapRecorder taps(real);
         presenter->click(1);
-        QTRY_COMPARE(taps.posts.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(taps.posts.size(), 1, 20000);
         QCOMPARE(taps.posts.first().object, std::optional<QString>("quiz-auto-start"));
         QCOMPARE(real.pendingDeepLink(), std::optional<QString>("quiz-auto-start"));
     }

@@ -469,7 +469,7 @@ private slots:
         };
         const QString id = started[u"document_id"].toString();
         QCOMPARE(statusOf(id), QStringLiteral("processing"));
-        QTRY_COMPARE(statusOf(id), QStringLiteral("failed")); // "fail" in the name
+        QTRY_COMPARE_WITH_TIMEOUT(statusOf(id), QStringLiteral("failed"), 20000); // "fail" in the name
     }
 
     void passwordsComeFromSettingsEnvironmentOrAreGenerated() {

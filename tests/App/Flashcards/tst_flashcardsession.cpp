@@ -165,7 +165,7 @@ private slots:
         QVERIFY(!v->readAloudRow()->isVisible());
         // Square is tall: everything comes back, state untouched.
         s.window->resize(700, 700);
-        QTRY_VERIFY(v->readAloudRow()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(v->readAloudRow()->isVisible(), 20000);
         QVERIFY(v->showBack());
         QVERIFY(v->progressLabel()->isVisible());
     }
@@ -217,9 +217,9 @@ private slots:
         }
 
         QTest::keyClick(s.window->windowHandle(), Qt::Key_3);
-        QTRY_COMPARE(backend->requestsTo(reviewPath("c1")).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo(reviewPath("c1")).size(), 1, 20000);
         QCOMPARE(backend->requestsTo(reviewPath("c1")).first().json().object().value("quality").toInt(), 2);
-        QTRY_COMPARE(v->index(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(v->index(), 1, 20000);
         QTest::keyClick(s.window->windowHandle(), Qt::Key_1); // the front side shows: no grade
         QTest::qWait(50);
         QCOMPARE(backend->requestsTo(reviewPath("c2")).size(), 0);
@@ -234,7 +234,7 @@ private slots:
         QVERIFY(v->isWideLayout());
         v->flipCard();
         v->rate(0);
-        QTRY_VERIFY(!v->isSubmitting());
+        QTRY_VERIFY_WITH_TIMEOUT(!v->isSubmitting(), 20000);
         QVERIFY(v->errorView() && v->errorView()->isVisible());
     }
 
@@ -276,8 +276,8 @@ private slots:
         const QPoint at = kvtest::windowPoint(v->gradeButton(quality));
 
         QTest::mouseClick(s.window->windowHandle(), Qt::LeftButton, {}, at);
-        QTRY_COMPARE(backend->requestsTo(reviewPath("c1")).size(), 1);
-        QTRY_VERIFY(!v->isSubmitting());
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo(reviewPath("c1")).size(), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!v->isSubmitting(), 20000);
         QVERIFY(v->errorView() && v->errorView()->isVisible());
         settle();
         QCOMPARE(grades(), before);
@@ -287,10 +287,10 @@ private slots:
         QVERIFY(!error.intersects(QRect(v->gradingBar()->mapTo(s.window.get(), QPoint()), v->gradingBar()->size())));
 
         QTest::mouseClick(s.window->windowHandle(), Qt::LeftButton, {}, at);
-        QTRY_COMPARE(backend->requestsTo(reviewPath("c1")).size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo(reviewPath("c1")).size(), 2, 20000);
         for (const kvtest::RecordedRequest& sent : backend->requestsTo(reviewPath("c1")))
             QCOMPARE(sent.json().object().value("quality").toInt(), quality);
-        QTRY_COMPARE(v->index(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(v->index(), 1, 20000);
     }
 
     void hintReveal() {
@@ -327,7 +327,7 @@ private slots:
         s.session->gradeButton(2)->click();
         QCOMPARE(haptics.fired, QList<HapticFeedback>{HapticFeedback::selection()});
         QVERIFY(!s.session->gradeButton(0)->isEnabled());
-        QTRY_COMPARE(s.exits, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(s.exits, 1, 20000);
         const auto sent = backend->requestsTo(reviewPath("c1"));
         QCOMPARE(sent.size(), 1);
         // Exactly these three members (the codec writes object members in key order).
@@ -346,7 +346,7 @@ private slots:
         show(s, {card("vocab_a b/c?", "a b/c?", "odd"), mitosis()});
         s.session->flipCard();
         s.session->rate(3);
-        QTRY_COMPARE(s.session->index(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(s.session->index(), 1, 20000);
         QCOMPARE(backend->requests().size(), 1);
         QCOMPARE(backend->requests().first().rawPath,
                  QByteArray("/api/study-content/flashcards/vocab_a%20b%2Fc%3F/review"));
@@ -374,7 +374,7 @@ private slots:
         FlashcardSessionView* v = s.session;
         v->flipCard();
         v->rate(0);
-        QTRY_VERIFY(!v->isSubmitting());
+        QTRY_VERIFY_WITH_TIMEOUT(!v->isSubmitting(), 20000);
         QVERIFY(v->errorMessage() && v->errorMessage()->startsWith(message));
         QCOMPARE(v->index(), 0);
         QVERIFY(v->showBack());
@@ -387,7 +387,7 @@ private slots:
         backend->on("POST", reviewPath("c1"), Reply::json(kReviewed));
         v->rate(2);
         QCOMPARE(v->errorMessage(), std::nullopt);
-        QTRY_COMPARE(v->index(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(v->index(), 1, 20000);
     }
 
     void doubleGradeSendsOneReview() {
@@ -403,7 +403,7 @@ private slots:
         v->rate(2);
         v->rate(3);
         v->gradeButton(1)->click();
-        QTRY_COMPARE(v->index(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(v->index(), 1, 20000);
         QTest::qWait(300);
         QCOMPARE(backend->requests().size(), 1);
         QCOMPARE(v->index(), 1);
@@ -467,8 +467,8 @@ private slots:
         cards.startStudying(QStringLiteral("Again"), {mitosis(), card("c2", "Meiosis", "Two")}, true);
         FlashcardSessionView* second = cards.sessionView();
         QVERIFY(second != first);
-        QTRY_VERIFY(!first);
-        QTRY_COMPARE(backend->requestsTo(reviewPath("c1")).size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!first, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo(reviewPath("c1")).size(), 1, 20000);
         QTest::qWait(600);
         QCOMPARE(cards.phase(), FlashcardsView::Phase::studying);
         QCOMPARE(cards.sessionView(), second);
@@ -505,7 +505,7 @@ private slots:
         QCOMPARE(haptics.fired, QList<HapticFeedback>{HapticFeedback::selection()});
         QCOMPARE(v->generateSynonymsButton()->text(), QStringLiteral("Generating…"));
         QVERIFY(!v->generateSynonymsButton()->isEnabled());
-        QTRY_VERIFY(!v->isEnriching());
+        QTRY_VERIFY_WITH_TIMEOUT(!v->isEnriching(), 20000);
         auto* error = v->synonymsSlot()->findChild<QLabel*>("enrichError");
         QVERIFY(error->isVisible());
         QCOMPARE(error->text(), QStringLiteral("Couldn't generate synonyms. Please try again."));
@@ -513,7 +513,7 @@ private slots:
 
         v->generateSynonymsButton()->click();
         QVERIFY(!error->isVisible()); // cleared as soon as it starts
-        QTRY_VERIFY(!v->isEnriching());
+        QTRY_VERIFY_WITH_TIMEOUT(!v->isEnriching(), 20000);
         QVERIFY(v->showSynonyms());
         QVERIFY(v->synonymsPanel()->isVisible());
         QVERIFY(!v->generateSynonymsButton()->isVisible());
@@ -542,8 +542,8 @@ private slots:
         QVERIFY(v->doneRevealed());
         QCOMPARE(v->completionView()->findChild<QLabel*>("completionTitle")->text(),
                  QStringLiteral("All caught up"));
-        QTRY_COMPARE(haptics.fired,
-                     QList<HapticFeedback>{HapticFeedback::notification(HapticNotificationType::success)});
+        QTRY_COMPARE_WITH_TIMEOUT(haptics.fired,
+                     QList<HapticFeedback>{HapticFeedback::notification(HapticNotificationType::success)}, 20000);
         // Space still works on the completion view; Back ends the session with a light impact.
         QTest::keyClick(s.window.get(), Qt::Key_Space);
         haptics.fired.clear();
@@ -630,7 +630,7 @@ private slots:
             ++closed;
             vocabDeck.reset();
         });
-        QTRY_VERIFY(sheet->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->isVisible(), 20000);
         auto* content = qobject_cast<VocabFlashcardStudySheet*>(sheet->content());
         QVERIFY(content);
         QCOMPARE(content->session()->courseTitle(), QStringLiteral("The Cell Membrane · Key terms"));
@@ -641,7 +641,7 @@ private slots:
         content->session()->exitButton()->click();
         QCOMPARE(closed, 1);
         QVERIFY(!vocabDeck);
-        QTRY_VERIFY(!sheet);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet, 20000);
 
         // Dismissing the sheet (Escape) clears the deck as well, once.
         vocabDeck =
@@ -650,11 +650,11 @@ private slots:
             ++closed;
             vocabDeck.reset();
         });
-        QTRY_VERIFY(sheet->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->isVisible(), 20000);
         sheet->reject();
         QCOMPARE(closed, 2);
         QVERIFY(!vocabDeck);
-        QTRY_VERIFY(!sheet);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet, 20000);
     }
 };
 

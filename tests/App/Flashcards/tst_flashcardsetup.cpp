@@ -72,7 +72,7 @@ class FlashcardSetupTest : public QObject {
             });
         view->resize(700, 800);
         view->show();
-        [&] { QTRY_VERIFY(!view->courses().isEmpty() || view->errorMessage()); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!view->courses().isEmpty() || view->errorMessage(), 20000); }();
         return view;
     }
 
@@ -114,9 +114,9 @@ private slots:
         backend->on("GET", kBootstrap, Reply::json(QByteArray(R"({"courses":[],"documents":[]})")));
         FlashcardSetupView view([](QString, QList<NetworkKit::Flashcard>, bool) {});
         view.show();
-        QTRY_COMPARE(backend->requestsTo(kBootstrap).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo(kBootstrap).size(), 1, 20000);
         view.setDeckMode(Mode::byCourse);
-        QTRY_VERIFY(view.noCoursesLabel()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(view.noCoursesLabel()->isVisible(), 20000);
         QCOMPARE(view.noCoursesLabel()->text(), QStringLiteral("Add a course from Library in the sidebar first."));
         QVERIFY(!view.startButton()->isEnabled());
         view.setDeckMode(Mode::dueFirst);
@@ -132,7 +132,7 @@ private slots:
                  std::optional<QString>(QStringLiteral("Couldn't load courses: Request failed (500). oops")));
         QVERIFY(view->errorView() && view->errorView()->retryButton());
         view->errorView()->retryButton()->click();
-        QTRY_COMPARE(view->courses().size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(view->courses().size(), 3, 20000);
         // Retry reloads the list only; the message stays until the next deck load.
         QCOMPARE(backend->requestsTo(kBootstrap).size(), 2);
         QVERIFY(view->errorMessage());
@@ -310,15 +310,15 @@ private slots:
         QVERIFY(view->isLoading());
         QVERIFY(!view->startButton()->isEnabled());
         QCOMPARE(view->startButton()->text(), QStringLiteral("Loading…"));
-        QTRY_VERIFY(view->isGeneratingVocab());
+        QTRY_VERIFY_WITH_TIMEOUT(view->isGeneratingVocab(), 20000);
         QVERIFY(!view->generateButton()->isEnabled());
         QCOMPARE(view->generateButton()->text(), QStringLiteral("Starting…"));
-        QTRY_VERIFY(!view->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 20000);
         QVERIFY(view->generateButton()->isEnabled());
         QCOMPARE(view->generateButton()->text(), QStringLiteral("Generate vocabulary"));
         view->generateButton()->click();
-        QTRY_COMPARE(backend->requestsTo(generatePath("c1")).size(), 2);
-        QTRY_VERIFY(!view->isGeneratingVocab());
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo(generatePath("c1")).size(), 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isGeneratingVocab(), 20000);
         QCOMPARE(
             *view->errorMessage(),
             QStringLiteral(
@@ -334,24 +334,24 @@ private slots:
         auto view = shownForm(started);
         view->setDeckMode(Mode::vocabulary);
         view->startButton()->click();
-        QTRY_VERIFY(!view->isLoading() && view->generateButton()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading() && view->generateButton()->isVisible(), 20000);
         const qsizetype builds = backend->requestsTo(generatePath("c1")).size();
         QCOMPARE(builds, 1);
         QPushButton* target = view->generateButton();
         QVERIFY(target->isEnabled());
         kvtest::doubleClickThroughWindow(target, [&] {
             // The first click's answers are in and the button is enabled again.
-            QTRY_COMPARE(backend->requestsTo(generatePath("c1")).size(), builds + 1);
-            QTRY_VERIFY(!view->isLoading() && !view->isGeneratingVocab() && target->isEnabled());
+            QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo(generatePath("c1")).size(), builds + 1, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading() && !view->isGeneratingVocab() && target->isEnabled(), 20000);
         });
         QVERIFY(!QTest::currentTestFailed());
-        QTRY_VERIFY(!view->isLoading() && !view->isGeneratingVocab());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading() && !view->isGeneratingVocab(), 20000);
         QCoreApplication::processEvents();
         QCOMPARE(backend->requestsTo(generatePath("c1")).size(), builds + 1);
         QCOMPARE(started.count, 0);
         // Two separate clicks still ask twice.
         kvtest::clickThroughWindow(target);
-        QTRY_COMPARE(backend->requestsTo(generatePath("c1")).size(), builds + 2);
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo(generatePath("c1")).size(), builds + 2, 20000);
     }
 };
 

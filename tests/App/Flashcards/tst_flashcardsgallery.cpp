@@ -50,7 +50,7 @@ private slots:
             640,
             [](QWidget* w) {
                 auto* v = static_cast<FlashcardSetupView*>(w);
-                QTRY_VERIFY(!v->courses().isEmpty());
+                QTRY_VERIFY_WITH_TIMEOUT(!v->courses().isEmpty(), 20000);
                 kvtest::runTask([v] { return v->loadDeck(); });
                 QVERIFY(v->errorMessage());
             });

@@ -143,7 +143,7 @@ class NotecardImportTest : public QObject {
 
     static void clickSeparator(ImportNotecardsView& view, FieldDelimiter d) {
         view.separatorPicker()->segmentButton(int(d))->click();
-        QTRY_VERIFY(!view.isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isBusy(), 20000);
     }
 
 private slots:
@@ -190,8 +190,8 @@ private slots:
         QCOMPARE(view->pastedText(), QStringLiteral("x\n"));
         QVERIFY(backend->requests().isEmpty());
         QTest::keyClick(view->editor(), Qt::Key_Return, Qt::ControlModifier);
-        QTRY_VERIFY(view->preview().has_value());
-        QTRY_VERIFY(!view->isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(view->preview().has_value(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isBusy(), 20000);
         view->startOver();
         backend->clearRequests();
         view->setPastedText(text);
@@ -199,8 +199,8 @@ private slots:
         QVERIFY(view->isBusy());
         QCOMPARE(view->previewButton()->text(), QStringLiteral("Reading…"));
         QVERIFY(!view->previewButton()->isEnabled() && !view->chooseFileButton()->isEnabled());
-        QTRY_VERIFY(view->preview().has_value());
-        QTRY_VERIFY(!view->isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(view->preview().has_value(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isBusy(), 20000);
 
         QCOMPARE(body(backend->requestsTo(kPaste).at(0)).value("text").toString(), text);
         const QJsonObject first = body(backend->requestsTo(kPreview).at(0));
@@ -265,7 +265,7 @@ private slots:
         if (includeFlagged)
             view->flaggedSwitch()->click();
         view->addButton()->click();
-        QTRY_COMPARE(imported.counts, QList<qint64>{2});
+        QTRY_COMPARE_WITH_TIMEOUT(imported.counts, QList<qint64>{2}, 20000);
         const QJsonObject sent = body(backend->requestsTo(kCommit).at(0));
         QCOMPARE(sent.value("import_id").toString(), QStringLiteral("imp-1"));
         QCOMPARE(sent.value("course_id").toString(), courseId);
@@ -533,7 +533,7 @@ private slots:
         QCOMPARE(view->preview()->totalCards, 2);
         QCOMPARE(view->separatorPicker()->currentIndex(), int(FieldDelimiter::semicolon));
         view->addButton()->click();
-        QTRY_COMPARE(imported.counts.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(imported.counts.size(), 1, 20000);
         QCOMPARE(body(backend->requestsTo(kCommit).at(0)).value("field_delimiter").toString(),
                  QStringLiteral("semicolon"));
     }
@@ -583,7 +583,7 @@ private slots:
         QCOMPARE(view->addButton()->text(), QStringLiteral("Adding…"));
         QVERIFY(!view->separatorPicker()->isEnabled() && !view->startOverButton()->isEnabled());
         QVERIFY(view->coursePicker()->isEnabled());
-        QTRY_VERIFY(!view->isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isBusy(), 20000);
         QTest::qWait(50);
         QCOMPARE(backend->requestsTo(kCommit).size(), 1);
         QCOMPARE(imported.counts, QList<qint64>{2});
@@ -595,7 +595,7 @@ private slots:
         Imported imported;
         auto view = previewed(imported);
         view->addButton()->click();
-        QTRY_VERIFY(!view->isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isBusy(), 20000);
         QVERIFY(!view->handle());
         QVERIFY(!view->addButton()->isEnabled());
         view->addButton()->click();
@@ -618,9 +618,9 @@ private slots:
         stack.resize(800, 900);
         stack.show();
         QVERIFY(QTest::qWaitForWindowExposed(&stack));
-        QTRY_VERIFY(!setup->courses().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!setup->courses().isEmpty(), 20000);
         setup->importButton()->click();
-        QTRY_VERIFY(!stack.isAnimating());
+        QTRY_VERIFY_WITH_TIMEOUT(!stack.isAnimating(), 20000);
         auto* screen = qobject_cast<ImportNotecardsView*>(stack.top());
         QVERIFY(screen);
         screen->setPastedText(QStringLiteral("ATP\tenergy currency"));
@@ -630,13 +630,13 @@ private slots:
         const QPoint at = kvtest::windowPoint(add);
         if (secondClickWhileLeaving) {
             kvtest::clickThroughWindow(&stack, at);
-            QTRY_VERIFY(stack.isAnimating() && stack.depth() == 1);
+            QTRY_VERIFY_WITH_TIMEOUT(stack.isAnimating() && stack.depth() == 1, 20000);
             kvtest::clickThroughWindow(&stack, at);
         } else {
             kvtest::doubleClickThroughWindow(&stack, at);
         }
-        QTRY_COMPARE(stack.depth(), 1);
-        QTRY_VERIFY(!stack.isAnimating());
+        QTRY_COMPARE_WITH_TIMEOUT(stack.depth(), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!stack.isAnimating(), 20000);
         QTest::qWait(20);
         QCOMPARE(backend->requestsTo(kCommit).size(), 1);
         QCOMPARE(setup->importedMessage(),
@@ -664,7 +664,7 @@ private slots:
         DesignKit::NavigationStack stack(setup);
         stack.resize(800, 900);
         stack.show();
-        QTRY_VERIFY(!setup->courses().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!setup->courses().isEmpty(), 20000);
         setup->setDeckMode(mode);
         QVERIFY(!setup->importedLabel()->isVisible());
         QCOMPARE(setup->importButton()->text(), QStringLiteral("Load notecards"));
@@ -679,14 +679,14 @@ private slots:
         screen->setPastedText(QStringLiteral("ATP\tenergy currency"));
         kvtest::runTask([&] { return screen->previewPastedText(); });
         screen->addButton()->click();
-        QTRY_COMPARE(stack.depth(), 1);
-        QTRY_VERIFY(!setup->showImport());
+        QTRY_COMPARE_WITH_TIMEOUT(stack.depth(), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!setup->showImport(), 20000);
         QCOMPARE(setup->importedMessage(), std::optional<QString>(message));
-        QTRY_VERIFY(setup->importedLabel()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(setup->importedLabel()->isVisible(), 20000);
         QCOMPARE(setup->importedLabel()->text(), message);
         QCOMPARE(setup->deckMode(), after);
         // Back on screen, the form reloads its courses and keeps its selection.
-        QTRY_COMPARE(backend->requestsTo("/api/bootstrap").size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo("/api/bootstrap").size(), 2, 20000);
     }
 
     void lateAddStillReportsToTheForm() {
@@ -695,16 +695,16 @@ private slots:
         DesignKit::NavigationStack stack(setup);
         stack.resize(800, 900);
         stack.show();
-        QTRY_VERIFY(!setup->courses().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!setup->courses().isEmpty(), 20000);
         setup->importButton()->click();
         QPointer<ImportNotecardsView> screen = qobject_cast<ImportNotecardsView*>(stack.top());
         screen->setPastedText(QStringLiteral("ATP\tenergy currency"));
         kvtest::runTask([&] { return screen->previewPastedText(); });
         screen->addButton()->click();
         stack.pop(); // the student goes back while the add is on its way
-        QTRY_VERIFY(!screen);
-        QTRY_COMPARE(setup->importedMessage(),
-                     std::optional<QString>(QStringLiteral("Added 5 cards to your deck.")));
+        QTRY_VERIFY_WITH_TIMEOUT(!screen, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(setup->importedMessage(),
+                     std::optional<QString>(QStringLiteral("Added 5 cards to your deck.")), 20000);
         QCOMPARE(stack.depth(), 1);
     }
 

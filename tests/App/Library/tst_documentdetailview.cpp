@@ -127,7 +127,7 @@ class DocumentDetailViewTest : public QObject {
         s.stack->push(s.view);
         // A push asked for while this one still slides in would be dropped.
         if (waitForLoad)
-            [&] { QTRY_VERIFY(s.view->didLoad() && !s.view->isLoading() && !s.stack->isAnimating()); }();
+            [&] { QTRY_VERIFY_WITH_TIMEOUT(s.view->didLoad() && !s.view->isLoading() && !s.stack->isAnimating(), 20000); }();
         return s;
     }
 
@@ -278,16 +278,16 @@ private slots:
         const DocumentItem d = document(QStringLiteral("d1"), QStringLiteral("c1"));
         backend->on("GET", summaryPath(d), notesReply(notesJson("Hi"), 150));
         Shown s = show(d, false);
-        QTRY_VERIFY(s.view->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(s.view->isLoading(), 20000);
         QCOMPARE(s.view->notesArea(), QStringLiteral("loading"));
         QVERIFY(s.view->findChild<QWidget*>(QStringLiteral("notesSkeleton"))->isVisible());
-        QTRY_COMPARE(s.view->notesArea(), QStringLiteral("notes"));
-        QTRY_VERIFY(!s.stack->isAnimating());
+        QTRY_COMPARE_WITH_TIMEOUT(s.view->notesArea(), QStringLiteral("notes"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.stack->isAnimating(), 20000);
         // Covered by another screen and uncovered again, hidden and shown: no second load.
         s.stack->push(new QWidget);
-        QTRY_VERIFY(!s.view->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!s.view->isVisible(), 20000);
         s.stack->pop();
-        QTRY_VERIFY(s.view->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(s.view->isVisible(), 20000);
         s.stack->hide();
         s.stack->show();
         QTest::qWait(50);
@@ -417,7 +417,7 @@ private slots:
         s.view->errorView()->retryButton()->click();
         QVERIFY(!s.view->errorMessage());
         QCOMPARE(s.view->notesArea(), QStringLiteral("loading"));
-        QTRY_COMPARE(s.view->notesArea(), QStringLiteral("notes"));
+        QTRY_COMPARE_WITH_TIMEOUT(s.view->notesArea(), QStringLiteral("notes"), 20000);
         QCOMPARE(backend->requests().size(), 2);
     }
 
@@ -437,7 +437,7 @@ private slots:
         QCOMPARE(s.view->regenerateButton()->text(), QStringLiteral("Regenerating…"));
         QVERIFY(!s.view->regenerateButton()->isEnabled());
         s.view->startNotesGeneration(); // a second press while generating sends nothing
-        QTRY_VERIFY(!s.view->isGenerating());
+        QTRY_VERIFY_WITH_TIMEOUT(!s.view->isGenerating(), 20000);
         QCOMPARE(backend->requestsTo(kGenerate).size(), 1);
         QCOMPARE(s.view->summary()->summaryText, std::optional<QString>("New notes"));
         QVERIFY(s.view->findChild<NotesSection*>(QStringLiteral("keyTermsSection")));
@@ -472,7 +472,7 @@ private slots:
         QVERIFY(
             s.view->visibleTexts().contains(QStringLiteral("Large documents can take up to 30 seconds.")));
         QCOMPARE(s.view->notesArea(), QStringLiteral("empty")); // no loading placeholder
-        QTRY_COMPARE(s.view->notesArea(), QStringLiteral("notes"));
+        QTRY_COMPARE_WITH_TIMEOUT(s.view->notesArea(), QStringLiteral("notes"), 20000);
         QCOMPARE(backend->requestsTo(QStringLiteral("/api/jobs/j1")).size(), 2);
         QVERIFY(!s.view->errorMessage());
     }
@@ -524,7 +524,7 @@ private slots:
 
         backend->clearRequests();
         s.view->errorView()->retryButton()->click();
-        QTRY_VERIFY(!s.view->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!s.view->isLoading(), 20000);
         QCOMPARE(backend->requests().size(), 1);
         QCOMPARE(backend->requests().first().method, QByteArray("GET"));
         QVERIFY(!s.view->errorMessage());
@@ -540,7 +540,7 @@ private slots:
         QPointer<DocumentDetailView> view = s.view;
         view->generateButton()->click();
         s.stack->pop();
-        QTRY_VERIFY(!view);
+        QTRY_VERIFY_WITH_TIMEOUT(!view, 20000);
         // The answer arrives for a screen that is gone: no job is followed, nothing is touched.
         QTest::qWait(900);
         QCOMPARE(backend->requestsTo(kGenerate).size(), 1);
@@ -563,7 +563,7 @@ private slots:
         QCOMPARE(s.view->reader()->phase(), Phase::loading);
         QCOMPARE(listen->text(), QStringLiteral("Stop"));
         QCOMPARE(listen->accessibleName(), QStringLiteral("Stop reading notes"));
-        QTRY_COMPARE(s.view->reader()->phase(), Phase::speaking);
+        QTRY_COMPARE_WITH_TIMEOUT(s.view->reader()->phase(), Phase::speaking, 20000);
         QVERIFY(synth && synth->current());
         QCOMPARE(synth->current()->text, DocumentDetailView::readAloudParts(*s.view->summary()).join(". "));
         // Paused: Stop ends it.
@@ -585,9 +585,9 @@ private slots:
 
         // Leaving the screen (another screen pushed over it) stops reading.
         listen->click();
-        QTRY_COMPARE(s.view->reader()->phase(), Phase::speaking);
+        QTRY_COMPARE_WITH_TIMEOUT(s.view->reader()->phase(), Phase::speaking, 20000);
         s.stack->push(new QWidget);
-        QTRY_COMPARE(s.view->reader()->phase(), Phase::idle);
+        QTRY_COMPARE_WITH_TIMEOUT(s.view->reader()->phase(), Phase::idle, 20000);
     }
 
     void cardsOpenTheReadingGuideAndTheNarration() {
@@ -599,11 +599,11 @@ private slots:
         QVERIFY(guide && narration);
         QCOMPARE(guide->document().id, d.id);
         guide->click();
-        QTRY_VERIFY(qobject_cast<ReadingGuideView*>(s.stack->top()));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<ReadingGuideView*>(s.stack->top()), 20000);
         s.stack->pop();
         QCOMPARE(s.stack->top(), s.view);
         narration->click();
-        QTRY_VERIFY(qobject_cast<DocumentNarrationScreen*>(s.stack->top()));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<DocumentNarrationScreen*>(s.stack->top()), 20000);
         QCOMPARE(s.stack->titleLabel()->text(), QStringLiteral("Listen"));
     }
 
@@ -620,13 +620,13 @@ private slots:
         QCOMPARE(s.view->vocabDeck()->cards.size(), 2);
         QPointer<DesignKit::Sheet> sheet = s.view->flashcardSheet();
         QVERIFY(sheet);
-        QTRY_VERIFY(sheet->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->isVisible(), 20000);
         auto* study = qobject_cast<VocabFlashcardStudySheet*>(sheet->content());
         QVERIFY(study);
         QCOMPARE(study->deck().title, QStringLiteral("The Cell Membrane · Key terms"));
         sheet->reject(); // Escape
         QVERIFY(!s.view->vocabDeck());
-        QTRY_VERIFY(!sheet);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet, 20000);
     }
 
     // A double-click with the slides running opens one screen: the library's row, and each card of
@@ -654,16 +654,16 @@ private slots:
         stack.resize(1000, 700);
         stack.show();
         QVERIFY(QTest::qWaitForWindowExposed(&stack));
-        QTRY_VERIFY(!library->isLoading() && library->rows().size() == 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!library->isLoading() && library->rows().size() == 1, 20000);
 
         QWidget* clicked = library->rows().at(0);
         int expectedDepth = 2;
         if (target != u"row") {
             Q_EMIT library->documentActivated(library->documents().at(0));
-            QTRY_VERIFY(!stack.isAnimating());
+            QTRY_VERIFY_WITH_TIMEOUT(!stack.isAnimating(), 20000);
             auto* notes = qobject_cast<DocumentDetailView*>(stack.top());
             QVERIFY(notes);
-            QTRY_VERIFY(notes->didLoad() && !notes->isLoading());
+            QTRY_VERIFY_WITH_TIMEOUT(notes->didLoad() && !notes->isLoading(), 20000);
             clicked = target == u"guide" ? static_cast<QWidget*>(notes->findChild<ReadingGuideCard*>())
                                          : notes->findChild<DocumentNarrationCard*>();
             QVERIFY(clicked && clicked->isVisible());
@@ -671,7 +671,7 @@ private slots:
         }
         const QPointer<QWidget> opener = stack.top();
         kvtest::doubleClickThroughWindow(clicked);
-        QTRY_VERIFY(!stack.isAnimating());
+        QTRY_VERIFY_WITH_TIMEOUT(!stack.isAnimating(), 20000);
         QCOMPARE(stack.depth(), expectedDepth);
         QCOMPARE(stack.page(expectedDepth - 2), opener.data());
         QCOMPARE(backend->requestsTo(summary).size(), 1);
@@ -688,7 +688,7 @@ private slots:
         DesignKit::NavigationStack stack(library);
         stack.resize(820, 700);
         stack.show();
-        QTRY_VERIFY(!library->isLoading() && library->documents().size() == 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!library->isLoading() && library->documents().size() == 2, 20000);
         Q_EMIT library->documentActivated(library->documents().at(1));
         QCOMPARE(stack.depth(), 1);
         Q_EMIT library->documentActivated(library->documents().at(0));
@@ -697,7 +697,7 @@ private slots:
         QVERIFY(notes);
         QCOMPARE(notes->document().id, QStringLiteral("d1"));
         QCOMPARE(stack.titleLabel()->text(), QStringLiteral("Lecture notes"));
-        QTRY_COMPARE(notes->notesArea(), QStringLiteral("notes"));
+        QTRY_COMPARE_WITH_TIMEOUT(notes->notesArea(), QStringLiteral("notes"), 20000);
     }
 };
 

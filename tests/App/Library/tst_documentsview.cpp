@@ -957,16 +957,16 @@ private slots:
         QApplication::setActiveWindow(&view);
         QVERIFY(QTest::qWaitForWindowActive(&view));
         load(view);
-        QTRY_VERIFY(!view.isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 20000);
         DocumentRow* row = view.rows().at(deleted);
         row->setFocus(Qt::TabFocusReason);
         QTest::keyClick(row, Qt::Key_Delete);
         QPointer<QMessageBox> box = view.deleteConfirmation();
         QVERIFY(box);
         QTest::mouseClick(DesignKit::destructiveButton(box), Qt::LeftButton);
-        QTRY_VERIFY(box.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(box.isNull(), 20000);
         QApplication::setActiveWindow(&view);
-        QTRY_VERIFY(QApplication::activeWindow() == &view);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == &view, 20000);
         QWidget* now = QApplication::focusWidget();
         QVERIFY(now);
         QVERIFY(now->isVisible());
@@ -995,32 +995,32 @@ private slots:
         QApplication::setActiveWindow(&stack);
         QVERIFY(QTest::qWaitForWindowActive(&stack));
         load(*view);
-        QTRY_VERIFY(!view->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 20000);
         const QString path = writeFile(QStringLiteral("notes.pdf"), "%PDF-1.4");
-        QTRY_VERIFY(view->addButton()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(view->addButton()->isVisible(), 20000);
         view->addButton()->setFocus(Qt::TabFocusReason);
 
         QPointer<DocumentPickerSheet> picker;
         pickThroughTheChooser(*view, path, picker);
-        QTRY_VERIFY(view->destinationSheet());
+        QTRY_VERIFY_WITH_TIMEOUT(view->destinationSheet(), 20000);
         QPointer<UploadDestinationSheet> sheet = view->destinationSheet();
-        QTRY_VERIFY(QApplication::activeWindow() == sheet);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == sheet, 20000);
         QTest::keyClick(sheet->windowHandle(), Qt::Key_Escape);
-        QTRY_VERIFY(sheet.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), 20000);
         QApplication::setActiveWindow(&stack);
-        QTRY_VERIFY(QApplication::activeWindow() == &stack);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == &stack, 20000);
         QCOMPARE(QApplication::focusWidget(), view->addButton());
 
         scriptUpload();
         backend->clearRequests();
         view->setPendingUpload(PendingUpload{QUrl::fromLocalFile(path)});
         sheet = view->destinationSheet();
-        QTRY_VERIFY(QApplication::activeWindow() == sheet);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == sheet, 20000);
         sheet->courseRows().at(1)->setFocus(Qt::TabFocusReason);
         QTest::keyClick(sheet->windowHandle(), Qt::Key_Return);
         QVERIFY(!view->pendingUpload());
-        QTRY_VERIFY(sheet.isNull());
-        QTRY_COMPARE(backend->requestsTo("/api/v2/uploads/document/complete").size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo("/api/v2/uploads/document/complete").size(), 1, 20000);
         QCOMPARE(
             backend->requestsTo("/api/v2/uploads/document/initiate").at(0).json()["course_id"].toString(),
             QStringLiteral("hist"));

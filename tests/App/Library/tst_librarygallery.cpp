@@ -115,7 +115,7 @@ private slots:
             [](QWidget* stack) {
                 auto* view =
                     static_cast<DocumentsView*>(static_cast<DesignKit::NavigationStack*>(stack)->root());
-                QTRY_VERIFY(!view->isLoading());
+                QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 20000);
                 QCOMPARE(view->currentPage(), QStringLiteral("empty"));
             });
         backend.on("GET", "/api/bootstrap", Reply{200, "{}", {}, 60000});

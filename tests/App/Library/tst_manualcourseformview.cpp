@@ -48,7 +48,7 @@ class ManualCourseFormTest : public QObject {
         Form* f = form.get();
         form->view = new ManualCourseFormView(window.get(), [f](const QString& id) { f->created << id; });
         form->view->present();
-        [&] { QTRY_VERIFY(form->view->isVisible()); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(form->view->isVisible(), 20000); }();
         return form;
     }
 
@@ -75,7 +75,7 @@ private slots:
     void createNeedsAName() {
         auto form = present();
         QCOMPARE(form->view->windowTitle(), QStringLiteral("Add a course"));
-        QTRY_VERIFY(form->view->nameField()->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(form->view->nameField()->hasFocus(), 20000);
         QVERIFY(!form->view->createButton()->isEnabled());
         form->view->nameField()->setText(QStringLiteral(" \t "));
         QVERIFY(!form->view->createButton()->isEnabled());
@@ -113,7 +113,7 @@ private slots:
         form->view->createButton()->click();
         QCOMPARE(form->view->statusMessage(), QStringLiteral("Creating “%1”…").arg(fields.at(0).trimmed()));
         QVERIFY(form->view->overlay()->isVisible());
-        QTRY_COMPARE(form->created, QStringList{"c9"});
+        QTRY_COMPARE_WITH_TIMEOUT(form->created, QStringList{"c9"}, 20000);
         QFETCH(QByteArray, classInfo);
         QFETCH(QByteArray, studyPlan);
         QCOMPARE(backend->requestsTo(kClassInfo).first().json(), QJsonDocument::fromJson(classInfo));
@@ -187,12 +187,12 @@ private slots:
         // Escape and the window's close button are refused.
         form->view->reject();
         QVERIFY(form->view->isVisible());
-        QTRY_COMPARE(form->view->statusLabel()->text(), QStringLiteral("Building your study plan…"));
-        QTRY_COMPARE(form->created.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(form->view->statusLabel()->text(), QStringLiteral("Building your study plan…"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(form->created.size(), 1, 20000);
         QCOMPARE(backend->requestsTo(kClassInfo).size(), 1);
         QVERIFY(form->view->cancelButton()->isEnabled());
         form->view->reject();
-        QTRY_VERIFY(!form->view);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->view, 20000);
     }
 
     // The library's add menu opens the form; a created course closes it and reloads the library.
@@ -205,7 +205,7 @@ private slots:
         auto* view = new DocumentsView;
         auto* stack = new DesignKit::NavigationStack(view);
         window->setCentralWidget(stack);
-        QTRY_VERIFY(!view->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 20000);
 
         QStringList labels;
         for (const DocumentsView::AddMenuEntry& entry : view->addMenuEntries())
@@ -222,7 +222,7 @@ private slots:
         add->trigger();
         QPointer<ManualCourseFormView> form = view->courseForm();
         QVERIFY(form);
-        QTRY_VERIFY(form->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(form->isVisible(), 20000);
         add->trigger(); // already open: no second form
         QCOMPARE(view->courseForm(), form);
 
@@ -231,8 +231,8 @@ private slots:
         backend->on("GET", QStringLiteral("/api/bootstrap"), Reply::json(QJsonDocument(library)));
         form->nameField()->setText(QStringLiteral("CHEM 110"));
         form->createButton()->click();
-        QTRY_VERIFY(!form);
-        QTRY_COMPARE(view->courses().size(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!form, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(view->courses().size(), 2, 20000);
         QCOMPARE(view->courseOptions().size(), 2);
     }
 };

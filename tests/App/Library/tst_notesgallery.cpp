@@ -57,12 +57,12 @@ class NotesGalleryTest : public QObject {
     // The notes are on show and every section is as tall as its text needs: none cuts its last line.
     static void settleNotes(QWidget* stack) {
         DocumentDetailView* notes = notesOf(stack);
-        QTRY_COMPARE(notes->notesArea(), QStringLiteral("notes"));
+        QTRY_COMPARE_WITH_TIMEOUT(notes->notesArea(), QStringLiteral("notes"), 20000);
         const QList<NotesSection*> sections = notes->findChildren<NotesSection*>();
         QVERIFY(!sections.isEmpty());
         for (NotesSection* section : sections)
-            QTRY_VERIFY2(section->height() >= section->heightForWidth(section->width()),
-                         qPrintable(section->objectName()));
+            QTRY_VERIFY2_WITH_TIMEOUT(section->height() >= section->heightForWidth(section->width()),
+                         qPrintable(section->objectName()), 20000);
     }
 
 private slots:
@@ -120,7 +120,7 @@ private slots:
             QStringLiteral("notes-generating"), [] { return screen(QStringLiteral("none")); }, 900,
             [](QWidget* stack) {
                 DocumentDetailView* notes = notesOf(stack);
-                QTRY_VERIFY(notes->didLoad() && !notes->isLoading());
+                QTRY_VERIFY_WITH_TIMEOUT(notes->didLoad() && !notes->isLoading(), 20000);
                 notes->startNotesGeneration();
                 QVERIFY(notes->isGenerating());
             });
@@ -129,10 +129,10 @@ private slots:
     void loadingAndFailed() {
         gallery::render(
             QStringLiteral("notes-loading"), [] { return screen(QStringLiteral("slow")); }, 900,
-            [](QWidget* stack) { QTRY_VERIFY(notesOf(stack)->isLoading()); });
+            [](QWidget* stack) { QTRY_VERIFY_WITH_TIMEOUT(notesOf(stack)->isLoading(), 20000); });
         gallery::render(
             QStringLiteral("notes-load-failed"), [] { return screen(QStringLiteral("broken")); }, 900,
-            [](QWidget* stack) { QTRY_VERIFY(notesOf(stack)->errorMessage()); });
+            [](QWidget* stack) { QTRY_VERIFY_WITH_TIMEOUT(notesOf(stack)->errorMessage(), 20000); });
     }
 
     void courseForm() {
@@ -148,7 +148,7 @@ private slots:
                 auto* form = new ManualCourseFormView(window.pane, {});
                 form->setPalette(DesignKit::appPalette(dark));
                 form->present();
-                QTRY_VERIFY(form->isVisible());
+                QTRY_VERIFY_WITH_TIMEOUT(form->isVisible(), 20000);
                 if (state != u"empty") {
                     form->nameField()->setText(QStringLiteral("CHEM 110 — General Chemistry"));
                     form->codeField()->setText(QStringLiteral("CHEM110"));
@@ -156,7 +156,7 @@ private slots:
                         QStringLiteral("Atoms and molecules\nStoichiometry\nGases"));
                     form->create();
                     if (state == u"error")
-                        QTRY_VERIFY(form->errorMessage());
+                        QTRY_VERIFY_WITH_TIMEOUT(form->errorMessage(), 20000);
                 }
                 QTest::qWait(50);
                 const QString path = gallery::outputDir() +

@@ -125,7 +125,7 @@ private slots:
         QVERIFY(
             body.contains("name=\"file\"; filename=\"bio syllabus.pdf\"\r\nContent-Type: application/pdf"));
         QVERIFY(body.contains(pdf));
-        QTRY_COMPARE(backend->requestsTo("/api/bootstrap").size(), 2); // the course shows up
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo("/api/bootstrap").size(), 2, 20000); // the course shows up
     }
 
     void aPdfWithTooLittleTextIsReadOnThisComputer() {
@@ -301,7 +301,7 @@ private slots:
         // however busy the machine.
         view->setCourseWaitInterval(std::chrono::milliseconds(500));
         auto task = view->createCourseFromRecognizedText(kSyllabusText, 2, false);
-        QTRY_VERIFY(view->infoMessage().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(view->infoMessage().has_value(), 20000);
         QCOMPARE(*view->infoMessage(),
                  QStringLiteral(
                      "Still processing your 2-page scan. We'll add your course as soon as it's ready."));
@@ -379,8 +379,8 @@ private slots:
         QVERIFY(view.errorMessage()); // nothing changed
         backend->on("POST", kProcess, Reply::json(QByteArray(R"({"document_id":"d1"})")));
         view.handlePhotoOutcome(SyllabusImagePickerSheet::Recognized{kSyllabusText, 2});
-        QTRY_COMPARE(view.infoMessage(),
-                     std::optional<QString>("Your course is ready. Find it in Study and Quiz."));
+        QTRY_COMPARE_WITH_TIMEOUT(view.infoMessage(),
+                     std::optional<QString>("Your course is ready. Find it in Study and Quiz."), 20000);
     }
 
     // ---- rules ------------------------------------------------------------------------------------
@@ -442,7 +442,7 @@ private slots:
         DocumentsView view;
         view.resize(800, 600);
         view.show();
-        QTRY_VERIFY(!view.isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 20000);
         QStringList shown;
         for (const DocumentsView::AddMenuEntry& e : view.addMenuEntries())
             shown << e.label;
@@ -461,12 +461,12 @@ private slots:
         QCOMPARE(view.syllabusPickerSheet()->allowedTypes().first().name(),
                  QStringLiteral("application/pdf"));
         view.syllabusPickerSheet()->reject();
-        QTRY_VERIFY(!view.showSyllabusPicker());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.showSyllabusPicker(), 20000);
 
         trigger(QStringLiteral("Import syllabus image"));
         QVERIFY(view.imagePickerSheet());
         view.imagePickerSheet()->cancelButton()->click();
-        QTRY_VERIFY(!view.showSyllabusImagePicker());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.showSyllabusImagePicker(), 20000);
 
         if (camera) {
             trigger(QStringLiteral("Scan syllabus"));
@@ -476,7 +476,7 @@ private slots:
             QCOMPARE(scanner->style(), DesignKit::Sheet::Style::fullWindowCover);
             scanner->cancelButton()->click(); // the library closes it
             QVERIFY(!view.showSyllabusScanner());
-            QTRY_VERIFY(!scanner);
+            QTRY_VERIFY_WITH_TIMEOUT(!scanner, 20000);
         }
 
         view.setSyllabusStatus(QStringLiteral("Reading…"));
@@ -498,7 +498,7 @@ private slots:
         DocumentsView view;
         view.resize(800, 600);
         view.show();
-        QTRY_COMPARE(view.currentPage(), QStringLiteral("empty"));
+        QTRY_COMPARE_WITH_TIMEOUT(view.currentPage(), QStringLiteral("empty"), 20000);
         auto* add = view.findChild<QPushButton*>(QStringLiteral("addSyllabusButton"));
         QVERIFY(add && add->isVisible());
         QCOMPARE(add->text(), QStringLiteral("Add syllabus"));

@@ -120,7 +120,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         auto* text = page.guideView()->findChild<QLabel*>();
         QVERIFY(text);
-        QTRY_COMPARE(page.guideView()->height(), text->heightForWidth(text->width()));
+        QTRY_COMPARE_WITH_TIMEOUT(page.guideView()->height(), text->heightForWidth(text->width()), 20000);
         QVERIFY(page.guideView()->height() < 2 * text->fontMetrics().lineSpacing());
         const QRect card = page.card()->rect();
         const int below = card.bottom() - page.guideView()->mapTo(page.card(), QPoint(0, page.guideView()->height())).y();

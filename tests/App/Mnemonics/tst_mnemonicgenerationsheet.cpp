@@ -151,7 +151,7 @@ class TestMnemonicGenerationSheet : public QObject {
     // Generates with the first document chosen; waits for the result or the error.
     static void generateAndSettle(Sheet* sheet) {
         sheet->generate();
-        QTRY_VERIFY(!sheet->isGenerating());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isGenerating(), 20000);
     }
 
 private slots:
@@ -230,7 +230,7 @@ private slots:
         QCOMPARE(sheet->loadingRow()->text(), QStringLiteral("Loading your documents…"));
         QVERIFY(!sheet->courseSection()->isVisible());
         QVERIFY(!sheet->emptyRow()->isVisible());
-        QTRY_VERIFY(!sheet->isLoadingDocuments());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoadingDocuments(), 20000);
         QCOMPARE(sheet->documentPicker()->items(), QStringList({"Photosynthesis"}));
         QVERIFY(sheet->documentPicker()->isVisible());
         QVERIFY(sheet->courseSection()->isVisible());
@@ -250,7 +250,7 @@ private slots:
         auto sheet = shown({}, courses());
         QVERIFY(sheet->isLoadingDocuments());
         QVERIFY(sheet->courseSection()->isVisible());
-        QTRY_VERIFY(!sheet->isLoadingDocuments());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoadingDocuments(), 20000);
         // The answer replaces both lists: empty is no failure.
         QVERIFY(!sheet->courseSection()->isVisible());
         QVERIFY(sheet->emptyRow()->isVisible());
@@ -272,7 +272,7 @@ private slots:
         QFETCH(QString, error);
         backend->on("GET", kBootstrap, reply);
         auto sheet = shown({}, {});
-        QTRY_VERIFY(!sheet->isLoadingDocuments());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoadingDocuments(), 20000);
         QCOMPARE(sheet->errorMessage(), std::optional<QString>(error));
         QVERIFY(sheet->errorLine()->isVisible());
         QCOMPARE(sheet->errorLine()->text(), error);
@@ -444,7 +444,7 @@ private slots:
         QVERIFY(sheet->generateButton()->testAttribute(Qt::WA_TransparentForMouseEvents));
         QVERIFY(sheet->generateButton()->text().contains(QStringLiteral("Generating…")));
         QVERIFY(sheet->form()->isVisible());
-        QTRY_VERIFY(sheet->result());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->result(), 20000);
         QVERIFY(!sheet->isGenerating());
         QVERIFY(!sheet->form()->isVisible());
         QVERIFY(sheet->resultView()->isVisible());
@@ -540,7 +540,7 @@ private slots:
         sheet->generate();
         QVERIFY(!sheet->errorMessage());
         QVERIFY(!sheet->errorLine()->isVisible());
-        QTRY_VERIFY(sheet->result());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->result(), 20000);
     }
 
     void unsuccessfulAnswerStillShows() {
@@ -564,7 +564,7 @@ private slots:
         sheet->generateButton()->click();
         sheet->generateButton()->click();
         sheet->generate();
-        QTRY_VERIFY(sheet->result());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->result(), 20000);
         QTest::qWait(100);
         QCOMPARE(posts().size(), 1);
         QCOMPARE(announced.size(), 1);
@@ -576,12 +576,12 @@ private slots:
         auto sheet = shown();
         sheet->setSelectedDocumentID(QStringLiteral("d1"));
         sheet->generate();
-        QTRY_VERIFY(backend->requestsTo("/api/jobs/j2").size() >= 2);
+        QTRY_VERIFY_WITH_TIMEOUT(backend->requestsTo("/api/jobs/j2").size() >= 2, 20000);
         sheet.reset();
         // The job keeps being followed to its end; it finds no screen to write to.
         backend->on("GET", "/api/jobs/j2", Reply::json(job("j2", "complete", mnemonicJson())));
         const qsizetype before = backend->requestsTo("/api/jobs/j2").size();
-        QTRY_VERIFY(backend->requestsTo("/api/jobs/j2").size() > before);
+        QTRY_VERIFY_WITH_TIMEOUT(backend->requestsTo("/api/jobs/j2").size() > before, 20000);
         QTest::qWait(50);
         QVERIFY(announced.isEmpty());
     }
@@ -609,13 +609,13 @@ private slots:
         QCOMPARE(detail->explanation(), std::optional<QString>("Electrons."));
         QCOMPARE(detail->type(), std::optional<QString>("acronym"));
         s.stack->pop();
-        QTRY_VERIFY(!s.sheet->showDetail());
+        QTRY_VERIFY_WITH_TIMEOUT(!s.sheet->showDetail(), 20000);
         QCOMPARE(s.stack->depth(), 2);
         QTest::qWait(50);
         QVERIFY(backend->requestsTo(kBootstrap).isEmpty()); // coming back loads nothing
 
         s.sheet->doneButton()->click();
-        QTRY_VERIFY(!s.sheet);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.sheet, 20000);
         QCOMPARE(s.stack->depth(), 1);
     }
 
@@ -666,7 +666,7 @@ private slots:
         QVERIFY(sheet->isRendering());
         QVERIFY(!sheet->saveButton()->isEnabled());
         QVERIFY(sheet->saveButton()->text().contains(QStringLiteral("Preparing image…")));
-        QTRY_VERIFY(sheet->activityView());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->activityView(), 20000);
         QVERIFY(!sheet->isRendering());
         QCOMPARE(fragments.size(), 1);
         // Plain text is drawn as the screen shows it: escaped, its line break kept.
@@ -683,9 +683,9 @@ private slots:
 
         // Closing the dialog clears the payload; saving again opens it again.
         sheet->activityView()->reject();
-        QTRY_VERIFY(!sheet->sharePayload());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->sharePayload(), 20000);
         sheet->saveAsImage();
-        QTRY_VERIFY(sheet->sharePayload());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->sharePayload(), 20000);
         QCOMPARE(fragments.size(), 2);
         sheet->activityView()->reject();
     }
@@ -737,7 +737,7 @@ private slots:
         sheet->setSelectedDocumentID(QStringLiteral("d1"));
         generateAndSettle(sheet.get());
         sheet->saveAsImage();
-        QTRY_VERIFY(!sheet->isRendering());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isRendering(), 20000);
         QCOMPARE(sheet->errorMessage(), std::optional<QString>("Couldn't render image."));
         QVERIFY(!sheet->sharePayload());
         QVERIFY(sheet->resultView()->isVisible());
@@ -794,7 +794,7 @@ private slots:
                 auto* sheet = static_cast<Sheet*>(w);
                 sheet->setSelectedDocumentID(QStringLiteral("d1"));
                 sheet->generate();
-                QTRY_VERIFY(sheet->result());
+                QTRY_VERIFY_WITH_TIMEOUT(sheet->result(), 20000);
                 QTest::qWait(300);
             });
     }

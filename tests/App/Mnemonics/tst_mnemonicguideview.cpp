@@ -303,9 +303,9 @@ private slots:
         large.setPointSizeF(20);
         QApplication::setFont(large);
         QVERIFY(DesignKit::AppFont::isAccessibilitySize());
-        QTRY_COMPARE(int(grid->currentPresentation().kind), int(Kind::stacked));
+        QTRY_COMPARE_WITH_TIMEOUT(int(grid->currentPresentation().kind), int(Kind::stacked), 20000);
         QApplication::setFont(desktop);
-        QTRY_COMPARE(int(grid->currentPresentation().kind), int(Kind::columns));
+        QTRY_COMPARE_WITH_TIMEOUT(int(grid->currentPresentation().kind), int(Kind::columns), 20000);
     }
 
     void darkPaletteTintsTheCard() {

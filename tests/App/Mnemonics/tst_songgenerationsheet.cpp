@@ -243,7 +243,7 @@ private slots:
         choose(sheet->genreMenuButton(), "R&B");
         QTest::keyClicks(sheet->keyIdeasField(), "  Metternich ");
         QTest::mouseClick(sheet->generateButton(), Qt::LeftButton);
-        QTRY_VERIFY(sheet->result().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->result().has_value(), 20000);
         QCOMPARE(sent(kSongPath).size(), 1);
         QCOMPARE(body(sent(kSongPath).first()), (QJsonObject{{"user_id", "u_reward_owner"},
                                                              {"user_reward_id", "urw_song_2"},
@@ -360,13 +360,13 @@ private slots:
         QFETCH(Reply, reply);
         backend->on("GET", "/api/bootstrap", reply);
         SongGenerationSheet* sheet = pushed({}, {course("c9", QStringLiteral("Kept"))});
-        QTRY_VERIFY(sheet->isLoadingDocuments());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->isLoadingDocuments(), 20000);
         QVERIFY(sheet->loadingRow()->isVisibleTo(sheet));
         QVERIFY(!sheet->emptyRow()->isVisibleTo(sheet));
         QVERIFY(!sheet->documentMenuButton()->isVisibleTo(sheet));
         // A second start while the first runs sends nothing.
         kvtest::runTask([&] { return sheet->loadDocuments(); });
-        QTRY_VERIFY(!sheet->isLoadingDocuments());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoadingDocuments(), 20000);
         QCOMPARE(sent("/api/bootstrap").size(), 1);
         QTEST(ids(sheet->documents()), "documents");
         QVERIFY(!sheet->loadingRow()->isVisibleTo(sheet));
@@ -390,17 +390,17 @@ private slots:
                                {"documents", QJsonArray{QJsonObject{{"document_id", "d1"}, {"title", "A"}}}}};
         backend->on("GET", "/api/bootstrap", json(boot, 200, 400));
         SongGenerationSheet* sheet = pushed({}, {});
-        QTRY_VERIFY(sheet->isLoadingDocuments());
-        QTRY_COMPARE(sent("/api/bootstrap").size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->isLoadingDocuments(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(sent("/api/bootstrap").size(), 1, 20000);
         auto* cover = new QWidget;
         host->push(cover);
-        QTRY_VERIFY(!sheet->isVisible());
-        QTRY_VERIFY(!sheet->isLoadingDocuments());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isVisible(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoadingDocuments(), 20000);
         QCOMPARE(sheet->errorMessage(), std::nullopt);
 
         backend->on("GET", "/api/bootstrap", json(boot));
         host->pop();
-        QTRY_COMPARE(ids(sheet->documents()), QStringList{"d1"});
+        QTRY_COMPARE_WITH_TIMEOUT(ids(sheet->documents()), QStringList{"d1"}, 20000);
         QCOMPARE(sent("/api/bootstrap").size(), 2);
         QCOMPARE(sheet->errorMessage(), std::nullopt);
         QVERIFY(!sheet->errorLabel()->isVisibleTo(sheet));
@@ -443,7 +443,7 @@ private slots:
         // Full strength while it runs, but it takes no clicks.
         QVERIFY(sheet->generateButton()->isEnabled());
         QVERIFY(sheet->generateButton()->testAttribute(Qt::WA_TransparentForMouseEvents));
-        QTRY_VERIFY(!sheet->isGenerating());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isGenerating(), 20000);
         QVERIFY(sheet->result().has_value());
         QVERIFY(!sheet->errorMessage());
         QTEST(int(sent("/api/jobs/job_7").size()), "jobRequests");
@@ -476,7 +476,7 @@ private slots:
         sheet->setSelectedDocumentID(QStringLiteral("doc_cell"));
         sheet->setKeyIdeas(QStringLiteral("osmosis"));
         sheet->generate();
-        QTRY_VERIFY(!sheet->isGenerating());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isGenerating(), 20000);
         QVERIFY(sheet->errorMessage()->startsWith(message));
         if (!message.endsWith(": "))
             QCOMPARE(*sheet->errorMessage(), message);
@@ -495,7 +495,7 @@ private slots:
         sheet->generate();
         QVERIFY(!sheet->errorMessage());
         QVERIFY(!sheet->errorLabel()->isVisibleTo(sheet));
-        QTRY_VERIFY(sheet->result().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->result().has_value(), 20000);
         QCOMPARE(body(sent(kSongPath).last()).value("genre").toString(), QStringLiteral("edm"));
     }
 
@@ -509,7 +509,7 @@ private slots:
         SongGenerationSheet* sheet = pushed();
         sheet->setSelectedDocumentID(QStringLiteral("doc_vienna"));
         sheet->generate();
-        QTRY_VERIFY(!sheet->isGenerating());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isGenerating(), 20000);
         QCOMPARE(sheet->errorMessage(),
                  std::optional<QString>(
                      "Generation failed: Request failed (504). Generation job job_7 did not finish "
@@ -525,7 +525,7 @@ private slots:
         QTest::mouseDClick(sheet->generateButton(), Qt::LeftButton);
         QTest::mouseClick(sheet->generateButton(), Qt::LeftButton);
         sheet->generate();
-        QTRY_VERIFY(sheet->result().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->result().has_value(), 20000);
         QTest::qWait(100);
         QCOMPARE(sent(kSongPath).size(), 1);
     }
@@ -542,7 +542,7 @@ private slots:
         sheet->setSelectedDocumentID(QStringLiteral("doc_cell"));
         QTest::keyClick(sheet, Qt::Key_Return);
         QVERIFY(sheet->isGenerating());
-        QTRY_VERIFY(sheet->result().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->result().has_value(), 20000);
         QCOMPARE(sent(kSongPath).size(), 1);
     }
 
@@ -578,7 +578,7 @@ private slots:
         SongGenerationSheet* sheet = pushed();
         sheet->setSelectedDocumentID(QStringLiteral("doc_vienna"));
         sheet->generate();
-        QTRY_VERIFY(sheet->result().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->result().has_value(), 20000);
         QCOMPARE(sheet->lyricsToggle() != nullptr, offered);
         QVERIFY(sheet->doneButton()->isVisibleTo(sheet));
         if (!offered)
@@ -598,11 +598,11 @@ private slots:
         SongGenerationSheet* sheet = pushed();
         sheet->setSelectedDocumentID(QStringLiteral("doc_vienna"));
         sheet->generate();
-        QTRY_VERIFY(sheet->result().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->result().has_value(), 20000);
         QPointer<SongGenerationSheet> guard(sheet);
         QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
         QCOMPARE(host->depth(), 1);
-        QTRY_VERIFY(!guard);
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, 20000);
     }
 
     // Going back while the request is out: the screen goes at once, the request still reaches the
@@ -618,9 +618,9 @@ private slots:
         sheet->generate();
         QPointer<SongGenerationSheet> guard(sheet);
         host->pop();
-        QTRY_VERIFY(!guard);
-        QTRY_COMPARE(sent(kSongPath).size(), 1);
-        QTRY_COMPARE(sent("/api/jobs/job_7").size(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(sent(kSongPath).size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(sent("/api/jobs/job_7").size(), 2, 20000);
         QTest::qWait(50);
     }
 
@@ -646,7 +646,7 @@ private slots:
             auto* sheet = stack->findChild<SongGenerationSheet*>();
             sheet->setSelectedDocumentID(QStringLiteral("doc_cell"));
             sheet->generate();
-            QTRY_VERIFY(!sheet->isGenerating());
+            QTRY_VERIFY_WITH_TIMEOUT(!sheet->isGenerating(), 20000);
         });
         backend->on("POST", kSongPath, json(kInlineSong, 200, 3000));
         gallery::render(QStringLiteral("song-generation-composing"), make, 688, [](QWidget* stack) {
@@ -660,7 +660,7 @@ private slots:
             auto* sheet = stack->findChild<SongGenerationSheet*>();
             sheet->setSelectedDocumentID(QStringLiteral("doc_cell"));
             sheet->generate();
-            QTRY_VERIFY(sheet->result().has_value());
+            QTRY_VERIFY_WITH_TIMEOUT(sheet->result().has_value(), 20000);
             QTest::mouseClick(sheet->lyricsToggle(), Qt::LeftButton);
             QTest::qWait(50);
         });

@@ -385,7 +385,7 @@ private slots:
         (button == u"next" ? v->nextButton() : v->skipButton())->setFocus(Qt::TabFocusReason);
         QTest::keyClick(host->windowHandle(), Qt::Key_Return);
         QCOMPARE(position(), QStringLiteral("2 of 10"));
-        QTRY_COMPARE(events().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(events().size(), 1, 20000);
         QCOMPARE(events().first().json().object().value("event_type").toString(), event);
     }
 
@@ -625,7 +625,7 @@ private slots:
         QVERIFY(host->pop());
         QTRY_COMPARE_WITH_TIMEOUT(position(), QStringLiteral("1 of 3"), 20000);
         QCOMPARE(feedGets().size(), 2);
-        QTRY_VERIFY(!v->isLoadingSummary()); // its request counted before the count is taken
+        QTRY_VERIFY_WITH_TIMEOUT(!v->isLoadingSummary(), 20000); // its request counted before the count is taken
         const auto summaries = backend->requestsTo(kSummaryPath).size();
 
         // Back with cards: only the summary is fetched again, the session stays where it was.

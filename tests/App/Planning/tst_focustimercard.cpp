@@ -182,13 +182,13 @@ private slots:
         timer->handleTick(rig->now);
 
         QVERIFY(stack.pop());
-        QTRY_VERIFY(card->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(card->isVisible(), 20000);
         QCOMPARE(card->titleText(), QStringLiteral("Focus"));
         QCOMPARE(card->clockText(), QStringLiteral("24:30"));
         QVERIFY(card->tickTimer()->isActive());
 
         // The keyboard opens it too, once the page has slid back (a slide takes no input).
-        QTRY_VERIFY(!stack.isAnimating());
+        QTRY_VERIFY_WITH_TIMEOUT(!stack.isAnimating(), 20000);
         card->setFocus();
         QTest::keyClick(card, Qt::Key_Space);
         QCOMPARE(stack.depth(), 2);

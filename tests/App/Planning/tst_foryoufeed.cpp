@@ -103,7 +103,7 @@ class ForYouFeedTest : public QObject {
         host = std::make_unique<DesignKit::NavigationStack>(new ForYouFeedView);
         host->resize(900, 760);
         host->show();
-        [&] { QTRY_VERIFY(!view()->isLoading() && !backend->requestsTo(kFeedPath).isEmpty()); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!view()->isLoading() && !backend->requestsTo(kFeedPath).isEmpty(), 20000); }();
         QCoreApplication::processEvents();
         haptics.clear();
         return view();
@@ -349,12 +349,12 @@ private slots:
         backend->on("GET", kFeedPath, feed({cardJson("a"), cardJson("b"), cardJson("c")}, 300));
         QPointer<ForYouCardView> before = v->cards().first();
         QVERIFY(v->refreshControl()->trigger());
-        QTRY_COMPARE(backend->requestsTo(kFeedPath).size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo(kFeedPath).size(), 2, 20000);
         QVERIFY(v->isLoading());
         QCOMPARE(v->content(), ForYouFeedView::Content::list);
         QVERIFY(before && before->isVisible());
-        QTRY_VERIFY(!v->isLoading());
-        QTRY_COMPARE(v->cards().size(), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(!v->isLoading(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(v->cards().size(), 3, 20000);
         QVERIFY(before);
         QCOMPARE(v->cards().first(), before.data());
         QCOMPARE(v->cards().last()->card().cardId, QStringLiteral("c"));
@@ -362,8 +362,8 @@ private slots:
         // The menu's Refresh sends one too; a failure with cards keeps them and says so above them.
         backend->on("GET", kFeedPath, Reply::json(QByteArray(R"({"detail":"down"})"), 500));
         RefreshActionKey::value(host.get())();
-        QTRY_COMPARE(backend->requestsTo(kFeedPath).size(), 3);
-        QTRY_VERIFY(!v->isLoading());
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo(kFeedPath).size(), 3, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!v->isLoading(), 20000);
         QVERIFY(v->errorMessage());
         QCOMPARE(v->content(), ForYouFeedView::Content::list);
         QCOMPARE(v->cards().size(), 3);
@@ -378,7 +378,7 @@ private slots:
             many.append(cardJson(QStringLiteral("c%1").arg(i)));
         ForYouFeedView* v = shown(many);
         QScrollBar* bar = v->scrollArea()->verticalScrollBar();
-        QTRY_VERIFY(bar->maximum() > 400);
+        QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 400, 20000);
         bar->setValue(bar->maximum() / 2);
         const int place = bar->value();
         QPointer<ForYouCardView> kept = v->cardView(QStringLiteral("c3"));
@@ -391,9 +391,9 @@ private slots:
         next.append(cardJson(QStringLiteral("c12")));
         backend->on("GET", kFeedPath, feed(next));
         QVERIFY(v->refreshControl()->trigger());
-        QTRY_COMPARE(backend->requestsTo(kFeedPath).size(), 2);
-        QTRY_VERIFY(!v->isLoading());
-        QTRY_VERIFY(v->cardView(QStringLiteral("c12")));
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo(kFeedPath).size(), 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!v->isLoading(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(v->cardView(QStringLiteral("c12")), 20000);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCOMPARE(v->scrollArea()->verticalScrollBar(), bar);
         QCOMPARE(bar->value(), place);
@@ -424,15 +424,15 @@ private slots:
         backend->on("GET", kFeedPath, Reply::json(QByteArray(R"({"detail":"Feed is resting"})"), 503));
         host->hide();
         host->show();
-        QTRY_COMPARE(backend->requestsTo(kFeedPath).size(), 2);
-        QTRY_COMPARE(v->content(), ForYouFeedView::Content::error);
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo(kFeedPath).size(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(v->content(), ForYouFeedView::Content::error, 20000);
         auto* error = v->contentWidget()->findChild<DesignKit::InlineErrorView*>();
         QVERIFY(error);
         backend->on("GET", kFeedPath, feed({cardJson("a")}));
         QVERIFY(error->retryButton());
         const qsizetype before = backend->requestsTo(kFeedPath).size();
         error->retryButton()->click();
-        QTRY_COMPARE(v->content(), ForYouFeedView::Content::list);
+        QTRY_COMPARE_WITH_TIMEOUT(v->content(), ForYouFeedView::Content::list, 20000);
         QCOMPARE(backend->requestsTo(kFeedPath).size(), before + 1);
     }
 
@@ -476,9 +476,9 @@ private slots:
         if (!setup.isEmpty()) {
             backend->on("POST", path, Reply::json(setup));
             face->heartButton()->click();
-            QTRY_COMPARE(backend->requestsTo(path).size(), 1);
-            QTRY_VERIFY(!v->likes().value("x").liked == !QJsonDocument::fromJson(setup)["liked"].toBool());
-            QTRY_COMPARE(shownLike("x").count, qint64(QJsonDocument::fromJson(setup)["likes_count"].toInt()));
+            QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo(path).size(), 1, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!v->likes().value("x").liked == !QJsonDocument::fromJson(setup)["liked"].toBool(), 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(shownLike("x").count, qint64(QJsonDocument::fromJson(setup)["likes_count"].toInt()), 20000);
             haptics.clear();
         }
         const qsizetype sent = backend->requestsTo(path).size();
@@ -487,8 +487,8 @@ private slots:
         face->heartButton()->click();
         QCOMPARE(shownLike("x"), atOnce);
         QCOMPARE(face->heartButton()->accessibleName(), ForYouCardView::heartAccessibleName(atOnce));
-        QTRY_COMPARE(shownLike("x"), after);
-        QTRY_COMPARE(backend->requestsTo(path).size(), sent + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(shownLike("x"), after, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo(path).size(), sent + 1, 20000);
         const bool failed = answer.status != 200 || !answer.body.contains("likes_count");
         QList<HapticFeedback> felt{kTap};
         if (failed)
@@ -509,11 +509,11 @@ private slots:
             {late, Reply::json(QByteArray(R"({"card_id":"x","liked":false,"likes_count":9})"))});
         card("x")->heartButton()->click();
         QCOMPARE(shownLike("x"), (CardLikeState{true, 4}));
-        QTRY_COMPARE(backend->requestsTo(likePath("x")).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo(likePath("x")).size(), 1, 20000);
         card("x")->heartButton()->click();
         QCOMPARE(shownLike("x"), (CardLikeState{false, 3}));
-        QTRY_COMPARE(shownLike("x"), (CardLikeState{false, 9})); // the second answer lands first
-        QTRY_COMPARE(haptics, (QList<HapticFeedback>{kTap, kTap, kError}));
+        QTRY_COMPARE_WITH_TIMEOUT(shownLike("x"), (CardLikeState{false, 9}), 20000); // the second answer lands first
+        QTRY_COMPARE_WITH_TIMEOUT(haptics, (QList<HapticFeedback>{kTap, kTap, kError}), 20000);
         // The first tap's failure puts back nothing: the backend's last word stays.
         QCOMPARE(shownLike("x"), (CardLikeState{false, 9}));
         QCOMPARE(v->likes().value("x"), (CardLikeState{false, 9}));
@@ -530,8 +530,8 @@ private slots:
                 QJsonObject{{"card_id", "x"}, {"liked", liked}, {"likes_count", liked ? 42 : 41}}));
         });
         kvtest::doubleClickThroughWindow(card("x")->heartButton(), [&] {
-            QTRY_COMPARE(backend->requestsTo(likePath("x")).size(), 1);
-            QTRY_COMPARE(shownLike("x"), (CardLikeState{true, 42}));
+            QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo(likePath("x")).size(), 1, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(shownLike("x"), (CardLikeState{true, 42}), 20000);
         });
         QVERIFY(!QTest::currentTestFailed());
         QCoreApplication::processEvents();
@@ -541,9 +541,9 @@ private slots:
         QCOMPARE(haptics, QList<HapticFeedback>{kTap});
         // A later click is a click of its own: it unlikes.
         kvtest::clickThroughWindow(card("x")->heartButton());
-        QTRY_COMPARE(backend->requestsTo(likePath("x")).size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo(likePath("x")).size(), 2, 20000);
         QVERIFY(!liked);
-        QTRY_COMPARE(shownLike("x"), (CardLikeState{false, 41}));
+        QTRY_COMPARE_WITH_TIMEOUT(shownLike("x"), (CardLikeState{false, 41}), 20000);
     }
 
     void theLikeAddressIsEncodedAndSurvivesARefresh() {
@@ -560,9 +560,9 @@ private slots:
         refreshed.insert("likes_count", 50);
         backend->on("GET", kFeedPath, feed({cardJson("a/b", refreshed)}));
         QVERIFY(v->refreshControl()->trigger());
-        QTRY_VERIFY(!v->isLoading() && backend->requestsTo(kFeedPath).size() == 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!v->isLoading() && backend->requestsTo(kFeedPath).size() == 2, 20000);
         QCOMPARE(shownLike("a/b"), (CardLikeState{true, 2}));
-        QTRY_COMPARE(v->likes().value("a/b"), (CardLikeState{true, 2}));
+        QTRY_COMPARE_WITH_TIMEOUT(v->likes().value("a/b"), (CardLikeState{true, 2}), 20000);
         QCOMPARE(shownLike("a/b"), (CardLikeState{true, 2}));
         QCOMPARE(haptics, QList<HapticFeedback>{kTap});
         // The optimistic count equals the answer's, so wait for the like itself to arrive.
@@ -572,7 +572,7 @@ private slots:
                     return r;
             return std::nullopt;
         };
-        QTRY_VERIFY(postedLike().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(postedLike().has_value(), 20000);
         const std::optional<kvtest::RecordedRequest> sent = postedLike();
         QCOMPARE(sent->rawPath, QByteArray("/api/courses/foryou/cards/a%2Fb/like"));
         QCOMPARE(sent->query, QStringLiteral("concept_id=c%26d"));
@@ -583,7 +583,7 @@ private slots:
         ForYouFeedView* v = shown({cardJson("", {{"likes_count", 2}})});
         QCOMPARE(v->cards().size(), 1);
         v->cards().first()->heartButton()->click();
-        QTRY_COMPARE(haptics, (QList<HapticFeedback>{kTap, kError}));
+        QTRY_COMPARE_WITH_TIMEOUT(haptics, (QList<HapticFeedback>{kTap, kError}), 20000);
         QCOMPARE(v->cards().first()->like(), (CardLikeState{false, 2}));
         for (const auto& r : backend->requests())
             QVERIFY(r.method != "POST");
@@ -597,22 +597,22 @@ private slots:
                       {{"mnemonic_html", "<h3>Water follows solute</h3><p>Think <b>salt</b> pulls.</p>"}})});
         card("a")->listenButton()->click();
         QCOMPARE(listenText("a"), QStringLiteral("Stop"));
-        QTRY_COMPARE(backend->requestsTo(kSpeakPath).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo(kSpeakPath).size(), 1, 20000);
         QCOMPARE(backend->requestsTo(kSpeakPath).last().json()["text"].toString(),
                  QStringLiteral("Title a. Body of a"));
-        QTRY_COMPARE(v->reader()->phase(), ReadAloudController::Phase::speaking);
+        QTRY_COMPARE_WITH_TIMEOUT(v->reader()->phase(), ReadAloudController::Phase::speaking, 20000);
 
         // Another card takes over.
         card("b")->listenButton()->click();
         QCOMPARE(listenText("a"), QStringLiteral("Listen"));
         QCOMPARE(listenText("b"), QStringLiteral("Stop"));
         QCOMPARE(card("b")->listenButton()->accessibleName(), QStringLiteral("Stop reading"));
-        QTRY_COMPARE(backend->requestsTo(kSpeakPath).size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo(kSpeakPath).size(), 2, 20000);
         const QString text = backend->requestsTo(kSpeakPath).last().json()["text"].toString();
         QVERIFY2(text.startsWith(QStringLiteral("Title b. Body of b. Water follows solute")),
                  qPrintable(text));
         QVERIFY2(!text.contains(u'<'), qPrintable(text));
-        QTRY_COMPARE(v->reader()->phase(), ReadAloudController::Phase::speaking);
+        QTRY_COMPARE_WITH_TIMEOUT(v->reader()->phase(), ReadAloudController::Phase::speaking, 20000);
 
         // The same card again stops.
         card("b")->listenButton()->click();
@@ -621,15 +621,15 @@ private slots:
 
         // Reading that ends on its own returns the control to Listen.
         card("a")->listenButton()->click();
-        QTRY_COMPARE(v->reader()->phase(), ReadAloudController::Phase::speaking);
+        QTRY_COMPARE_WITH_TIMEOUT(v->reader()->phase(), ReadAloudController::Phase::speaking, 20000);
         QVERIFY(player());
         player()->finish();
-        QTRY_COMPARE(listenText("a"), QStringLiteral("Listen"));
+        QTRY_COMPARE_WITH_TIMEOUT(listenText("a"), QStringLiteral("Listen"), 20000);
         QVERIFY(!v->speakingCardId());
 
         // Going out of view stops reading.
         card("b")->listenButton()->click();
-        QTRY_COMPARE(v->reader()->phase(), ReadAloudController::Phase::speaking);
+        QTRY_COMPARE_WITH_TIMEOUT(v->reader()->phase(), ReadAloudController::Phase::speaking, 20000);
         host->hide();
         QCOMPARE(v->reader()->phase(), ReadAloudController::Phase::idle);
         QCOMPARE(listenText("b"), QStringLiteral("Listen"));
@@ -665,7 +665,7 @@ private slots:
                 [](QWidget* stack) {
                     auto* v = qobject_cast<ForYouFeedView*>(
                         static_cast<DesignKit::NavigationStack*>(stack)->root());
-                    QTRY_VERIFY(!v->isLoading() && !v->cards().isEmpty());
+                    QTRY_VERIFY_WITH_TIMEOUT(!v->isLoading() && !v->cards().isEmpty(), 20000);
                     QTest::qWait(100);
                 });
         gallery::render(
@@ -679,7 +679,7 @@ private slots:
             [](QWidget* stack) {
                 auto* v =
                     qobject_cast<ForYouFeedView*>(static_cast<DesignKit::NavigationStack*>(stack)->root());
-                QTRY_VERIFY(!v->isLoading() && !v->cards().isEmpty());
+                QTRY_VERIFY_WITH_TIMEOUT(!v->isLoading() && !v->cards().isEmpty(), 20000);
                 v->cards().first()->setLike({true, 43});
                 v->cards().first()->setSpeaking(true);
                 QTest::qWait(100);

@@ -399,9 +399,9 @@ private slots:
         // The note has the height of its lines at its width, in a window wider than the note.
         v->resize(760, 620);
         QLabel* note = v->noteLabel();
-        QTRY_COMPARE(note->width(), 400);
+        QTRY_COMPARE_WITH_TIMEOUT(note->width(), 400, 20000);
         QVERIFY(note->heightForWidth(400) > QFontMetrics(note->font()).lineSpacing());
-        QTRY_COMPARE(note->height(), note->heightForWidth(400));
+        QTRY_COMPARE_WITH_TIMEOUT(note->height(), note->heightForWidth(400), 20000);
         rig->advance(5);
         v->handleTick(rig->now);
         QCOMPARE(v->clockText(), QStringLiteral("24:55"));

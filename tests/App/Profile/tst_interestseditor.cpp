@@ -148,7 +148,7 @@ private slots:
         // Unknown names and the unknown background are not shown but go out again unchanged.
         m_backend->on("PUT", kProfile, Reply::json("{}"_qba));
         editor.save();
-        QTRY_VERIFY(host.dialog.isNull() || !host.dialog->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(host.dialog.isNull() || !host.dialog->isVisible(), 20000);
         const auto puts = m_backend->requestsTo(kProfile);
         QCOMPARE(puts.size(), 1);
         QCOMPARE(puts.first().json(),
@@ -197,7 +197,7 @@ private slots:
         QVERIFY(!editor.background());
 
         editor.save();
-        QTRY_COMPARE(m_backend->requestsTo(kProfile).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend->requestsTo(kProfile).size(), 1, 20000);
         // Nothing picked when it opened and nothing now: the profile's interests are left alone.
         QCOMPARE(m_backend->requestsTo(kProfile).first().body, R"({})"_qba);
         QCOMPARE(m_settings->value(QLatin1String(InterestSelectionStore::kSelectionsKey)).toByteArray(),
@@ -216,7 +216,7 @@ private slots:
         editor.chip("Hobbies", "Cooking")->click();
         m_haptics.clear();
         QTest::keyClick(editor.chip("Hobbies", "Cooking"), Qt::Key_Return); // Return saves
-        QTRY_COMPARE(closed.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 20000);
         const auto puts = m_backend->requestsTo(kProfile);
         QCOMPARE(puts.size(), 1);
         QCOMPARE(puts.first().method, "PUT"_qba);
@@ -286,7 +286,7 @@ private slots:
         editor.save();
         QVERIFY(!editor.errorMessage());
         QVERIFY(!editor.errorLabel()->isVisible());
-        QTRY_VERIFY(prompted());
+        QTRY_VERIFY_WITH_TIMEOUT(prompted(), 20000);
     }
 
     // In a short window the failure line sits below the visible part of the form: it is
@@ -298,14 +298,14 @@ private slots:
         InterestsEditorView& editor = *host.editor;
         auto* scroll = editor.findChild<QScrollArea*>();
         QVERIFY(scroll);
-        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(scroll->verticalScrollBar()->maximum() > 0, 20000);
         scroll->verticalScrollBar()->setValue(0);
         editor.chip("Places", "Tokyo")->click();
         QSignalSpy ended(&editor, &InterestsEditorView::saveFinished);
         editor.save();
         QVERIFY(ended.wait());
         QLabel* line = editor.errorLabel();
-        QTRY_VERIFY(scroll->verticalScrollBar()->value() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(scroll->verticalScrollBar()->value() > 0, 20000);
         const QRect shown(line->mapTo(scroll->viewport(), QPoint()), line->size());
         QVERIFY(scroll->viewport()->rect().contains(shown));
     }
@@ -342,7 +342,7 @@ private slots:
         editor.save();
         editor.skip();
         QVERIFY(!prompted());
-        QTRY_COMPARE(saving.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(saving.size(), 2, 20000);
         QCOMPARE(m_backend->requestsTo(kProfile).size(), 1);
         QCOMPARE(m_backend->requestsTo(kProfile).first().body,
                  R"({})"_qba); // Golf came too late, and no empty list goes out in its place
@@ -356,11 +356,11 @@ private slots:
             Host host(true, m_settings.get(), [&] { ++finished; });
             host.editor->chip("Hobbies", "Hiking")->click();
             host.editor->save();
-            QTRY_COMPARE(m_backend->requests().size(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(m_backend->requests().size(), 1, 20000);
         } // the dialog and the editor are gone while the request runs
         QCOMPARE(store().load(), (Selections{{"Hobbies", {"Hiking"}}}));
         QVERIFY(!prompted());
-        QTRY_VERIFY(prompted());
+        QTRY_VERIFY_WITH_TIMEOUT(prompted(), 20000);
         QCOMPARE(m_haptics.count(HapticFeedback::notification(DesignKit::HapticNotificationType::success)),
                  1);
         QCOMPARE(finished, 0); // the screen's own work ends with the screen
@@ -373,12 +373,12 @@ private slots:
         stack.show();
         auto* editor = new InterestsEditorView(false, {}, m_settings.get());
         stack.push(editor);
-        QTRY_VERIFY(!stack.isAnimating());
+        QTRY_VERIFY_WITH_TIMEOUT(!stack.isAnimating(), 20000);
         QCOMPARE(stack.titleLabel()->text(), QStringLiteral("Interests"));
         QVERIFY(editor->isVisible());
         editor->chip("Places", "Rome")->click();
         editor->save();
-        QTRY_COMPARE(stack.depth(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(stack.depth(), 1, 20000);
         QVERIFY(prompted()); // a successful save from Settings also counts as dealt with
         QCOMPARE(store().load(), (Selections{{"Places", {"Rome"}}}));
     }

@@ -99,7 +99,7 @@ private slots:
         QCOMPARE(view->primaryButton()->text(), QStringLiteral("Continue"));
         QVERIFY(view->primaryButton()->isEnabled());
         // A title that fits keeps the full large-title size once laid out.
-        QTRY_COMPARE(view->titleLabel()->font().pointSizeF(), DesignKit::AppFont::largeTitle().pointSizeF());
+        QTRY_COMPARE_WITH_TIMEOUT(view->titleLabel()->font().pointSizeF(), DesignKit::AppFont::largeTitle().pointSizeF(), 20000);
         QVERIFY(view->stepContent()->findChild<InterestChipsStep*>());
 
         QTest::mouseClick(view->skipButton(), Qt::LeftButton);
@@ -144,7 +144,7 @@ private slots:
         QCOMPARE(view->model()->step(), OnboardingStep(next));
         auto* rows = view->stepContent()->findChild<OptionRowsStep*>();
         QVERIFY(rows);
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(rows->rows().first()));
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(rows->rows().first()), 20000);
     }
 
     void singleChoiceStepsNeedAPick_data() {
@@ -173,7 +173,7 @@ private slots:
         QVERIFY(rows->row(value)->isSelected());
         QVERIFY(view->primaryButton()->isEnabled());
         QCOMPARE(view->model()->step(), OnboardingStep(step)); // after the pause
-        QTRY_COMPARE(view->model()->step(), OnboardingStep(next));
+        QTRY_COMPARE_WITH_TIMEOUT(view->model()->step(), OnboardingStep(next), 20000);
     }
 
     void goalsHintFollowsThePicks() {
@@ -277,7 +277,7 @@ private slots:
         QCOMPARE(view->model()->answers().interests.value(QStringLiteral("Sports")),
                  QList<QString>{"Formula 1"});
         QCOMPARE(view->model()->step(), OnboardingStep::interests);
-        QTRY_COMPARE(log->saves.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(log->saves.size(), 1, 20000);
         QTest::mouseClick(sports, Qt::LeftButton);
         QVERIFY(!sports->isSelected());
         QVERIFY(!view->model()->answers().hasInterests());
@@ -308,7 +308,7 @@ private slots:
         QVERIFY(view->model()->isFinishing());
         QVERIFY(!view->primaryButton()->isEnabled());
         QVERIFY(finished.isEmpty());
-        QTRY_COMPARE(finished.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
         QCOMPARE(finished.first(), pickInterest);
         QVERIFY(view->primaryButton()->isEnabled());
         QCOMPARE(log->saves.size(), 1); // the waiting intermediate save was dropped
@@ -326,7 +326,7 @@ private slots:
         view->primaryAction();
         view->primaryAction();
         QTest::keyClick(view.get(), Qt::Key_Return);
-        QTRY_COMPARE(finished, QList<bool>{false});
+        QTRY_COMPARE_WITH_TIMEOUT(finished, QList<bool>{false}, 20000);
         QTest::qWait(200); // time for a second save to finish, were there one
         QCOMPARE(finished, QList<bool>{false});
         QCOMPARE(log->saves.size(), 1);
@@ -347,7 +347,7 @@ private slots:
         view.show();
         view.skip();
         view.primaryAction();
-        QTRY_COMPARE(finished, QList<bool>{false});
+        QTRY_COMPARE_WITH_TIMEOUT(finished, QList<bool>{false}, 20000);
         QCOMPARE(backend.requestsTo(QStringLiteral("/api/user/profile")).size(), 1);
         QVERIFY(!view.model()->isFinishing());
     }

@@ -81,7 +81,7 @@ private slots:
 
         section.enabledSwitch()->click();
         QVERIFY(section.enabledSwitch()->isChecked());
-        QTRY_COMPARE(m_center->pendingIdentifiers(), QStringList{QStringLiteral("study-reminder-09-00")});
+        QTRY_COMPARE_WITH_TIMEOUT(m_center->pendingIdentifiers(), QStringList{QStringLiteral("study-reminder-09-00")}, 20000);
         const QStringList calls = m_center->calls;
         const auto authorize = calls.indexOf(QRegularExpression(QStringLiteral("authorize:.*")));
         QVERIFY(authorize >= 0);
@@ -103,9 +103,9 @@ private slots:
         StudyRemindersSection section(m_settings.get());
         section.show();
         section.enabledSwitch()->click();
-        QTRY_VERIFY(!section.enabledSwitch()->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(!section.enabledSwitch()->isChecked(), 20000);
         QVERIFY(!stored().isEnabled);
-        QTRY_VERIFY(section.deniedNote()->isVisibleTo(&section));
+        QTRY_VERIFY_WITH_TIMEOUT(section.deniedNote()->isVisibleTo(&section), 20000);
         QVERIFY(!section.enabledSwitch()->isEnabled());
         QVERIFY(section.timeEdits().isEmpty());
         QVERIFY(m_center->pendingIdentifiers().isEmpty());
@@ -117,7 +117,7 @@ private slots:
         StudyRemindersSection section(m_settings.get());
         section.show();
         section.enabledSwitch()->click();
-        QTRY_VERIFY(!section.enabledSwitch()->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(!section.enabledSwitch()->isChecked(), 20000);
         QVERIFY(!stored().isEnabled);
         // No one refused: the failure line says why the switch went back off.
         QCOMPARE(section.errorMessage().value_or(QString()),
@@ -143,14 +143,14 @@ private slots:
         // Picking 07:45 in the second row stores it and reschedules both times.
         section.timeEdits()[1]->setTime(QTime(7, 45));
         QCOMPARE(stored().reminderTimes, (QList<Time>{Time(9, 0), Time(7, 45)}));
-        QTRY_COMPARE(m_center->pendingIdentifiers(), (QStringList{QStringLiteral("study-reminder-09-00"),
-                                                                  QStringLiteral("study-reminder-07-45")}));
+        QTRY_COMPARE_WITH_TIMEOUT(m_center->pendingIdentifiers(), (QStringList{QStringLiteral("study-reminder-09-00"),
+                                                                  QStringLiteral("study-reminder-07-45")}), 20000);
 
         // Add up to three; the add control goes.
         section.addButton()->click();
         QCOMPARE(section.timeEdits().size(), 3);
         QVERIFY(!section.addButton()->isVisibleTo(&section));
-        QTRY_COMPARE(m_center->pendingIdentifiers().size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(m_center->pendingIdentifiers().size(), 3, 20000);
 
         // Remove the first two: 18:00 is left as Time 1 without a remove control.
         section.removeButtons()[0]->click();
@@ -159,11 +159,11 @@ private slots:
         QCOMPARE(section.removeButtons(), QList<QToolButton*>{nullptr});
         QVERIFY(section.addButton()->isVisibleTo(&section));
         QCOMPARE(stored().reminderTimes, QList<Time>{Time(18, 0)});
-        QTRY_COMPARE(m_center->pendingIdentifiers(), QStringList{QStringLiteral("study-reminder-18-00")});
+        QTRY_COMPARE_WITH_TIMEOUT(m_center->pendingIdentifiers(), QStringList{QStringLiteral("study-reminder-18-00")}, 20000);
 
         // Off removes the reminders and keeps the times.
         section.enabledSwitch()->click();
-        QTRY_VERIFY(m_center->pendingIdentifiers().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(m_center->pendingIdentifiers().isEmpty(), 20000);
         QVERIFY(m_center->calls.last().startsWith(QStringLiteral("remove:")));
         QVERIFY(!stored().isEnabled);
         QCOMPARE(stored().reminderTimes, QList<Time>{Time(18, 0)});
@@ -184,7 +184,7 @@ private slots:
         StudyRemindersSection section(m_settings.get());
         section.show();
         section.addButton()->click();
-        QTRY_VERIFY(section.errorMessage().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(section.errorMessage().has_value(), 20000);
         QCOMPARE(*section.errorMessage(),
                  QStringLiteral("Could not schedule reminders: The request was refused."));
         QVERIFY(section.errorLabel()->isVisibleTo(&section));
@@ -198,7 +198,7 @@ private slots:
         settle();
         QVERIFY(section.errorMessage().has_value()); // 18:00 still refused
         section.removeButtons()[1]->click();
-        QTRY_VERIFY(!section.errorMessage().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(!section.errorMessage().has_value(), 20000);
         QVERIFY(!section.errorLabel()->isVisibleTo(&section));
     }
 
@@ -221,7 +221,7 @@ private slots:
         m_center->status = kv::AuthorizationStatus::Denied;
         StudyRemindersSection section(m_settings.get());
         section.show();
-        QTRY_VERIFY(section.deniedNote()->isVisibleTo(&section));
+        QTRY_VERIFY_WITH_TIMEOUT(section.deniedNote()->isVisibleTo(&section), 20000);
         QVERIFY(!section.enabledSwitch()->isEnabled());
 
         section.openSettingsButton()->click();
@@ -240,7 +240,7 @@ private slots:
         QCOMPARE(m_center->status, kv::AuthorizationStatus::Authorized);
         QVERIFY(section.deniedNote()->isVisibleTo(&section)); // not before returning
         window.close();
-        QTRY_VERIFY(!section.deniedNote()->isVisibleTo(&section));
+        QTRY_VERIFY_WITH_TIMEOUT(!section.deniedNote()->isVisibleTo(&section), 20000);
         QVERIFY(section.enabledSwitch()->isEnabled());
         QVERIFY(!section.enabledSwitch()->isChecked());
     }

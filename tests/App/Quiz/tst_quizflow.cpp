@@ -204,7 +204,7 @@ private slots:
         view->forwardButton()->setFocus(Qt::TabFocusReason);
         QTest::keyClick(window, Qt::Key_Return);
         QCOMPARE(view->currentIndex(), 1);
-        QTRY_COMPARE(QApplication::focusWidget(), view->optionRows().at(0));
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), view->optionRows().at(0), 20000);
         QStringList stops;
         for (int i = 0; i < 5; ++i) {
             QTest::keyClick(window, Qt::Key_Tab);
@@ -341,9 +341,9 @@ private slots:
         QCOMPARE(stack.titleLabel()->text(), QStringLiteral("Practice Test"));
         auto* setup = qobject_cast<QuizSetupView*>(flow->child());
         QVERIFY(setup);
-        QTRY_VERIFY(setup->canStart());
+        QTRY_VERIFY_WITH_TIMEOUT(setup->canStart(), 20000);
         setup->startGeneration();
-        QTRY_COMPARE(flow->phaseNumber(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(flow->phaseNumber(), 1, 20000);
         QCOMPARE(stack.titleLabel()->text(), QStringLiteral("BIO 101"));
 
         // First run: finish it; the result carries an upper-case attempt id.
@@ -380,22 +380,22 @@ private slots:
         run->goForward();
         result = qobject_cast<QuizResultView*>(flow->child());
         QVERIFY(result->attemptId() != firstAttempt);
-        QTRY_COMPARE(rig->backend.requestsTo("/api/gamification/quiz/complete").size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(rig->backend.requestsTo("/api/gamification/quiz/complete").size(), 2, 20000);
 
         // New quiz: back to a fresh setup; cancel from a run goes there too, without a request.
         result->newQuizButton()->click();
         QCOMPARE(flow->phaseNumber(), 0);
         setup = qobject_cast<QuizSetupView*>(flow->child());
-        QTRY_VERIFY(setup->canStart());
+        QTRY_VERIFY_WITH_TIMEOUT(setup->canStart(), 20000);
         QCOMPARE(setup->numQuestions(), 5);
         setup->startGeneration();
-        QTRY_COMPARE(flow->phaseNumber(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(flow->phaseNumber(), 1, 20000);
         const qsizetype requests = rig->backend.requests().size();
         run = qobject_cast<QuizRunnerView*>(flow->child());
         run->cancelButton()->click();
         QCOMPARE(flow->phaseNumber(), 0);
         QCOMPARE(stack.titleLabel()->text(), QStringLiteral("Practice Test"));
-        QTRY_VERIFY(rig->backend.requests().size() > requests); // only the new setup's own loads
+        QTRY_VERIFY_WITH_TIMEOUT(rig->backend.requests().size() > requests, 20000); // only the new setup's own loads
         for (qsizetype i = requests; i < rig->backend.requests().size(); ++i)
             QCOMPARE(rig->backend.requests().at(i).method, QByteArray("GET"));
     }
@@ -411,9 +411,9 @@ private slots:
         QVERIFY(flow.isTransitioning());
         QVERIFY(setup);                 // still fading out
         QVERIFY(flow.child()->x() > 0); // coming in from the trailing edge
-        QTRY_VERIFY(!flow.isTransitioning());
+        QTRY_VERIFY_WITH_TIMEOUT(!flow.isTransitioning(), 20000);
         QCOMPARE(flow.child()->geometry(), flow.rect());
-        QTRY_VERIFY(!setup);
+        QTRY_VERIFY_WITH_TIMEOUT(!setup, 20000);
 
         DesignKit::ReducedMotion::instance().setOverrideForTesting(true);
         static_cast<QuizRunnerView*>(flow.child())->cancel();

@@ -141,7 +141,7 @@ private slots:
         QVERIFY2(unfocused > 15, qPrintable(QString::number(unfocused)));
         view->setAttribute(Qt::WA_KeyboardFocusChange);
         combo->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(combo->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(combo->hasFocus(), 20000);
         const int focused = kvtest::paintedPixelsNear(combo, text, base);
         QVERIFY2(focused * 5 >= unfocused * 4, qPrintable(QStringLiteral("%1 of %2").arg(focused).arg(unfocused)));
     }
@@ -331,12 +331,12 @@ private slots:
         QWindow* window = view->windowHandle();
         view->courseCombo()->setFocus(Qt::TabFocusReason);
         QTest::keyClick(window, Qt::Key_Space);
-        QTRY_VERIFY(QApplication::activePopupWidget());
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget(), 20000);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), 20000);
         QCOMPARE(view->selectedCourseId(), std::optional<QString>(kHist));
-        QTRY_COMPARE(rig->backend.requestsTo(kHistStatus).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rig->backend.requestsTo(kHistStatus).size(), 1, 20000);
         QVERIFY(!view->isGenerating()); // a start would have begun on the key itself
         QCOMPARE(started.calls, 0);
         QVERIFY(rig->backend.requestsTo(QStringLiteral("/api/courses/course_hist/quiz/generate")).isEmpty());

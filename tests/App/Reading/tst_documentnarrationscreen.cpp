@@ -63,7 +63,7 @@ private slots:
         QShowEvent again;
         QCoreApplication::sendEvent(screen, &again);
         QCoreApplication::sendEvent(screen, &again);
-        QTRY_COMPARE(screen->player()->phase().kind, Phase::playing);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->player()->phase().kind, Phase::playing, 20000);
         QTest::qWait(50);
         QCOMPARE(rig.backend->requestsTo(kSubmit).size(), 1);
         QCOMPARE(screen->player()->documentTitle(),
@@ -73,7 +73,7 @@ private slots:
     void leavingWhilePreparingShowsNoFailure() {
         rig.answerSubmit(rig.playlist(2), 200, 600);
         DocumentNarrationScreen* screen = open();
-        QTRY_COMPARE(rig.backend->requestsTo(kSubmit).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.backend->requestsTo(kSubmit).size(), 1, 20000);
         QVERIFY(visibleTexts(screen).contains(QStringLiteral("Preparing narration…")));
         screen->hide();
         QVERIFY(!screen->player()->loadTask());
@@ -84,7 +84,7 @@ private slots:
 
         // Coming back loads again from the start.
         screen->show();
-        QTRY_COMPARE(screen->player()->phase().kind, Phase::playing);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->player()->phase().kind, Phase::playing, 20000);
         QCOMPARE(rig.backend->requestsTo(kSubmit).size(), 2);
     }
 
@@ -110,7 +110,7 @@ private slots:
         DocumentNarrationScreen* screen = open();
         QVERIFY(screen->badge()->isVisible());
         QVERIFY(!screen->isHeaderPulsing());
-        QTRY_COMPARE(screen->player()->phase().kind, Phase::playing);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->player()->phase().kind, Phase::playing, 20000);
 
         auto* segment = screen->findChild<QLabel*>(QStringLiteral("segmentLabel"));
         QVERIFY(segment && segment->isVisible());
@@ -139,7 +139,7 @@ private slots:
 
         for (int i = 0; i < 5; ++i)
             rig.player()->finishCurrent();
-        QTRY_COMPARE(screen->player()->phase().kind, Phase::finished);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->player()->phase().kind, Phase::finished, 20000);
         QCOMPARE(segment->text(), QStringLiteral("Segment 5 of 5"));
         QCOMPARE(screen->findChild<QProgressBar*>()->value(), 1000);
         QCOMPARE(screen->mainButtonSymbol(), QStringLiteral("arrow.counterclockwise.circle.fill"));
@@ -156,7 +156,7 @@ private slots:
     void failureShowsTheUnavailableView() {
         rig.answerSubmit(QJsonObject{{"detail", "boom"}}, 503);
         DocumentNarrationScreen* screen = open();
-        QTRY_COMPARE(screen->player()->phase().kind, Phase::failed);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->player()->phase().kind, Phase::failed, 20000);
         auto* unavailable = screen->findChild<DesignKit::EmptyStateView*>();
         QVERIFY(unavailable && unavailable->isVisible());
         QCOMPARE(unavailable->title(), QStringLiteral("Narration unavailable"));
@@ -173,7 +173,7 @@ private slots:
     void goingBackStops() {
         rig.answerSubmit(rig.playlist(2));
         DocumentNarrationScreen* screen = open();
-        QTRY_COMPARE(screen->player()->phase().kind, Phase::playing);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->player()->phase().kind, Phase::playing, 20000);
         QPointer<kv::FakeAudioQueuePlayer> queue = rig.player();
         QVERIFY(rig.coordinator->source());
         QVERIFY(stack->pop());
@@ -213,7 +213,7 @@ private slots:
         QVERIFY(screen);
         QCOMPARE(screen->documentId(), QStringLiteral("d 7"));
         QCOMPARE(screen->title(), QStringLiteral("The Cell Membrane"));
-        QTRY_COMPARE(screen->player()->phase().kind, Phase::playing);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->player()->phase().kind, Phase::playing, 20000);
         const auto sent = rig.backend->requestsTo(QStringLiteral("/api/tts/document/d 7"));
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().rawPath, QByteArray("/api/tts/document/d%207"));

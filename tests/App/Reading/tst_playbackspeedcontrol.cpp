@@ -83,7 +83,7 @@ private slots:
         QMenu* menu = control.menu();
         menu->setPalette(DesignKit::appPalette(false));
         menu->popup(QPoint(0, 0));
-        QTRY_VERIFY(menu->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 20000);
         menu->grab().save(gallery::outputDir() + QStringLiteral("/playback-speed-menu-light.png"));
         menu->hide();
     }

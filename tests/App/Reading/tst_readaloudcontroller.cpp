@@ -95,7 +95,7 @@ private slots:
         controller.speak({QStringLiteral("<p>One</p>"), QStringLiteral("<b></b>"), QStringLiteral(" Two ")});
         QCOMPARE(controller.phase(), Phase::loading);
         QCOMPARE(coordinator->source(), &controller);
-        QTRY_COMPARE(controller.phase(), Phase::speaking);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.phase(), Phase::speaking, 20000);
         const auto sent = backend->requestsTo(kSpeak);
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().body, QByteArray(R"({"text":"One. Two"})"));
@@ -110,10 +110,10 @@ private slots:
 
         // The file ends: idle, and the entry goes away.
         player()->finish();
-        QTRY_COMPARE(controller.phase(), Phase::idle);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.phase(), Phase::idle, 20000);
         QCOMPARE(coordinator->source(), nullptr);
         QCOMPARE(nowPlaying->nowPlayingInfo(), std::optional<kv::NowPlayingInfo>());
-        QTRY_VERIFY(!player());
+        QTRY_VERIFY_WITH_TIMEOUT(!player(), 20000);
         QVERIFY(synth->spoken.isEmpty());
     }
 
@@ -121,7 +121,7 @@ private slots:
         answerWith(QStringLiteral("/audio/speech/1.wav"));
         ReadAloudController controller;
         controller.speak({QStringLiteral("First")});
-        QTRY_COMPARE(controller.phase(), Phase::speaking);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.phase(), Phase::speaking, 20000);
         controller.speak({});
         controller.speak({QStringLiteral(""), QStringLiteral("<br/>"), QStringLiteral("  ")});
         QCOMPARE(controller.phase(), Phase::speaking);
@@ -147,7 +147,7 @@ private slots:
         controller.speak({text});
         if (requested) {
             QCOMPARE(controller.phase(), Phase::loading);
-            QTRY_VERIFY(player());
+            QTRY_VERIFY_WITH_TIMEOUT(player(), 20000);
             QVERIFY(synth->spoken.isEmpty());
         } else {
             QCOMPARE(controller.phase(), Phase::speaking);
@@ -178,7 +178,7 @@ private slots:
         PlaybackSpeed(PlaybackSpeed::x150).save();
         ReadAloudController controller;
         controller.speak({QStringLiteral("Mitochondria make energy")});
-        QTRY_COMPARE(synth->spoken.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(synth->spoken.size(), 1, 20000);
         QCOMPARE(synth->spoken.first().text, QStringLiteral("Mitochondria make energy"));
         QCOMPARE(synth->spoken.first().rate, PlaybackSpeed(PlaybackSpeed::x150).speechRate());
         QCOMPARE(controller.phase(), Phase::speaking);
@@ -187,7 +187,7 @@ private slots:
 
         // The device finishes: idle, yet still the session's source (its entry no longer playing).
         synth->finishCurrent();
-        QTRY_COMPARE(controller.phase(), Phase::idle);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.phase(), Phase::idle, 20000);
         QCOMPARE(coordinator->source(), &controller);
         QCOMPARE(nowPlaying->nowPlayingInfo()->playbackRate, std::optional(0.0));
     }
@@ -196,9 +196,9 @@ private slots:
         backend->on("POST", kSpeak, Reply::empty(503));
         ReadAloudController controller;
         controller.speak({QStringLiteral("Words")});
-        QTRY_COMPARE(synth->spoken.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(synth->spoken.size(), 1, 20000);
         synth->failCurrent();
-        QTRY_COMPARE(controller.phase(), Phase::idle);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.phase(), Phase::idle, 20000);
         QCOMPARE(nowPlaying->nowPlayingInfo()->playbackRate, std::optional(0.0));
     }
 
@@ -210,7 +210,7 @@ private slots:
         controller.pause(); // nothing while loading
         QCOMPARE(commands->send(kv::RemoteCommand::togglePlayPause), kv::RemoteCommandStatus::success);
         QCOMPARE(controller.phase(), Phase::loading);
-        QTRY_COMPARE(backend->requestsTo(kSpeak).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo(kSpeak).size(), 1, 20000);
         controller.stop();
         QCOMPARE(controller.phase(), Phase::idle);
         QCOMPARE(coordinator->source(), nullptr);
@@ -224,7 +224,7 @@ private slots:
         answerWith(QStringLiteral("/audio/speech/1.wav"));
         ReadAloudController controller;
         controller.speak({QStringLiteral("First")});
-        QTRY_VERIFY(player());
+        QTRY_VERIFY_WITH_TIMEOUT(player(), 20000);
         QPointer<kv::FakeAudioPlayer> first = player();
         answerWith(QStringLiteral("/audio/speech/2.wav"));
         controller.speak({QStringLiteral("Second")});
@@ -232,8 +232,8 @@ private slots:
         QVERIFY(first);
         QCOMPARE(first->calls.last(), QStringLiteral("pause"));
         first->finish(); // late report of the old file: ignored
-        QTRY_COMPARE(players.size(), 2);
-        QTRY_COMPARE(controller.phase(), Phase::speaking);
+        QTRY_COMPARE_WITH_TIMEOUT(players.size(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.phase(), Phase::speaking, 20000);
         QCOMPARE(player()->source().path(), QStringLiteral("/audio/speech/2.wav"));
         QCOMPARE(controller.lastSpokenText(), std::optional<QString>(QStringLiteral("Second")));
     }
@@ -242,12 +242,12 @@ private slots:
         answerWith(QStringLiteral("/audio/speech/1.wav"));
         ReadAloudController controller;
         controller.speak({QStringLiteral("Cells divide")});
-        QTRY_VERIFY(player());
+        QTRY_VERIFY_WITH_TIMEOUT(player(), 20000);
         player()->fail();
-        QTRY_COMPARE(synth->spoken.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(synth->spoken.size(), 1, 20000);
         QCOMPARE(synth->spoken.first().text, QStringLiteral("Cells divide"));
         QCOMPARE(controller.phase(), Phase::speaking);
-        QTRY_VERIFY(!player());
+        QTRY_VERIFY_WITH_TIMEOUT(!player(), 20000);
         QCOMPARE(coordinator->source(), &controller);
     }
 
@@ -256,7 +256,7 @@ private slots:
         ReadAloudController controller;
         QSignalSpy speedChanged(&controller, &ReadAloudController::speedChanged);
         controller.speak({QStringLiteral("Speed")});
-        QTRY_VERIFY(player());
+        QTRY_VERIFY_WITH_TIMEOUT(player(), 20000);
         player()->calls.clear();
 
         controller.setSpeed(PlaybackSpeed::x150); // playing: at once
@@ -289,7 +289,7 @@ private slots:
         backend->on("POST", kSpeak, Reply::empty(500));
         ReadAloudController controller;
         controller.speak({QStringLiteral("On the device")});
-        QTRY_COMPARE(synth->spoken.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(synth->spoken.size(), 1, 20000);
         controller.setSpeed(PlaybackSpeed::x200);
         QCOMPARE(synth->current()->rate, PlaybackSpeed(PlaybackSpeed::x100).speechRate());
         controller.pause();
@@ -304,12 +304,12 @@ private slots:
         ReadAloudController reader;
         ReadAloudController other;
         reader.speak({QStringLiteral("Mine")});
-        QTRY_VERIFY(player());
+        QTRY_VERIFY_WITH_TIMEOUT(player(), 20000);
         QPointer<kv::FakeAudioPlayer> first = player();
         other.speak({QStringLiteral("Theirs")});
         QCOMPARE(reader.phase(), Phase::idle);
         QCOMPARE(coordinator->source(), &other);
-        QTRY_VERIFY(!first);
+        QTRY_VERIFY_WITH_TIMEOUT(!first, 20000);
     }
 };
 

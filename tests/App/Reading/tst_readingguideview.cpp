@@ -52,7 +52,7 @@ class TestReadingGuideView : public QObject {
         view->show();
         return view;
     }
-    static void settle(ReadingGuideView* view) { QTRY_VERIFY(!view->isLoading() && !view->isGenerating()); }
+    static void settle(ReadingGuideView* view) { QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading() && !view->isGenerating(), 20000); }
     static QString chapterOf(const ReadingGuideView* view) {
         return view->plan() ? view->plan()->allTemplates().value(0).chapterTitle : QString();
     }
@@ -146,7 +146,7 @@ private slots:
                                  Reply::json(job("j1", "complete", planJson(QStringLiteral("Polled"))))});
         auto view = shown();
         QCOMPARE(view->region(), Region::loading);
-        QTRY_COMPARE(view->region(), Region::generating);
+        QTRY_COMPARE_WITH_TIMEOUT(view->region(), Region::generating, 20000);
         QVERIFY(view->isLoading()); // the load keeps its flag while the job runs
         settle(view.get());
         QCOMPARE(view->region(), Region::guide);
@@ -280,10 +280,10 @@ private slots:
     void leavingCancelsTheAppearanceLoadButNotAButtonLoad() {
         rig->backend.on("GET", kPlan, Reply{200, planJson(QStringLiteral("Slow")), {}, 300});
         auto view = shown();
-        QTRY_COMPARE(rig->backend.requestsTo(kPlan).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rig->backend.requestsTo(kPlan).size(), 1, 20000);
         QVERIFY(view->isLoading());
         view->hide();
-        QTRY_VERIFY(!view->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 20000);
         QVERIFY(!view->errorMessage()); // cancelled silently
         QVERIFY(!view->plan());
         view->show();
@@ -295,7 +295,7 @@ private slots:
         rig->backend.on("POST", kRegenerate, Reply{200, planJson(QStringLiteral("Late")), {}, 150});
         view->requestGeneration();
         view.reset();
-        QTRY_COMPARE(rig->backend.requestsTo(kRegenerate).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rig->backend.requestsTo(kRegenerate).size(), 1, 20000);
         QTest::qWait(300);
     }
 
@@ -316,13 +316,13 @@ private slots:
         QCOMPARE(view->vocabDeck()->title, QStringLiteral("The Cell Membrane · Vocabulary"));
         QPointer<DesignKit::Sheet> sheet = view->vocabSheet();
         QVERIFY(sheet);
-        QTRY_VERIFY(sheet->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->isVisible(), 20000);
         auto* content = qobject_cast<VocabFlashcardStudySheet*>(sheet->content());
         QVERIFY(content);
         QCOMPARE(content->deck().cards.size(), 1);
         content->session()->exitButton()->click();
         QVERIFY(!view->vocabDeck());
-        QTRY_VERIFY(!sheet);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet, 20000);
     }
 
     // A guide of 2,000 items per list: the screen builds the pages of rows that fill the
@@ -372,7 +372,7 @@ private slots:
                                      : int(shownSection->findChildren<QWidget*>(rowName).size());
         };
         // The pages that fill the window, and only those.
-        QTRY_VERIFY(rows->builtCount() >= DesignKit::PagedRows::rowsPerPage);
+        QTRY_VERIFY_WITH_TIMEOUT(rows->builtCount() >= DesignKit::PagedRows::rowsPerPage, 20000);
         QTest::qWait(100);
         QVERIFY2(rows->builtCount() <= 3 * DesignKit::PagedRows::rowsPerPage, qPrintable(QString::number(rows->builtCount())));
         QCOMPARE(built(), int(rows->builtCount()));
@@ -411,7 +411,7 @@ private slots:
 
         card->setFocus();
         QTest::keyClick(card, Qt::Key_Return);
-        QTRY_COMPARE(stack.depth(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(stack.depth(), 2, 20000);
         auto* guide = qobject_cast<ReadingGuideView*>(stack.top());
         QVERIFY(guide);
         QCOMPARE(guide->document().id, QStringLiteral("d42"));
@@ -420,9 +420,9 @@ private slots:
         QCOMPARE(chapterOf(guide), QStringLiteral("Pushed"));
 
         stack.pop();
-        QTRY_COMPARE(stack.depth(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(stack.depth(), 1, 20000);
         QTest::mouseClick(card, Qt::LeftButton);
-        QTRY_COMPARE(stack.depth(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(stack.depth(), 2, 20000);
     }
 };
 

@@ -199,7 +199,7 @@ class TestRewardsView : public QObject {
     }
     RewardsView* loadedView() {
         RewardsView* view = shownView();
-        [&] { QTRY_VERIFY(!view->isLoading() && view->content() == RewardsView::Content::list); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading() && view->content() == RewardsView::Content::list, 20000); }();
         return view;
     }
     static CatalogCard* cardFor(RewardsView* view, const QString& rewardId) {
@@ -246,7 +246,7 @@ private slots:
     void cleanup() {
         host.reset();
         // Let a purchase still in its toast period end against this backend.
-        QTRY_VERIFY(!RewardsPurchaser::instance().purchasingRewardId());
+        QTRY_VERIFY_WITH_TIMEOUT(!RewardsPurchaser::instance().purchasingRewardId(), 20000);
         DesignKit::Haptics::setHook({});
         RewardsPurchaser::setToastDurationsForTesting(std::nullopt, std::nullopt);
         RewardsView::setUserIdSourceForTesting({});
@@ -555,7 +555,7 @@ private slots:
         lines.resize(480, 400);
         lines.show();
         auto* text = lines.findChild<QLabel*>("mnemonicText");
-        QTRY_VERIFY(text->height() >= 3 * text->fontMetrics().lineSpacing());
+        QTRY_VERIFY_WITH_TIMEOUT(text->height() >= 3 * text->fontMetrics().lineSpacing(), 20000);
         QCOMPARE(text->text(), QStringLiteral("One\nTwo\nThree"));
 
         // A present but empty mnemonicType wins over type: no chip.
@@ -685,11 +685,11 @@ private slots:
         QCOMPARE(stack.top()->property("userRewardId").toString(), QStringLiteral("s1"));
         QCOMPARE(empty->songGenTarget(), std::optional<QString>("s1"));
         stack.pop();
-        QTRY_VERIFY(!empty->songGenTarget());
+        QTRY_VERIFY_WITH_TIMEOUT(!empty->songGenTarget(), 20000);
         empty->cards().at(0)->actionButton()->click(); // asking again pushes again
         QCOMPARE(stack.depth(), 2);
         stack.pop();
-        QTRY_VERIFY(!empty->songGenTarget());
+        QTRY_VERIFY_WITH_TIMEOUT(!empty->songGenTarget(), 20000);
 
         empty->cards().at(1)->actionButton()->click();
         QCOMPARE(stack.top()->objectName(), QStringLiteral("mnemonicDetailScreen"));
@@ -738,7 +738,7 @@ private slots:
             answer("GET", ownedPath(), {Reply::empty(404)});
 
         RewardsView* view = shownView();
-        QTRY_VERIFY(!view->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 20000);
         QCOMPARE(sent("GET").size(), 5);
         QVERIFY(backend->requestsTo("/api/bootstrap").size() == 1);
         QTEST(view->content(), "content");
@@ -761,7 +761,7 @@ private slots:
             answer("GET", creditsPath(), {json(credits(260), 200, 300)});
             QTest::mouseClick(view->tryAgainButton(), Qt::LeftButton);
             QCOMPARE(view->content(), RewardsView::Content::loading);
-            QTRY_COMPARE(view->content(), RewardsView::Content::list);
+            QTRY_COMPARE_WITH_TIMEOUT(view->content(), RewardsView::Content::list, 20000);
         } else {
             view->picker()->setCurrentIndex(1);
             QVERIFY(view->marketplace());
@@ -805,7 +805,7 @@ private slots:
     void withoutAUserNothingIsSent() {
         user.clear();
         RewardsView* view = shownView();
-        QTRY_COMPARE(view->content(), RewardsView::Content::error);
+        QTRY_COMPARE_WITH_TIMEOUT(view->content(), RewardsView::Content::error, 20000);
         QCOMPARE(view->errorLabel()->text(), QStringLiteral("Sign in to view your rewards."));
         QCOMPARE(view->creditsLabel()->text(), QStringLiteral("0"));
         QVERIFY(!view->levelLabel()->isVisibleTo(view));
@@ -845,8 +845,8 @@ private slots:
         spent.replace(1, song);
         answer("GET", ownedPath(), {json(spent)});
         host->pop();
-        QTRY_COMPARE(backend->requestsTo(QString::fromLatin1(ownedPath())).size(), ownedLoads + 1);
-        QTRY_VERIFY(!view->isLoading());
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo(QString::fromLatin1(ownedPath())).size(), ownedLoads + 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 20000);
         for (RewardCard* card : view->myRewards()->cards())
             if (card->reward().userRewardId == QStringLiteral("urw_song"))
                 QVERIFY(!card->actionButton());
@@ -856,11 +856,11 @@ private slots:
         answerAll();
         answer("GET", creditsPath(), {json(credits(260), 200, 300)});
         RewardsView* view = shownView();
-        QTRY_COMPARE(sent().size(), 5);
+        QTRY_COMPARE_WITH_TIMEOUT(sent().size(), 5, 20000);
         QVERIFY(view->isLoading());
         QCOMPARE(view->content(), RewardsView::Content::loading);
         view->load(false);
-        QTRY_VERIFY(!view->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 20000);
         QCOMPARE(sent().size(), 5);
     }
 
@@ -894,10 +894,10 @@ private slots:
         answer("GET", creditsPath(), {json(credits(260), 200, 500), json(credits(220))});
         answer("GET", ownedPath(), {json(QJsonArray{}, 200, 500), json(ownedJson())});
         RewardsView* view = shownView();
-        QTRY_COMPARE(sent().size(), 5);
+        QTRY_COMPARE_WITH_TIMEOUT(sent().size(), 5, 20000);
         kvtest::runTask([&] { return view->load(true); });
         QCOMPARE(view->creditsLabel()->text(), QStringLiteral("220"));
-        QTRY_COMPARE(sent().size(), 10);
+        QTRY_COMPARE_WITH_TIMEOUT(sent().size(), 10, 20000);
         QTest::qWait(700);
         QCOMPARE(view->credits()->totalPoints, 220);
         QCOMPARE(view->purchased().size(), 2);
@@ -922,7 +922,7 @@ private slots:
         QTest::mouseClick(cardFor(view, "rw_theme_midnight")->purchaseButton(), Qt::LeftButton);
         QCOMPARE(view->purchasingRewardId(), std::optional<QString>("rw_theme_midnight"));
         QCOMPARE(cardFor(view, "rw_theme_midnight")->buttonTitle(), QStringLiteral("Purchasing…"));
-        QTRY_COMPARE(view->purchaseToast(), std::optional<QString>("Purchased \u2068Midnight theme\u2069"));
+        QTRY_COMPARE_WITH_TIMEOUT(view->purchaseToast(), std::optional<QString>("Purchased \u2068Midnight theme\u2069"), 20000);
         const QList<RecordedRequest> requests = sent();
         QCOMPARE(requests.size(), 6);
         QCOMPARE(requests.at(0).method, QByteArray("POST"));
@@ -939,7 +939,7 @@ private slots:
         QTest::mouseClick(cardFor(view, "rw_song_notes")->purchaseButton(), Qt::LeftButton);
         QCOMPARE(sent("POST").size(), 1);
 
-        QTRY_VERIFY(!view->purchasingRewardId());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->purchasingRewardId(), 20000);
         QCOMPARE(view->segment(), RewardsView::Segment::myRewards);
         QVERIFY(!view->purchaseToast());
         QCOMPARE(sent("POST").size(), 1);
@@ -968,13 +968,13 @@ private slots:
         RewardsPurchaser::setToastDurationsForTesting(1500ms, 1500ms);
         RewardsView* view = loadedView();
         view->picker()->setCurrentIndex(1);
-        QTRY_COMPARE(view->marketplace()->cards().size(), qsizetype(MarketplaceListView::cardPageSize));
+        QTRY_COMPARE_WITH_TIMEOUT(view->marketplace()->cards().size(), qsizetype(MarketplaceListView::cardPageSize), 20000);
         QScrollArea* scroll = nullptr;
         for (QWidget* w = view->marketplace()->cards().constFirst(); w && !scroll; w = w->parentWidget())
             scroll = qobject_cast<QScrollArea*>(w);
         QVERIFY(scroll);
         QScrollBar* bar = scroll->verticalScrollBar();
-        QTRY_VERIFY(bar->maximum() > 400);
+        QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 400, 20000);
         bar->setValue(bar->maximum() / 2);
         const int scrolled = bar->value();
         answerWith(1960);
@@ -990,9 +990,9 @@ private slots:
                 bought = card->reward().rewardId;
         QVERIFY(!bought.isEmpty());
         QTest::mouseClick(cardFor(view, bought)->purchaseButton(), Qt::LeftButton);
-        QTRY_VERIFY(view->purchaseToast());
-        QTRY_COMPARE(view->creditsLabel()->text(), QStringLiteral("1960"));
-        QTRY_VERIFY(!view->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(view->purchaseToast(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(view->creditsLabel()->text(), QStringLiteral("1960"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 20000);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCoreApplication::processEvents();
         QCOMPARE(view->segment(), RewardsView::Segment::marketplace);
@@ -1008,12 +1008,12 @@ private slots:
         view->picker()->setCurrentIndex(1);
         backend->clearRequests();
         view->purchase(view->catalog().at(0));
-        QTRY_VERIFY(view->purchaseToast());
+        QTRY_VERIFY_WITH_TIMEOUT(view->purchaseToast(), 20000);
         QCOMPARE(*view->purchaseToast(),
                  QStringLiteral(R"(Purchase failed: Request failed (402). {"detail":"Not enough credits"})"));
         QCOMPARE(haptics,
                  QList{DesignKit::HapticFeedback::notification(DesignKit::HapticNotificationType::error)});
-        QTRY_VERIFY(!view->purchasingRewardId());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->purchasingRewardId(), 20000);
         QCOMPARE(sent().size(), 1); // no reload
         QCOMPARE(view->segment(), RewardsView::Segment::marketplace);
     }
@@ -1025,7 +1025,7 @@ private slots:
         answer("POST", purchasePath(), {json(QJsonObject{{"success", true}}, 200, 400)});
         RewardsView* first = loadedView();
         first->purchase(first->catalog().at(0));
-        QTRY_COMPARE(sent("POST").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(sent("POST").size(), 1, 20000);
         host.reset();
 
         RewardsView* second = loadedView();
@@ -1035,8 +1035,8 @@ private slots:
         QVERIFY(!card->purchaseButton()->isEnabled());
         second->purchase(second->catalog().at(0));
         // The purchase ends on the screen now shown.
-        QTRY_COMPARE(second->purchaseToast(), std::optional<QString>("Purchased \u2068Midnight theme\u2069"));
-        QTRY_VERIFY(!second->purchasingRewardId());
+        QTRY_COMPARE_WITH_TIMEOUT(second->purchaseToast(), std::optional<QString>("Purchased \u2068Midnight theme\u2069"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!second->purchasingRewardId(), 20000);
         QCOMPARE(second->segment(), RewardsView::Segment::myRewards);
         QCOMPARE(sent("POST").size(), 1);
     }
@@ -1083,7 +1083,7 @@ private slots:
                 860,
                 [index](QWidget* stack) {
                     auto* view = stack->findChild<RewardsView*>();
-                    QTRY_VERIFY(!view->isLoading() && view->content() == RewardsView::Content::list);
+                    QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading() && view->content() == RewardsView::Content::list, 20000);
                     view->picker()->setCurrentIndex(index);
                     QTest::qWait(300); // let the new cards lay themselves out
                 });

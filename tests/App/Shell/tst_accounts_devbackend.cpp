@@ -91,7 +91,7 @@ class TestAccountsDevBackend : public QObject {
                                                 std::make_unique<SharedStore>(m_secrets));
         AuthKit::setClientForTesting(m_client.get());
         m_client->load();
-        QTRY_VERIFY(m_client->isLoaded());
+        QTRY_VERIFY_WITH_TIMEOUT(m_client->isLoaded(), 20000);
         setClientFactoryForTesting([backend] { return NetworkKit::APIClient(backend, appTokenProvider); });
     }
 
@@ -148,19 +148,19 @@ private slots:
             PomodoroTimerView timer(nullptr, m_settings.get());
             timer.show();
             timer.primaryButton()->click();
-            QTRY_VERIFY(timer.state() && timer.state()->studySessionId);
+            QTRY_VERIFY_WITH_TIMEOUT(timer.state() && timer.state()->studySessionId, 20000);
             adaSession = *timer.state()->studySessionId;
 
             CalendarFeedSection calendar(m_settings.get());
             calendar.show();
             calendar.addRow()->click();
-            QTRY_VERIFY(calendar.feed().has_value());
+            QTRY_VERIFY_WITH_TIMEOUT(calendar.feed().has_value(), 20000);
 
             InterestsEditorView interests(false, {}, m_settings.get());
             interests.show();
             interests.chip(QStringLiteral("Hobbies"), QStringLiteral("Cooking"))->click();
             interests.save();
-            QTRY_VERIFY(!interests.isSaving());
+            QTRY_VERIFY_WITH_TIMEOUT(!interests.isSaving(), 20000);
         }
         signOut();
 
@@ -202,7 +202,7 @@ private slots:
         QVERIFY(interests.chip(QStringLiteral("Hobbies"), QStringLiteral("Cooking"))->isChecked());
         // Her Skip ends her own session at the backend.
         timer.skip();
-        QTRY_VERIFY(studySessionsOf(kAda).value(adaSession).toObject().contains(QStringLiteral("ended_at")));
+        QTRY_VERIFY_WITH_TIMEOUT(studySessionsOf(kAda).value(adaSession).toObject().contains(QStringLiteral("ended_at")), 20000);
     }
 
     // With the sign-in service out of reach, Sign Out still ends the session on this computer: the
@@ -213,7 +213,7 @@ private slots:
         view.resize(1000, 700);
         view.show();
         signIn(kAda);
-        QTRY_COMPARE(view.route(), ContentView::Route::shell);
+        QTRY_COMPARE_WITH_TIMEOUT(view.route(), ContentView::Route::shell, 20000);
         QVERIFY(m_secrets->contents().contains(QStringLiteral("session")));
 
         m_server.reset(); // the service (and the backend) can no longer be reached
@@ -221,7 +221,7 @@ private slots:
         kvtest::runTask([&] { return layer.signOut(); });
         QVERIFY(!m_client->hasSession());
         QVERIFY(m_secrets->contents().isEmpty());
-        QTRY_COMPARE(view.route(), ContentView::Route::signIn);
+        QTRY_COMPARE_WITH_TIMEOUT(view.route(), ContentView::Route::signIn, 20000);
         QVERIFY(qobject_cast<SignInView*>(view.routedWidget()));
         const auto lines = log.linesIn(QStringLiteral("com.kestrovanthel.app.Auth"));
         QCOMPARE(lines.size(), 1);

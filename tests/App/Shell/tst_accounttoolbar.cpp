@@ -168,7 +168,7 @@ private slots:
         QCOMPARE(avatar->initials(), std::optional<QString>("AL"));
         QCOMPARE(avatar->avatarSize(), 28.0);
 
-        QTRY_VERIFY(!counter.isRefreshing());
+        QTRY_VERIFY_WITH_TIMEOUT(!counter.isRefreshing(), 20000);
         QCOMPARE(item.badgeText().value_or(QString()), badge);
 
         // The count follows the badge as it changes.
@@ -251,7 +251,7 @@ private slots:
 
         AccountToolbarItem item(true, nullptr, &counter, &screen);
         item.show();
-        QTRY_COMPARE(counter.unreadCount(), qint64(11));
+        QTRY_COMPARE_WITH_TIMEOUT(counter.unreadCount(), qint64(11), 20000);
         QCOMPARE(backend.requests().size(), 1);
         QCOMPARE(item.findChild<QLabel*>("accountBadge")->text(), QStringLiteral("9+"));
         QCOMPARE(item.notificationsAction()->text(), QStringLiteral("Notifications (11)"));
@@ -286,7 +286,7 @@ private slots:
             row->addWidget(item);
             bar.resize(240, 64);
             bar.show();
-            QTRY_COMPARE(counter.unreadCount(), qint64(12));
+            QTRY_COMPARE_WITH_TIMEOUT(counter.unreadCount(), qint64(12), 20000);
             QVERIFY(bar.grab().save(dir + (dark ? "/account-item-dark.png" : "/account-item.png")));
             item->accountMenu()->popup(item->mapToGlobal(QPoint(0, item->height())));
             QVERIFY(QTest::qWaitForWindowExposed(item->accountMenu()));

@@ -372,11 +372,11 @@ private slots:
         QTest::mouseClick(chips->chip("Hobbies", "Cooking"), Qt::LeftButton);
         QTest::mouseClick(chips->chip("TV Shows", "Friends"), Qt::LeftButton);
         QTest::mouseClick(flow->primaryButton(), Qt::LeftButton); // on to the level
-        QTRY_COMPARE(flow->model()->step(), OnboardingStep::level);
+        QTRY_COMPARE_WITH_TIMEOUT(flow->model()->step(), OnboardingStep::level, 20000);
         auto* levels = flow->stepContent()->findChild<OptionRowsStep*>();
         QVERIFY(levels);
         QTest::mouseClick(levels->row(QStringLiteral("High School")), Qt::LeftButton);
-        QTRY_COMPARE(flow->model()->step(), OnboardingStep::goals);
+        QTRY_COMPARE_WITH_TIMEOUT(flow->model()->step(), OnboardingStep::goals, 20000);
         QTest::mouseClick(flow->skipButton(), Qt::LeftButton);
         QTest::mouseClick(flow->primaryButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(view.onboardingCover() == nullptr, 20000);

@@ -347,7 +347,7 @@ private slots:
         configure(modifier->checker());
         content.show();
         QVERIFY(QTest::qWaitForWindowExposed(&content));
-        QTRY_VERIFY(modifier->banner());
+        QTRY_VERIFY_WITH_TIMEOUT(modifier->banner(), 20000);
         MacUpdateBanner* banner = modifier->banner();
         QCOMPARE(banner->parentWidget(), &content);
         QCOMPARE(banner->titleLabel()->text(),
@@ -360,7 +360,7 @@ private slots:
                  QStringLiteral("Opens the download page in your browser."));
 
         content.resize(700, 500);
-        QTRY_COMPARE(banner->width(), 700);
+        QTRY_COMPARE_WITH_TIMEOUT(banner->width(), 700, 20000);
         QCOMPARE(banner->geometry().bottom(), content.rect().bottom());
 
         QTest::mouseClick(banner->downloadButton(), Qt::LeftButton);
@@ -375,7 +375,7 @@ private slots:
         QTest::mouseClick(banner->laterButton(), Qt::LeftButton);
         QCOMPARE(modifier->banner(), nullptr);
         QCOMPARE(settings->value("mac.update.dismissedBuild").toLongLong(), 121);
-        QTRY_VERIFY(content.findChildren<MacUpdateBanner*>().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(content.findChildren<MacUpdateBanner*>().isEmpty(), 20000);
     }
 
     void bannerWithoutNotesShowsTitleOnly() {

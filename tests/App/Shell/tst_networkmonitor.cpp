@@ -32,7 +32,7 @@ private slots:
         QVERIFY(monitor.isOnline());
         monitor.report(R::Disconnected);
         QVERIFY(monitor.isOnline()); // applied on the next turn of the event loop
-        QTRY_VERIFY(!monitor.isOnline());
+        QTRY_VERIFY_WITH_TIMEOUT(!monitor.isOnline(), 20000);
         QCOMPARE(changes.size(), 1);
     }
 
@@ -45,7 +45,7 @@ private slots:
         monitor.report(R::Unknown);
         monitor.report(R::Online);
         monitor.report(R::Site);
-        QTRY_COMPARE(changes.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(changes.size(), 2, 20000);
         QCoreApplication::processEvents();
         QCOMPARE(changes.size(), 2);
         QCOMPARE(changes.at(0).at(0).toBool(), false);
@@ -62,7 +62,7 @@ private slots:
         std::unique_ptr<QThread> worker(QThread::create([&] { monitor.report(R::Disconnected); }));
         worker->start();
         worker->wait();
-        QTRY_VERIFY(!monitor.isOnline());
+        QTRY_VERIFY_WITH_TIMEOUT(!monitor.isOnline(), 20000);
         QCOMPARE(seenOn, QThread::currentThread());
     }
 

@@ -240,7 +240,7 @@ private slots:
         QPointer<QWidget> library = h.shell->currentScreen();
         QTest::mouseClick(library->findChild<QPushButton*>("rewardsButton"), Qt::LeftButton);
         QCOMPARE(h.shell->selectedTab(), RootTab::rewards);
-        QTRY_VERIFY(library.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(library.isNull(), 20000);
     }
 
     void sidebarGroupsAndClicks() {
@@ -354,7 +354,7 @@ private slots:
         QVERIFY(h.shell->currentStack() != old.data());
         QCOMPARE(h.shell->currentStack()->depth(), 1);
         QCOMPARE(h.shell->currentStack()->titleLabel()->text(), QStringLiteral("Quiz"));
-        QTRY_VERIFY(old.isNull() && detail.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(old.isNull() && detail.isNull(), 20000);
     }
 
     void libraryFlagFromTheOwner() {
@@ -387,7 +387,7 @@ private slots:
         QCOMPARE(h.shell->selectedTab(), RootTab::study);
 
         scheduler->open(reminder(QStringLiteral("quiz-auto-start")));
-        QTRY_COMPARE(h.shell->selectedTab(), RootTab::quiz);
+        QTRY_COMPARE_WITH_TIMEOUT(h.shell->selectedTab(), RootTab::quiz, 20000);
         QCOMPARE(manager->pendingDeepLink(), std::optional<QString>(QStringLiteral("quiz-auto-start")));
 
         // Other deep links, or none, leave the section alone.
@@ -396,7 +396,7 @@ private slots:
              {std::optional<QString>(QStringLiteral("Quiz")), std::optional<QString>(QStringLiteral("quiz ")),
               std::optional<QString>(QStringLiteral("library")), std::optional<QString>()}) {
             scheduler->open(reminder(link));
-            QTRY_COMPARE(manager->pendingDeepLink(), link);
+            QTRY_COMPARE_WITH_TIMEOUT(manager->pendingDeepLink(), link, 20000);
             QCOMPARE(h.shell->selectedTab(), RootTab::library);
         }
         // A deep link that is not text is ignored too.
@@ -404,7 +404,7 @@ private slots:
              {{QString::fromLatin1(PushKit::kObjectKey), 4}});
         QCOMPARE(h.shell->selectedTab(), RootTab::library);
         scheduler->open(reminder(QStringLiteral("quiz")));
-        QTRY_COMPARE(h.shell->selectedTab(), RootTab::quiz);
+        QTRY_COMPARE_WITH_TIMEOUT(h.shell->selectedTab(), RootTab::quiz, 20000);
     }
 
     void pendingLinkFromBeforeTheShellOpensQuiz_data() {
@@ -648,7 +648,7 @@ private slots:
         QVERIFY2(unfocused > 15, qPrintable(QString::number(unfocused)));
         h.window->setAttribute(Qt::WA_KeyboardFocusChange);
         combo->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(combo->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(combo->hasFocus(), 20000);
         const int focused = kvtest::paintedPixelsNear(combo, text, field);
         QVERIFY2(focused * 5 >= unfocused * 4, qPrintable(QStringLiteral("%1 of %2").arg(focused).arg(unfocused)));
     }

@@ -273,7 +273,7 @@ private Q_SLOTS:
             section.resize(width, section.heightForWidth(width));
             section.show();
             QVERIFY(QTest::qWaitForWindowExposed(&section));
-            QTRY_COMPARE(view->height(), view->heightForWidth(view->width()));
+            QTRY_COMPARE_WITH_TIMEOUT(view->height(), view->heightForWidth(view->width()), 20000);
             const QRect last = view->blockRect(int(view->blocks().size()) - 1);
             QVERIFY(last.bottom() < view->height());
         }

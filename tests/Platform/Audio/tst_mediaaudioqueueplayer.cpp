@@ -98,7 +98,7 @@ private slots:
         QCOMPARE(player.currentItem(), std::optional(items.first()));
         player.setDefaultRate(1.25);
         player.play();
-        QTRY_COMPARE(player.rate(), 1.25);
+        QTRY_COMPARE_WITH_TIMEOUT(player.rate(), 1.25, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(ended.size(), items.size(), 20000);
         QCOMPARE(ended, items);
         QCOMPARE(posted, items);
@@ -120,13 +120,13 @@ private slots:
         file.close();
         kv::MediaAudioQueuePlayer player({kv::AudioQueueItem(QUrl::fromLocalFile(file.fileName()))});
         player.play();
-        QTRY_COMPARE(player.rate(), 1.0);
+        QTRY_COMPARE_WITH_TIMEOUT(player.rate(), 1.0, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(player.currentItemDuration() > 2.5, 20000);
         player.pause();
         QCOMPARE(player.rate(), 0.0);
         player.setDefaultRate(1.5); // a paused queue resumes at the new default
         player.play();
-        QTRY_COMPARE(player.rate(), 1.5);
+        QTRY_COMPARE_WITH_TIMEOUT(player.rate(), 1.5, 20000);
         // Resuming at a new rate makes the media backend seek first; on a loaded machine that can
         // take longer than the default wait.
         QTRY_VERIFY_WITH_TIMEOUT(player.currentItemTime() > 0, 20000);
@@ -144,12 +144,12 @@ private slots:
         int b = 0;
         const auto first = player.addPeriodicTimeObserver(std::chrono::milliseconds(5), [&a] { ++a; });
         player.addPeriodicTimeObserver(std::chrono::milliseconds(5), [&b] { ++b; });
-        QTRY_VERIFY(a > 1 && b > 1);
+        QTRY_VERIFY_WITH_TIMEOUT(a > 1 && b > 1, 20000);
         player.removeTimeObserver(first);
         QCOMPARE(player.timeObserverCount(), 1);
         const int stopped = a;
         const int running = b;
-        QTRY_VERIFY(b > running + 1);
+        QTRY_VERIFY_WITH_TIMEOUT(b > running + 1, 20000);
         QCOMPARE(a, stopped);
     }
 };

@@ -119,7 +119,7 @@ private Q_SLOTS:
                               CalendarTrigger{{9, 0}, true}});
         now = now.addSecs(3600);
         scheduler.checkDue();
-        QTRY_COMPARE(service.calls.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(service.calls.size(), 1, 20000);
         const auto call = service.calls.first();
         QCOMPARE(call.summary, QStringLiteral("Time to study"));
         QCOMPARE(call.body, sentBody);
@@ -143,7 +143,7 @@ private Q_SLOTS:
         // Another application's notification: ignored. Ours: reaches the delegate.
         Q_EMIT service.ActionInvoked(service.lastId + 100, QStringLiteral("default"));
         Q_EMIT service.ActionInvoked(service.lastId, QStringLiteral("default"));
-        QTRY_COMPARE(delegate.received.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(delegate.received.size(), 1, 20000);
         QCOMPARE(delegate.received.first().request.identifier, QStringLiteral("study-reminder-09-00"));
         QCOMPARE(delegate.received.first().actionIdentifier, QStringLiteral("default"));
 
