@@ -177,6 +177,52 @@ QWidget* focusFirstControl(QWidget* area, Qt::FocusReason reason) {
     return nullptr;
 }
 
+namespace {
+
+// Hands the focus on from an area that had no control to the first one that comes into it. It
+// ends once it has, or once the focus has gone elsewhere, or with the area.
+class PendingFocus : public QObject {
+public:
+    static constexpr const char* kName = "kv-pending-focus";
+
+    PendingFocus(QWidget* area, Qt::FocusReason reason) : QObject(area), m_area(area), m_reason(reason) {
+        setObjectName(QLatin1String(kName));
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Show || type == QEvent::EnabledChange || type == QEvent::FocusIn) && !m_queued &&
+            watched->isWidgetType()) {
+            // Judged once the event is through, when the control is laid out and shown.
+            m_queued = true;
+            QMetaObject::invokeMethod(this, [this] { retry(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void retry() {
+        m_queued = false;
+        if (QApplication::focusWidget() != m_area || focusFirstControl(m_area, m_reason))
+            deleteLater();
+    }
+
+    QWidget* m_area;
+    Qt::FocusReason m_reason;
+    bool m_queued = false;
+};
+
+} // namespace
+
+void focusFirstControlWhenReady(QWidget* area, Qt::FocusReason reason) {
+    if (!area || focusFirstControl(area, reason))
+        return;
+    area->setFocus(reason);
+    if (!area->findChild<QObject*>(QLatin1String(PendingFocus::kName), Qt::FindDirectChildrenOnly))
+        new PendingFocus(area, reason);
+}
+
 QStyle* makeKitApplicationStyle(QStyle* base) {
     return new KitApplicationStyle(base);
 }

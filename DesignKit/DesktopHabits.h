@@ -33,6 +33,12 @@ QStyle* makeKitApplicationStyle(QStyle* base = nullptr);
 // that the next Tab starts on something the student sees.
 QWidget* focusFirstControl(QWidget* area, Qt::FocusReason reason = Qt::OtherFocusReason);
 
+// As focusFirstControl, for an area whose controls may not exist yet (a section still loading):
+// when it holds none, the area itself takes the focus, so keys go to it and not to whatever had
+// them before, and the first control that shows or becomes enabled there takes the focus, as long
+// as it is still on the area.
+void focusFirstControlWhenReady(QWidget* area, Qt::FocusReason reason = Qt::OtherFocusReason);
+
 // The kit's keyboard focus ring round `shape`: the brand colour at 60 %, 2 px, corners of `radius`.
 void paintFocusRing(QPainter* painter, const QPalette& palette, const QRectF& shape, double radius);
 

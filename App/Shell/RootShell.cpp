@@ -103,8 +103,9 @@ RootShell::RootShell(bool pendingLibraryDeepLink, QWidget* parent, PendingDeepLi
             return;
         if (const auto tab = RootTabs::forSectionNumber(*number)) {
             setSelectedTab(*tab);
-            // Go → a section from the keyboard: the next key acts in that section, on its first control.
-            DesignKit::focusFirstControl(m_stack);
+            // Go → a section from the keyboard: the next key acts in that section, on its first
+            // control, or on the first one it shows once it has loaded.
+            DesignKit::focusFirstControlWhenReady(m_stack);
         }
     });
 

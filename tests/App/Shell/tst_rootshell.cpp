@@ -520,12 +520,19 @@ private slots:
 
         post(QString::fromLatin1(SectionBus::selectSection), object(number));
         QCOMPARE(h.shell->selectedTab(), tab);
+        // A section still loading holds the focus itself: keys never go back to the sidebar, where
+        // Down would leave the section just chosen.
         const auto showsFocus = [&](QWidget* w) {
-            return w && w->isVisible() && (h.shell->currentStack()->isAncestorOf(w) || !hasControls) &&
+            return w && w->isVisible() &&
+                   (h.shell->currentStack()->isAncestorOf(w) || (!hasControls && w == h.shell->currentStack())) &&
                    !qobject_cast<QScrollArea*>(w);
         };
         QVERIFY2(showsFocus(QApplication::focusWidget()),
                  QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        if (!hasControls) {
+            QTest::keyClick(h.window->windowHandle(), Qt::Key_Down);
+            QCOMPARE(h.shell->selectedTab(), tab);
+        }
         QTest::keyClick(h.window->windowHandle(), Qt::Key_Tab);
         QWidget* next = QApplication::focusWidget();
         QVERIFY2(next && next->isVisible() && !qobject_cast<QScrollArea*>(next),
