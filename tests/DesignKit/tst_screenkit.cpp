@@ -472,16 +472,9 @@ private Q_SLOTS:
         const QPoint at = kvtest::windowPoint(start);
         QWidget* secondControl = guard == "role" ? start : stop;
 
-        if (input == "double-click") {
-            kvtest::doubleClickWithPause(window, at);
-        } else if (input == "click, click") {
-            QTest::mouseClick(window, Qt::LeftButton, {}, at);
-            QTest::mouseClick(window, Qt::LeftButton, {}, at); // beyond the double-click interval
-        } else if (input == "click, Space") {
-            QTest::mouseClick(window, Qt::LeftButton, {}, at);
-            secondControl->setFocus();
-            QTest::keyClick(window, Qt::Key_Space);
-        }
+        kvtest::clickThenSecondAction(window, at, input, secondControl);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(secondControl->geometry().contains(secondControl->parentWidget()->mapFrom(w.widget.get(), at)));
         QCOMPARE(firstCount, first);
         QCOMPARE(secondCount, second);

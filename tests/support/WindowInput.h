@@ -50,6 +50,24 @@ inline void doubleClickWithPause(QWindow* window, QPoint at, int gapMs = 150) {
     QTest::mouseClick(window, Qt::LeftButton, {}, at, gapMs);
 }
 
+// A click at `at` followed by a second action, as a table row names it: "double-click" (the second
+// press within the double-click interval), "click, click" (a second click beyond it) or
+// "click, Space" (Space on `then`, focused after the click).
+inline void clickThenSecondAction(QWindow* window, QPoint at, const QString& input, QWidget* then) {
+    if (input == QLatin1String("double-click")) {
+        doubleClickWithPause(window, at);
+    } else if (input == QLatin1String("click, click")) {
+        QTest::mouseClick(window, Qt::LeftButton, {}, at);
+        QTest::mouseClick(window, Qt::LeftButton, {}, at); // beyond the double-click interval
+    } else if (input == QLatin1String("click, Space")) {
+        QTest::mouseClick(window, Qt::LeftButton, {}, at);
+        then->setFocus();
+        QTest::keyClick(window, Qt::Key_Space);
+    } else {
+        QFAIL(qPrintable(QStringLiteral("unknown input: ") + input));
+    }
+}
+
 inline void clickThroughWindow(QWidget* widget, QPoint at = {}) {
     QWindow* window = widget->window()->windowHandle();
     QVERIFY(window);

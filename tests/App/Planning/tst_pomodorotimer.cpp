@@ -217,16 +217,9 @@ private slots:
                                                            row->height() / 2));
         QPushButton* target = under == "skip" ? v->skipButton() : v->primaryButton();
 
-        if (input == "double-click") {
-            kvtest::doubleClickWithPause(window, at);
-        } else if (input == "click, click") {
-            QTest::mouseClick(window, Qt::LeftButton, {}, at);
-            QTest::mouseClick(window, Qt::LeftButton, {}, at); // beyond the double-click interval
-        } else if (input == "click, Space") {
-            QTest::mouseClick(window, Qt::LeftButton, {}, at);
-            target->setFocus();
-            QTest::keyClick(window, Qt::Key_Space);
-        }
+        kvtest::clickThenSecondAction(window, at, input, target);
+        if (QTest::currentTestFailed())
+            return;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCOMPARE(v.view->childAt(at), target); // the second click did land on it
         QVERIFY(v->state());
