@@ -95,9 +95,10 @@ private slots:
         if (attempts == 2)
             QVERIFY2(elapsed >= 140, qPrintable(QString::number(elapsed)));
         QTest::qWait(50); // the client would have sent a late attempt by now
-        if (method == "GET" && QByteArray(QTest::currentDataTag()).contains("cut off")) {
-            // Qt's HTTP layer may itself resend a GET whose answer was cut off (seen for a 503 on an
-            // idle machine and for a 200 under load); the client's own attempts are still two.
+        if ((method == "GET" || method == "DELETE") && QByteArray(QTest::currentDataTag()).contains("cut off")) {
+            // Qt's HTTP layer may itself resend an idempotent request whose answer was cut off (seen
+            // for a GET's 503 on an idle machine, a GET's and a DELETE's 200 under load); the
+            // client's own attempts are unchanged.
             QVERIFY2(server.requests().size() >= attempts && server.requests().size() <= attempts + 1,
                      qPrintable(QString::number(server.requests().size())));
         } else {
