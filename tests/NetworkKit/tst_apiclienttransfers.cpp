@@ -98,8 +98,9 @@ private slots:
         if ((method == "GET" || method == "DELETE") && QByteArray(QTest::currentDataTag()).contains("cut off")) {
             // Qt's HTTP layer may itself resend an idempotent request whose answer was cut off (seen
             // for a GET's 503 on an idle machine, a GET's and a DELETE's 200 under load); the
-            // client's own attempts are unchanged.
-            QVERIFY2(server.requests().size() >= attempts && server.requests().size() <= attempts + 1,
+            // client's own attempts are unchanged. It does so per request, so each of the client's
+            // attempts may reach the server twice (seen: four for a GET's 503 under load).
+            QVERIFY2(server.requests().size() >= attempts && server.requests().size() <= 2 * attempts,
                      qPrintable(QString::number(server.requests().size())));
         } else {
             QCOMPARE(server.requests().size(), attempts);
