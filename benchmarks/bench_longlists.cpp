@@ -6,7 +6,8 @@
 // list is on screen; the budget is 50 ms. Answers far larger than any real one (10 MB of study
 // notes, a 1 MB reading guide of 2,000 key concepts) are measured the same way and for a further
 // second after they show, where the work that follows a first paint would sit; their budget is
-// 100 ms.
+// 100 ms. So are a schedule of 2,000 events and a 1 MB mnemonic among the student's own rewards
+// (beside a song that plays and one whose audio is still being made).
 #include "BenchData.h"
 #include "BenchRegistry.h"
 #include "ServerThread.h"
@@ -15,6 +16,7 @@
 #include "App/Core/BackendClient.h"
 #include "App/Library/DocumentDetailView.h"
 #include "App/Planning/ForYouFeedView.h"
+#include "App/Planning/StudyScheduleView.h"
 #include "App/Profile/UniversityPickerView.h"
 #include "App/Reading/ReadingGuideView.h"
 #include "App/Rewards/MarketplaceListView.h"
@@ -105,6 +107,88 @@ QByteArray feedJson(qsizetype count) {
                                 {"body", "A short explanation of the concept, a sentence or two long."},
                                 {"topic", "Cell biology"}});
     return QJsonDocument(QJsonObject{{"items", list}}).toJson(QJsonDocument::Compact);
+}
+
+// A study schedule of `count` events: each week every course has a study week (all day, the
+// same days for all courses, so they share a group) and a timed study block of its own.
+QByteArray scheduleJson(qsizetype count) {
+    static const char* courses[] = {"BIO 101", "HIST 210", "STAT 200", "CHEM 110"};
+    const QDateTime first(QDate(2026, 1, 5), QTime(0, 0), Qt::UTC);
+    QJsonArray events;
+    for (qsizetype i = 0; events.size() < count; ++i) {
+        const qsizetype week = i / 8;
+        const int course = int(i % 4);
+        const QDateTime monday = first.addDays(7 * week);
+        QJsonObject e{{"event_key", QStringLiteral("e%1").arg(i)},
+                      {"course_id", QStringLiteral("c%1").arg(course)}};
+        if (i % 8 < 4) {
+            e.insert("title",
+                     QStringLiteral("%1: Study week %2").arg(QLatin1String(courses[course])).arg(week + 1));
+            e.insert("starts_at", monday.toString(Qt::ISODate));
+            e.insert("ends_at", monday.addDays(7).toString(Qt::ISODate));
+            e.insert("all_day", true);
+            e.insert("kind", "study_week");
+            e.insert(
+                "description",
+                QStringLiteral("Read chapter %1 and its worked examples, then summarise the key ideas in "
+                               "your own words before the seminar; finish the flashcards and the practice "
+                               "questions at the end of the chapter.\nBring your questions.")
+                    .arg(week % 20 + 1));
+        } else {
+            const QDateTime start = monday.addDays(course + 1).addSecs(3600 * (17 + course));
+            e.insert("title",
+                     QStringLiteral("%1: Problem set %2").arg(QLatin1String(courses[course])).arg(week + 1));
+            e.insert("starts_at", start.toString(Qt::ISODate));
+            e.insert("ends_at", start.addSecs(5400).toString(Qt::ISODate));
+            e.insert("all_day", false);
+            e.insert("kind", "study_block");
+        }
+        events.append(e);
+    }
+    return QJsonDocument(QJsonObject{{"timezone", "Europe/London"},
+                                     {"timezone_source", "default"},
+                                     {"counts", QJsonObject{{"total", count / 2}, {"courses", 4}}},
+                                     {"events", events}})
+        .toJson(QJsonDocument::Compact);
+}
+
+// The student's own rewards around one mnemonic of `bytes` of HTML: a song that plays, a song whose
+// audio is still being made, and a few short mnemonics.
+QByteArray ownedWithHugeMnemonicJson(qsizetype bytes, const QUrl& base) {
+    const auto reward = [](const QString& id, const char* type, const QJsonObject& data) {
+        QJsonObject o{{"user_reward_id", id},
+                      {"user_id", "u1"},
+                      {"reward_id", "rw_" + id},
+                      {"reward_name", "Reward " + id},
+                      {"reward_type", type},
+                      {"usage_count", 1},
+                      {"usage_limit", 3},
+                      {"remaining_uses", 2},
+                      {"fulfillment_status", "active"}};
+        if (!data.isEmpty())
+            o.insert("fulfillment_data", data);
+        return o;
+    };
+    const QJsonObject shortMnemonic{
+        {"mnemonic", "<h3>Water follows solute</h3><p>Picture a crowd and an open door.</p>"},
+        {"explanation", "Osmosis, in one picture."},
+        {"type", "acronym"}};
+    QJsonArray list;
+    list.append(reward("song_ready", "song_from_notes",
+                       {{"song_id", "s1"},
+                        {"title", "Across the Membrane"},
+                        {"genre", "pop"},
+                        {"lyrics", "Phospholipids in a double row,\nHeads to the water, tails below"},
+                        {"audio_url", base.resolved(QUrl(QStringLiteral("/audio/s1.wav"))).toString()}}));
+    list.append(reward("huge", "mnemonic_from_notes",
+                       {{"mnemonic", kvbench::guideHtml(bytes)},
+                        {"explanation", "Every section of the chapter, in pictures."},
+                        {"type", "acronym"}}));
+    list.append(
+        reward("song_pending", "song_from_notes", {{"song_id", "s2"}, {"title", "Still being made"}}));
+    for (int i = 0; i < 3; ++i)
+        list.append(reward(QStringLiteral("short%1").arg(i), "mnemonic_from_notes", shortMnemonic));
+    return QJsonDocument(list).toJson(QJsonDocument::Compact);
 }
 
 // Shows `screen` in a navigation stack and measures the GUI thread until `loaded` holds.
@@ -297,6 +381,37 @@ void readingGuideManyConcepts(benchmark::State& state) {
         1000);
 }
 
+void scheduleManyEvents(benchmark::State& state) {
+    const QByteArray answer = scheduleJson(kvbench::scaled(2000, 100));
+    measureLoad(
+        state,
+        [&](FakeBackend& b) { b.on("GET", QStringLiteral("/api/calendar/preview"), Reply::json(answer)); },
+        [] { return new StudyScheduleView; },
+        [](QWidget* w) {
+            auto* view = static_cast<StudyScheduleView*>(w);
+            return !view->isLoading() && view->content() == StudyScheduleView::Content::list;
+        },
+        1000);
+}
+
+void myRewardsHugeMnemonic(benchmark::State& state) {
+    RewardsView::setUserIdSourceForTesting([]() -> std::optional<QString> { return QStringLiteral("u1"); });
+    measureLoad(
+        state,
+        [&](FakeBackend& b) {
+            answerRewardsBesides(b, QStringLiteral("/api/gamification/rewards/u1/purchased"));
+            b.on("GET", QStringLiteral("/api/gamification/rewards/u1/purchased"),
+                 Reply::json(ownedWithHugeMnemonicJson(kvbench::scaled(1'000'000), b.baseUrl())));
+        },
+        [] { return new RewardsView; },
+        [](QWidget* w) {
+            auto* view = static_cast<RewardsView*>(w);
+            return !view->isLoading() && view->myRewards() && view->myRewards()->cards().size() >= 2;
+        },
+        1000);
+    RewardsView::setUserIdSourceForTesting({});
+}
+
 const kvbench::Registration registration([] {
     benchmark::RegisterBenchmark("6_notifications_long_list/ours", notificationsLongList)
         ->Unit(benchmark::kMillisecond)
@@ -315,6 +430,12 @@ const kvbench::Registration registration([] {
         ->Iterations(1);
     benchmark::RegisterBenchmark("6_notes_10_mb/ours", notesHugeAnswer)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("6_reading_guide_2000_concepts/ours", readingGuideManyConcepts)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("6_schedule_2000_events/ours", scheduleManyEvents)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("6_my_rewards_1_mb_mnemonic/ours", myRewardsHugeMnemonic)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
 });

@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QToolButton>
@@ -38,8 +39,8 @@ void paintSecondary(QLabel* label) {
 }
 
 constexpr int kListMargin = 20; // around the list's column
-constexpr int kListWidth = 760;  // the list's column at most
-constexpr int kRowInset = 16;    // a row's text within its group
+constexpr int kListWidth = 760; // the list's column at most
+constexpr int kRowInset = 16;   // a row's text within its group
 
 // The band over the list: counts and time-zone note on the bar material, a hairline below.
 class HeaderBand : public QWidget {
@@ -67,6 +68,10 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QLabel::resizeEvent(event);
+        // Cut once per width: a new height (from the cut itself) changes nothing.
+        if (event->size().width() == event->oldSize().width() && m_cutFont == font())
+            return;
+        m_cutFont = font();
         const QFontMetrics fm(font());
         const int w = qMax(1, contentsRect().width());
         QString shown = m_full;
@@ -92,6 +97,7 @@ protected:
 
 private:
     QString m_full;
+    QFont m_cutFont;
 };
 
 // The list's column: at most kListWidth wide, centred in `host` (whose layout it becomes), with the
@@ -141,7 +147,8 @@ bool StudyScheduleView::containsNow(const QDateTime& now, const StudyEventSummar
 }
 
 std::optional<QString> StudyScheduleView::rangeLabel(const StudyEventSummary& event,
-                                                     const ScheduleFormatters& formatters, const QDateTime& now) {
+                                                     const ScheduleFormatters& formatters,
+                                                     const QDateTime& now) {
     const auto start = parseEventDate(event.startsAt);
     if (!start)
         return std::nullopt;
@@ -429,33 +436,6 @@ QWidget* StudyScheduleView::buildList() {
     auto* column = new QVBoxLayout(columnWidget);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(22);
-    for (const ScheduleGroup& group : groupedEvents()) {
-        auto* section = new InsetGroup(group.label, columnWidget);
-        section->setObjectName(QStringLiteral("scheduleGroup"));
-        for (const StudyEventSummary& event : group.events) {
-            auto* row = new QWidget(section);
-            row->setObjectName(QStringLiteral("eventRow"));
-            row->setFocusPolicy(Qt::TabFocus);
-            auto* rl = new QVBoxLayout(row);
-            rl->setContentsMargins(kRowInset, 4 + 6, kRowInset, 4 + 6);
-            rl->setSpacing(4);
-            auto* title = plainLabel(event.title, DesignKit::AppFont::headline(), row, LabelWrap::yes);
-            title->setObjectName(QStringLiteral("eventTitle"));
-            rl->addWidget(title);
-            QString accessible = event.title;
-            if (const auto line = firstLine(event.description)) {
-                auto* desc = new TwoLineLabel(*line, row);
-                desc->setObjectName(QStringLiteral("eventDescription"));
-                desc->setFont(DesignKit::AppFont::footnote());
-                paintSecondary(desc);
-                rl->addWidget(desc);
-                accessible += QStringLiteral(", ") + *line;
-            }
-            row->setAccessibleName(accessible);
-            section->addRow(row);
-        }
-        column->addWidget(section);
-    }
     auto* closing = new InsetGroup(QString(), columnWidget);
     closing->setObjectName(QStringLiteral("closingFooter"));
     closing->setFooter(QString::fromUtf8(kFooter));
@@ -463,5 +443,61 @@ QWidget* StudyScheduleView::buildList() {
     column->addStretch(1);
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
+
+    m_groups = groupedEvents();
+    m_listColumn = columnWidget;
+    m_listLayout = column;
+    m_openSection = nullptr;
+    m_nextGroup = m_nextEvent = m_builtRows = 0;
+    appendRows();
+    QPointer<QWidget> shown(page);
+    DesignKit::whenNearEnd(scroll, page, [this, shown] {
+        if (shown && shown == m_current)
+            appendRows();
+    });
     return page;
+}
+
+void StudyScheduleView::appendRows() {
+    // Sections go above the closing footer and its stretch; a group cut by a page's end goes on
+    // in the same section.
+    for (qsizetype built = 0; built < rowsPerPage && m_nextGroup < m_groups.size();) {
+        const ScheduleGroup& group = m_groups.at(m_nextGroup);
+        if (!m_openSection) {
+            m_openSection = new InsetGroup(group.label, m_listColumn);
+            m_openSection->setObjectName(QStringLiteral("scheduleGroup"));
+            m_listLayout->insertWidget(m_listLayout->count() - 2, m_openSection);
+        }
+        for (; built < rowsPerPage && m_nextEvent < group.events.size();
+             ++built, ++m_nextEvent, ++m_builtRows)
+            m_openSection->addRow(eventRow(group.events.at(m_nextEvent), m_openSection));
+        if (m_nextEvent >= group.events.size()) {
+            ++m_nextGroup;
+            m_nextEvent = 0;
+            m_openSection = nullptr;
+        }
+    }
+}
+
+QWidget* StudyScheduleView::eventRow(const StudyEventSummary& event, QWidget* parent) const {
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("eventRow"));
+    row->setFocusPolicy(Qt::TabFocus);
+    auto* rl = new QVBoxLayout(row);
+    rl->setContentsMargins(kRowInset, 4 + 6, kRowInset, 4 + 6);
+    rl->setSpacing(4);
+    auto* title = plainLabel(event.title, DesignKit::AppFont::headline(), row, LabelWrap::yes);
+    title->setObjectName(QStringLiteral("eventTitle"));
+    rl->addWidget(title);
+    QString accessible = event.title;
+    if (const auto line = firstLine(event.description)) {
+        auto* desc = new TwoLineLabel(*line, row);
+        desc->setObjectName(QStringLiteral("eventDescription"));
+        desc->setFont(DesignKit::AppFont::footnote());
+        paintSecondary(desc);
+        rl->addWidget(desc);
+        accessible += QStringLiteral(", ") + *line;
+    }
+    row->setAccessibleName(accessible);
+    return row;
 }

@@ -8,7 +8,8 @@
 // state while nothing is loaded, an inline error with "Try again" after a failed first load, an
 // empty state for a preview without events, and otherwise a header band (counts, time-zone note),
 // one section per group of events sharing a start and an end, and a closing footer. Refresh
-// (button, F5) reloads. The screen writes nothing.
+// (button, F5) reloads. The screen writes nothing. Rows are built a page at a time, the next page
+// as the list nears its end, so a schedule of thousands of events keeps the window responsive.
 //
 // Grouping and labels are static so they can be checked on their own: events that share the
 // exact `startsAt|endsAt` text form one group, in first-appearance order; each group is labelled
@@ -26,6 +27,7 @@
 
 #include <optional>
 
+class InsetGroup;
 class QLabel;
 class QScrollArea;
 class QStackedLayout;
@@ -100,6 +102,11 @@ public:
 
     DesignKit::RefreshControl* refreshControl() const { return m_refresh; }
 
+    // Event rows built per page.
+    static constexpr qsizetype rowsPerPage = 20;
+    // The event rows built so far (all of them once the list has been scrolled to its end).
+    qsizetype builtRowCount() const { return m_builtRows; }
+
 Q_SIGNALS:
     // After every render (tests wait on it).
     void rendered();
@@ -111,6 +118,9 @@ protected:
 private:
     void render();
     QWidget* buildList();
+    // Adds the next page of rows to the list being shown.
+    void appendRows();
+    QWidget* eventRow(const StudyEventSummary& event, QWidget* parent) const;
     void retry();
 
     std::optional<NetworkKit::CalendarPreviewResponse> m_preview;
@@ -125,4 +135,13 @@ private:
     QStackedLayout* m_stackLayout = nullptr;
     QWidget* m_current = nullptr;
     quint64 m_renderSerial = 0; // bumped with every new preview
+
+    // The list being shown: its groups, and how far its rows are built.
+    QList<ScheduleGroup> m_groups;
+    QWidget* m_listColumn = nullptr;
+    QVBoxLayout* m_listLayout = nullptr;
+    InsetGroup* m_openSection = nullptr; // the section the next row joins
+    qsizetype m_nextGroup = 0;
+    qsizetype m_nextEvent = 0;
+    qsizetype m_builtRows = 0;
 };

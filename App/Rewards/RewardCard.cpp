@@ -97,11 +97,14 @@ QLabel* textLabel(const QString& text, const QFont& font, QWidget* parent = null
 }
 
 // A plain text cut to at most `maxLines` lines at the width it is given, the last one ending in
-// an ellipsis when text was left out.
+// an ellipsis when text was left out. Its height is measured once per width (and font): a relayout
+// of the list around it costs nothing.
 class ClampedText : public QLabel {
 public:
     ClampedText(QString text, int maxLines, QWidget* parent = nullptr)
-        : QLabel(parent), m_full(std::move(text)), m_maxLines(maxLines) {
+        : QLabel(parent), m_full(std::move(text)), m_laidOut(m_full), m_maxLines(maxLines) {
+        // QTextLayout breaks lines only at line separators.
+        m_laidOut.replace(u'\n', QChar::LineSeparator);
         setTextFormat(Qt::PlainText);
         setWordWrap(true);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -112,23 +115,35 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QLabel::resizeEvent(event);
+        if (width() == m_clampedWidth)
+            return;
+        m_clampedWidth = width();
         const QString shown = clamp(width());
         if (shown != text())
             QLabel::setText(shown);
     }
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange) {
+            // Measured and cut anew in the new font: now when showing, else at the next resize.
+            m_measuredWidth = m_clampedWidth = -1;
+            if (isVisible()) {
+                m_clampedWidth = width();
+                QLabel::setText(clamp(width()));
+            }
+        }
+    }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override {
-        QTextLayout layout(laidOut(), font());
-        return lines(layout, width).second + contentsMargins().top() + contentsMargins().bottom();
+        if (width != m_measuredWidth) {
+            QTextLayout layout(m_laidOut, font());
+            m_measuredHeight = lines(layout, width).second;
+            m_measuredWidth = width;
+        }
+        return m_measuredHeight + contentsMargins().top() + contentsMargins().bottom();
     }
 
 private:
-    // QTextLayout breaks lines only at line separators.
-    QString laidOut() const {
-        QString text = m_full;
-        text.replace(u'\n', QChar::LineSeparator);
-        return text;
-    }
     std::pair<int, int> lines(QTextLayout& layout, int width) const {
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -150,7 +165,7 @@ private:
     QString clamp(int width) const {
         if (width <= 0)
             return m_full;
-        QTextLayout layout(laidOut(), font());
+        QTextLayout layout(m_laidOut, font());
         lines(layout, width);
         if (layout.lineCount() < m_maxLines)
             return m_full;
@@ -158,15 +173,84 @@ private:
         const int end = last.textStart() + last.textLength();
         if (end >= m_full.size())
             return m_full;
-        const QString rest = m_full.mid(last.textStart()).replace(u'\n', u' ');
+        // What follows the last line's start, as much as a line could ever hold, on one line.
+        const QString rest =
+            m_full.mid(last.textStart(), 4 * qMax(1, last.textLength()) + 64).replace(u'\n', u' ');
         const QString tail =
             QFontMetrics(font()).elidedText(rest + QStringLiteral("…"), Qt::ElideRight, width);
         return m_full.left(last.textStart()) + tail;
     }
 
     QString m_full;
+    QString m_laidOut;
     int m_maxLines;
+    int m_clampedWidth = -1;
+    mutable int m_measuredWidth = -1;
+    mutable int m_measuredHeight = 0;
 };
+
+// The preview shows at most a heading and four lines: far fewer characters than this at any width
+// a card takes, and far fewer lines.
+constexpr qsizetype kPreviewCharacters = 4000;
+constexpr qsizetype kPreviewLines = 6;
+// The part of a mnemonic's HTML read first for its preview; more when that holds too little text.
+constexpr qsizetype kPreviewSourceStart = 16 * 1024;
+
+// The opening of `html`, `length` long at most, never cut inside a surrogate pair. A tag, comment
+// or script the cut leaves open is dropped whole with the markup, so it adds nothing.
+QString sourceOpening(const QString& html, qsizetype length) {
+    if (length >= html.size())
+        return html;
+    if (html.at(length - 1).isHighSurrogate())
+        --length;
+    return html.left(length);
+}
+
+// The preview's lines of a mnemonic, read from as little of its HTML as they need.
+struct PreviewLines {
+    QStringList lines; // the non-empty lines, each made plain
+    bool opensWithHeading = false;
+    QString plain;    // the opening made plain, for the accessible name
+    bool cut = false; // more text follows what `lines` and `plain` hold
+};
+
+PreviewLines previewLines(const QString& html) {
+    for (qsizetype length = kPreviewSourceStart;; length *= 4) {
+        const QString source = sourceOpening(html, length);
+        const bool whole = source.size() == html.size();
+        PreviewLines preview;
+        qsizetype characters = 0;
+        for (const GuideTextLine& line : guideTextLines(source)) {
+            QString shown = RewardCard::plainText(line.text);
+            if (shown.isEmpty())
+                continue;
+            if (preview.lines.isEmpty())
+                preview.opensWithHeading = line.heading;
+            if (characters + shown.size() > kPreviewCharacters) {
+                shown.truncate(kPreviewCharacters - characters);
+                preview.cut = true;
+            }
+            characters += shown.size();
+            preview.lines.append(shown);
+            if (preview.cut || preview.lines.size() > kPreviewLines)
+                break;
+        }
+        // A cut source may end inside a line (or an entity): that last line is dropped, unless
+        // it is the only one.
+        const bool enough = preview.cut || preview.lines.size() > kPreviewLines;
+        if (!whole && !enough)
+            continue;
+        if (!whole && !preview.cut && preview.lines.size() > 1)
+            preview.lines.removeLast();
+        preview.cut = preview.cut || !whole;
+        preview.plain = RewardCard::plainText(source);
+        if (preview.cut && preview.plain.size() > kPreviewCharacters)
+            preview.plain = preview.plain.left(kPreviewCharacters);
+        if (preview.cut)
+            preview.plain += QStringLiteral("…");
+        return preview;
+    }
+}
 
 // A layout-sized button that draws only a focus ring around its content.
 class FocusRingButton : public DesignKit::LayoutButton {
@@ -468,18 +552,11 @@ QWidget* RewardCard::mnemonicSection() {
     top->addWidget(expand, 0, Qt::AlignTop);
     column->addLayout(top);
 
-    // The guide's first lines; when it opens with a heading, that line is set as one.
-    const QString plain = plainText(*mnemonic);
-    QStringList lines;
-    bool opensWithHeading = false;
-    for (const GuideTextLine& line : guideTextLines(*mnemonic)) {
-        const QString shown = plainText(line.text);
-        if (shown.isEmpty())
-            continue;
-        if (lines.isEmpty())
-            opensWithHeading = line.heading;
-        lines.append(shown);
-    }
+    // The guide's first lines; when it opens with a heading, that line is set as one. Only the
+    // opening of a long guide is read: the preview never shows more.
+    PreviewLines opening = previewLines(*mnemonic);
+    QStringList& lines = opening.lines;
+    const bool opensWithHeading = opening.opensWithHeading;
     if (opensWithHeading) {
         auto* heading = new ClampedText(lines.takeFirst(), 2, preview);
         heading->setObjectName(QStringLiteral("mnemonicHeading"));
@@ -500,7 +577,8 @@ QWidget* RewardCard::mnemonicSection() {
         tintText(label, secondaryOf);
         column->addWidget(label);
     }
-    auto* more = textLabel(DesignKit::desktopWords(tr("Tap to expand")), textStyle(TextStyle::caption2, QFont::Medium), preview);
+    auto* more = textLabel(DesignKit::desktopWords(tr("Tap to expand")),
+                           textStyle(TextStyle::caption2, QFont::Medium), preview);
     more->setObjectName(QStringLiteral("tapToExpand"));
     tintText(more, [](const QWidget* w) { return DesignKit::Color::brandSecondary(w); });
     column->addWidget(more);
@@ -509,7 +587,7 @@ QWidget* RewardCard::mnemonicSection() {
     for (Capsule* chip : preview->findChildren<Capsule*>())
         chip->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    preview->setAccessibleName(plain);
+    preview->setAccessibleName(opening.plain);
     preview->setAccessibleDescription(tr("Opens the mnemonic in full-screen view."));
     DesignKit::Accessibility::combine(preview, QAccessible::Button);
     connect(preview, &QPushButton::clicked, this, [this] {

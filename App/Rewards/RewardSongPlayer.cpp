@@ -65,6 +65,17 @@ QString css(const QColor& c) {
     return c.name(QColor::HexArgb);
 }
 
+// A time that counts while the song plays: the label is held at a fixed size (growing only when a
+// longer time needs it), so the new text each second repaints the label and lays nothing out again.
+void showTime(QLabel* label, const QString& text) {
+    if (label->text() == text)
+        return;
+    label->setText(text);
+    const QSize needed = label->sizeHint();
+    if (needed.width() > label->minimumWidth() || needed.height() != label->minimumHeight())
+        label->setFixedSize(std::max(needed.width(), label->minimumWidth()), needed.height());
+}
+
 } // namespace
 
 // The 64-point tile: the brand gradient with the note in white, the note pulsing while playing.
@@ -202,6 +213,7 @@ RewardSongPlayer::RewardSongPlayer(QUrl audioURL, QString trackTitle, QWidget* p
         label->setTextFormat(Qt::PlainText);
         label->setFont(digits);
     }
+    m_remaining->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     timeRow->addWidget(m_elapsed);
     timeRow->addStretch(1);
     timeRow->addWidget(m_remaining);
@@ -353,12 +365,16 @@ void RewardSongPlayer::render() {
         if (!m_isSeeking)
             m_slider->setValue(int(std::clamp<double>(std::llround(m_currentTime * 1000), 0, INT_MAX)));
     }
-    m_elapsed->setText(formatTime(m_currentTime));
-    m_remaining->setText(QStringLiteral("-") + formatTime(std::max(m_duration - m_currentTime, 0.0)));
-    DesignKit::setRoleText(m_button, m_isPlaying ? tr("Pause") : tr("Play"));
-    m_button->setAccessibleName(m_isPlaying ? tr("Pause song") : tr("Play song"));
-    m_button->setIcon(DesignKit::Symbols::icon(
-        m_isPlaying ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), Qt::white));
+    showTime(m_elapsed, formatTime(m_currentTime));
+    showTime(m_remaining, QStringLiteral("-") + formatTime(std::max(m_duration - m_currentTime, 0.0)));
+    // The button changes only with the playing state (a new icon lays the card out again).
+    if (m_buttonShowsPlaying != m_isPlaying) {
+        m_buttonShowsPlaying = m_isPlaying;
+        DesignKit::setRoleText(m_button, m_isPlaying ? tr("Pause") : tr("Play"));
+        m_button->setAccessibleName(m_isPlaying ? tr("Pause song") : tr("Play song"));
+        m_button->setIcon(DesignKit::Symbols::icon(
+            m_isPlaying ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), Qt::white));
+    }
     if (QAccessible::isActive()) {
         QAccessibleValueChangeEvent event(m_slider, accessibleValue());
         QAccessible::updateAccessibility(&event);

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <optional>
 
 class QAudioOutput;
 class QLabel;
@@ -103,4 +104,5 @@ private:
     QLabel* m_elapsed = nullptr;
     QLabel* m_remaining = nullptr;
     QPushButton* m_button = nullptr;
+    std::optional<bool> m_buttonShowsPlaying; // the state the button was last drawn for
 };

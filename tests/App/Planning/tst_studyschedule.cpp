@@ -278,6 +278,53 @@ private slots:
                                                     QStringLiteral("This week · Mon, 1 Sept – Sun, 7 Sept")}));
     }
 
+    // A long schedule is built a page of rows at a time as it is scrolled (or tabbed) through; in
+    // the end every event shows once, in order, under its one group header, a group cut by a
+    // page's end included.
+    void longScheduleBuildsAsItIsReached() {
+        QJsonArray events;
+        QStringList titles;
+        for (int i = 0; i < 30; ++i) {
+            titles << QStringLiteral("Shared block %1").arg(i);
+            events.append(block(QStringLiteral("s%1").arg(i), titles.last(), "2025-09-04T19:00:00Z",
+                                "2025-09-04T20:00:00Z"));
+        }
+        for (int i = 0; i < 40; ++i) {
+            titles << QStringLiteral("Week %1").arg(i);
+            const QDate monday = QDate(2025, 9, 8).addDays(7 * i);
+            events.append(week(QStringLiteral("w%1").arg(i), titles.last(),
+                               monday.toString(Qt::ISODate) + QStringLiteral("T00:00:00+01:00"),
+                               monday.addDays(7).toString(Qt::ISODate) + QStringLiteral("T00:00:00+01:00"),
+                               QStringLiteral("Chapter %1").arg(i)));
+        }
+        m_backend->on("GET", kPreview, json(previewJson(events)));
+        Host h;
+        waitFor(h.view, StudyScheduleView::Content::list);
+        QVERIFY(h.view->builtRowCount() < titles.size());
+
+        // Tab walks from row to row, into rows built on the way.
+        QVERIFY(QTest::qWaitForWindowActive(&h.stack));
+        QWidget* first = h.view->findChild<QWidget*>(QStringLiteral("eventRow"));
+        QVERIFY(first);
+        first->setFocus(Qt::TabFocusReason);
+        for (qsizetype i = 1; i < titles.size(); ++i) {
+            QCoreApplication::processEvents(); // what the event loop does between two key presses
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY2(focused && focused->objectName() == u"eventRow", qPrintable(QString::number(i)));
+            QCOMPARE(focused->accessibleName().section(u',', 0, 0), titles.at(i));
+        }
+        QCOMPARE(h.view->builtRowCount(), titles.size());
+        QCOMPARE(visibleTexts(h.view, QStringLiteral("eventTitle")), titles);
+        QStringList labels;
+        for (const auto& group : h.view->groupedEvents())
+            labels << group.label;
+        QCOMPARE(labels.size(), 41);
+        QCOMPARE(groupHeaders(h.view), labels);
+        auto* shared = h.view->findChild<InsetGroup*>(QStringLiteral("scheduleGroup"));
+        QCOMPARE(shared->rows().size(), 30);
+    }
+
     void gallery() {
         m_backend->on("GET", kPreview, json(previewJson(standardEvents())));
         gallery::render(

@@ -607,6 +607,67 @@ private slots:
         }
     }
 
+    // A mnemonic of a megabyte previews as the same guide cut short does: the same heading and
+    // first lines, whatever stands before them; its accessible name is the opening, not the whole.
+    void hugeMnemonicPreviewsItsOpening_data() {
+        QTest::addColumn<QString>("opening");
+        QTest::addColumn<QString>("rest");
+        QString sections;
+        for (int i = 0; i < 6; ++i)
+            sections +=
+                QStringLiteral("<div style=\"background-color: #E8F5E9; padding: 16px;\">\n"
+                               "  <h3>Section %1 &amp; more</h3>\n  <p>Light reactions happen in the "
+                               "<em>thylakoid</em>&hellip; the Calvin cycle in the stroma.</p>\n</div>\n")
+                    .arg(i);
+        QString more;
+        while (more.size() < 1'000'000)
+            more += sections;
+        const QString guide =
+            QStringLiteral("<h2 style=\"text-align:center;\">Photosynthesis Memory Guide</h2>\n") + sections;
+        QTest::newRow("a generated guide") << guide << more;
+        // More markup than text at first: the preview reads on until it has its lines.
+        QString css = QStringLiteral("<style>");
+        while (css.size() < 100'000)
+            css += QStringLiteral(".tip-box { background: #FFF9C4; border-radius: 8px; } ");
+        css += QStringLiteral("</style><!-- ") + QString(60'000, u'-') + QStringLiteral(" -->");
+        QTest::newRow("styles and a comment first") << css + guide << more;
+        QString words;
+        while (words.size() < 3'000)
+            words += QStringLiteral("mitochondria make energy &amp; heat ");
+        QString moreWords;
+        while (moreWords.size() < 1'000'000)
+            moreWords += QStringLiteral("chloroplasts capture light ");
+        QTest::newRow("one long paragraph") << QStringLiteral("<p>") + words << moreWords;
+    }
+    void hugeMnemonicPreviewsItsOpening() {
+        QFETCH(QString, opening);
+        QFETCH(QString, rest);
+        const auto card = [](const QString& mnemonic) {
+            auto c = std::make_unique<RewardCard>(
+                owned({{"reward_type", "mnemonic_from_notes"},
+                       {"fulfillment_data", QJsonObject{{"mnemonic", mnemonic}}}}),
+                RewardCard::Action{}, RewardCard::Action{}, RewardCard::Action{});
+            c->resize(480, 400);
+            c->show();
+            return c;
+        };
+        const auto shownText = [](RewardCard* c, const char* name) {
+            auto* label = c->findChild<QLabel*>(QLatin1String(name));
+            return label ? label->text() : QString();
+        };
+        const auto shortCard = card(opening);
+        const auto hugeCard = card(opening + rest);
+        QVERIFY(QTest::qWaitForWindowExposed(hugeCard.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(shownText(shortCard.get(), "mnemonicText").endsWith(u'…'), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(shownText(hugeCard.get(), "mnemonicText"),
+                                  shownText(shortCard.get(), "mnemonicText"), 20000);
+        QCOMPARE(shownText(hugeCard.get(), "mnemonicHeading"), shownText(shortCard.get(), "mnemonicHeading"));
+        const QString name = hugeCard->actionButton()->accessibleName();
+        const QString firstLine = shortCard->actionButton()->accessibleName().section(u'\n', 0, 0);
+        QVERIFY2(name.startsWith(firstLine), qPrintable(name.left(200)));
+        QVERIFY2(name.size() < 10'000, qPrintable(QString::number(name.size())));
+    }
+
     void lyricsAndOtherBodies() {
         RewardCard lyrics(owned({{"reward_type", "lyrics_from_notes"},
                                  {"fulfillment_data",
