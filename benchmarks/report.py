@@ -110,6 +110,13 @@ def main(argv):
             stall = b.get("longest_stall_ms", 0)
             extra.append((f"6 5,000-item list: {label} (GUI stall, on CPU)",
                           f"{stall:.1f} ms ({b.get('longest_busy_ms', 0):.1f} ms)", "", "≤ 50 ms", verdict(stall <= 50)))
+    for key, label in (("6_schedule_2000_events", "a schedule of 2,000 events"),
+                       ("6_my_rewards_1_mb_mnemonic", "a 1 MB mnemonic among My Rewards")):
+        b = find(medians, key + "/ours")
+        if b:
+            stall = b.get("longest_stall_ms", 0)
+            extra.append((f"6 {label}, and the second after (GUI stall, on CPU)",
+                          f"{stall:.1f} ms ({b.get('longest_busy_ms', 0):.1f} ms)", "", "≤ 100 ms", verdict(stall <= 100)))
     for name, figures, ratio, target, ok in extra:
         goal = f"target {target:<14} {ok}" if target else ""
         print(f"{name:<{width}}  {figures:<34} {ratio:>7}  {goal}".rstrip())
