@@ -1,5 +1,6 @@
 #include "App/Planning/InsetGroup.h"
 
+#include "App/Planning/MeasuredLabel.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Tokens.h"
 
@@ -44,9 +45,7 @@ InsetGroup::InsetGroup(const QString& header, QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
 
-    m_header = new QLabel(header, this);
-    m_header->setTextFormat(Qt::PlainText);
-    m_header->setWordWrap(true);
+    m_header = new MeasuredLabel(header, this);
     // Section headers read as the settings form's do: small and semi-bold.
     m_header->setFont(DesignKit::AppFont::textStyle(DesignKit::TextStyle::footnote, QFont::DemiBold));
     m_header->setContentsMargins(int(DesignKit::Spacing::lg), 0, int(DesignKit::Spacing::lg), 0);
@@ -62,9 +61,7 @@ InsetGroup::InsetGroup(const QString& header, QWidget* parent) : QWidget(parent)
     m_box->hide();
     layout->addWidget(m_box);
 
-    m_footer = new QLabel(this);
-    m_footer->setTextFormat(Qt::PlainText);
-    m_footer->setWordWrap(true);
+    m_footer = new MeasuredLabel(QString(), this);
     m_footer->setFont(DesignKit::AppFont::footnote());
     m_footer->setContentsMargins(int(DesignKit::Spacing::lg), 0, int(DesignKit::Spacing::lg), 0);
     m_footer->hide();
@@ -89,8 +86,15 @@ void InsetGroup::clearRows() {
 }
 
 void InsetGroup::setFooter(const std::optional<QString>& text) {
-    m_footer->setText(text.value_or(QString()));
+    m_footer->setShownText(text.value_or(QString()));
     m_footer->setVisible(text.has_value());
+}
+
+QLabel* InsetGroup::headerLabel() const {
+    return m_header;
+}
+QLabel* InsetGroup::footerLabel() const {
+    return m_footer;
 }
 
 QString InsetGroup::headerText() const {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+class MeasuredLabel;
 class QLabel;
 class QVBoxLayout;
 
@@ -22,8 +23,8 @@ public:
     QString headerText() const;
     QString footerText() const;
     bool footerVisible() const;
-    QLabel* headerLabel() const { return m_header; }
-    QLabel* footerLabel() const { return m_footer; }
+    QLabel* headerLabel() const;
+    QLabel* footerLabel() const;
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -31,8 +32,8 @@ protected:
 private:
     void refreshColours();
 
-    QLabel* m_header;
-    QLabel* m_footer;
+    MeasuredLabel* m_header;
+    MeasuredLabel* m_footer;
     QWidget* m_box;
     QVBoxLayout* m_boxLayout;
     QList<QWidget*> m_rows;

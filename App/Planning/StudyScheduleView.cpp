@@ -2,7 +2,9 @@
 
 #include "App/Core/BackendClient.h"
 #include "App/Planning/InsetGroup.h"
+#include "App/Planning/MeasuredLabel.h"
 #include "App/Planning/PlanningErrorText.h"
+#include "App/Planning/SectionColumn.h"
 #include "DesignKit/ActivitySpinner.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/EmptyStateView.h"
@@ -57,13 +59,9 @@ protected:
 };
 
 // A description cut to its first two lines with an ellipsis.
-class TwoLineLabel : public QLabel {
+class TwoLineLabel : public MeasuredLabel {
 public:
-    TwoLineLabel(QString text, QWidget* parent) : QLabel(parent), m_full(std::move(text)) {
-        setTextFormat(Qt::PlainText);
-        setWordWrap(true);
-        setText(m_full);
-    }
+    TwoLineLabel(const QString& text, QWidget* parent) : MeasuredLabel(text, parent), m_full(text) {}
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
@@ -90,8 +88,7 @@ protected:
             }
             shown = m_full.left(lo).trimmed() + QStringLiteral("…");
         }
-        if (shown != text())
-            setText(shown);
+        setShownText(shown);
     }
     QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
 
@@ -100,12 +97,15 @@ private:
     QFont m_cutFont;
 };
 
-// The list's column: at most kListWidth wide, centred in `host` (whose layout it becomes), with the
-// given space above and below. The header band and the list share it, so their texts line up.
-QWidget* centredListColumn(QWidget* host, int top, int bottom) {
+// The list's column (`column`, or a new widget): at most kListWidth wide, centred in `host` (whose
+// layout it becomes), with the given space above and below. The header band and the list share
+// it, so their texts line up.
+QWidget* centredListColumn(QWidget* host, int top, int bottom, QWidget* column = nullptr) {
     auto* row = new QHBoxLayout(host);
     row->setContentsMargins(kListMargin, top, kListMargin, bottom);
-    auto* column = new QWidget(host);
+    if (!column)
+        column = new QWidget(host);
+    column->setParent(host);
     column->setMaximumWidth(kListWidth);
     row->addStretch(1);
     row->addWidget(column, 100);
@@ -432,21 +432,17 @@ QWidget* StudyScheduleView::buildList() {
     QPalette pal = body->palette();
     pal.setColor(QPalette::Window, DesignKit::Color::groupedBackground(this));
     body->setPalette(pal);
-    QWidget* columnWidget = centredListColumn(body, 20, 24);
-    auto* column = new QVBoxLayout(columnWidget);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(22);
-    auto* closing = new InsetGroup(QString(), columnWidget);
+    auto* column = new SectionColumn(22);
+    centredListColumn(body, 20, 24, column);
+    auto* closing = new InsetGroup(QString(), column);
     closing->setObjectName(QStringLiteral("closingFooter"));
     closing->setFooter(QString::fromUtf8(kFooter));
-    column->addWidget(closing);
-    column->addStretch(1);
+    column->setClosingSection(closing);
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
 
     m_groups = groupedEvents();
-    m_listColumn = columnWidget;
-    m_listLayout = column;
+    m_listColumn = column;
     m_openSection = nullptr;
     m_nextGroup = m_nextEvent = m_builtRows = 0;
     appendRows();
@@ -459,14 +455,13 @@ QWidget* StudyScheduleView::buildList() {
 }
 
 void StudyScheduleView::appendRows() {
-    // Sections go above the closing footer and its stretch; a group cut by a page's end goes on
-    // in the same section.
+    // A group cut by a page's end goes on in the same section.
     for (qsizetype built = 0; built < rowsPerPage && m_nextGroup < m_groups.size();) {
         const ScheduleGroup& group = m_groups.at(m_nextGroup);
         if (!m_openSection) {
             m_openSection = new InsetGroup(group.label, m_listColumn);
             m_openSection->setObjectName(QStringLiteral("scheduleGroup"));
-            m_listLayout->insertWidget(m_listLayout->count() - 2, m_openSection);
+            m_listColumn->addSection(m_openSection);
         }
         for (; built < rowsPerPage && m_nextEvent < group.events.size();
              ++built, ++m_nextEvent, ++m_builtRows)
@@ -486,7 +481,8 @@ QWidget* StudyScheduleView::eventRow(const StudyEventSummary& event, QWidget* pa
     auto* rl = new QVBoxLayout(row);
     rl->setContentsMargins(kRowInset, 4 + 6, kRowInset, 4 + 6);
     rl->setSpacing(4);
-    auto* title = plainLabel(event.title, DesignKit::AppFont::headline(), row, LabelWrap::yes);
+    auto* title = new MeasuredLabel(DesignKit::labelText(event.title), row);
+    title->setFont(DesignKit::AppFont::headline());
     title->setObjectName(QStringLiteral("eventTitle"));
     rl->addWidget(title);
     QString accessible = event.title;

@@ -28,6 +28,7 @@
 #include <optional>
 
 class InsetGroup;
+class SectionColumn;
 class QLabel;
 class QScrollArea;
 class QStackedLayout;
@@ -138,8 +139,7 @@ private:
 
     // The list being shown: its groups, and how far its rows are built.
     QList<ScheduleGroup> m_groups;
-    QWidget* m_listColumn = nullptr;
-    QVBoxLayout* m_listLayout = nullptr;
+    SectionColumn* m_listColumn = nullptr;
     InsetGroup* m_openSection = nullptr; // the section the next row joins
     qsizetype m_nextGroup = 0;
     qsizetype m_nextEvent = 0;
