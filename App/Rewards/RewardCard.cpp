@@ -126,7 +126,8 @@ protected:
         QLabel::changeEvent(event);
         if (event->type() == QEvent::FontChange) {
             // Measured and cut anew in the new font: now when showing, else at the next resize.
-            m_measuredWidth = m_clampedWidth = -1;
+            m_heights.clear();
+            m_clampedWidth = -1;
             if (isVisible()) {
                 m_clampedWidth = width();
                 QLabel::setText(clamp(width()));
@@ -135,12 +136,19 @@ protected:
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override {
-        if (width != m_measuredWidth) {
+        // A layout pass asks at more than one width (the card's own, the minimum ones).
+        int height = -1;
+        for (const auto& [w, h] : std::as_const(m_heights))
+            if (w == width)
+                height = h;
+        if (height < 0) {
             QTextLayout layout(m_laidOut, font());
-            m_measuredHeight = lines(layout, width).second;
-            m_measuredWidth = width;
+            height = lines(layout, width).second;
+            if (m_heights.size() == 4)
+                m_heights.removeFirst();
+            m_heights.append({width, height});
         }
-        return m_measuredHeight + contentsMargins().top() + contentsMargins().bottom();
+        return height + contentsMargins().top() + contentsMargins().bottom();
     }
 
 private:
@@ -185,13 +193,12 @@ private:
     QString m_laidOut;
     int m_maxLines;
     int m_clampedWidth = -1;
-    mutable int m_measuredWidth = -1;
-    mutable int m_measuredHeight = 0;
+    mutable QList<std::pair<int, int>> m_heights; // (width, height), the latest last
 };
 
 // The preview shows at most a heading and four lines: far fewer characters than this at any width
 // a card takes, and far fewer lines.
-constexpr qsizetype kPreviewCharacters = 4000;
+constexpr qsizetype kPreviewCharacters = 2000;
 constexpr qsizetype kPreviewLines = 6;
 // The part of a mnemonic's HTML read first for its preview; more when that holds too little text.
 constexpr qsizetype kPreviewSourceStart = 16 * 1024;
