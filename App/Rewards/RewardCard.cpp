@@ -203,14 +203,13 @@ constexpr qsizetype kPreviewLines = 6;
 // The part of a mnemonic's HTML read first for its preview; more when that holds too little text.
 constexpr qsizetype kPreviewSourceStart = 16 * 1024;
 
-// The opening of `html`, `length` long at most, never cut inside a surrogate pair. A tag, comment
-// or script the cut leaves open is dropped whole with the markup, so it adds nothing.
-QString sourceOpening(const QString& html, qsizetype length) {
-    if (length >= html.size())
-        return html;
-    if (html.at(length - 1).isHighSurrogate())
+// The first `length` characters of `text` at most, never cut inside a surrogate pair.
+QString opening(const QString& text, qsizetype length) {
+    if (length >= text.size())
+        return text;
+    if (length > 0 && text.at(length - 1).isHighSurrogate())
         --length;
-    return html.left(length);
+    return text.left(length);
 }
 
 // The preview's lines of a mnemonic, read from as little of its HTML as they need.
@@ -223,7 +222,8 @@ struct PreviewLines {
 
 PreviewLines previewLines(const QString& html) {
     for (qsizetype length = kPreviewSourceStart;; length *= 4) {
-        const QString source = sourceOpening(html, length);
+        // A tag, comment or script the cut leaves open is dropped whole with the markup.
+        const QString source = opening(html, length);
         const bool whole = source.size() == html.size();
         PreviewLines preview;
         qsizetype characters = 0;
@@ -234,11 +234,12 @@ PreviewLines previewLines(const QString& html) {
             if (preview.lines.isEmpty())
                 preview.opensWithHeading = line.heading;
             if (characters + shown.size() > kPreviewCharacters) {
-                shown.truncate(kPreviewCharacters - characters);
+                shown = opening(shown, kPreviewCharacters - characters);
                 preview.cut = true;
             }
             characters += shown.size();
-            preview.lines.append(shown);
+            if (!shown.isEmpty())
+                preview.lines.append(shown);
             if (preview.cut || preview.lines.size() > kPreviewLines)
                 break;
         }
@@ -252,7 +253,7 @@ PreviewLines previewLines(const QString& html) {
         preview.cut = preview.cut || !whole;
         preview.plain = RewardCard::plainText(source);
         if (preview.cut && preview.plain.size() > kPreviewCharacters)
-            preview.plain = preview.plain.left(kPreviewCharacters);
+            preview.plain = opening(preview.plain, kPreviewCharacters);
         if (preview.cut)
             preview.plain += QStringLiteral("…");
         return preview;
@@ -561,9 +562,9 @@ QWidget* RewardCard::mnemonicSection() {
 
     // The guide's first lines; when it opens with a heading, that line is set as one. Only the
     // opening of a long guide is read: the preview never shows more.
-    PreviewLines opening = previewLines(*mnemonic);
-    QStringList& lines = opening.lines;
-    const bool opensWithHeading = opening.opensWithHeading;
+    PreviewLines shown = previewLines(*mnemonic);
+    QStringList& lines = shown.lines;
+    const bool opensWithHeading = shown.opensWithHeading;
     if (opensWithHeading) {
         auto* heading = new ClampedText(lines.takeFirst(), 2, preview);
         heading->setObjectName(QStringLiteral("mnemonicHeading"));
@@ -594,7 +595,7 @@ QWidget* RewardCard::mnemonicSection() {
     for (Capsule* chip : preview->findChildren<Capsule*>())
         chip->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    preview->setAccessibleName(opening.plain);
+    preview->setAccessibleName(shown.plain);
     preview->setAccessibleDescription(tr("Opens the mnemonic in full-screen view."));
     DesignKit::Accessibility::combine(preview, QAccessible::Button);
     connect(preview, &QPushButton::clicked, this, [this] {

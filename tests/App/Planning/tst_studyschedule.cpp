@@ -323,6 +323,22 @@ private slots:
         QCOMPARE(groupHeaders(h.view), labels);
         auto* shared = h.view->findChild<InsetGroup*>(QStringLiteral("scheduleGroup"));
         QCOMPARE(shared->rows().size(), 30);
+
+        // At a new width every section takes the height its wrapped texts need there, one under
+        // the other.
+        const auto fitted = [&] {
+            QList<InsetGroup*> groups = h.view->findChildren<InsetGroup*>();
+            std::sort(groups.begin(), groups.end(), [](auto* a, auto* b) { return a->y() < b->y(); });
+            int bottom = -1;
+            for (InsetGroup* g : std::as_const(groups)) {
+                if (g->height() != g->heightForWidth(g->width()) || g->y() <= bottom)
+                    return false;
+                bottom = g->geometry().bottom();
+            }
+            return true;
+        };
+        h.stack.resize(360, 720);
+        QTRY_VERIFY_WITH_TIMEOUT(shared->width() < 360 && fitted(), 20000);
     }
 
     void gallery() {
