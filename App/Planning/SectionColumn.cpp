@@ -93,8 +93,11 @@ int SectionColumn::heightForWidth(int width) const {
 }
 
 QSize SectionColumn::sizeHint() const {
-    // Measured at the width it has (a list is as tall as its width makes it).
-    const int width = this->width() > 0 ? this->width() : 320;
+    // Measured at the width it has (a list is as tall as its width makes it); before it has one,
+    // at the widest it may take.
+    int width = this->width();
+    if (!testAttribute(Qt::WA_Resized) || width <= 0)
+        width = maximumWidth() < QWIDGETSIZE_MAX ? maximumWidth() : 640;
     return {width, heightForWidth(width)};
 }
 
