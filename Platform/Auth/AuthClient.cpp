@@ -253,9 +253,10 @@ bool AuthClient::cachedTokenUsable(const TokenOptions& options, const QDateTime&
     // A clock set back since the token came makes its expiry meaningless: ask for a new one.
     if (now < m_tokenReceivedAt)
         return false;
+    const bool lastsBeyondBuffer = now.msecsTo(m_tokenExpiry) > options.expirationBuffer.count();
     if (options.skipCache)
-        return m_tokenReceivedAt.msecsTo(now) < options.freshFor.count();
-    return now.msecsTo(m_tokenExpiry) > options.expirationBuffer.count();
+        return lastsBeyondBuffer && m_tokenReceivedAt.msecsTo(now) < options.freshFor.count();
+    return lastsBeyondBuffer;
 }
 
 QCoro::Task<> AuthClient::adoptSession(QJsonObject s, QDateTime askedAt) {

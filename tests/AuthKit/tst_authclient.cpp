@@ -138,20 +138,24 @@ private slots:
     // the token came makes its expiry meaningless, with or without the cache.
     void skippedCacheAndClockSetBack_data() {
         QTest::addColumn<bool>("skipCache");
-        QTest::addColumn<int>("elapsedMs"); // after the sign-in brought a 60 s token
+        QTest::addColumn<int>("ttl");       // of the token the sign-in brought
+        QTest::addColumn<int>("elapsedMs"); // since then
         QTest::addColumn<QString>("token");
-        QTest::newRow("skip, token just came") << true << 4000 << "jwt-1";
-        QTest::newRow("skip, token 5 s old") << true << 5000 << "jwt-2";
-        QTest::newRow("skip, clock set back") << true << -60000 << "jwt-2";
-        QTest::newRow("cache, clock set back") << false << -60000 << "jwt-2";
+        QTest::newRow("skip, token just came") << true << 60 << 4000 << "jwt-1";
+        QTest::newRow("skip, token 5 s old") << true << 60 << 5000 << "jwt-2";
+        QTest::newRow("skip, token just came but expiring") << true << 12 << 4000 << "jwt-2";
+        QTest::newRow("skip, clock set back") << true << 60 << -60000 << "jwt-2";
+        QTest::newRow("cache, clock set back") << false << 60 << -60000 << "jwt-2";
     }
     void skippedCacheAndClockSetBack() {
         QFETCH(bool, skipCache);
+        QFETCH(int, ttl);
         QFETCH(int, elapsedMs);
         QFETCH(QString, token);
         freezeClock();
         FakeBackend backend;
         AuthServiceScript service(backend);
+        service.firstTokenTtl = ttl;
         auto client = service.makeClient();
         runTask([&] {
             return client->signInWithPassword(QStringLiteral("ada@example.edu"), QStringLiteral("pw"));
