@@ -107,7 +107,7 @@ kv::auth::AuthClient* client() {
     return shared();
 }
 
-QCoro::Task<std::optional<QString>> currentToken() {
+QCoro::Task<std::optional<QString>> currentToken(TokenCache cache) {
     assertGuiThread();
     kv::auth::AuthClient* c = shared();
     if (!c || !c->session())
@@ -115,7 +115,8 @@ QCoro::Task<std::optional<QString>> currentToken() {
     try {
         kv::auth::TokenOptions options;
         options.expirationBuffer = std::chrono::seconds(10);
-        options.skipCache = false;
+        options.skipCache = cache == TokenCache::skip;
+        options.freshFor = kRecentTokenWindow;
         co_return co_await c->getToken(options);
     } catch (const std::exception& e) {
         kv::auth::AuthClient* now = shared();

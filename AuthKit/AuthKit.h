@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 namespace AuthKit {
@@ -37,10 +38,20 @@ kv::auth::AuthClient& configure(const QString& publishableKey, const QString& ke
 // The shared client, or nullptr before configure().
 kv::auth::AuthClient* client();
 
+// Whether currentToken() may give the cached token.
+enum class TokenCache {
+    use,  // the cached token while it has more than the 10 s buffer left
+    skip, // a new token from the service, unless the cached one came within the last few seconds
+};
+
+// How recent a token counts as already refreshed when the cache is skipped: answers to requests
+// sent with the token before it may still arrive refused for this long.
+inline constexpr std::chrono::seconds kRecentTokenWindow{5};
+
 // The current session token: nullopt without a session; otherwise the client's token with a 10 s
-// expiration buffer (cached tokens allowed). A failure is logged once at error level and rethrown
-// unchanged. Runs on the GUI thread.
-QCoro::Task<std::optional<QString>> currentToken();
+// expiration buffer (cached tokens allowed unless `cache` says skip). A failure is logged once at
+// error level and rethrown unchanged. Runs on the GUI thread.
+QCoro::Task<std::optional<QString>> currentToken(TokenCache cache = TokenCache::use);
 
 // Signs out (no particular session). The session always ends on this computer (the stored session
 // is removed and the sign-in screen follows); telling the service is best effort. Never fails: a

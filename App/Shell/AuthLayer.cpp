@@ -52,5 +52,7 @@ QCoro::Task<SignUpAttempt> ClientAuthLayer::attemptEmailVerification(SignUpAttem
     return m_client->attemptEmailVerification(std::move(attempt), std::move(code));
 }
 QCoro::Task<GoogleSignInResult> ClientAuthLayer::signInWithGoogle() { return m_client->signInWithGoogle(); }
-QCoro::Task<std::optional<QString>> ClientAuthLayer::currentToken() { return AuthKit::currentToken(); }
+QCoro::Task<std::optional<QString>> ClientAuthLayer::currentToken(AuthKit::TokenCache cache) {
+    return AuthKit::currentToken(cache);
+}
 QCoro::Task<> ClientAuthLayer::signOut() { return AuthKit::signOut(); }

@@ -1,6 +1,7 @@
 #pragma once
 // What the root view and the sign-in screen need of the sign-in service, behind one interface so
 // tests can script it. The app uses ClientAuthLayer over the shared AuthClient.
+#include "AuthKit/AuthKit.h"
 #include "Platform/Auth/AuthClient.h"
 
 #include <QCoroTask>
@@ -38,7 +39,7 @@ public:
     // `cancelled` when the user cancelled or abandoned the browser flow.
     virtual QCoro::Task<kv::auth::GoogleSignInResult> signInWithGoogle() = 0;
     // The session token (AuthKit::currentToken) and sign-out (AuthKit::signOut).
-    virtual QCoro::Task<std::optional<QString>> currentToken() = 0;
+    virtual QCoro::Task<std::optional<QString>> currentToken(AuthKit::TokenCache cache) = 0;
     virtual QCoro::Task<> signOut() = 0;
 
     // ContentView's routing rule: a session with no sign-in still in progress.
@@ -71,7 +72,7 @@ public:
     QCoro::Task<kv::auth::SignUpAttempt> attemptEmailVerification(kv::auth::SignUpAttempt attempt,
                                                                   QString code) override;
     QCoro::Task<kv::auth::GoogleSignInResult> signInWithGoogle() override;
-    QCoro::Task<std::optional<QString>> currentToken() override;
+    QCoro::Task<std::optional<QString>> currentToken(AuthKit::TokenCache cache) override;
     QCoro::Task<> signOut() override;
 
 private:

@@ -189,16 +189,24 @@ void ContentView::recoverAuthIfNeeded() {
 QCoro::Task<> ContentView::runRecovery() {
     auto alive = m_alive;
     QPointer<AuthLayer> auth = m_auth;
-    std::optional<QString> token;
+    // The backend refused a token the client may still believe good (its answer came late, the
+    // computer slept): ask the service for a new one rather than the cached one. A token that came
+    // within the last few seconds is already the new one; answers to requests sent before it are
+    // still arriving, and it is kept.
+    bool sessionOver = false;
     try {
-        token = co_await auth->currentToken();
+        const std::optional<QString> token = co_await auth->currentToken(AuthKit::TokenCache::skip);
+        sessionOver = !token || token->isEmpty();
+    } catch (const kv::auth::AuthError& e) {
+        // Only the service saying the session has ended signs out. No connection, a 5xx or an
+        // unreadable answer leave the student signed in: the screen whose request failed shows its
+        // connection error, and the next request asks for a token again.
+        sessionOver = e.code() == kv::auth::AuthError::Code::sessionEnded;
     } catch (...) {
-        token.reset(); // a failing token request counts as a dead session
+        sessionOver = false;
     }
-    if (!token || token->isEmpty()) {
-        if (auth)
-            co_await auth->signOut();
-    }
+    if (sessionOver && auth)
+        co_await auth->signOut();
     if (!*alive)
         co_return;
     m_isRecoveringAuth = false;

@@ -1,8 +1,9 @@
 #pragma once
 // The root view of the window: routes between the loading view, the sign-in screen and the
 // signed-in shell from the sign-in state; lays the offline and update banners over them; settles
-// first-run onboarding once signed in; and, after a 401 anywhere, checks once at a time whether
-// the session can still produce a token, signing out when it cannot.
+// first-run onboarding once signed in; and, after a 401 anywhere, asks once at a time for a new
+// token, signing out only when there is no session or token any more or the sign-in service says
+// the session has ended (a failure to reach the service keeps the student signed in).
 //
 // While the questionnaire covers the window, the shell beneath it is disabled: it takes no
 // clicks, no keyboard focus and no section commands (menu shortcuts, the account menu).
@@ -39,7 +40,8 @@ public:
     // pendingOnboardingLibraryDeepLink.
     void setShellFactory(std::function<QWidget*(QWidget* parent)> factory);
     // Builds the first-run questionnaire; `finish(hasPickedInterests)` ends it.
-    void setOnboardingFactory(std::function<QWidget*(std::function<void(bool)> finish, QWidget* parent)> factory);
+    void
+    setOnboardingFactory(std::function<QWidget*(std::function<void(bool)> finish, QWidget* parent)> factory);
     // Builds the interests prompt (by default the interests editor in a DesignKit::Sheet); a Sheet
     // or QDialog is presented window-modal, anything else shown.
     void setInterestsPromptFactory(std::function<QWidget*(QWidget* parent)> factory);

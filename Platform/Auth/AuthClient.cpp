@@ -130,7 +130,11 @@ QCoro::Task<QJsonObject> AuthClient::call(QByteArray method, QString path, std::
         hook(*raw);
 
     const QVariant statusAttr = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttr.isValid())
+    // No answer, or one cut off on its way (the connection closed or timed out mid-body): the
+    // service was not reached as far as this request is concerned. Qt numbers these failures below
+    // 200; its codes from 200 up describe HTTP statuses, read below.
+    const bool transportFailed = raw->error() != QNetworkReply::NoError && int(raw->error()) < 200;
+    if (!statusAttr.isValid() || transportFailed)
         throw AuthError(AuthError::Code::network, textNetwork(), raw->errorString());
     const int status = statusAttr.toInt();
     QJsonParseError parseError{};
@@ -227,18 +231,35 @@ QCoro::Task<> AuthClient::persist() {
     co_await m_store->write(storeKey(), QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
-void AuthClient::cacheToken(const QJsonObject& token) {
+void AuthClient::cacheToken(const QJsonObject& token, const QDateTime& askedAt) {
     const QString jwt = token.value(QLatin1String("jwt")).toString();
     const int expiresIn = token.value(QLatin1String("expires_in")).toInt(0);
     if (jwt.isEmpty()) {
         m_token.clear();
         return;
     }
+    // The service counts the lifetime from when it issued the token, which is some time after the
+    // request left and before its answer was read here: a slow link, a busy GUI thread or a
+    // suspended laptop can put many seconds in between. Counting from before the request was sent
+    // can only make the token look shorter-lived than it is, never longer.
     m_token = jwt;
-    m_tokenExpiry = kv::Clock::now().addSecs(expiresIn);
+    m_tokenExpiry = askedAt.addSecs(expiresIn);
+    m_tokenReceivedAt = kv::Clock::now();
 }
 
-QCoro::Task<> AuthClient::adoptSession(QJsonObject s) {
+bool AuthClient::cachedTokenUsable(const TokenOptions& options, const QDateTime& now) const {
+    if (m_token.isEmpty())
+        return false;
+    // A clock set back since the token came makes its expiry meaningless: ask for a new one.
+    if (now < m_tokenReceivedAt)
+        return false;
+    const bool lastsBeyondBuffer = now.msecsTo(m_tokenExpiry) > options.expirationBuffer.count();
+    if (options.skipCache)
+        return lastsBeyondBuffer && m_tokenReceivedAt.msecsTo(now) < options.freshFor.count();
+    return lastsBeyondBuffer;
+}
+
+QCoro::Task<> AuthClient::adoptSession(QJsonObject s, QDateTime askedAt) {
     QPointer<AuthClient> self(this);
     const QString id = s.value(QLatin1String("id")).toString();
     const QString secret = s.value(QLatin1String("secret")).toString();
@@ -251,7 +272,7 @@ QCoro::Task<> AuthClient::adoptSession(QJsonObject s) {
     m_user = user.isEmpty() ? std::nullopt : std::optional<User>(User::fromJson(user));
     m_token.clear();
     if (s.value(QLatin1String("token")).isObject())
-        cacheToken(s.value(QLatin1String("token")).toObject());
+        cacheToken(s.value(QLatin1String("token")).toObject(), askedAt);
     co_await persist();
     if (!self)
         co_return;
@@ -267,6 +288,7 @@ QCoro::Task<> AuthClient::dropSession() {
     m_user.reset();
     m_token.clear();
     m_tokenExpiry = {};
+    m_tokenReceivedAt = {};
     setSignIn(std::nullopt);
     setSignUp(std::nullopt);
     try {
@@ -305,6 +327,7 @@ void AuthClient::setSignUp(std::optional<SignUpAttempt> attempt) {
 // expression ("array used as initializer").
 
 QCoro::Task<SignInAttempt> AuthClient::signInWithPassword(QString identifier, QString password) {
+    const QDateTime askedAt = kv::Clock::now();
     auto pending =
         call(QByteArray("POST"), QStringLiteral("/v1/sign_ins"),
              QJsonObject{{QStringLiteral("identifier"), identifier}, {QStringLiteral("password"), password}},
@@ -316,7 +339,7 @@ QCoro::Task<SignInAttempt> AuthClient::signInWithPassword(QString identifier, QS
                         QStringLiteral("answer without sign_in"));
     setSignIn(attempt);
     if (answer.value(QLatin1String("session")).isObject())
-        co_await adoptSession(answer.value(QLatin1String("session")).toObject());
+        co_await adoptSession(answer.value(QLatin1String("session")).toObject(), askedAt);
     co_return attempt;
 }
 
@@ -333,6 +356,7 @@ QCoro::Task<SignInAttempt> AuthClient::prepareSecondFactor(SignInAttempt attempt
 
 QCoro::Task<SignInAttempt> AuthClient::attemptSecondFactor(SignInAttempt attempt, QString code,
                                                            SecondFactorStrategy strategy) {
+    const QDateTime askedAt = kv::Clock::now();
     auto pending = call(
         QByteArray("POST"), QStringLiteral("/v1/sign_ins/%1/attempt_second_factor").arg(segment(attempt.id)),
         QJsonObject{{QStringLiteral("strategy"), strategyWireName(strategy)}, {QStringLiteral("code"), code}},
@@ -341,7 +365,7 @@ QCoro::Task<SignInAttempt> AuthClient::attemptSecondFactor(SignInAttempt attempt
     const SignInAttempt updated = SignInAttempt::fromJson(answer.value(QLatin1String("sign_in")).toObject());
     setSignIn(updated);
     if (answer.value(QLatin1String("session")).isObject())
-        co_await adoptSession(answer.value(QLatin1String("session")).toObject());
+        co_await adoptSession(answer.value(QLatin1String("session")).toObject(), askedAt);
     co_return updated;
 }
 
@@ -372,6 +396,7 @@ QCoro::Task<> AuthClient::prepareEmailVerification(SignUpAttempt attempt) {
 }
 
 QCoro::Task<SignUpAttempt> AuthClient::attemptEmailVerification(SignUpAttempt attempt, QString code) {
+    const QDateTime askedAt = kv::Clock::now();
     auto pending = call(QByteArray("POST"),
                         QStringLiteral("/v1/sign_ups/%1/attempt_verification").arg(segment(attempt.id)),
                         QJsonObject{{QStringLiteral("strategy"), QStringLiteral("email_code")},
@@ -383,7 +408,7 @@ QCoro::Task<SignUpAttempt> AuthClient::attemptEmailVerification(SignUpAttempt at
     if (answer.value(QLatin1String("session")).isObject()) {
         // A new account is signed in: no sign-in attempt of this client is pending any more.
         setSignIn(std::nullopt);
-        co_await adoptSession(answer.value(QLatin1String("session")).toObject());
+        co_await adoptSession(answer.value(QLatin1String("session")).toObject(), askedAt);
     }
     co_return updated;
 }
@@ -477,6 +502,7 @@ QCoro::Task<GoogleSignInResult> AuthClient::signInWithGoogle(std::stop_token st)
         throw AuthError(AuthError::Code::google, QStringLiteral("Google sign-in didn't complete. Try again."),
                         error.isEmpty() ? QStringLiteral("no code in the redirect") : error);
 
+    const QDateTime askedAt = kv::Clock::now();
     auto pending = call(QByteArray("POST"), QStringLiteral("/v1/oauth/google/token"),
                         QJsonObject{{QStringLiteral("code"), value("code")},
                                     {QStringLiteral("code_verifier"), verifier},
@@ -488,7 +514,7 @@ QCoro::Task<GoogleSignInResult> AuthClient::signInWithGoogle(std::stop_token st)
                         QStringLiteral("answer without session"));
     setSignIn(std::nullopt);
     setSignUp(std::nullopt);
-    co_await adoptSession(session.value(QLatin1String("session")).toObject());
+    co_await adoptSession(session.value(QLatin1String("session")).toObject(), askedAt);
     co_return GoogleSignInResult::signedIn;
 }
 
@@ -500,8 +526,7 @@ QCoro::Task<std::optional<QString>> AuthClient::getToken(TokenOptions options) {
     if (!m_session)
         co_return std::nullopt;
     const QDateTime now = kv::Clock::now();
-    if (!options.skipCache && !m_token.isEmpty() &&
-        now.msecsTo(m_tokenExpiry) > options.expirationBuffer.count())
+    if (cachedTokenUsable(options, now))
         co_return std::optional<QString>(m_token); // a copy: QCoro moves from lvalues of another type
     if (m_refreshing) {
         // Share the refresh already under way.
@@ -520,10 +545,12 @@ QCoro::Task<std::optional<QString>> AuthClient::getToken(TokenOptions options) {
     const QString sessionId = m_session->id;
     std::optional<AuthError> failure;
     QJsonObject answer;
+    QDateTime askedAt;
     try {
         QJsonObject body;
         if (options.templateName)
             body.insert(QStringLiteral("template"), *options.templateName);
+        askedAt = kv::Clock::now();
         auto pending =
             call(QByteArray("POST"), QStringLiteral("/v1/session/tokens"), body, Credential::session);
         answer = co_await std::move(pending);
@@ -535,7 +562,7 @@ QCoro::Task<std::optional<QString>> AuthClient::getToken(TokenOptions options) {
             AuthError(AuthError::Code::network, textNetwork(), QStringLiteral("client went away")));
     const bool sameSession = m_session && m_session->id == sessionId;
     if (!failure && sameSession) {
-        cacheToken(answer);
+        cacheToken(answer, askedAt);
         if (m_token.isEmpty())
             failure = AuthError(AuthError::Code::invalidResponse, textUnreadable(),
                                 QStringLiteral("token answer without jwt"));

@@ -83,8 +83,11 @@ public:
 
     // --- Session ---
     // The session's access token: cached while it stays valid longer than the buffer, else
-    // refreshed (concurrent callers share one refresh). nullopt without a session. A session the
-    // service has ended is dropped, and the call fails with AuthError::sessionEnded.
+    // refreshed (concurrent callers share one refresh). A token's lifetime counts from before the
+    // request that brought it was sent. With `skipCache` the cached token is refreshed unless it
+    // arrived less than `freshFor` ago. nullopt without a session. A session the service has
+    // ended is dropped, and the call fails with AuthError::sessionEnded; any other failure (no
+    // connection, a 5xx, an unreadable answer) leaves the session as it is.
     QCoro::Task<std::optional<QString>> getToken(TokenOptions options = {});
     // Ends the session (`sessionId` must name the current one when given): on this computer at
     // once (the stored session is removed and the state reads signed out), then at the service.
@@ -111,12 +114,14 @@ private:
     QCoro::Task<QJsonObject> call(QByteArray method, QString path, std::optional<QJsonObject> body,
                                   Credential credential, std::optional<QString> secret = std::nullopt);
     QCoro::Task<> loadStored();
-    QCoro::Task<> adoptSession(QJsonObject session);
+    // `askedAt`: when the request that brought the session (and its first token) was sent.
+    QCoro::Task<> adoptSession(QJsonObject session, QDateTime askedAt);
     QCoro::Task<> dropSession();
     QCoro::Task<> persist();
     void setSignIn(std::optional<SignInAttempt> attempt);
     void setSignUp(std::optional<SignUpAttempt> attempt);
-    void cacheToken(const QJsonObject& token);
+    void cacheToken(const QJsonObject& token, const QDateTime& askedAt);
+    bool cachedTokenUsable(const TokenOptions& options, const QDateTime& now) const;
     QString storeKey() const { return QStringLiteral("session"); }
     [[noreturn]] void failNotConfigured() const;
 
@@ -137,7 +142,8 @@ private:
     std::optional<SignUpAttempt> m_signUp;
 
     QString m_token;
-    QDateTime m_tokenExpiry;
+    QDateTime m_tokenExpiry;     // counted from when the token was asked for
+    QDateTime m_tokenReceivedAt; // when its answer was read
     bool m_refreshing = false;
     std::optional<AuthError> m_refreshError;
 

@@ -116,7 +116,9 @@ QString codeName(AuthError::Code code) {
 AuthError::AuthError(Code code, QString message, QString detail, int httpStatus, QString serviceCode)
     : m_code(code), m_message(std::move(message)), m_detail(std::move(detail)), m_status(httpStatus),
       m_serviceCode(std::move(serviceCode)) {
-    m_what = debugDescription().toUtf8();
+    // what() is the text screens show when they word a failure by its own description; logs ask
+    // for debugDescription().
+    m_what = m_message.toUtf8();
 }
 
 QString AuthError::debugDescription() const {

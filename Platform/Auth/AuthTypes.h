@@ -96,11 +96,15 @@ struct AuthOptions {
 struct TokenOptions {
     std::optional<QString> templateName;
     std::chrono::milliseconds expirationBuffer{10000};
+    // Ask the service for a new token even though the cached one still looks valid...
     bool skipCache = false;
+    // ...unless the cached one arrived less than this long ago: it is then already the new one
+    // (answers sent with the token before it may still be arriving).
+    std::chrono::milliseconds freshFor{0};
 };
 
-// An error of the sign-in service client. `localizedDescription()` is the text for users;
-// `debugDescription()` adds the code and the service's details for logs (never a secret).
+// An error of the sign-in service client. `localizedDescription()` (and what()) is the text for
+// users; `debugDescription()` adds the code and the service's details for logs (never a secret).
 class AuthError : public std::exception {
 public:
     enum class Code {

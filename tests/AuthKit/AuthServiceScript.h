@@ -4,10 +4,14 @@
 #include "Platform/Auth/AuthClient.h"
 #include "Platform/Auth/AuthProtocol.h"
 #include "Platform/Auth/SecretStore.h"
+#include "Platform/Clock.h"
 #include "support/FakeBackend.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 
 #include <memory>
 
@@ -33,8 +37,13 @@ struct AuthServiceScript {
     FakeBackend& backend;
     int tokenTtl = 60; // seconds, for tokens handed out by the token endpoint
     int firstTokenTtl = 60;
-    int issued = 0;        // tokens issued by the token endpoint
-    int tokenStatus = 200; // status the token endpoint answers with
+    int issued = 0;           // tokens issued by the token endpoint
+    int tokenStatus = 200;    // status the token endpoint answers with
+    bool tokenCutOff = false; // the token endpoint's answer breaks off mid-body
+    // Every token handed out (the sign-in's and the token endpoint's) with the time it stops
+    // working, counted from when the service issued it on the app's clock.
+    QHash<QString, QDateTime> expiresAt;
+    QSet<QString> refused; // tokens the backend refuses although they have not expired
 
     explicit AuthServiceScript(FakeBackend& b) : backend(b) {
         backend.onHandler("POST", QStringLiteral("/v1/sign_ins"), [this](const RecordedRequest&) {
@@ -53,10 +62,12 @@ struct AuthServiceScript {
                     QByteArray(R"({"errors":[{"code":"internal","message":"Token service is down."}]})"),
                     tokenStatus);
             ++issued;
-            Reply reply = Reply::json(
-                QJsonDocument(QJsonObject{{QStringLiteral("jwt"), QStringLiteral("jwt-%1").arg(issued + 1)},
-                                          {QStringLiteral("expires_in"), tokenTtl}}));
+            const QString jwt = QStringLiteral("jwt-%1").arg(issued + 1);
+            expiresAt.insert(jwt, kv::Clock::now().addSecs(tokenTtl));
+            Reply reply = Reply::json(QJsonDocument(
+                QJsonObject{{QStringLiteral("jwt"), jwt}, {QStringLiteral("expires_in"), tokenTtl}}));
             reply.delayMs = 30;
+            reply.cutOff = tokenCutOff;
             return reply;
         });
         backend.on("DELETE", QStringLiteral("/v1/session"), Reply::json(QByteArray("{}")));
@@ -72,13 +83,35 @@ struct AuthServiceScript {
                            {QStringLiteral("last_name"), QStringLiteral("Byron")},
                            {QStringLiteral("primary_email_address"), QStringLiteral("ada@example.edu")}};
     }
-    QJsonObject sessionJson() const {
+    QJsonObject sessionJson() {
+        expiresAt.insert(QStringLiteral("jwt-1"), kv::Clock::now().addSecs(firstTokenTtl));
         return QJsonObject{
             {QStringLiteral("id"), kSessionId},
             {QStringLiteral("secret"), kSecret},
             {QStringLiteral("user"), userJson()},
             {QStringLiteral("token"), QJsonObject{{QStringLiteral("jwt"), QStringLiteral("jwt-1")},
                                                   {QStringLiteral("expires_in"), firstTokenTtl}}}};
+    }
+
+    // Whether the backend takes the request's bearer token: one the service issued, not refused,
+    // not expired.
+    bool accepts(const RecordedRequest& r) const {
+        const QByteArray auth = r.header("Authorization");
+        if (!auth.startsWith("Bearer "))
+            return false;
+        const QString token = QString::fromUtf8(auth.mid(7));
+        return expiresAt.contains(token) && !refused.contains(token) &&
+               kv::Clock::now() < expiresAt.value(token);
+    }
+    // A backend route that answers `body` to a token it takes and 401 to any other, as the backend
+    // does.
+    void serveBackend(const QByteArray& method, const QString& path,
+                      QByteArray body = QByteArray(R"({"courses":[],"documents":[]})")) {
+        backend.onHandler(method, path, [this, body](const RecordedRequest& r) {
+            return accepts(r)
+                       ? Reply::json(body)
+                       : Reply::json(QByteArray(R"({"detail":"Token is invalid or has expired"})"), 401);
+        });
     }
 
     QString key() const { return kv::auth::protocol::publishableKeyFor(backend.baseUrl()); }

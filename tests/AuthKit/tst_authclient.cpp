@@ -133,6 +133,43 @@ private slots:
             QCOMPARE(r.header("Authorization"), "Bearer " + kSecret.toUtf8());
     }
 
+    // Skipping the cache asks the service again, unless the cached token arrived within `freshFor`
+    // (answers to requests sent with the one before may still be arriving). A clock set back since
+    // the token came makes its expiry meaningless, with or without the cache.
+    void skippedCacheAndClockSetBack_data() {
+        QTest::addColumn<bool>("skipCache");
+        QTest::addColumn<int>("ttl");       // of the token the sign-in brought
+        QTest::addColumn<int>("elapsedMs"); // since then
+        QTest::addColumn<QString>("token");
+        QTest::newRow("skip, token just came") << true << 60 << 4000 << "jwt-1";
+        QTest::newRow("skip, token 5 s old") << true << 60 << 5000 << "jwt-2";
+        QTest::newRow("skip, token just came but expiring") << true << 12 << 4000 << "jwt-2";
+        QTest::newRow("skip, clock set back") << true << 60 << -60000 << "jwt-2";
+        QTest::newRow("cache, clock set back") << false << 60 << -60000 << "jwt-2";
+    }
+    void skippedCacheAndClockSetBack() {
+        QFETCH(bool, skipCache);
+        QFETCH(int, ttl);
+        QFETCH(int, elapsedMs);
+        QFETCH(QString, token);
+        freezeClock();
+        FakeBackend backend;
+        AuthServiceScript service(backend);
+        service.firstTokenTtl = ttl;
+        auto client = service.makeClient();
+        runTask([&] {
+            return client->signInWithPassword(QStringLiteral("ada@example.edu"), QStringLiteral("pw"));
+        });
+        m_now = m_now.addMSecs(elapsedMs);
+        TokenOptions options;
+        options.skipCache = skipCache;
+        options.freshFor = std::chrono::seconds(5);
+        const auto got = runTask([&] { return client->getToken(options); });
+        QCOMPARE(got.value_or(QString()), token);
+        QCOMPARE(backend.requestsTo(QStringLiteral("/v1/session/tokens")).size(),
+                 token == QLatin1String("jwt-1") ? 0 : 1);
+    }
+
     void concurrentCallersShareOneRefresh() {
         freezeClock();
         FakeBackend backend;
@@ -160,6 +197,7 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<bool>("keepsSession");
         QTest::newRow("service down") << 503 << int(AuthError::Code::service) << true;
+        QTest::newRow("answer cut off") << -1 << int(AuthError::Code::network) << true;
         QTest::newRow("session ended") << 401 << int(AuthError::Code::sessionEnded) << false;
     }
     void failedRefresh() {
@@ -170,7 +208,10 @@ private slots:
         FakeBackend backend;
         AuthServiceScript service(backend);
         service.firstTokenTtl = 1;
-        service.tokenStatus = status;
+        if (status < 0)
+            service.tokenCutOff = true;
+        else
+            service.tokenStatus = status;
         auto store = std::make_shared<MemorySecretStore>();
         auto client = service.makeClient(std::make_unique<SharedStore>(store));
         runTask([&] {

@@ -202,6 +202,60 @@ private slots:
         QCOMPARE(rig.backend.requestsTo(QStringLiteral("/v1/session/tokens")).size(), requests.size() - 1);
     }
 
+    // The service counts a token's lifetime from when it issued it. An answer that reaches the app
+    // 16 s later (a slow link, a busy GUI thread, a laptop closed) must not make a 30 s token look
+    // good for 30 s more: a GET every 1.5 s after it never goes out with a token the backend refuses.
+    void lateTokenAnswerIsNeverUsedDead_data() {
+        QTest::addColumn<QString>("held"); // the request whose answer comes late
+        QTest::newRow("token refresh") << "/v1/session/tokens";
+        QTest::newRow("sign-in") << "/v1/sign_ins";
+    }
+    void lateTokenAnswerIsNeverUsedDead() {
+        QFETCH(QString, held);
+        const bool atSignIn = held == QLatin1String("/v1/sign_ins");
+        SignedInRig rig(false);
+        rig.service.tokenTtl = 30;
+        rig.service.firstTokenTtl = atSignIn ? 30 : 5; // 5: the next request refreshes first
+        rig.service.serveBackend("GET", QStringLiteral("/api/bootstrap"));
+        if (!atSignIn)
+            runTask([&] {
+                return rig.client->signInWithPassword(QStringLiteral("ada@example.edu"),
+                                                      QStringLiteral("pw"));
+            });
+
+        rig.backend.hold("POST", held);
+        bool done = false;
+        auto fetch = [&]() -> QCoro::Task<> {
+            if (atSignIn)
+                co_await rig.client->signInWithPassword(QStringLiteral("ada@example.edu"),
+                                                        QStringLiteral("pw"));
+            else
+                co_await AuthKit::currentToken();
+            done = true;
+        };
+        auto fetching = fetch();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.backend.requestsTo(held).size(), 1, 20000);
+        m_now = m_now.addSecs(16);
+        rig.backend.release("POST", held);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+
+        for (int i = 0; i < 24; ++i) {
+            try {
+                runTask([&] {
+                    return rig.api().send(QStringLiteral("/api/bootstrap"), QStringLiteral("GET"),
+                                          std::nullopt, NetworkKit::APIClient::jsonType());
+                });
+            } catch (const NetworkKit::APIError& e) {
+                QFAIL(qPrintable(QStringLiteral("request %1 (%2 s after the late answer) failed: %3")
+                                     .arg(i)
+                                     .arg(i * 1.5)
+                                     .arg(e.errorDescription())));
+            }
+            m_now = m_now.addMSecs(1500);
+        }
+        QVERIFY(rig.client->hasSession());
+    }
+
     void refreshFailureReachesCallerAndPostsOnce() {
         SignedInRig rig;
         rig.service.tokenStatus = 500;

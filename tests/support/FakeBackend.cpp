@@ -31,6 +31,11 @@ void respond(QHttpServerResponder& responder, const Reply& reply) {
     }
     if (!hasType && !reply.body.isEmpty()) responder.writeHeader("Content-Type", "application/json");
     responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+    if (reply.cutOff) {
+        responder.writeBody(reply.body.left(reply.body.size() / 2));
+        if (QTcpSocket* socket = responder.socket()) socket->disconnectFromHost();
+        return;
+    }
     responder.writeBody(reply.body);
 }
 } // namespace

@@ -35,6 +35,8 @@ struct Reply {
     QByteArray body;
     QList<std::pair<QByteArray, QByteArray>> headers; // Content-Type defaults to application/json
     int delayMs = 0;
+    // The head promises the whole body, only its first half is sent, then the connection closes.
+    bool cutOff = false;
 
     static Reply json(const QByteArray& body, int status = 200) { return Reply{status, body, {}, 0}; }
     static Reply json(const QJsonDocument& doc, int status = 200) {

@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QEventLoop>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
@@ -41,7 +42,7 @@ QString b64url(const QByteArray& s) {
 
 class Rig {
 public:
-    Rig() : backend(settings()) {
+    explicit Rig(const Settings& s = settings()) : backend(s) {
         port = backend.listen(0);
         net.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
         QObject::connect(
@@ -407,6 +408,48 @@ private slots:
             rig.post("/auth/v1/sign_ins", {{"identifier", "gone@example.edu"}, {"password", "long enough"}})
                 .errorCode(),
             QStringLiteral("form_identifier_not_found"));
+    }
+
+    // With a sessions file, a built-in account's session outlives a restart of the server (its
+    // access tokens do not: the app trades the session secret for a new one); without one, a
+    // restart signs everyone out. The file holds no secret and no token.
+    void sessionsOutliveARestartWhenKept_data() {
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("sessions file") << true;
+        QTest::newRow("memory only") << false;
+    }
+    void sessionsOutliveARestartWhenKept() {
+        QFETCH(bool, kept);
+        QTemporaryDir dir;
+        Settings s = Rig::settings();
+        if (kept)
+            s.sessionsFile = dir.filePath(QStringLiteral("sessions.json"));
+        QByteArray secret, token, endedSecret;
+        {
+            Rig rig(s);
+            const QJsonObject session = rig.signIn(s.demoEmail, kDemoPassword);
+            secret = session[u"secret"].toString().toLatin1();
+            token = rig.tokenOf(session);
+            endedSecret = rig.signIn(s.demoEmail, kDemoPassword)[u"secret"].toString().toLatin1();
+            QCOMPARE(rig.http("DELETE", "/auth/v1/session", {}, endedSecret).status, 200);
+        }
+        if (kept) {
+            QFile file(s.sessionsFile);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray stored = file.readAll();
+            QVERIFY(!stored.contains(secret) && !stored.contains(token));
+            QCOMPARE(file.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                     QFileDevice::Permissions());
+        }
+        Rig again(s);
+        QCOMPARE(again.http("GET", "/api/bootstrap", {}, token).status, 401);
+        const Answer fresh = again.http("POST", "/auth/v1/session/tokens", "{}", secret);
+        QCOMPARE(fresh.status, kept ? 200 : 401);
+        if (kept)
+            QCOMPARE(
+                again.http("GET", "/api/bootstrap", {}, fresh.json()[u"jwt"].toString().toLatin1()).status,
+                200);
+        QCOMPARE(again.http("POST", "/auth/v1/session/tokens", "{}", endedSecret).status, 401);
     }
 
     void bootstrapFixtureIsEachUsersOwn() {

@@ -8,6 +8,7 @@
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUuid>
@@ -332,7 +333,8 @@ QJsonObject Account::toJson() const {
     };
 }
 
-Accounts::Accounts(const Settings& settings) : m_ttl(settings.tokenTtlSeconds) {
+Accounts::Accounts(const Settings& settings)
+    : m_sessionsFile(settings.sessionsFile), m_ttl(settings.tokenTtlSeconds) {
     Account demo;
     demo.id = QStringLiteral("user_demo");
     demo.email = settings.demoEmail;
@@ -353,6 +355,44 @@ Accounts::Accounts(const Settings& settings) : m_ttl(settings.tokenTtlSeconds) {
     mfa.createdAt = QDateTime::currentDateTimeUtc();
     setPassword(mfa, settings.mfaPassword);
     m_accounts.insert(mfa.id, mfa);
+    loadSessions();
+}
+
+void Accounts::loadSessions() {
+    if (m_sessionsFile.isEmpty())
+        return;
+    QFile file(m_sessionsFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return; // none kept yet
+    const QJsonArray list =
+        QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("sessions")).toArray();
+    for (const QJsonValue& v : list) {
+        const QJsonObject o = v.toObject();
+        const QByteArray hash =
+            QByteArray::fromHex(o.value(QLatin1String("secret_hash")).toString().toLatin1());
+        Session s{o.value(QLatin1String("id")).toString(), o.value(QLatin1String("user_id")).toString(),
+                  QDateTime::fromString(o.value(QLatin1String("created_at")).toString(), Qt::ISODate)};
+        // Only the built-in accounts exist again after a restart.
+        if (!hash.isEmpty() && !s.id.isEmpty() && m_accounts.contains(s.userId))
+            m_sessions.insert(hash, s);
+    }
+}
+
+void Accounts::saveSessions() const {
+    if (m_sessionsFile.isEmpty())
+        return;
+    QJsonArray list;
+    for (auto it = m_sessions.cbegin(); it != m_sessions.cend(); ++it)
+        list.append(QJsonObject{{QStringLiteral("secret_hash"), QString::fromLatin1(it.key().toHex())},
+                                {QStringLiteral("id"), it->id},
+                                {QStringLiteral("user_id"), it->userId},
+                                {QStringLiteral("created_at"), it->createdAt.toString(Qt::ISODate)}});
+    QSaveFile file(m_sessionsFile);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(QJsonDocument(QJsonObject{{QStringLiteral("sessions"), list}}).toJson());
+    file.commit();
 }
 
 const Account* Accounts::find(const QString& userId) const {
@@ -410,6 +450,7 @@ Accounts::Session Accounts::createSession(const QString& userId, QString* secret
     Session s{newId(QStringLiteral("sess")), userId, QDateTime::currentDateTimeUtc()};
     const QString sec = QStringLiteral("kvss_") + randomSecret(32);
     m_sessions.insert(hashed(sec), s);
+    saveSessions();
     if (secret)
         *secret = sec;
     return s;
@@ -425,6 +466,7 @@ const Accounts::Session* Accounts::sessionForSecret(const QString& secret) const
 void Accounts::endSession(const QString& sessionId) {
     for (auto it = m_sessions.begin(); it != m_sessions.end();)
         it = it->id == sessionId ? m_sessions.erase(it) : std::next(it);
+    saveSessions();
     for (auto it = m_tokens.begin(); it != m_tokens.end();)
         it = it->sessionId == sessionId ? m_tokens.erase(it) : std::next(it);
 }
@@ -432,6 +474,7 @@ void Accounts::endSession(const QString& sessionId) {
 void Accounts::endSessionsOf(const QString& userId) {
     for (auto it = m_sessions.begin(); it != m_sessions.end();)
         it = it->userId == userId ? m_sessions.erase(it) : std::next(it);
+    saveSessions();
     for (auto it = m_tokens.begin(); it != m_tokens.end();)
         it = it->userId == userId ? m_tokens.erase(it) : std::next(it);
 }
@@ -517,6 +560,8 @@ Settings Settings::fromArguments(const QStringList& args, QStringList* generated
             s.port = quint16(port);
     }
     s.quiet = args.contains(QStringLiteral("--quiet"));
+    s.sessionsFile = argValue(QStringLiteral("--keep-sessions"))
+                         .value_or(env.value(QStringLiteral("KV_DEV_SESSIONS_FILE")));
 
     if (s.demoPassword.isEmpty()) {
         s.demoPassword = randomSecret(9);
@@ -724,7 +769,8 @@ Response serveAudio(Request& req) {
         }
         r.status = 206;
         r.headers.append({QByteArray("Content-Range"), "bytes " + QByteArray::number(first) + '-' +
-                                               QByteArray::number(last) + '/' + QByteArray::number(size)});
+                                                           QByteArray::number(last) + '/' +
+                                                           QByteArray::number(size)});
         r.body = r.body.mid(first, last - first + 1);
     }
     return r;

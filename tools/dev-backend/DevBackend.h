@@ -2,15 +2,17 @@
 // dev-backend: a local stand-in for both the backend and the sign-in service, so the app can be
 // run and tried end to end without the real servers. It listens on 127.0.0.1 only.
 //
-//   dev-backend [--port N] [--settings FILE] [--token-ttl SECONDS] [--quiet]
+//   dev-backend [--port N] [--settings FILE] [--token-ttl SECONDS] [--keep-sessions FILE] [--quiet]
 //
 // The sign-in service lives under /auth (the app's publishable key names http://127.0.0.1:N/auth),
 // the backend under /api. Demo passwords come from KV_DEV_DEMO_PASSWORD / KV_DEV_MFA_PASSWORD /
 // KV_DEV_MFA_BACKUP_CODE or the settings file ([demo] password, [mfa] password and backupCode;
 // default ~/.config/Kestrovanthel/dev-backend.ini, or KV_DEV_SETTINGS); missing ones are generated
 // for the run and printed at start. Codes a real service would text or e-mail are printed too.
-// Everything is kept in memory: restarting the server signs everyone out. --quiet prints only the
-// start banner (no request lines, no codes).
+// Everything is kept in memory: restarting the server signs everyone out, unless --keep-sessions
+// FILE (or KV_DEV_SESSIONS_FILE) keeps the built-in accounts' sessions across restarts, so the app
+// can be tried against a backend that goes away and comes back. --quiet prints only the start
+// banner (no request lines, no codes).
 //
 // ---------------------------------------------------------------------------------------------
 // Adding endpoints (no edit of any existing file needed)
@@ -237,6 +239,9 @@ struct Settings {
     QString mfaPassword;
     QString mfaBackupCode;
     bool quiet = false; // tests: no console output
+    // Where the sessions of the built-in accounts outlive a restart (--keep-sessions FILE or
+    // KV_DEV_SESSIONS_FILE); empty: a restart signs everyone out.
+    QString sessionsFile;
 
     // Reads --port/--settings/--token-ttl, the settings file and KV_DEV_* environment variables.
     // Passwords still missing are generated (and `generated` lists which).
@@ -283,6 +288,13 @@ public:
     QList<Account> all() const { return m_accounts.values(); }
 
 private:
+    // The sessions file (Settings::sessionsFile) holds each session's id, user and the hash of its
+    // secret, never the secret or an access token. Access tokens are not kept: after a restart the
+    // app trades its session secret for a new one.
+    void loadSessions();
+    void saveSessions() const;
+
+    QString m_sessionsFile;
     QHash<QString, Account> m_accounts;    // by id
     QHash<QByteArray, Session> m_sessions; // by secret hash
     QHash<QByteArray, Token> m_tokens;     // by token hash

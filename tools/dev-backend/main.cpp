@@ -9,7 +9,8 @@ int main(int argc, char* argv[]) {
     const QStringList args = app.arguments();
     if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
         QTextStream(stdout)
-            << "Usage: dev-backend [--port N] [--settings FILE] [--token-ttl SECONDS] [--quiet]\n"
+            << "Usage: dev-backend [--port N] [--settings FILE] [--token-ttl SECONDS] [--keep-sessions FILE]"
+               " [--quiet]\n"
                "Serves the backend and the sign-in service on 127.0.0.1 (default port 8765).\n"
                "Demo passwords come from KV_DEV_DEMO_PASSWORD / KV_DEV_MFA_PASSWORD or the settings file\n"
                "([demo] password=…, [mfa] password=…, backupCode=…); missing ones are generated per run.\n";
@@ -39,6 +40,10 @@ int main(int argc, char* argv[]) {
     out << "  two-step account:    " << settings.mfaEmail << "  password: " << settings.mfaPassword << "  ("
         << source("mfa") << "), backup code: " << settings.mfaBackupCode << Qt::endl;
     out << "  access tokens live " << settings.tokenTtlSeconds << " s; codes are printed here." << Qt::endl;
-    out << "  state is kept in memory: restarting signs everyone out." << Qt::endl;
+    if (settings.sessionsFile.isEmpty())
+        out << "  state is kept in memory: restarting signs everyone out." << Qt::endl;
+    else
+        out << "  state is kept in memory; the built-in accounts' sessions outlive a restart ("
+            << settings.sessionsFile << ")." << Qt::endl;
     return app.exec();
 }

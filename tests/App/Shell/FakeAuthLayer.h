@@ -23,13 +23,14 @@ public:
     std::optional<AuthError> failNext;
     kv::auth::GoogleSignInResult googleAnswer = kv::auth::GoogleSignInResult::signedIn;
     std::optional<QString> token = QStringLiteral("tok");
-    bool tokenThrows = false;
+    std::optional<AuthError> tokenError; // thrown by currentToken() when set
     // While set, currentToken() waits for release() before answering.
     bool holdToken = false;
 
     // --- What was called ---
     QStringList calls;
     int tokenRequests = 0;
+    QList<AuthKit::TokenCache> tokenCaches;
     int signOuts = 0;
 
     void emitChanged() { Q_EMIT changed(); }
@@ -92,11 +93,12 @@ public:
         kv::auth::GoogleSignInResult answer = googleAnswer;
         co_return answer;
     }
-    QCoro::Task<std::optional<QString>> currentToken() override {
+    QCoro::Task<std::optional<QString>> currentToken(AuthKit::TokenCache cache) override {
         ++tokenRequests;
+        tokenCaches << cache;
         if (holdToken) co_await kv::nextSignal(&m_release, &kv::Wakeup::fired);
         else co_await kv::sleepFor(std::chrono::milliseconds(1));
-        if (tokenThrows) throw AuthError(AuthError::Code::network, QStringLiteral("offline"));
+        if (tokenError) throw AuthError(*tokenError);
         std::optional<QString> answer = token;
         co_return answer;
     }

@@ -168,6 +168,7 @@ private slots:
         postAuthFailure();
         QVERIFY(view.isRecoveringAuth());
         QCOMPARE(auth.tokenRequests, 1);
+        QCOMPARE(auth.tokenCaches, QList<AuthKit::TokenCache>{AuthKit::TokenCache::skip});
         auth.release();
         if (done.isEmpty())
             QVERIFY(done.wait());
@@ -181,26 +182,39 @@ private slots:
         QCOMPARE(auth.tokenRequests, 2);
     }
 
-    void deadSessionSignsOut_data() {
+    // Only a session without a token, or one the sign-in service says has ended, signs out; a
+    // service that cannot be reached or fails keeps the student signed in.
+    void recoveryOutcome_data() {
+        using Code = kv::auth::AuthError::Code;
         QTest::addColumn<std::optional<QString>>("token");
-        QTest::addColumn<bool>("throws");
-        QTest::newRow("empty token") << std::optional<QString>(QString()) << false;
-        QTest::newRow("no token") << std::optional<QString>() << false;
-        QTest::newRow("token request fails") << std::optional<QString>(QStringLiteral("t")) << true;
+        QTest::addColumn<int>("error"); // -1: none
+        QTest::addColumn<bool>("signsOut");
+        QTest::newRow("new token") << std::optional<QString>(QStringLiteral("t2")) << -1 << false;
+        QTest::newRow("empty token") << std::optional<QString>(QString()) << -1 << true;
+        QTest::newRow("no token") << std::optional<QString>() << -1 << true;
+        QTest::newRow("session ended") << std::optional<QString>() << int(Code::sessionEnded) << true;
+        QTest::newRow("service unreachable") << std::optional<QString>() << int(Code::network) << false;
+        QTest::newRow("service fails") << std::optional<QString>() << int(Code::service) << false;
+        QTest::newRow("unreadable answer") << std::optional<QString>() << int(Code::invalidResponse) << false;
     }
-    void deadSessionSignsOut() {
+    void recoveryOutcome() {
         QFETCH(std::optional<QString>, token);
-        QFETCH(bool, throws);
+        QFETCH(int, error);
+        QFETCH(bool, signsOut);
         FakeAuthLayer auth;
         auth.session = true;
         auth.token = token;
-        auth.tokenThrows = throws;
+        if (error >= 0)
+            auth.tokenError = kv::auth::AuthError(kv::auth::AuthError::Code(error), QStringLiteral("x"));
+        m_settings->setValue(QLatin1String(ContentView::kOnboardingCompletedKey), true);
+        m_settings->setValue(QLatin1String(ContentView::kInterestsPromptedKey), true);
         ContentView view(&auth, nullptr, m_settings.get());
         QSignalSpy done(&view, &ContentView::recoveryFinished);
         postAuthFailure();
         QVERIFY(done.wait());
-        QCOMPARE(auth.signOuts, 1);
-        QCOMPARE(view.route(), ContentView::Route::signIn);
+        QCOMPARE(auth.tokenCaches, QList<AuthKit::TokenCache>{AuthKit::TokenCache::skip});
+        QCOMPARE(auth.signOuts, signsOut ? 1 : 0);
+        QCOMPARE(view.route(), signsOut ? ContentView::Route::signIn : ContentView::Route::shell);
     }
 
     void failureWithoutSessionIsIgnored() {

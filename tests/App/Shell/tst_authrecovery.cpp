@@ -1,0 +1,294 @@
+// Staying signed in when a token stops working: from a refused request through the root view's
+// recovery and back to a working request, with the real sign-in client, the app's token provider
+// and real screens against a scripted sign-in service and backend on loopback. The backend takes a
+// token only until it expires on the test's clock, counted from when the service issued it.
+#include "App/Core/BackendClient.h"
+#include "App/Library/DocumentsView.h"
+#include "App/Quiz/QuizResultView.h"
+#include "App/Quiz/QuizSubmission.h"
+#include "App/Shell/AuthLayer.h"
+#include "App/Shell/ContentView.h"
+#include "AuthKit/AppTokenProvider.h"
+#include "AuthKit/AuthKit.h"
+#include "AuthKit/AuthServiceScript.h"
+#include "NetworkKit/APIClient.h"
+#include "Platform/Clock.h"
+#include "Platform/UserScope.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kvtest;
+
+namespace {
+
+const QString kLibrary = QStringLiteral("/api/bootstrap");
+const QString kProfile = QStringLiteral("/api/user/profile");
+const QString kTokens = QStringLiteral("/v1/session/tokens");
+
+// GET `path` through a client built as every screen builds one: 200, 401, or the status of another
+// failure (-1 when the request never went out).
+QCoro::Task<int> statusOf(QString path) {
+    try {
+        const NetworkKit::APIClient client = makeClient();
+        co_await client.send(path, QStringLiteral("GET"), std::nullopt, NetworkKit::APIClient::jsonType());
+        co_return 200;
+    } catch (const NetworkKit::APIError& e) {
+        co_return e.kind() == NetworkKit::APIError::Kind::unauthorized ? 401 : e.status();
+    } catch (...) {
+        co_return -1;
+    }
+}
+
+// statusOf(path), appended to `into` (shared: the request may outlive a failed test).
+QCoro::Task<> collectStatus(QString path, std::shared_ptr<QList<int>> into) {
+    const int status = co_await statusOf(path);
+    into->append(status);
+}
+
+NetworkKit::GenerateQuizResponse twoQuestions() {
+    NetworkKit::GenerateQuizResponse q;
+    for (int i = 0; i < 2; ++i)
+        q.questions << NetworkKit::QuizQuestion(QStringLiteral("Q%1").arg(i + 1), {"a", "b", "c"}, 1, {},
+                                                std::nullopt);
+    return q;
+}
+
+} // namespace
+
+class TestAuthRecovery : public QObject {
+    Q_OBJECT
+
+    QDateTime m_now;
+    QTemporaryDir m_dir;
+    std::unique_ptr<FakeBackend> m_backend;
+    std::unique_ptr<AuthServiceScript> m_service;
+    std::unique_ptr<kv::auth::AuthClient> m_client;
+    std::unique_ptr<ClientAuthLayer> m_layer;
+    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<ContentView> m_view;
+
+    void signIn() {
+        runTask([&] { return m_client->waitUntilLoaded(); });
+        runTask([&] {
+            return m_client->signInWithPassword(QStringLiteral("ada@example.edu"), QStringLiteral("pw"));
+        });
+        // Onboarding is settled for this student: the shell shows without asking the backend.
+        m_settings->setValue(kv::UserScope::key(QLatin1String(ContentView::kOnboardingCompletedKey)), true);
+        m_settings->setValue(kv::UserScope::key(QLatin1String(ContentView::kInterestsPromptedKey)), true);
+    }
+
+    // The root view, signed in, with `shell` as the signed-in content, on screen.
+    template <typename Shell> QPointer<Shell> show(std::function<Shell*(QWidget*)> shell) {
+        m_view = std::make_unique<ContentView>(m_layer.get(), nullptr, m_settings.get());
+        m_view->setShellFactory([shell](QWidget* parent) -> QWidget* { return shell(parent); });
+        m_view->resize(1000, 700);
+        m_view->show();
+        return QPointer<Shell>(qobject_cast<Shell*>(m_view->routedWidget()));
+    }
+    QPointer<QLabel> showPlaceholder() {
+        return show<QLabel>([](QWidget* parent) { return new QLabel(QStringLiteral("Study"), parent); });
+    }
+
+    int tokenRequests() const { return m_backend->requestsTo(kTokens).size(); }
+    bool stillSignedIn() const {
+        if (!m_client->hasSession() || m_view->route() != ContentView::Route::shell)
+            return false;
+        for (const RecordedRequest& r : m_backend->requestsTo(QStringLiteral("/v1/session")))
+            if (r.method == "DELETE")
+                return false;
+        return true;
+    }
+
+private slots:
+    void init() {
+        m_now = QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
+        kv::Clock::setForTesting([this] { return m_now; });
+        m_settings =
+            std::make_unique<QSettings>(m_dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat);
+        m_settings->clear();
+        m_backend = std::make_unique<FakeBackend>();
+        m_service = std::make_unique<AuthServiceScript>(*m_backend);
+        m_service->firstTokenTtl = 60;
+        m_service->tokenTtl = 60;
+        m_service->serveBackend("GET", kLibrary);
+        m_service->serveBackend("GET", kProfile, QByteArray(R"({"has_completed_onboarding":true})"));
+        m_client = m_service->makeClient();
+        AuthKit::setClientForTesting(m_client.get());
+        m_layer = std::make_unique<ClientAuthLayer>(m_client.get());
+        const QUrl base = m_backend->baseUrl();
+        setClientFactoryForTesting([base] { return NetworkKit::APIClient(base, appTokenProvider); });
+        QuizSubmission::setSettingsForTesting(m_settings.get());
+        QuizSubmission::resetForTesting();
+    }
+    void cleanup() {
+        m_view.reset();
+        QTest::qWait(20); // let replies of finished tasks wind down before the server goes
+        setClientFactoryForTesting({});
+        QuizSubmission::setSettingsForTesting(nullptr);
+        QuizSubmission::resetForTesting();
+        AuthKit::setClientForTesting(nullptr);
+        m_layer.reset();
+        m_client.reset();
+        m_service.reset();
+        m_backend.reset();
+        kv::Clock::setForTesting({});
+    }
+
+    // The backend refuses a token the client still believes good for 40 s: the request fails as
+    // any 401 does, one refresh follows, and the next request goes through with the new token.
+    void refusedTokenIsRefreshedOnce() {
+        signIn();
+        showPlaceholder();
+        QSignalSpy recovered(m_view.get(), &ContentView::recoveryFinished);
+        m_now = m_now.addSecs(20);
+        m_service->refused << QStringLiteral("jwt-1");
+
+        QCOMPARE(runTask([] { return statusOf(kLibrary); }), 401);
+        QTRY_COMPARE_WITH_TIMEOUT(recovered.size(), 1, 20000);
+        QCOMPARE(tokenRequests(), 1);
+        QCOMPARE(runTask([] { return statusOf(kLibrary); }), 200);
+        const auto sent = m_backend->requestsTo(kLibrary);
+        QCOMPARE(sent.size(), 2); // the refused request was not tried again
+        QCOMPARE(sent.last().header("Authorization"), QByteArray("Bearer jwt-2"));
+        QVERIFY(stillSignedIn());
+    }
+
+    // Refusals that arrive together, while the refresh runs or just after it (answers to requests
+    // sent with the old token), lead to one refresh. Once the new token is a few seconds old, a
+    // refusal of it refreshes again.
+    void refusalsTogetherRefreshOnce() {
+        signIn();
+        showPlaceholder();
+        QSignalSpy recovered(m_view.get(), &ContentView::recoveryFinished);
+        m_now = m_now.addSecs(20);
+        m_service->refused << QStringLiteral("jwt-1");
+        m_backend->hold("GET", kLibrary);
+        m_backend->hold("GET", kProfile);
+        m_backend->hold("POST", kTokens);
+
+        const auto outcomes = std::make_shared<QList<int>>();
+        auto first = collectStatus(kLibrary, outcomes), second = collectStatus(kLibrary, outcomes),
+             third = collectStatus(kLibrary, outcomes), late = collectStatus(kProfile, outcomes);
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend->requestsTo(kLibrary).size(), 3, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend->requestsTo(kProfile).size(), 1, 20000);
+
+        m_backend->release("GET", kLibrary); // three 401s at once
+        QTRY_COMPARE_WITH_TIMEOUT(outcomes->size(), 3, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(tokenRequests(), 1, 20000);
+        QVERIFY(m_view->isRecoveringAuth());
+        m_backend->release("POST", kTokens);
+        QTRY_COMPARE_WITH_TIMEOUT(recovered.size(), 1, 20000);
+
+        m_backend->release("GET", kProfile); // a 401 for the old token, after the refresh
+        QTRY_COMPARE_WITH_TIMEOUT(outcomes->size(), 4, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(recovered.size(), 2, 20000);
+        QCOMPARE(*outcomes, QList<int>({401, 401, 401, 401}));
+        QCOMPARE(tokenRequests(), 1);
+        QCOMPARE(runTask([] { return statusOf(kLibrary); }), 200);
+        QCOMPARE(m_backend->requestsTo(kLibrary).last().header("Authorization"), QByteArray("Bearer jwt-2"));
+
+        m_now = m_now.addSecs(6);
+        m_service->refused << QStringLiteral("jwt-2");
+        QCOMPARE(runTask([] { return statusOf(kLibrary); }), 401);
+        QTRY_COMPARE_WITH_TIMEOUT(recovered.size(), 3, 20000);
+        QCOMPARE(tokenRequests(), 2);
+        QCOMPARE(runTask([] { return statusOf(kLibrary); }), 200);
+        QVERIFY(stillSignedIn());
+    }
+
+    // The token runs out while the sign-in service fails. Only the service saying the session has
+    // ended signs out; otherwise the screen shows its connection error with Retry, and once the
+    // service is back, Retry loads with a new token.
+    void failedRefresh_data() {
+        QTest::addColumn<int>("status");    // of the token service; -1: its answer breaks off
+        QTest::addColumn<QString>("error"); // what the screen shows; empty: signed out
+        QTest::newRow("answered 500") << 500 << "Token service is down.";
+        QTest::newRow("answer cut off")
+            << -1 << "Couldn't reach the sign-in service. Check your connection and try again.";
+        QTest::newRow("session ended") << 401 << "";
+    }
+    void failedRefresh() {
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        m_service->firstTokenTtl = 30;
+        m_service->tokenTtl = 30;
+        signIn();
+        QPointer<DocumentsView> library =
+            show<DocumentsView>([](QWidget* p) { return new DocumentsView(p); });
+        QVERIFY(library);
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend->requestsTo(kLibrary).size(), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!library->isLoading(), 20000);
+        QCOMPARE(library->currentPage(), QStringLiteral("empty"));
+        QSignalSpy recovered(m_view.get(), &ContentView::recoveryFinished);
+
+        m_now = m_now.addSecs(25); // inside the 10 s buffer: the next request needs a new token
+        if (status < 0)
+            m_service->tokenCutOff = true;
+        else
+            m_service->tokenStatus = status;
+        runTask([&] { return library->loadLibrary(); });
+        QCOMPARE(m_backend->requestsTo(kLibrary).size(), 1); // nothing went out without a token
+
+        if (error.isEmpty()) {
+            // The client dropped the session when the service said so; the window follows.
+            QTRY_COMPARE_WITH_TIMEOUT(m_view->route(), ContentView::Route::signIn, 20000);
+            QVERIFY(!m_client->hasSession());
+            QTRY_VERIFY_WITH_TIMEOUT(!library, 20000);
+            QCOMPARE(tokenRequests(), 1);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(recovered.size(), 1, 20000);
+        QVERIFY(stillSignedIn());
+        QVERIFY(library);
+        QCOMPARE(library->errorMessage(), std::optional<QString>(error));
+        QVERIFY(library->visibleTexts().contains(error));
+        auto* retry = library->findChild<QWidget*>("loadError")->findChild<QPushButton*>();
+        QVERIFY(retry);
+
+        m_service->tokenCutOff = false;
+        m_service->tokenStatus = 200;
+        retry->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!library->isLoading() && !library->errorMessage(), 20000);
+        QCOMPARE(m_backend->requestsTo(kLibrary).size(), 2);
+        QVERIFY(m_service->accepts(m_backend->requestsTo(kLibrary).last()));
+        QCOMPARE(library->currentPage(), QStringLiteral("empty"));
+        QVERIFY(stillSignedIn());
+    }
+
+    // A quiz finished while the token cannot be refreshed: its result screen stays, with the
+    // save-failure text, and the student stays signed in.
+    void quizFinishedWhileTheRefreshFails() {
+        m_service->firstTokenTtl = 30;
+        signIn();
+        m_now = m_now.addSecs(25);
+        m_service->tokenStatus = 500;
+        NetworkKit::GenerateQuizRequest request;
+        request.numQuestions = 2;
+        QPointer<QuizResultView> result = show<QuizResultView>([request](QWidget* parent) {
+            return new QuizResultView(
+                NetworkKit::CourseSummary{QStringLiteral("course_bio"), QStringLiteral("BIO"), std::nullopt},
+                request, twoQuestions(), {QStringLiteral("1"), QStringLiteral("0")}, 30.0,
+                QStringLiteral("ATTEMPT-1"), [] {}, [] {}, parent);
+        });
+        QSignalSpy recovered(m_view.get(), &ContentView::recoveryFinished);
+        QVERIFY(result);
+        QTRY_VERIFY_WITH_TIMEOUT(!result || !result->isPosting(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(recovered.size() >= 1 && !m_view->isRecoveringAuth(), 20000);
+        QVERIFY(stillSignedIn());
+        QVERIFY(result);
+        QCOMPARE(
+            result->visibleFailureText(),
+            QStringLiteral("We couldn't save your score: Token service is down. Rewards also couldn't be "
+                           "tallied: Token service is down."));
+        QVERIFY(stillSignedIn());
+        QVERIFY(m_backend->requestsTo(QStringLiteral("/api/quiz-scores")).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestAuthRecovery)
+#include "tst_authrecovery.moc"
