@@ -665,14 +665,14 @@ private slots:
         s.view->flashcardsButton()->click();
         QVERIFY(haptics.contains(DesignKit::HapticFeedback::selection()));
         QVERIFY(s.view->vocabDeck());
-        QCOMPARE(s.view->vocabDeck()->title, QStringLiteral("The Cell Membrane · Key terms"));
+        QCOMPARE(s.view->vocabDeck()->title, QStringLiteral("\u2068The Cell Membrane\u2069 · Key terms"));
         QCOMPARE(s.view->vocabDeck()->cards.size(), 2);
         QPointer<DesignKit::Sheet> sheet = s.view->flashcardSheet();
         QVERIFY(sheet);
         QTRY_VERIFY_WITH_TIMEOUT(sheet->isVisible(), 20000);
         auto* study = qobject_cast<VocabFlashcardStudySheet*>(sheet->content());
         QVERIFY(study);
-        QCOMPARE(study->deck().title, QStringLiteral("The Cell Membrane · Key terms"));
+        QCOMPARE(study->deck().title, QStringLiteral("\u2068The Cell Membrane\u2069 · Key terms"));
         sheet->reject(); // Escape
         QVERIFY(!s.view->vocabDeck());
         QTRY_VERIFY_WITH_TIMEOUT(!sheet, 20000);
