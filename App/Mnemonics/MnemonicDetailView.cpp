@@ -176,7 +176,8 @@ public:
     // As narrow as the stacked words and as low as the one line: the height at a given width
     // comes from heightForWidth, so a wide page is not held at the stacked height.
     QSize minimumSizeHint() const override {
-        return {m_narrow->sizeHint().width(), std::min(m_wide->sizeHint().height(), m_narrow->sizeHint().height())};
+        return {m_narrow->sizeHint().width(),
+                std::min(m_wide->sizeHint().height(), m_narrow->sizeHint().height())};
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override {

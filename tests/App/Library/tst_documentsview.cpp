@@ -472,7 +472,8 @@ private slots:
         kvtest::runTask([&] { return view.uploadDocument(QUrl::fromLocalFile(path), std::nullopt); });
         QCOMPARE(view.infoMessage(), std::optional<QString>("\u2068x.pdf\u2069 is ready."));
         // (Rows added to a shown window appear with the next turn of the event loop.)
-        QTRY_VERIFY_WITH_TIMEOUT(view.visibleTexts().contains(QStringLiteral("\u2068x.pdf\u2069 is ready.")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(view.visibleTexts().contains(QStringLiteral("\u2068x.pdf\u2069 is ready.")),
+                                 20000);
 
         backend->on("GET", "/api/bootstrap", Reply::json("offline", 503));
         load(view);
@@ -495,11 +496,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!form, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(
             view.infoMessage(),
-            std::optional<QString>("Created your course “\u2068CHEM 110\u2069”. Find it in Study and Quiz."), 20000);
+            std::optional<QString>("Created your course “\u2068CHEM 110\u2069”. Find it in Study and Quiz."),
+            20000);
         QVERIFY(!view.errorMessage());
-        QTRY_VERIFY_WITH_TIMEOUT(view.visibleTexts().contains(QStringLiteral(
-                                     "Created your course “\u2068CHEM 110\u2069”. Find it in Study and Quiz.")),
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            view.visibleTexts().contains(
+                QStringLiteral("Created your course “\u2068CHEM 110\u2069”. Find it in Study and Quiz.")),
+            20000);
         const QStringList shown = view.visibleTexts();
         QVERIFY(!shown.contains(QStringLiteral("\u2068x.pdf\u2069 is ready.")));
         QVERIFY(!shown.contains(QStringLiteral("Request failed (503). offline")));
@@ -628,8 +631,8 @@ private slots:
         QCOMPARE(rowIds, shown);
         QCOMPARE(view.findChild<QLabel*>(QStringLiteral("sectionHeader"))->text(), header);
         QTRY_COMPARE_WITH_TIMEOUT(
-            view.visibleTexts().contains(QStringLiteral("No Results for “\u2068%1\u2069”").arg(query)), shown.isEmpty(),
-            20000);
+            view.visibleTexts().contains(QStringLiteral("No Results for “\u2068%1\u2069”").arg(query)),
+            shown.isEmpty(), 20000);
     }
 
     // A search looks at the documents as they are now: after a reload and after a deletion.
@@ -899,6 +902,7 @@ private slots:
         QTest::newRow("uploaded") << "Uploaded %1. Processing in the background…";
         QTest::newRow("ready") << "%1 is ready.";
         QTest::newRow("processing failed") << "%1 couldn't be processed. Try re-uploading it.";
+        QTest::newRow("destination sheet's file name") << "%1";
     }
     void titlesAreIsolatedInTheAppsSentences() {
         QFETCH(QString, sentence);
@@ -920,7 +924,15 @@ private slots:
         QString shown;
         const QWidget* drawnIn = &view;
 
-        if (row.startsWith(u"delete") || row.startsWith(u"row")) {
+        if (row.startsWith(u"destination")) {
+            view.setPendingUpload(PendingUpload{QUrl::fromLocalFile(writeFile(title, "%PDF-1.4 enzymes"))});
+            QPointer<UploadDestinationSheet> sheet = view.destinationSheet();
+            QVERIFY(sheet);
+            QTRY_VERIFY_WITH_TIMEOUT(sheet->isVisible(), 20000);
+            shown = sheet->filenameLabel()->text();
+            drawnIn = sheet->filenameLabel();
+            sheet->cancelButton()->click();
+        } else if (row.startsWith(u"delete") || row.startsWith(u"row")) {
             backend->on("GET", "/api/bootstrap", library({docJson("d1", title)}));
             backend->on("DELETE", "/api/documents/d1", Reply::json("{\"detail\":\"boom\"}", 500));
             load(view);
@@ -1229,8 +1241,9 @@ private slots:
                                     << "That file type isn't supported. Try a PDF, Word, PowerPoint, or text file.";
         QTest::newRow("no extension") << "README" << QByteArray("notes")
                                       << "That file type isn't supported. Try a PDF, Word, PowerPoint, or text file.";
-        QTest::newRow("an empty text file") << "empty notes.txt" << QByteArray()
-                                            << "“\u2068empty notes.txt\u2069” is empty. Pick a file with something in it.";
+        QTest::newRow("an empty text file")
+            << "empty notes.txt" << QByteArray()
+            << "“\u2068empty notes.txt\u2069” is empty. Pick a file with something in it.";
     }
     void pickedFilesAreCheckedBeforeTheyGoAnywhere() {
         QFETCH(QString, name);
@@ -1368,8 +1381,8 @@ private slots:
         QCOMPARE(complete.contains("course_id"), courseId.has_value());
         QCOMPARE(complete["skip_syllabus_extraction"].toBool(), courseId.has_value());
 
-        QCOMPARE(infos,
-                 (QStringList{"", "Uploaded \u2068x.pdf\u2069. Processing in the background…", "\u2068x.pdf\u2069 is ready."}));
+        QCOMPARE(infos, (QStringList{"", "Uploaded \u2068x.pdf\u2069. Processing in the background…",
+                                     "\u2068x.pdf\u2069 is ready."}));
         QCOMPARE(pages.first(), QStringLiteral("upload"));
         QCOMPARE(pages.last(), QStringLiteral("list"));
         QVERIFY(!view.uploadingFilename());
@@ -1501,16 +1514,17 @@ private slots:
         DocumentsView view;
         view.setProcessingPollInterval(std::chrono::milliseconds(20));
         auto first = view.uploadDocument(QUrl::fromLocalFile(writeFile("a.pdf", "a")), std::nullopt);
-        QTRY_COMPARE_WITH_TIMEOUT(view.infoMessage(),
-                                  std::optional<QString>("Uploaded \u2068a.pdf\u2069. Processing in the background…"),
-                                  20000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            view.infoMessage(),
+            std::optional<QString>("Uploaded \u2068a.pdf\u2069. Processing in the background…"), 20000);
         QVERIFY(!view.uploadingFilename());
 
         scriptUpload(QStringLiteral("doc_b"), 800, QStringLiteral("kb"));
         auto second = view.uploadDocument(QUrl::fromLocalFile(writeFile("b.pdf", "b")), std::nullopt);
         QCOMPARE(view.uploadingFilename(), std::optional<QString>("b.pdf"));
         firstReady = true;
-        QTRY_COMPARE_WITH_TIMEOUT(view.infoMessage(), std::optional<QString>("\u2068a.pdf\u2069 is ready."), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(view.infoMessage(), std::optional<QString>("\u2068a.pdf\u2069 is ready."),
+                                  20000);
         QCOMPARE(view.uploadingFilename(), std::optional<QString>("b.pdf"));
         QCOMPARE(view.currentPage(), QStringLiteral("upload"));
         QVERIFY(!view.addButton()->isEnabled());

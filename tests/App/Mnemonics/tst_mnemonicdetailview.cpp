@@ -151,9 +151,9 @@ private slots:
         QWidget* body = area->widget();
         QTRY_COMPARE_WITH_TIMEOUT(page.isHeaderStacked(), width < 300, 20000);
         const int margin = body->layout()->contentsMargins().bottom();
-        QTRY_COMPARE_WITH_TIMEOUT(body->height(),
-                                  std::max(page.card()->geometry().bottom() + 1 + margin, area->viewport()->height()),
-                                  20000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            body->height(),
+            std::max(page.card()->geometry().bottom() + 1 + margin, area->viewport()->height()), 20000);
         QVERIFY(area->verticalScrollBar()->maximum() > 0);
     }
 
