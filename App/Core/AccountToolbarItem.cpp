@@ -5,6 +5,7 @@
 #include "AuthKit/AuthKit.h"
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/AvatarView.h"
+#include "DesignKit/BidiText.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/Symbols.h"
@@ -204,8 +205,8 @@ QString AccountToolbarItem::notificationsTitle(qint64 unreadCount) {
 
 QString AccountToolbarItem::accessibilityLabel(const QString& displayName, qint64 unreadCount) {
     if (unreadCount < 1)
-        return tr("Account: %1").arg(displayName);
-    return tr("Account: %1. %2 unread notifications").arg(displayName).arg(unreadCount);
+        return tr("Account: %1").arg(DesignKit::isolated(displayName));
+    return tr("Account: %1. %2 unread notifications").arg(DesignKit::isolated(displayName)).arg(unreadCount);
 }
 
 void AccountToolbarItem::setUserForTesting(std::optional<kv::auth::User> user) {

@@ -6,6 +6,7 @@
 #include "App/Flashcards/FlashcardSessionView.h"
 #include "App/Flashcards/ImportNotecardsView.h"
 #include "DesignKit/ActivitySpinner.h"
+#include "DesignKit/BidiText.h"
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Card.h"
 #include "DesignKit/Color.h"
@@ -115,7 +116,8 @@ QString FlashcardSetupView::deckTitle(DeckMode mode, const std::optional<CourseS
     case DeckMode::byCourse:
         return course ? courseLabel(*course) : QString();
     case DeckMode::vocabulary:
-        return course ? courseLabel(*course) + QStringLiteral(" · Vocabulary") : QString();
+        return course ? DesignKit::isolated(courseLabel(*course)) + QStringLiteral(" · Vocabulary")
+                      : QString();
     }
     return {};
 }

@@ -11,6 +11,7 @@
 #include "App/Text/NotesSection.h"
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/AccessibilityAnnouncement.h"
+#include "DesignKit/BidiText.h"
 #include "DesignKit/BusyFocus.h"
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/CarriedClick.h"
@@ -537,7 +538,8 @@ void DocumentDetailView::studyKeyTermsAsFlashcards(const QList<DocumentKeyTerm>&
     pairs.reserve(terms.size());
     for (const DocumentKeyTerm& term : terms)
         pairs.append({term.term, term.definition});
-    m_vocabDeck = VocabFlashcardDeck(m_document.displayName() + QStringLiteral(" · Key terms"), pairs);
+    m_vocabDeck =
+        VocabFlashcardDeck(isolated(m_document.displayName()) + QStringLiteral(" · Key terms"), pairs);
     QPointer<DocumentDetailView> self(this);
     m_flashcardSheet = VocabFlashcardStudySheet::present(this, *m_vocabDeck, [self] {
         if (self)

@@ -2,6 +2,7 @@
 
 #include "App/Library/DocumentsView.h"
 #include "DesignKit/ActivitySpinner.h"
+#include "DesignKit/BidiText.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/LineLimitedLabel.h"
 #include "DesignKit/SingleActivation.h"
@@ -112,7 +113,7 @@ QPushButton* DocumentRow::deleteButton() const {
         m_delete = new QPushButton(tr("Delete"), self);
         m_delete->setObjectName(QStringLiteral("swipeDeleteButton"));
         m_delete->setCursor(Qt::PointingHandCursor);
-        m_delete->setAccessibleName(tr("Delete %1").arg(m_title));
+        m_delete->setAccessibleName(tr("Delete %1").arg(DesignKit::isolated(m_title)));
         m_delete->hide();
         connect(m_delete, &QPushButton::clicked, self,
                 [self] { Q_EMIT self->swipeDeleteRequested(self->m_document); });

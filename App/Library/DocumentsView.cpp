@@ -14,6 +14,7 @@
 #include "AuthKit/AuthKit.h"
 #include "DesignKit/AccessibilityAnnouncement.h"
 #include "DesignKit/ActivitySpinner.h"
+#include "DesignKit/BidiText.h"
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Confirmation.h"
@@ -78,7 +79,7 @@ QString unsupportedDropText() {
 }
 
 QString emptyFileText(const QString& name) {
-    return QObject::tr("“%1” is empty. Pick a file with something in it.").arg(name);
+    return QObject::tr("“%1” is empty. Pick a file with something in it.").arg(isolated(name));
 }
 
 // The MIME type registered for the URL's file-name extension (not the whole name: "README" has no
@@ -1126,19 +1127,19 @@ namespace {
 // block the window or never end. Gives the reason when it cannot.
 std::optional<QString> openForUpload(const QUrl& url, QFile& file) {
     if (!url.isLocalFile())
-        return QObject::tr("%1 is not a file on this computer.").arg(url.fileName());
+        return QObject::tr("%1 is not a file on this computer.").arg(isolated(url.fileName()));
     const QString path = url.toLocalFile();
     const QFileInfo info(path);
     if (info.exists() && info.isDir())
-        return QObject::tr("%1 is a folder.").arg(info.fileName());
+        return QObject::tr("%1 is a folder.").arg(isolated(info.fileName()));
     if (info.exists() && !info.isFile())
-        return QObject::tr("%1 is not a regular file.").arg(info.fileName());
+        return QObject::tr("%1 is not a regular file.").arg(isolated(info.fileName()));
     file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly))
         return file.errorString();
     if (file.isSequential()) {
         file.close();
-        return QObject::tr("%1 is not a regular file.").arg(info.fileName());
+        return QObject::tr("%1 is not a regular file.").arg(isolated(info.fileName()));
     }
     return std::nullopt;
 }
@@ -1202,7 +1203,7 @@ QCoro::Task<> DocumentsView::runUpload(QPointer<DocumentsView> view, QUrl fileUR
 
     if (view) {
         view->endUpload(token);
-        view->setInfoMessage(tr("Uploaded %1. Processing in the background…").arg(name));
+        view->setInfoMessage(tr("Uploaded %1. Processing in the background…").arg(isolated(name)));
         co_await view->loadLibrary();
     }
     co_await pollProcessing(view, documentId, name, interval);
@@ -1225,11 +1226,12 @@ QCoro::Task<> DocumentsView::pollProcessing(QPointer<DocumentsView> view, QStrin
         if (it != docs.cend()) {
             switch (it->processingState()) {
             case DocumentItem::ProcessingState::ready:
-                view->setInfoMessage(tr("%1 is ready.").arg(filename));
+                view->setInfoMessage(tr("%1 is ready.").arg(isolated(filename)));
                 co_return;
             case DocumentItem::ProcessingState::failed:
                 view->setInfoMessage(std::nullopt);
-                view->setErrorMessage(tr("%1 couldn't be processed. Try re-uploading it.").arg(filename));
+                view->setErrorMessage(
+                    tr("%1 couldn't be processed. Try re-uploading it.").arg(isolated(filename)));
                 co_return;
             case DocumentItem::ProcessingState::processing:
                 if (checks >= kSlowAfterChecks)
@@ -1270,9 +1272,9 @@ void DocumentsView::deleteDocument(const DocumentItem& document) {
 void DocumentsView::confirmDeletion(const DocumentItem& document) {
     if (m_deleteConfirmation)
         return;
-    m_deleteConfirmation =
-        confirmDestructive(this, tr("Delete “%1”?").arg(document.displayName()), tr("This can't be undone."),
-                           tr("Delete"), [this, document] { deleteDocument(document); });
+    m_deleteConfirmation = confirmDestructive(this, tr("Delete “%1”?").arg(isolated(document.displayName())),
+                                              tr("This can't be undone."), tr("Delete"),
+                                              [this, document] { deleteDocument(document); });
 }
 
 void DocumentsView::removeLocally(const QList<DocumentItem>& doomed) {
@@ -1308,7 +1310,7 @@ QCoro::Task<> DocumentsView::deleteOnServer(QPointer<DocumentsView> view, QList<
         Haptics::error();
         if (!view)
             co_return;
-        const QString message = tr("Delete failed for %1").arg(document.displayName());
+        const QString message = tr("Delete failed for %1").arg(isolated(document.displayName()));
         view->reportFailure(message);
         co_await view->loadLibrary();
         // The reload clears the error row when it starts; put the message back unless the reload
@@ -1344,7 +1346,7 @@ void DocumentsView::render() {
         m_progressDetail->setText(*m_syllabusStatus);
         m_pages->setCurrentWidget(m_progressPage->parentWidget());
     } else if (page == u"upload") {
-        m_progressTitle->setText(tr("Uploading %1…").arg(*m_uploadingFilename));
+        m_progressTitle->setText(tr("Uploading %1…").arg(isolated(*m_uploadingFilename)));
         m_progressDetail->setText(tr("Large PDFs can take 30+ seconds"));
         m_pages->setCurrentWidget(m_progressPage->parentWidget());
     } else if (page == u"loading") {
@@ -1418,7 +1420,7 @@ void DocumentsView::renderList() {
         QWidget* empty = nullptr;
         if (isSearching())
             empty = new EmptyStateView(QStringLiteral("magnifyingglass"),
-                                       tr("No Results for “%1”").arg(m_searchText),
+                                       tr("No Results for “%1”").arg(isolated(m_searchText)),
                                        tr("Check the spelling or try a new search."), nullptr, m_listBody);
         else if (m_courseFilter.kind() != CourseFilter::Kind::all)
             empty = new EmptyStateView(QStringLiteral("line.3.horizontal.decrease.circle"),
@@ -1579,7 +1581,7 @@ QString imagesOnlyPdfText() {
 }
 
 QString createdCourseText(const QString& title) {
-    return DocumentsView::tr("Created your course “%1”. Find it in Study and Quiz.").arg(title);
+    return DocumentsView::tr("Created your course “%1”. Find it in Study and Quiz.").arg(isolated(title));
 }
 
 constexpr int kMeasuredPages = 20;
@@ -1720,7 +1722,7 @@ QCoro::Task<> DocumentsView::runSyllabusPDF(QPointer<DocumentsView> view, QUrl f
         const QString path = fileURL.toLocalFile();
         reading = co_await readRegularFileInBackground(path);
     } else
-        reading.error = tr("%1 is not a file on this computer.").arg(name);
+        reading.error = tr("%1 is not a file on this computer.").arg(isolated(name));
     if (!reading.bytes) {
         if (view)
             view->setErrorMessage(tr("Couldn't read file: ") + reading.error);
@@ -1728,9 +1730,9 @@ QCoro::Task<> DocumentsView::runSyllabusPDF(QPointer<DocumentsView> view, QUrl f
     }
     const QByteArray bytes = std::move(*reading.bytes);
     if (view)
-        view->setSyllabusStatus(tr("Reading “%1” and extracting your class details.").arg(name));
+        view->setSyllabusStatus(tr("Reading “%1” and extracting your class details.").arg(isolated(name)));
     const QSet<QString> known = view ? view->knownCourseIds() : QSet<QString>();
-    const QString label = QStringLiteral("“") + name + QStringLiteral("”");
+    const QString label = QStringLiteral("“") + isolated(name) + QStringLiteral("”");
 
     const int count = co_await pdfTextCharacterCountInBackground(bytes, kMeasuredPages);
     std::exception_ptr failure;

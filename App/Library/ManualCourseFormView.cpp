@@ -4,6 +4,7 @@
 #include "App/Library/LibraryErrorText.h"
 #include "DesignKit/AccessibilityAnnouncement.h"
 #include "DesignKit/ActivitySpinner.h"
+#include "DesignKit/BidiText.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/DesktopWords.h"
 #include "DesignKit/Haptics.h"
@@ -233,7 +234,7 @@ QCoro::Task<> ManualCourseFormView::create() {
     m_isSubmitting = true;
     m_errorMessage.reset();
     const QString name = title().trimmed();
-    m_statusMessage = tr("Creating “%1”…").arg(name);
+    m_statusMessage = tr("Creating “%1”…").arg(DesignKit::isolated(name));
     render();
 
     std::optional<QString> courseId;

@@ -1,5 +1,6 @@
 #include "App/Library/TextExtraction.h"
 
+#include "DesignKit/BidiText.h"
 #include "Platform/TextRecognition/TextRecognizer.h"
 
 #include <QBuffer>
@@ -145,14 +146,16 @@ QString recognizePDFPages(const QByteArray& bytes, int limit) {
 FileReading readRegularFile(const QString& path) {
     const QFileInfo info(path);
     if (info.exists() && info.isDir())
-        return {std::nullopt, QObject::tr("%1 is a folder.").arg(info.fileName())};
+        return {std::nullopt, QObject::tr("%1 is a folder.").arg(DesignKit::isolated(info.fileName()))};
     if (info.exists() && !info.isFile())
-        return {std::nullopt, QObject::tr("%1 is not a regular file.").arg(info.fileName())};
+        return {std::nullopt,
+                QObject::tr("%1 is not a regular file.").arg(DesignKit::isolated(info.fileName()))};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {std::nullopt, file.errorString()};
     if (file.isSequential())
-        return {std::nullopt, QObject::tr("%1 is not a regular file.").arg(info.fileName())};
+        return {std::nullopt,
+                QObject::tr("%1 is not a regular file.").arg(DesignKit::isolated(info.fileName()))};
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return {std::nullopt, file.errorString()};

@@ -28,7 +28,8 @@ void setForeground(QWidget* widget, const QColor& color) {
 // One line of text shortened in the middle to the width it is given.
 class MiddleElidedLabel : public QLabel {
 public:
-    MiddleElidedLabel(QString text, QWidget* parent) : QLabel(parent), m_full(std::move(text)) {
+    MiddleElidedLabel(const QString& text, QWidget* parent)
+        : QLabel(parent), m_full(DesignKit::labelText(text)) {
         setTextFormat(Qt::PlainText);
         setText(m_full);
     }

@@ -1,5 +1,6 @@
 #include "App/Mnemonics/ActivityView.h"
 
+#include "DesignKit/BidiText.h"
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Scrim.h"
@@ -220,7 +221,7 @@ QWidget* ActivityView::buildFileRow(int index, const QUrl& url) {
     if (!picture.isNull()) {
         preview->setPixmap(picture);
         m_previews.append({preview, file.filePath()});
-        preview->setAccessibleName(QStringLiteral("Preview of %1").arg(file.fileName()));
+        preview->setAccessibleName(QStringLiteral("Preview of %1").arg(DesignKit::isolated(file.fileName())));
     } else {
         const QIcon icon = QFileIconProvider().icon(file);
         preview->setPixmap(icon.pixmap(64, 64));
@@ -240,7 +241,7 @@ QWidget* ActivityView::buildFileRow(int index, const QUrl& url) {
     actions->setSpacing(DesignKit::Spacing::sm);
     actions->addStretch(1);
     auto* save = DesignKit::makeSecondaryButton(QStringLiteral("Save As…"), false, row);
-    save->setToolTip(QStringLiteral("Save a copy of %1").arg(file.fileName()));
+    save->setToolTip(QStringLiteral("Save a copy of %1").arg(DesignKit::isolated(file.fileName())));
     auto* copy = DesignKit::makeSecondaryButton(QStringLiteral("Copy"), false, row);
     copy->setToolTip(QStringLiteral("Copy to the clipboard"));
     auto* open = DesignKit::makeSecondaryButton(QStringLiteral("Open"), false, row);
@@ -329,10 +330,12 @@ bool ActivityView::saveItemAs(int index) {
     if (target.isEmpty())
         return false; // cancelled
     if (!copyFile(source.filePath(), target)) {
-        showStatus(QStringLiteral("Couldn’t save “%1”.").arg(QFileInfo(target).fileName()), true);
+        showStatus(
+            QStringLiteral("Couldn’t save “%1”.").arg(DesignKit::isolated(QFileInfo(target).fileName())),
+            true);
         return false;
     }
-    showStatus(QStringLiteral("Saved “%1”.").arg(QFileInfo(target).fileName()), false);
+    showStatus(QStringLiteral("Saved “%1”.").arg(DesignKit::isolated(QFileInfo(target).fileName())), false);
     Q_EMIT itemSaved(index, target);
     return true;
 }

@@ -173,7 +173,12 @@ public:
     bool isStacked() const { return m_stacked; }
 
     QSize sizeHint() const override { return m_wide->sizeHint(); }
-    QSize minimumSizeHint() const override { return m_narrow->sizeHint(); }
+    // As narrow as the stacked words and as low as the one line: the height at a given width
+    // comes from heightForWidth, so a wide page is not held at the stacked height.
+    QSize minimumSizeHint() const override {
+        return {m_narrow->sizeHint().width(),
+                std::min(m_wide->sizeHint().height(), m_narrow->sizeHint().height())};
+    }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override {
         return (fitsWide(width) ? m_wide : m_narrow)->sizeHint().height();

@@ -1,6 +1,7 @@
 #include "App/Planning/SourceBadge.h"
 
 #include "DesignKit/Accessibility.h"
+#include "DesignKit/BidiText.h"
 #include "DesignKit/ExternalLinks.h"
 #include "DesignKit/PlainLabel.h"
 #include "DesignKit/Symbols.h"
@@ -109,7 +110,7 @@ SourceBadgeChip::SourceBadgeChip(SourceBadge badge, QWidget* parent)
     : QWidget(parent), m_badge(std::move(badge)) {
     setObjectName(QStringLiteral("sourceBadge"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAccessibleName(QStringLiteral("Source: ") + m_badge.label);
+    setAccessibleName(QStringLiteral("Source: ") + DesignKit::isolated(m_badge.label));
     DesignKit::Accessibility::combine(this, QAccessible::StaticText);
 }
 
@@ -208,7 +209,7 @@ VideoLinkButton::VideoLinkButton(QUrl url, const std::optional<QString>& videoTi
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     const QString title = videoTitle.value_or(QString::fromUtf8(kFallbackTitle));
-    setAccessibleName(title + QStringLiteral(", YouTube"));
+    setAccessibleName(DesignKit::isolated(title) + QStringLiteral(", YouTube"));
     setToolTip(m_url.toString());
 
     auto* row = new QHBoxLayout(this);

@@ -6,6 +6,7 @@
 #include "App/Planning/PlanningErrorText.h"
 #include "App/Planning/SectionColumn.h"
 #include "DesignKit/ActivitySpinner.h"
+#include "DesignKit/BidiText.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/EmptyStateView.h"
 #include "DesignKit/NavigationStack.h"
@@ -226,7 +227,7 @@ std::optional<QString> StudyScheduleView::countsLine(const CalendarPreviewRespon
 std::optional<QString> StudyScheduleView::timeZoneNote(const CalendarPreviewResponse& preview) {
     if (preview.timezoneSource != QStringLiteral("default") || !preview.timezone)
         return std::nullopt;
-    return QStringLiteral("Times shown in ") + *preview.timezone +
+    return QStringLiteral("Times shown in ") + DesignKit::isolated(*preview.timezone) +
            QStringLiteral(" until your device timezone syncs.");
 }
 

@@ -3,6 +3,7 @@
 #include "App/Core/BackendClient.h"
 #include "App/Core/Log.h"
 #include "DesignKit/ActivitySpinner.h"
+#include "DesignKit/BidiText.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/FormSection.h"
 #include "DesignKit/Haptics.h"
@@ -275,7 +276,7 @@ QCoro::Task<> UniversityPickerView::runSave(QPointer<UniversityPickerView> self,
 }
 
 QString UniversityPickerView::noMatchText(const QString& query) {
-    return tr("No schools matched “") + query + QStringLiteral("”.");
+    return tr("No schools matched “") + DesignKit::isolated(query) + QStringLiteral("”.");
 }
 
 QString UniversityPickerView::resultsHeader() const {

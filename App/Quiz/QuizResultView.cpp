@@ -5,6 +5,7 @@
 #include "App/Quiz/ScoreRing.h"
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/ActivitySpinner.h"
+#include "DesignKit/BidiText.h"
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Haptics.h"
@@ -294,7 +295,7 @@ void QuizResultView::buildRewards() {
             const QString name = a.name.value_or(a.achievementId);
             // One element for assistive technologies, read as "Achievement unlocked: …".
             auto* element = new QWidget(box);
-            element->setAccessibleName(tr("Achievement unlocked: %1").arg(name));
+            element->setAccessibleName(tr("Achievement unlocked: %1").arg(DesignKit::isolated(name)));
             auto* line = new QHBoxLayout(element);
             line->setContentsMargins(0, 0, 0, 0);
             line->setSpacing(8);

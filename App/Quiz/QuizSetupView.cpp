@@ -5,6 +5,7 @@
 #include "App/Core/NotificationRouting.h"
 #include "App/Quiz/FormGroup.h"
 #include "DesignKit/ActivitySpinner.h"
+#include "DesignKit/BidiText.h"
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/CarriedClick.h"
 #include "DesignKit/Color.h"
@@ -440,7 +441,8 @@ void QuizSetupView::render() {
                                                                   : QString()));
         m_statusGroup->setFooter(
             !m_cacheStatus->canRegenerate && m_cacheStatus->cooldownRemainingFormatted
-                ? tr("Daily limit reached. Resets in %1.").arg(*m_cacheStatus->cooldownRemainingFormatted)
+                ? tr("Daily limit reached. Resets in %1.")
+                      .arg(DesignKit::isolated(*m_cacheStatus->cooldownRemainingFormatted))
                 : QString());
     }
 

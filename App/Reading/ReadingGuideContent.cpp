@@ -3,6 +3,7 @@
 #include "App/Reading/QuestionRow.h"
 #include "App/Text/MarkdownText.h"
 #include "App/Text/NotesSection.h"
+#include "DesignKit/BidiText.h"
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Haptics.h"
@@ -250,7 +251,7 @@ void ReadingGuideContent::studyVocabulary(const QList<GRVocabularyTerm>& terms) 
     QList<std::pair<QString, QString>> pairs;
     for (const GRVocabularyTerm& term : terms)
         pairs.append({term.term, term.definition});
-    VocabFlashcardDeck deck(m_document.displayName() + QStringLiteral(" · Vocabulary"), pairs);
+    VocabFlashcardDeck deck(isolated(m_document.displayName()) + QStringLiteral(" · Vocabulary"), pairs);
     if (m_onStudy)
         m_onStudy(std::move(deck));
 }

@@ -1,6 +1,7 @@
 #include "App/Rewards/NotificationRow.h"
 
 #include "DesignKit/Accessibility.h"
+#include "DesignKit/BidiText.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/LineLimitedLabel.h"
 #include "DesignKit/Symbols.h"
@@ -239,7 +240,7 @@ std::optional<QString> NotificationRow::relativeTime(const std::optional<QString
 
 QString NotificationRow::accessibilityLabel(const NetworkKit::AppNotification& notification) {
     QString label = notification.isRead ? QString() : tr("Unread. ");
-    return label + notification.title + QStringLiteral(". ") + notification.message;
+    return label + DesignKit::isolated(notification.title) + QStringLiteral(". ") + notification.message;
 }
 
 void NotificationRow::click() {

@@ -969,8 +969,11 @@ QSize MarkdownText::sizeHint() const {
 QSize MarkdownText::minimumSizeHint() const {
     if (m_blocks.isEmpty())
         return QSize(0, 0);
-    const int width = std::min(sizeHint().width(), QFontMetrics(DesignKit::AppFont::body()).averageCharWidth() * 12);
-    return QSize(width, heightForWidth(sizeHint().width()));
+    // As a word-wrapped label: a few words wide and a line tall. Layouts take the height at the
+    // width they give from heightForWidth; a minimum measured at a narrower width would hold a
+    // wider column at that taller height, leaving blank space under the text.
+    const QFontMetrics metrics(DesignKit::AppFont::body());
+    return QSize(std::min(sizeHint().width(), metrics.averageCharWidth() * 12), metrics.lineSpacing());
 }
 
 QString MarkdownText::blockText(int index) const {

@@ -160,7 +160,7 @@ private slots:
         QCOMPARE(courseLabel(unnamed), QStringLiteral("Untitled course"));
         using Mode = FlashcardSetupView::DeckMode;
         QCOMPARE(FlashcardSetupView::deckTitle(Mode::vocabulary, unnamed),
-                 QStringLiteral("Untitled course · Vocabulary"));
+                 QStringLiteral("\u2068Untitled course\u2069 · Vocabulary"));
         QCOMPARE(FlashcardSetupView::deckTitle(Mode::byCourse, unnamed), QStringLiteral("Untitled course"));
         QCOMPARE(FlashcardSetupView::deckTitle(Mode::dueFirst, std::nullopt), QStringLiteral("Due cards"));
         for (Mode mode : FlashcardSetupView::allDeckModes)

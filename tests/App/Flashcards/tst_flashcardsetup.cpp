@@ -222,7 +222,8 @@ private slots:
         QTest::newRow("vocabulary: cards and title")
             << int(Mode::vocabulary) << "c2"
             << QList<Route>{{"GET", vocabPath("c2"), 200, vocabularyJson({" Cell ", "Osmosis"})}} << ""
-            << "Untitled course · Vocabulary" << QStringList{"vocab_ Cell ", "vocab_Osmosis"} << 0 << false;
+            << "\u2068Untitled course\u2069 · Vocabulary" << QStringList{"vocab_ Cell ", "vocab_Osmosis"} << 0
+            << false;
         QTest::newRow("vocabulary: answer without its list")
             << int(Mode::vocabulary) << "c1"
             << QList<Route>{{"GET", vocabPath("c1"), 200, R"({"status":"ok"})"}}

@@ -118,10 +118,10 @@ class DocumentDetailViewTest : public QObject {
         std::unique_ptr<DesignKit::NavigationStack> stack;
         DocumentDetailView* view = nullptr;
     };
-    Shown show(const DocumentItem& d, bool waitForLoad = true) {
+    Shown show(const DocumentItem& d, bool waitForLoad = true, QSize size = QSize(820, 900)) {
         Shown s;
         s.stack = std::make_unique<DesignKit::NavigationStack>(new QWidget);
-        s.stack->resize(820, 900);
+        s.stack->resize(size);
         s.stack->show();
         s.view = new DocumentDetailView(d);
         s.stack->push(s.view);
@@ -402,6 +402,55 @@ private slots:
         QVERIFY(rows->builtCount() < rows->count());
     }
 
+    // Notes of any length end where they end: scrolled to the bottom, the page shows its last
+    // control (Regenerate) and the page margin under it, never a band of blank space. In the
+    // window's stack at 1440×900 (the notes column some 730 px wide), with a few key concepts so
+    // that even short notes fill more than the window.
+    void theNotesEndAtTheLastControl_data() {
+        QTest::addColumn<QString>("markdown");
+        const QString paragraph =
+            QStringLiteral("The membrane lets water through by osmosis while proteins carry larger molecules "
+                           "across. ")
+                .repeated(4) +
+            QStringLiteral("\n\n- ");
+        const auto notesOf = [&](qsizetype length) {
+            return paragraph.repeated(int(length / paragraph.size()) + 1).left(length);
+        };
+        QTest::newRow("840 characters") << notesOf(840);
+        QTest::newRow("4,160 characters") << notesOf(4'160);
+        QTest::newRow("20,760 characters") << notesOf(20'760);
+        QTest::newRow("10 MB") << notesOf(10'000'000);
+    }
+    void theNotesEndAtTheLastControl() {
+        QFETCH(QString, markdown);
+        const DocumentItem d = document(QStringLiteral("d1"), QStringLiteral("c1"));
+        QStringList concepts;
+        for (int i = 1; i <= 12; ++i)
+            concepts << QStringLiteral("Concept %1: how the membrane sorts what crosses it.").arg(i);
+        backend->on("GET", summaryPath(d), notesReply(notesJson(markdown, concepts)));
+        Shown s = show(d, false, QSize(1218, 832));
+        QTRY_VERIFY_WITH_TIMEOUT(s.view->didLoad() && !s.view->isLoading() && !s.stack->isAnimating(), 30000);
+        auto* text = s.view->findChild<MarkdownText*>();
+        auto* regenerate = s.view->findChild<QPushButton*>(QStringLiteral("regenerateButton"));
+        QVERIFY(text && regenerate);
+        // The text is laid out at its column's width once the page settles.
+        QTRY_VERIFY_WITH_TIMEOUT(text->width() > 600 && text->height() == text->heightForWidth(text->width()),
+                                 20000);
+
+        QScrollArea* area = s.view->findChild<QScrollArea*>();
+        QWidget* body = area->widget();
+        const int margin = body->layout()->contentsMargins().bottom();
+        const auto end = [&] {
+            return regenerate->mapTo(body, QPoint(0, regenerate->height())).y() + margin;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(body->height(), std::max(end(), area->viewport()->height()), 20000);
+        QScrollBar* bar = area->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        QCOMPARE(regenerate->mapTo(area->viewport(), QPoint(0, regenerate->height())).y() + margin,
+                 area->viewport()->height());
+    }
+
     void failedLoadAndRetry() {
         const DocumentItem d = document(QStringLiteral("d1"), QStringLiteral("c1"));
         backend->onSequence(
@@ -616,14 +665,14 @@ private slots:
         s.view->flashcardsButton()->click();
         QVERIFY(haptics.contains(DesignKit::HapticFeedback::selection()));
         QVERIFY(s.view->vocabDeck());
-        QCOMPARE(s.view->vocabDeck()->title, QStringLiteral("The Cell Membrane · Key terms"));
+        QCOMPARE(s.view->vocabDeck()->title, QStringLiteral("\u2068The Cell Membrane\u2069 · Key terms"));
         QCOMPARE(s.view->vocabDeck()->cards.size(), 2);
         QPointer<DesignKit::Sheet> sheet = s.view->flashcardSheet();
         QVERIFY(sheet);
         QTRY_VERIFY_WITH_TIMEOUT(sheet->isVisible(), 20000);
         auto* study = qobject_cast<VocabFlashcardStudySheet*>(sheet->content());
         QVERIFY(study);
-        QCOMPARE(study->deck().title, QStringLiteral("The Cell Membrane · Key terms"));
+        QCOMPARE(study->deck().title, QStringLiteral("\u2068The Cell Membrane\u2069 · Key terms"));
         sheet->reject(); // Escape
         QVERIFY(!s.view->vocabDeck());
         QTRY_VERIFY_WITH_TIMEOUT(!sheet, 20000);

@@ -35,6 +35,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -78,6 +79,42 @@ QStringList ids(const QList<DocumentItem>& docs) {
     for (const DocumentItem& d : docs)
         out << d.id;
     return out;
+}
+
+// Whether `shown` is drawn as the app's sentence around a title: its own characters (all but the
+// title's, from `titleStart` to `titleEnd`) left to right in their order, the title between them.
+// Laid out as `widget` lays out its text.
+bool drawnInOrder(const QString& shown, qsizetype titleStart, qsizetype titleEnd, const QWidget* widget) {
+    QTextLayout layout(shown, widget->font());
+    QTextOption option;
+    option.setTextDirection(widget->layoutDirection());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    const auto drawn = [&](qsizetype i) {
+        const char16_t u = shown.at(i).unicode();
+        return !(u >= 0x202A && u <= 0x202E) && !(u >= 0x2066 && u <= 0x2069);
+    };
+    qreal last = -1;
+    bool titleBetween = false;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (!drawn(i) || (i >= titleStart && i < titleEnd))
+            continue;
+        const qreal x = line.cursorToX(int(i));
+        if (i >= titleEnd && !titleBetween) {
+            // The title comes between the words before it and those after it.
+            titleBetween = true;
+            for (qsizetype t = titleStart; t < titleEnd; ++t)
+                if (drawn(t) && (line.cursorToX(int(t)) < last || line.cursorToX(int(t)) >= x))
+                    return false;
+        }
+        if (x <= last)
+            return false;
+        last = x;
+    }
+    return true;
 }
 
 QStringList methodsAndPaths(const QList<RecordedRequest>& requests) {
@@ -433,16 +470,17 @@ private slots:
         view.setProcessingPollInterval(std::chrono::milliseconds(10));
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 20000);
         kvtest::runTask([&] { return view.uploadDocument(QUrl::fromLocalFile(path), std::nullopt); });
-        QCOMPARE(view.infoMessage(), std::optional<QString>("x.pdf is ready."));
+        QCOMPARE(view.infoMessage(), std::optional<QString>("\u2068x.pdf\u2069 is ready."));
         // (Rows added to a shown window appear with the next turn of the event loop.)
-        QTRY_VERIFY_WITH_TIMEOUT(view.visibleTexts().contains(QStringLiteral("x.pdf is ready.")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(view.visibleTexts().contains(QStringLiteral("\u2068x.pdf\u2069 is ready.")),
+                                 20000);
 
         backend->on("GET", "/api/bootstrap", Reply::json("offline", 503));
         load(view);
         QCOMPARE(view.currentPage(), QStringLiteral("list"));
         QTRY_VERIFY_WITH_TIMEOUT(
             view.visibleTexts().contains(QStringLiteral("Request failed (503). offline")), 20000);
-        QVERIFY(!view.visibleTexts().contains(QStringLiteral("x.pdf is ready.")));
+        QVERIFY(!view.visibleTexts().contains(QStringLiteral("\u2068x.pdf\u2069 is ready.")));
 
         backend->on("POST", "/api/class-info",
                     Reply::json(QByteArray(R"({"status":"success","course_id":"c1"})")));
@@ -458,13 +496,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!form, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(
             view.infoMessage(),
-            std::optional<QString>("Created your course “CHEM 110”. Find it in Study and Quiz."), 20000);
+            std::optional<QString>("Created your course “\u2068CHEM 110\u2069”. Find it in Study and Quiz."),
+            20000);
         QVERIFY(!view.errorMessage());
-        QTRY_VERIFY_WITH_TIMEOUT(view.visibleTexts().contains(QStringLiteral(
-                                     "Created your course “CHEM 110”. Find it in Study and Quiz.")),
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            view.visibleTexts().contains(
+                QStringLiteral("Created your course “\u2068CHEM 110\u2069”. Find it in Study and Quiz.")),
+            20000);
         const QStringList shown = view.visibleTexts();
-        QVERIFY(!shown.contains(QStringLiteral("x.pdf is ready.")));
+        QVERIFY(!shown.contains(QStringLiteral("\u2068x.pdf\u2069 is ready.")));
         QVERIFY(!shown.contains(QStringLiteral("Request failed (503). offline")));
     }
 
@@ -534,7 +574,7 @@ private slots:
         QCOMPARE(view.sectionHeader(), QStringLiteral("Your documents (1 of 2)"));
         view.searchField()->setText(QStringLiteral("zzz "));
         QVERIFY(view.rows().isEmpty());
-        QVERIFY(view.visibleTexts().contains(QStringLiteral("No Results for “zzz ”")));
+        QVERIFY(view.visibleTexts().contains(QStringLiteral("No Results for “\u2068zzz \u2069”")));
         view.searchField()->setText(QStringLiteral(" \n "));
         QCOMPARE(view.sectionHeader(), QStringLiteral("Your documents (2)"));
     }
@@ -591,8 +631,8 @@ private slots:
         QCOMPARE(rowIds, shown);
         QCOMPARE(view.findChild<QLabel*>(QStringLiteral("sectionHeader"))->text(), header);
         QTRY_COMPARE_WITH_TIMEOUT(
-            view.visibleTexts().contains(QStringLiteral("No Results for “%1”").arg(query)), shown.isEmpty(),
-            20000);
+            view.visibleTexts().contains(QStringLiteral("No Results for “\u2068%1\u2069”").arg(query)),
+            shown.isEmpty(), 20000);
     }
 
     // A search looks at the documents as they are now: after a reload and after a deletion.
@@ -616,7 +656,7 @@ private slots:
         QCOMPARE(rowIds(), QStringList{"c"});
         view.deleteDocument(view.rows().at(0)->document());
         QVERIFY(view.rows().isEmpty());
-        QVERIFY(view.visibleTexts().contains(QStringLiteral("No Results for “ven”")));
+        QVERIFY(view.visibleTexts().contains(QStringLiteral("No Results for “\u2068ven\u2069”")));
         view.searchField()->setText(QStringLiteral("a"));
         QCOMPARE(rowIds(), QStringList{"a"});
         QTRY_COMPARE_WITH_TIMEOUT(backend->requests().size(), 3, 20000);
@@ -843,11 +883,106 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 20000);
         QCOMPARE(methodsAndPaths(backend->requests()),
                  (QStringList{"DELETE /api/documents/d1", "DELETE /api/documents/d2", "GET /api/bootstrap"}));
-        QCOMPARE(view.errorMessage(), std::optional<QString>("Delete failed for Two"));
-        QVERIFY(view.visibleTexts().contains(QStringLiteral("Delete failed for Two")));
+        QCOMPARE(view.errorMessage(), std::optional<QString>("Delete failed for \u2068Two\u2069"));
+        QVERIFY(view.visibleTexts().contains(QStringLiteral("Delete failed for \u2068Two\u2069")));
         QCOMPARE(haptics,
                  (QList{DesignKit::HapticFeedback::notification(DesignKit::HapticNotificationType::warning),
                         DesignKit::HapticFeedback::notification(DesignKit::HapticNotificationType::error)}));
+    }
+
+    // A title from the backend (or a file's name) inside the app's own sentences is isolated: a
+    // direction override in it reorders neither the app's words around it nor the title itself.
+    // Only what is drawn changes; the upload still sends the file's own name.
+    void titlesAreIsolatedInTheAppsSentences_data() {
+        QTest::addColumn<QString>("sentence"); // the app's words, %1 for the title
+        QTest::newRow("delete confirmation") << "Delete “%1”?";
+        QTest::newRow("delete failed") << "Delete failed for %1";
+        QTest::newRow("row's Delete button") << "Delete %1";
+        QTest::newRow("uploading") << "Uploading %1…";
+        QTest::newRow("uploaded") << "Uploaded %1. Processing in the background…";
+        QTest::newRow("ready") << "%1 is ready.";
+        QTest::newRow("processing failed") << "%1 couldn't be processed. Try re-uploading it.";
+        QTest::newRow("destination sheet's file name") << "%1";
+    }
+    void titlesAreIsolatedInTheAppsSentences() {
+        QFETCH(QString, sentence);
+        const QString title = QStringLiteral("Exam answers \u202E fdp.exe");
+        const QString expected =
+            sentence.arg(QChar(0x2068) + QStringLiteral("Exam answers  fdp.exe") + QChar(0x2069));
+        const QString row = QString::fromLatin1(QTest::currentDataTag());
+        DocumentsView view;
+        view.resize(800, 600);
+        view.show();
+        QSet<QString> seen; // every text and message the screen showed
+        connect(&view, &DocumentsView::rendered, this, [&] {
+            for (const QString& text : view.visibleTexts())
+                seen.insert(text);
+            for (const std::optional<QString>& message : {view.infoMessage(), view.errorMessage()})
+                if (message)
+                    seen.insert(*message);
+        });
+        QString shown;
+        const QWidget* drawnIn = &view;
+
+        if (row.startsWith(u"destination")) {
+            view.setPendingUpload(PendingUpload{QUrl::fromLocalFile(writeFile(title, "%PDF-1.4 enzymes"))});
+            QPointer<UploadDestinationSheet> sheet = view.destinationSheet();
+            QVERIFY(sheet);
+            QTRY_VERIFY_WITH_TIMEOUT(sheet->isVisible(), 20000);
+            shown = sheet->filenameLabel()->text();
+            drawnIn = sheet->filenameLabel();
+            sheet->cancelButton()->click();
+        } else if (row.startsWith(u"delete") || row.startsWith(u"row")) {
+            backend->on("GET", "/api/bootstrap", library({docJson("d1", title)}));
+            backend->on("DELETE", "/api/documents/d1", Reply::json("{\"detail\":\"boom\"}", 500));
+            load(view);
+            QTRY_COMPARE_WITH_TIMEOUT(view.rows().size(), 1, 20000);
+            if (row == u"delete confirmation") {
+                view.confirmDeletion(view.documents().at(0));
+                QPointer<QMessageBox> box = view.deleteConfirmation();
+                QVERIFY(box);
+                auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+                QVERIFY(label);
+                shown = label->text();
+                drawnIn = label;
+                box->reject();
+            } else if (row == u"delete failed") {
+                view.deleteDocument(view.documents().at(0));
+                QTRY_VERIFY_WITH_TIMEOUT(view.errorMessage() && !view.isLoading(), 20000);
+                shown = *view.errorMessage();
+                QTRY_VERIFY_WITH_TIMEOUT(view.visibleTexts().contains(shown), 20000);
+            } else {
+                shown = view.rows().at(0)->deleteButton()->accessibleName();
+            }
+        } else {
+            const QString path = writeFile(title, "%PDF-1.4 enzymes");
+            scriptUpload();
+            const QString status =
+                row == u"processing failed" ? QStringLiteral("failed") : QStringLiteral("completed");
+            backend->onSequence("GET", "/api/bootstrap",
+                                {library({docJson("doc_new", title, "processing")}),
+                                 library({docJson("doc_new", title, status)})});
+            backend->on("PUT", QStringLiteral("/storage/k1"), Reply{200, {}, {}, 100}); // the progress shows
+            view.setProcessingPollInterval(std::chrono::milliseconds(10));
+            kvtest::runTask([&] { return view.uploadDocument(QUrl::fromLocalFile(path), std::nullopt); });
+            const QString prefix = sentence.left(sentence.indexOf(u"%1"));
+            const QString suffix = sentence.mid(sentence.indexOf(u"%1") + 2);
+            for (const QString& text : std::as_const(seen))
+                if (text.startsWith(prefix) && text.endsWith(suffix) && text.size() > sentence.size())
+                    shown = text;
+            QCOMPARE(
+                backend->requestsTo("/api/v2/uploads/document/initiate").at(0).json()["filename"].toString(),
+                title);
+            if (row != u"uploading" && row != u"uploaded") // the outcome stays on the list
+                QTRY_VERIFY_WITH_TIMEOUT(view.visibleTexts().contains(shown), 20000);
+        }
+
+        const qsizetype titleStart = sentence.indexOf(u"%1");
+        const qsizetype titleEnd = shown.size() - (sentence.size() - titleStart - 2);
+        QVERIFY2(drawnInOrder(shown, titleStart, titleEnd, drawnIn), qPrintable(shown));
+        QCOMPARE(shown, expected);
+        for (const QString& text : std::as_const(seen))
+            QVERIFY2(!text.contains(QChar(0x202E)), qPrintable(text));
     }
 
     void contextMenuAndDeleteKeyDeleteTheirOwnRow() {
@@ -910,7 +1045,7 @@ private slots:
         QPointer<QMessageBox> box = view.deleteConfirmation();
         QVERIFY(box && box->isVisible());
         QCOMPARE(view.findChildren<QMessageBox*>().size(), 1);
-        QCOMPARE(box->text(), QStringLiteral("Delete “Alpha”?"));
+        QCOMPARE(box->text(), QStringLiteral("Delete “\u2068Alpha\u2069”?"));
         QCOMPARE(box->defaultButton()->text(), QStringLiteral("Cancel"));
         QCOMPARE(box->buttonRole(DesignKit::destructiveButton(box)), QMessageBox::DestructiveRole);
         QTest::qWait(20);
@@ -1106,8 +1241,9 @@ private slots:
                                     << "That file type isn't supported. Try a PDF, Word, PowerPoint, or text file.";
         QTest::newRow("no extension") << "README" << QByteArray("notes")
                                       << "That file type isn't supported. Try a PDF, Word, PowerPoint, or text file.";
-        QTest::newRow("an empty text file") << "empty notes.txt" << QByteArray()
-                                            << "“empty notes.txt” is empty. Pick a file with something in it.";
+        QTest::newRow("an empty text file")
+            << "empty notes.txt" << QByteArray()
+            << "“\u2068empty notes.txt\u2069” is empty. Pick a file with something in it.";
     }
     void pickedFilesAreCheckedBeforeTheyGoAnywhere() {
         QFETCH(QString, name);
@@ -1245,8 +1381,8 @@ private slots:
         QCOMPARE(complete.contains("course_id"), courseId.has_value());
         QCOMPARE(complete["skip_syllabus_extraction"].toBool(), courseId.has_value());
 
-        QCOMPARE(infos,
-                 (QStringList{"", "Uploaded x.pdf. Processing in the background…", "x.pdf is ready."}));
+        QCOMPARE(infos, (QStringList{"", "Uploaded \u2068x.pdf\u2069. Processing in the background…",
+                                     "\u2068x.pdf\u2069 is ready."}));
         QCOMPARE(pages.first(), QStringLiteral("upload"));
         QCOMPARE(pages.last(), QStringLiteral("list"));
         QVERIFY(!view.uploadingFilename());
@@ -1265,7 +1401,7 @@ private slots:
         });
         QVERIFY(!view.infoMessage());
         QCOMPARE(view.errorMessage(),
-                 std::optional<QString>("fail.pdf couldn't be processed. Try re-uploading it."));
+                 std::optional<QString>("\u2068fail.pdf\u2069 couldn't be processed. Try re-uploading it."));
         QCOMPARE(view.rows().at(0)->statusText(), QStringLiteral("Couldn't process — try re-uploading"));
     }
 
@@ -1290,7 +1426,7 @@ private slots:
         QCOMPARE(view.rows().at(0)->statusText(),
                  QStringLiteral("Still processing — this can take a few minutes"));
         QCOMPARE(view.infoMessage(),
-                 std::optional<QString>("Uploaded slow.pdf. Processing in the background…"));
+                 std::optional<QString>("Uploaded \u2068slow.pdf\u2069. Processing in the background…"));
         QTest::qWait(30);
         QCOMPARE(slowAtRequest.size(), 37);
     }
@@ -1378,16 +1514,17 @@ private slots:
         DocumentsView view;
         view.setProcessingPollInterval(std::chrono::milliseconds(20));
         auto first = view.uploadDocument(QUrl::fromLocalFile(writeFile("a.pdf", "a")), std::nullopt);
-        QTRY_COMPARE_WITH_TIMEOUT(view.infoMessage(),
-                                  std::optional<QString>("Uploaded a.pdf. Processing in the background…"),
-                                  20000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            view.infoMessage(),
+            std::optional<QString>("Uploaded \u2068a.pdf\u2069. Processing in the background…"), 20000);
         QVERIFY(!view.uploadingFilename());
 
         scriptUpload(QStringLiteral("doc_b"), 800, QStringLiteral("kb"));
         auto second = view.uploadDocument(QUrl::fromLocalFile(writeFile("b.pdf", "b")), std::nullopt);
         QCOMPARE(view.uploadingFilename(), std::optional<QString>("b.pdf"));
         firstReady = true;
-        QTRY_COMPARE_WITH_TIMEOUT(view.infoMessage(), std::optional<QString>("a.pdf is ready."), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(view.infoMessage(), std::optional<QString>("\u2068a.pdf\u2069 is ready."),
+                                  20000);
         QCOMPARE(view.uploadingFilename(), std::optional<QString>("b.pdf"));
         QCOMPARE(view.currentPage(), QStringLiteral("upload"));
         QVERIFY(!view.addButton()->isEnabled());

@@ -111,7 +111,8 @@ private slots:
         form->view->meetsField()->setText(fields.at(3));
         form->view->topicsField()->setPlainText(fields.at(4));
         form->view->createButton()->click();
-        QCOMPARE(form->view->statusMessage(), QStringLiteral("Creating “%1”…").arg(fields.at(0).trimmed()));
+        QCOMPARE(form->view->statusMessage(),
+                 QStringLiteral("Creating “\u2068%1\u2069”…").arg(fields.at(0).trimmed()));
         QVERIFY(form->view->overlay()->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(form->created, QStringList{"c9"}, 20000);
         QFETCH(QByteArray, classInfo);

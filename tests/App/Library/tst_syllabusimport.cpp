@@ -111,10 +111,12 @@ private slots:
         const QUrl url = writeFile(QStringLiteral("bio syllabus.pdf"), pdf);
         const QStringList statuses =
             statusesDuring(view, [&] { kvtest::runTask([&] { return view.importSyllabusPDF(url); }); });
-        QCOMPARE(statuses, QStringList{"Reading “bio syllabus.pdf” and extracting your class details."});
+        QCOMPARE(statuses,
+                 QStringList{"Reading “\u2068bio syllabus.pdf\u2069” and extracting your class details."});
         QVERIFY(!view.syllabusStatus());
-        QCOMPARE(view.infoMessage(),
-                 std::optional<QString>("Created your course “BIO 101”. Find it in Study and Quiz."));
+        QCOMPARE(
+            view.infoMessage(),
+            std::optional<QString>("Created your course “\u2068BIO 101\u2069”. Find it in Study and Quiz."));
         QVERIFY(!view.errorMessage());
 
         const QList<RecordedRequest> posts = backend->requestsTo(kProcess);
@@ -141,7 +143,7 @@ private slots:
         // Recognition takes seconds on a busy machine.
         const QStringList statuses = statusesDuring(
             view, [&] { kvtest::runTask([&] { return view.importSyllabusPDF(url); }, 180000); });
-        QCOMPARE(statuses, (QStringList{"Reading “scan.pdf” and extracting your class details.",
+        QCOMPARE(statuses, (QStringList{"Reading “\u2068scan.pdf\u2069” and extracting your class details.",
                                         "This looks like a scanned PDF — reading the text on your device…"}));
         QCOMPARE(view.infoMessage(),
                  std::optional<QString>("Your course is ready. Find it in Study and Quiz."));
@@ -212,14 +214,15 @@ private slots:
         QTest::addColumn<QString>("info");
         QTest::addColumn<QString>("error");
         QTest::newRow("success with a title")
-            << success(QStringLiteral("T")) << "Created your course “T”. Find it in Study and Quiz."
+            << success(QStringLiteral("T"))
+            << "Created your course “\u2068T\u2069”. Find it in Study and Quiz."
             << "";
         QTest::newRow("success, empty title")
             << success(QString()) << "Your course is ready. Find it in Study and Quiz."
             << "";
         QTest::newRow("a title without success")
             << Reply::json(QByteArray(R"({"status":"partial","extracted_data":{"class_title":" "}})"))
-            << "Created your course “ ”. Find it in Study and Quiz."
+            << "Created your course “\u2068 \u2069”. Find it in Study and Quiz."
             << "";
         QTest::newRow("no success") << Reply::json(QByteArray(R"({"status":"failed","message":"nope"})"))
                                     << ""
@@ -263,7 +266,8 @@ private slots:
                 infos << i;
         });
         // While it waits, the progress view (which covers the rows) says so.
-        const QString waiting = QStringLiteral("Still processing “x.pdf”. We'll add your course as soon as it's ready.");
+        const QString waiting = QStringLiteral(
+            "Still processing “\u2068x.pdf\u2069”. We'll add your course as soon as it's ready.");
         bool waitingShown = false;
         connect(&view, &DocumentsView::rendered, this, [&] {
             if (view.currentPage() == u"syllabus" && view.visibleTexts().contains(waiting))
@@ -272,9 +276,11 @@ private slots:
         const QUrl url = writeFile(QStringLiteral("x.pdf"), makePdf({{kSyllabusText, {}}}, QSizeF(500, 200)));
         const QStringList statuses =
             statusesDuring(view, [&] { kvtest::runTask([&] { return view.importSyllabusPDF(url); }); });
-        QCOMPARE(statuses, (QStringList{"Reading “x.pdf” and extracting your class details.", waiting}));
+        QCOMPARE(statuses,
+                 (QStringList{"Reading “\u2068x.pdf\u2069” and extracting your class details.", waiting}));
         QVERIFY(waitingShown);
-        QCOMPARE(infos, (QStringList{waiting, "Created your course “C2”. Find it in Study and Quiz."}));
+        QCOMPARE(infos,
+                 (QStringList{waiting, "Created your course “\u2068C2\u2069”. Find it in Study and Quiz."}));
         QVERIFY(!view.errorMessage());
         QVERIFY(!view.syllabusStatus());
         QCOMPARE(backend->requestsTo("/api/bootstrap").size(), 3);

@@ -56,7 +56,7 @@ private slots:
         QVERIFY(view.button(0, QStringLiteral("Open")));
         auto* preview = view.findChild<QLabel*>(QStringLiteral("preview"));
         QVERIFY(preview && !preview->pixmap().isNull());
-        QCOMPARE(preview->accessibleName(), QStringLiteral("Preview of mnemonic.png"));
+        QCOMPARE(preview->accessibleName(), QStringLiteral("Preview of \u2068mnemonic.png\u2069"));
     }
 
     void copyPutsTheImageAndItsUrlOnTheClipboard() {
@@ -92,7 +92,7 @@ private slots:
         QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("mnemonic.png"));
         QCOMPARE(readAll(answer), readAll(m_image));
         QCOMPARE(saved.size(), 1);
-        QCOMPARE(view.statusText(), QStringLiteral("Saved “cells.png”."));
+        QCOMPARE(view.statusText(), QStringLiteral("Saved “\u2068cells.png\u2069”."));
 
         // Saving over an existing file replaces it.
         QVERIFY(QFile(answer).open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -107,7 +107,7 @@ private slots:
         // A place that cannot be written says so.
         answer = target.filePath(QStringLiteral("no/such/folder/cells.png"));
         QVERIFY(!view.saveItemAs(0));
-        QCOMPARE(view.statusText(), QStringLiteral("Couldn’t save “cells.png”."));
+        QCOMPARE(view.statusText(), QStringLiteral("Couldn’t save “\u2068cells.png\u2069”."));
         QCOMPARE(readAll(m_image).isEmpty(), false);
     }
 

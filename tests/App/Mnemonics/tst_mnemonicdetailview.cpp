@@ -15,6 +15,8 @@
 #include "support/FakeBackend.h"
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using DesignKit::ReducedMotion;
@@ -125,6 +127,34 @@ private slots:
         const QRect card = page.card()->rect();
         const int below = card.bottom() - page.guideView()->mapTo(page.card(), QPoint(0, page.guideView()->height())).y();
         QVERIFY2(below <= 24, qPrintable(QString::number(below))); // the card's own padding, nothing more
+    }
+
+    // A long mnemonic scrolls to the card's end and the page margin under it, never further,
+    // whether the brand header fits on one line or stacks.
+    void aLongMnemonicEndsAtItsCard_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 700;
+        QTest::newRow("narrow") << 150;
+    }
+    void aLongMnemonicEndsAtItsCard() {
+        QFETCH(int, width);
+        QString rhyme;
+        for (int i = 1; i <= 60; ++i)
+            rhyme += QStringLiteral("Line %1 of the rhyme that orders the planets from the sun\n").arg(i);
+        MnemonicDetailView page(rhyme.trimmed(), QStringLiteral("Each word starts as a planet does."),
+                                QStringLiteral("rhyme"));
+        page.resize(width, 600);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto* area = page.findChild<QScrollArea*>();
+        QVERIFY(area);
+        QWidget* body = area->widget();
+        QTRY_COMPARE_WITH_TIMEOUT(page.isHeaderStacked(), width < 300, 20000);
+        const int margin = body->layout()->contentsMargins().bottom();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            body->height(),
+            std::max(page.card()->geometry().bottom() + 1 + margin, area->viewport()->height()), 20000);
+        QVERIFY(area->verticalScrollBar()->maximum() > 0);
     }
 
     void narrowHeaderStacks() {

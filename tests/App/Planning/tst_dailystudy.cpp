@@ -230,7 +230,7 @@ private slots:
         QFETCH(SourceBadgeTint, tint);
         QCOMPARE(sourceBadge(source), (SourceBadge{label, symbol, tint}));
         SourceBadgeChip chip(sourceBadge(source));
-        QCOMPARE(chip.accessibleName(), QStringLiteral("Source: ") + label);
+        QCOMPARE(chip.accessibleName(), QStringLiteral("Source: \u2068") + label + QChar(0x2069));
     }
 
     void cardFace_data() {

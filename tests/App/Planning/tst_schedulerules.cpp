@@ -325,8 +325,9 @@ private slots:
         CalendarPreviewResponse p;
         p.timezone = QStringLiteral("America/Chicago");
         p.timezoneSource = QStringLiteral("default");
-        QCOMPARE(StudyScheduleView::timeZoneNote(p).value_or(QString()),
-                 QStringLiteral("Times shown in America/Chicago until your device timezone syncs."));
+        QCOMPARE(
+            StudyScheduleView::timeZoneNote(p).value_or(QString()),
+            QStringLiteral("Times shown in \u2068America/Chicago\u2069 until your device timezone syncs."));
         p.timezoneSource = QStringLiteral("Default");
         QVERIFY(!StudyScheduleView::timeZoneNote(p));
         p.timezoneSource = QStringLiteral("default");

@@ -150,9 +150,9 @@ private slots:
                                                     QStringLiteral("Mon, 8 Sept – Sun, 14 Sept")}));
         QCOMPARE(visibleTexts(h.view, QStringLiteral("countsLine")),
                  QStringList{QStringLiteral("2 study weeks · 2 courses")});
-        QCOMPARE(
-            visibleTexts(h.view, QStringLiteral("timeZoneNote")),
-            QStringList{QStringLiteral("Times shown in Europe/London until your device timezone syncs.")});
+        QCOMPARE(visibleTexts(h.view, QStringLiteral("timeZoneNote")),
+                 QStringList{QStringLiteral(
+                     "Times shown in \u2068Europe/London\u2069 until your device timezone syncs.")});
         QCOMPARE(visibleTexts(h.view, QStringLiteral("eventTitle")).first(),
                  QStringLiteral("BIO 101: Study week 3"));
         // Leading blank lines are skipped: the first line of text, and only that line.

@@ -257,8 +257,8 @@ private slots:
         h.view->setQuery(QStringLiteral("   "));
         QTRY_COMPARE_WITH_TIMEOUT(searches().size(), 1, 20000);
         QCOMPARE(searches().first().query, QStringLiteral("q=%20%20%20&limit=20"));
-        QTRY_COMPARE_WITH_TIMEOUT(h.view->placeholderText(), QStringLiteral("No schools matched “   ”."),
-                                  20000);
+        QTRY_COMPARE_WITH_TIMEOUT(h.view->placeholderText(),
+                                  QStringLiteral("No schools matched “\u2068   \u2069”."), 20000);
     }
 
     void aFailedSearchEmptiesTheListAndSaysSo_data() {

@@ -146,7 +146,8 @@ private slots:
         QVERIFY(!result->chipTexts().isEmpty());
         QVERIFY(
             QRegularExpression(QStringLiteral("^\\+\\d+ XP$")).match(result->chipTexts().first()).hasMatch());
-        QVERIFY(result->achievementTexts().contains(QStringLiteral("Achievement unlocked: First Quiz")));
+        QVERIFY(result->achievementTexts().contains(
+            QStringLiteral("Achievement unlocked: \u2068First Quiz\u2069")));
     }
 
     // The dev backend's trial topics and the daily allowance, through the setup screen (the demo

@@ -109,8 +109,8 @@ private slots:
         QCOMPARE(view->chipTexts(), (QStringList{"+45 XP", "+5 Gold"}));
         QCOMPARE(view->badgeTexts(),
                  (QStringList{QStringLiteral("× 1.5 difficulty"), QStringLiteral("× 2 streak")}));
-        QCOMPARE(view->achievementTexts(),
-                 (QStringList{"Achievement unlocked: First Quiz", "Achievement unlocked: night_owl"}));
+        QCOMPARE(view->achievementTexts(), (QStringList{"Achievement unlocked: \u2068First Quiz\u2069",
+                                                        "Achievement unlocked: \u2068night_owl\u2069"}));
         QCOMPARE(view->visibleFailureText(), QString());
         QCOMPARE(view->scoreLine(), QStringLiteral("2 out of 3 correct"));
         QCOMPARE(view->ring()->progress(), 200.0 / 300.0); // reduced motion: at once

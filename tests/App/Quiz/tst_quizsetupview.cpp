@@ -177,7 +177,7 @@ private slots:
                         Reply::json(cacheStatus(0, false, false, QStringLiteral("3h 12m"))));
         rig->backend.on("GET", kHistStatus, Reply::json(cacheStatus(0, false, true)));
         auto view = shown();
-        QCOMPARE(view->visibleFooter(), QStringLiteral("Daily limit reached. Resets in 3h 12m."));
+        QCOMPARE(view->visibleFooter(), QStringLiteral("Daily limit reached. Resets in \u20683h 12m\u2069."));
         QVERIFY(!view->showsCachedQuiz());
         QVERIFY(!view->startButton()->isEnabled());
 

@@ -198,9 +198,9 @@ private slots:
         QTest::addColumn<std::optional<QString>>("title");
         QTest::addColumn<QString>("deckTitle");
         QTest::newRow("titled document")
-            << std::optional<QString>("The Cell Membrane") << "The Cell Membrane · Vocabulary";
+            << std::optional<QString>("The Cell Membrane") << "\u2068The Cell Membrane\u2069 · Vocabulary";
         QTest::newRow("blank title: the file name")
-            << std::optional<QString>(" \t ") << "cell-membrane.pdf · Vocabulary";
+            << std::optional<QString>(" \t ") << "\u2068cell-membrane.pdf\u2069 · Vocabulary";
     }
     void vocabularyCardsCutTheDefinitionTheDeckKeepsIt() {
         QFETCH(std::optional<QString>, title);

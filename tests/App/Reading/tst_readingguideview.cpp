@@ -313,7 +313,7 @@ private slots:
         QVERIFY(study);
         study->click();
         QVERIFY(view->vocabDeck());
-        QCOMPARE(view->vocabDeck()->title, QStringLiteral("The Cell Membrane · Vocabulary"));
+        QCOMPARE(view->vocabDeck()->title, QStringLiteral("\u2068The Cell Membrane\u2069 · Vocabulary"));
         QPointer<DesignKit::Sheet> sheet = view->vocabSheet();
         QVERIFY(sheet);
         QTRY_VERIFY_WITH_TIMEOUT(sheet->isVisible(), 20000);

@@ -255,10 +255,10 @@ private slots:
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&unread);
         QCOMPARE(a->role(), QAccessible::Button);
         QCOMPARE(a->text(QAccessible::Name),
-                 QStringLiteral("Unread. ") + markup + QStringLiteral(". Message of 1"));
+                 QStringLiteral("Unread. \u2068") + markup + QStringLiteral("\u2069. Message of 1"));
         QCOMPARE(a->childCount(), 0);
         QCOMPARE(QAccessible::queryAccessibleInterface(&read)->text(QAccessible::Name),
-                 QStringLiteral("Quiz results. Message of 2"));
+                 QStringLiteral("\u2068Quiz results\u2069. Message of 2"));
 
         // A time without an offset gives no time line; nothing else changes.
         QJsonObject noOffset = entry("3", "exam", false, "Quiz results");

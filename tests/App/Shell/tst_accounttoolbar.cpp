@@ -115,22 +115,22 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::newRow("0") << qint64(0) << ""
                            << "Notifications"
-                           << "Account: Ada Lovelace";
+                           << "Account: \u2068Ada Lovelace\u2069";
         QTest::newRow("negative") << qint64(-2) << ""
                                   << "Notifications"
-                                  << "Account: Ada Lovelace";
+                                  << "Account: \u2068Ada Lovelace\u2069";
         QTest::newRow("1") << qint64(1) << "1"
                            << "Notifications (1)"
-                           << "Account: Ada Lovelace. 1 unread notifications";
+                           << "Account: \u2068Ada Lovelace\u2069. 1 unread notifications";
         QTest::newRow("9") << qint64(9) << "9"
                            << "Notifications (9)"
-                           << "Account: Ada Lovelace. 9 unread notifications";
+                           << "Account: \u2068Ada Lovelace\u2069. 9 unread notifications";
         QTest::newRow("10") << qint64(10) << "9+"
                             << "Notifications (10)"
-                            << "Account: Ada Lovelace. 10 unread notifications";
+                            << "Account: \u2068Ada Lovelace\u2069. 10 unread notifications";
         QTest::newRow("1234") << qint64(1234) << "9+"
                               << "Notifications (1234)"
-                              << "Account: Ada Lovelace. 1234 unread notifications";
+                              << "Account: \u2068Ada Lovelace\u2069. 1234 unread notifications";
     }
     void badgeAndTexts() {
         QFETCH(qint64, unread);
