@@ -127,7 +127,10 @@ class DocumentDetailViewTest : public QObject {
         s.stack->push(s.view);
         // A push asked for while this one still slides in would be dropped.
         if (waitForLoad)
-            [&] { QTRY_VERIFY_WITH_TIMEOUT(s.view->didLoad() && !s.view->isLoading() && !s.stack->isAnimating(), 20000); }();
+            [&] {
+                QTRY_VERIFY_WITH_TIMEOUT(s.view->didLoad() && !s.view->isLoading() && !s.stack->isAnimating(),
+                                         20000);
+            }();
         return s;
     }
 
@@ -344,7 +347,8 @@ private slots:
     void aHugeAnswerShowsItsBeginning_data() {
         QTest::addColumn<QJsonValue>("summary");
         QTest::addColumn<QString>("section");
-        const QString line = QStringLiteral("- A line of notes about the cell membrane, its lipids and proteins.\n");
+        const QString line =
+            QStringLiteral("- A line of notes about the cell membrane, its lipids and proteins.\n");
         const QString tenMegabytes = line.repeated(10'000'000 / line.size());
         QStringList concepts;
         QList<std::pair<QString, QString>> terms;
@@ -353,10 +357,11 @@ private slots:
             terms.append({QStringLiteral("Term %1").arg(i), line});
         }
         QTest::newRow("10 MB summary") << QJsonValue(notesJson(tenMegabytes)) << "summarySection";
-        QTest::newRow("10 MB key term") << QJsonValue(notesJson(QString(), {}, {{"Osmosis", tenMegabytes}}))
-                                        << "keyTermsSection";
+        QTest::newRow("10 MB key term")
+            << QJsonValue(notesJson(QString(), {}, {{"Osmosis", tenMegabytes}})) << "keyTermsSection";
         QTest::newRow("20,000 key terms") << QJsonValue(notesJson(QString(), {}, terms)) << "keyTermsSection";
-        QTest::newRow("20,000 key concepts") << QJsonValue(notesJson(QString(), concepts)) << "keyConceptsSection";
+        QTest::newRow("20,000 key concepts")
+            << QJsonValue(notesJson(QString(), concepts)) << "keyConceptsSection";
     }
     void aHugeAnswerShowsItsBeginning() {
         QFETCH(QJsonValue, summary);
@@ -388,14 +393,28 @@ private slots:
         if (rows->count() == 1) {
             bool cut = false;
             for (const QString& text : texts)
-                cut = cut || (text.startsWith(QStringLiteral("- A line of notes")) && text.endsWith(QChar(0x2026)));
+                cut = cut ||
+                      (text.startsWith(QStringLiteral("- A line of notes")) && text.endsWith(QChar(0x2026)));
             QVERIFY(cut);
             return;
         }
         QTest::qWait(100);
-        QVERIFY2(rows->builtCount() <= 3 * DesignKit::PagedRows::rowsPerPage,
-                 qPrintable(QString::number(rows->builtCount())));
         QScrollArea* area = s.view->findChild<QScrollArea*>();
+        // Pages are added only while the end of what is built lies within two view heights, so
+        // every page but the last starts near them, however tall this machine's font makes a row
+        // (a view height of slack: rows settle to their wrapped height after the check that added them).
+        const qsizetype built = rows->builtCount();
+        QVERIFY2(built >= DesignKit::PagedRows::rowsPerPage && built < rows->count(),
+                 qPrintable(QString::number(built)));
+        QWidget* lastPageStart =
+            rows->layout()->itemAt(int(built - DesignKit::PagedRows::rowsPerPage))->widget();
+        QVERIFY(lastPageStart);
+        const int lastPageTop = lastPageStart->mapTo(area->viewport(), QPoint(0, 0)).y();
+        QVERIFY2(lastPageTop <= 3 * area->viewport()->height(),
+                 qPrintable(QStringLiteral("%1 rows built, the last page starts at %2 in a view of %3")
+                                .arg(built)
+                                .arg(lastPageTop)
+                                .arg(area->viewport()->height())));
         const qsizetype before = rows->builtCount();
         QScrollBar* bar = area->verticalScrollBar();
         QTRY_VERIFY_WITH_TIMEOUT((bar->setValue(bar->maximum()), rows->builtCount() > before), 20000);
@@ -691,11 +710,12 @@ private slots:
         DesignKit::ReducedMotion::instance().setOverrideForTesting(false);
         const auto motionBack =
             qScopeGuard([] { DesignKit::ReducedMotion::instance().setOverrideForTesting(std::nullopt); });
-        backend->on("GET", QStringLiteral("/api/bootstrap"),
-                    Reply::json(QJsonDocument(QJsonObject{
-                        {"courses", QJsonArray()},
-                        {"documents", QJsonArray{QJsonObject{
-                                          {"document_id", "d1"}, {"title", "Ready"}, {"status", "completed"}}}}})));
+        backend->on(
+            "GET", QStringLiteral("/api/bootstrap"),
+            Reply::json(QJsonDocument(QJsonObject{
+                {"courses", QJsonArray()},
+                {"documents", QJsonArray{QJsonObject{
+                                  {"document_id", "d1"}, {"title", "Ready"}, {"status", "completed"}}}}})));
         const QString summary = QStringLiteral("/api/bookshelf/summaries/d1/d1");
         backend->on("GET", summary, notesReply(notesJson("Text", {}, kTerms)));
         auto* library = new DocumentsView;
