@@ -1,6 +1,7 @@
 #include "DesignKit/ButtonStyles.h"
 
 #include "DesignKit/Color.h"
+#include "DesignKit/DesktopHabits.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/Tokens.h"
 
@@ -150,14 +151,11 @@ private:
         path.addRoundedRect(shape, m.radius, m.radius);
         p.fillPath(path, fill);
 
-        // A focus ring only when focus arrived from the keyboard.
-        if (m_button->hasFocus() && m_button->window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-            QColor ring = brand;
-            ring.setAlphaF(0.55f);
-            p.setPen(QPen(ring, 2));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(shape.adjusted(-0.5, -0.5, 0.5, 0.5), m.radius + 0.5, m.radius + 0.5);
-        }
+        // The kit's ring, only when focus arrived from the keyboard; on the filled primary look it
+        // stands apart from the fill.
+        if (m_button->hasFocus() && m_button->window()->testAttribute(Qt::WA_KeyboardFocusChange))
+            paintFocusRing(&p, m_button->palette(), shape, m.radius,
+                           m_look == Look::primary ? fill : QColor());
 
         const QColor fg = m_look == Look::primary ? QColor(Qt::white) : brand;
         const QRectF content = full.adjusted(m.padH, m.padV, -m.padH, -m.padV);

@@ -6,15 +6,16 @@
 #include "DesignKit/Symbols.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +39,15 @@ public:
 
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget) const override {
+        const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option);
+        if (control == CC_ToolButton && tool && (tool->state & State_AutoRaise) &&
+            keyboardFocus(option, widget)) {
+            // Under the round ring a flat button draws no hover box: one frame, and a round one.
+            QStyleOptionToolButton plain = *tool;
+            plain.state &= ~State_MouseOver;
+            QProxyStyle::drawComplexControl(control, &plain, painter, widget);
+            return;
+        }
         const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
         if (control != CC_ComboBox || !combo || combo->editable) {
             QProxyStyle::drawComplexControl(control, option, painter, widget);
@@ -71,8 +81,9 @@ public:
         if (!enabled)
             chevron.setAlphaF(0.4f);
         const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        painter->drawPixmap(QRect(arrow.center().x() - side / 2 + 1, arrow.center().y() - side / 2, side, side),
-                            Symbols::pixmap(QStringLiteral("chevron.down"), QSize(side, side), chevron, dpr));
+        painter->drawPixmap(
+            QRect(arrow.center().x() - side / 2 + 1, arrow.center().y() - side / 2, side, side),
+            Symbols::pixmap(QStringLiteral("chevron.down"), QSize(side, side), chevron, dpr));
         painter->restore();
     }
 
@@ -127,6 +138,8 @@ public:
             drawCheckBox(option, painter, widget);
             return;
         }
+        if (drawButtonPanelWithoutFocus(this, element, option, painter, widget))
+            return; // the ring below is a button's one focus look
         if (element == PE_FrameFocusRect && qobject_cast<const QCheckBox*>(widget))
             return; // the box itself shows focus
         if (element == PE_FrameFocusRect && qobject_cast<const QAbstractButton*>(widget)) {
