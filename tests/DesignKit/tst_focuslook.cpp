@@ -53,19 +53,33 @@ private slots:
     // A keyboard-focused button shows a ring that differs plainly from its own fill: on the
     // filled primary look ("Start focus", "Got it — next", "Next") as on the tinted one.
     void theRingStandsOutFromTheButtonFill_data() {
-        QTest::addColumn<bool>("primary");
+        QTest::addColumn<QString>("look");
         QTest::addColumn<bool>("dark");
-        QTest::newRow("primary, light") << true << false;
-        QTest::newRow("primary, dark") << true << true;
-        QTest::newRow("secondary, light") << false << false;
-        QTest::newRow("secondary, dark") << false << true;
+        QTest::newRow("primary, light") << "primary" << false;
+        QTest::newRow("primary, dark") << "primary" << true;
+        QTest::newRow("secondary, light") << "secondary" << false;
+        QTest::newRow("secondary, dark") << "secondary" << true;
+        QTest::newRow("filled by a style sheet (Got it — next), light") << "sheet" << false;
+        QTest::newRow("filled by a style sheet (Got it — next), dark") << "sheet" << true;
     }
     void theRingStandsOutFromTheButtonFill() {
-        QFETCH(bool, primary);
+        QFETCH(QString, look);
         QFETCH(bool, dark);
         Window w(dark);
-        QPushButton* button = primary ? DesignKit::makePrimaryButton(QStringLiteral("Start focus"), true)
-                                      : DesignKit::makeSecondaryButton(QStringLiteral("Reset"), true);
+        QPushButton* button = nullptr;
+        if (look == u"primary") {
+            button = DesignKit::makePrimaryButton(QStringLiteral("Start focus"), true);
+        } else if (look == u"secondary") {
+            button = DesignKit::makeSecondaryButton(QStringLiteral("Reset"), true);
+        } else {
+            const QColor brand = DesignKit::Color::brandPrimary(w.window.palette());
+            button = new QPushButton(QStringLiteral("Got it — next"));
+            button->setStyleSheet(
+                QStringLiteral("QPushButton { background: %1; color: white; border: 2px solid transparent;"
+                               " border-radius: 12px; padding: 12px 12px; }")
+                    .arg(brand.name()));
+            DesignKit::useKitFocusRing(button, brand, 12);
+        }
         QVERIFY(w.show(button, QSize(320, 100)));
         const QColor backdrop = w.window.palette().color(QPalette::Window);
         const QImage idle = kvtest::paintedImage(button, backdrop);
