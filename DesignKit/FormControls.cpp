@@ -40,11 +40,11 @@ public:
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget) const override {
         const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option);
-        if (control == CC_ToolButton && tool && (tool->state & State_AutoRaise) &&
-            keyboardFocus(option, widget)) {
-            // Under the round ring a flat button draws no hover box: one frame, and a round one.
+        if (control == CC_ToolButton && tool && (tool->state & State_AutoRaise)) {
+            // A round flat button draws no platform box (hovered, pressed or focused): its one frame
+            // is the round ring.
             QStyleOptionToolButton plain = *tool;
-            plain.state &= ~State_MouseOver;
+            plain.subControls &= ~SC_ToolButton;
             QProxyStyle::drawComplexControl(control, &plain, painter, widget);
             return;
         }

@@ -106,30 +106,34 @@ private slots:
                 QStringLiteral("%1 pixels of the fill changed plainly, want %2").arg(changed).arg(around)));
     }
 
-    // A tool or round button clicked with the pointer, after the student had used the keyboard in
-    // that window (the "+" after its menu or sheet, the narration's Play/Pause circle, a card's
-    // heart), with the pointer resting on it: the round ring shows alone, with no box round it
-    // from the platform style (its focus outline or its hover box). A box reaches the button's
-    // corners; the ring does not.
+    // A tool or round button clicked with the pointer, which rests on it (the "+" after its menu
+    // or sheet, the narration's Play/Pause circle, a card's heart): no box round it from the
+    // platform style (its focus outline, its hover box), at most the round ring, shown when the
+    // keyboard had been used in the window. A box reaches the button's corners; the ring does not.
     void noBoxRoundAClickedButton_data() {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("the bar's + (a tool button with a style sheet)") << "plus";
-        QTest::newRow("Play/Pause (round ring, icon only)") << "play";
-        QTest::newRow("a heart (round ring, count beside the icon)") << "heart";
+        QTest::addColumn<bool>("keyboardBefore");
+        QTest::newRow("the bar's + (a tool button with a style sheet), keyboard used") << "plus" << true;
+        QTest::newRow("Play/Pause (round ring, icon only), keyboard used") << "play" << true;
+        QTest::newRow("Play/Pause, only the pointer") << "play" << false;
+        QTest::newRow("a heart (round ring, count beside the icon), keyboard used") << "heart" << true;
+        QTest::newRow("a heart, only the pointer") << "heart" << false;
     }
     void noBoxRoundAClickedButton() {
         QFETCH(QString, kind);
+        QFETCH(bool, keyboardBefore);
         Window w(false);
         auto* button = new QToolButton;
         button->setAutoRaise(true);
-        button->setFocusPolicy(Qt::StrongFocus);
         QSize size(320, 120);
         if (kind == u"plus") {
+            button->setFocusPolicy(Qt::StrongFocus);
             button->setIcon(
                 DesignKit::Symbols::icon(QStringLiteral("plus"), DesignKit::Color::brandPrimary()));
             button->setIconSize(QSize(22, 22));
             button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
         } else if (kind == u"play") {
+            button->setFocusPolicy(Qt::StrongFocus);
             button->setIcon(DesignKit::Symbols::icon(QStringLiteral("play.circle.fill"),
                                                      DesignKit::Color::brandPrimary()));
             button->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -137,6 +141,7 @@ private slots:
             DesignKit::useRoundFocusRing(button);
             size = QSize(320, 160);
         } else {
+            // A tool button's own focus policy: Tab reaches it, a click does not move the focus.
             button->setIcon(DesignKit::Symbols::icon(QStringLiteral("heart"), DesignKit::Color::danger()));
             button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
             button->setText(QStringLiteral("12"));
@@ -151,14 +156,15 @@ private slots:
         w.window.show();
         QApplication::setActiveWindow(&w.window);
         QVERIFY(QTest::qWaitForWindowActive(&w.window));
-        // The keyboard was used in this window before the click.
-        QTest::keyClick(w.window.windowHandle(), Qt::Key_Tab);
+        if (keyboardBefore) {
+            button->setFocus(Qt::TabFocusReason);
+            w.window.setAttribute(Qt::WA_KeyboardFocusChange); // as the Tab key leaves it
+        }
         QTest::mouseClick(button, Qt::LeftButton);
-        QVERIFY(button->hasFocus());
         button->setAttribute(Qt::WA_UnderMouse); // the pointer rests on it after the click
         button->update();
         const QColor backdrop = w.window.palette().color(QPalette::Window);
-        const QImage focused = kvtest::paintedImage(button, backdrop);
+        const QImage clicked = kvtest::paintedImage(button, backdrop);
 
         // The button's four 4 × 4 corners show the page: nothing is drawn round the ring.
         const int c = 4;
@@ -168,7 +174,7 @@ private slots:
               QPoint(button->width() - c, button->height() - c)})
             for (int y = corner.y(); y < corner.y() + c; ++y)
                 for (int x = corner.x(); x < corner.x() + c; ++x)
-                    if (channelDistance(focused.pixel(x, y), backdrop.rgb()) > 24)
+                    if (channelDistance(clicked.pixel(x, y), backdrop.rgb()) > 24)
                         ++inCorners;
         QCOMPARE(inCorners, 0);
     }
