@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
@@ -94,6 +95,10 @@ void paintButtonRing(QPainter* painter, const QPalette& palette, const QRect& bo
         paintFocusRing(painter, palette, r, std::min(12.0, side / 2));
 }
 
+bool pointerOn(const QWidget* widget) {
+    return !widget || widget->rect().contains(widget->mapFromGlobal(QCursor::pos(widget->screen())));
+}
+
 class KitApplicationStyle : public QProxyStyle {
 public:
     explicit KitApplicationStyle(QStyle* base) : QProxyStyle(base) {}
@@ -117,15 +122,18 @@ public:
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget) const override {
         const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option);
-        if (control != CC_ToolButton || !tool || !(option->state & State_HasFocus)) {
+        if (control != CC_ToolButton || !tool) {
             QProxyStyle::drawComplexControl(control, option, painter, widget);
             return;
         }
         QStyleOptionToolButton plain = *tool;
         plain.state &= ~State_HasFocus;
-        const bool ring = keyboardFocus(option, widget);
-        // A flat (auto-raise) button under the ring draws no hover box round it: one frame.
-        if (ring && (plain.state & State_AutoRaise))
+        const bool ring = (option->state & State_HasFocus) && keyboardFocus(option, widget);
+        // A flat (auto-raise) button draws its hover box only while the pointer is on it (a menu or
+        // a sheet that took the pointer away can leave the hover state behind), and none under the
+        // ring: one frame.
+        if ((plain.state & State_AutoRaise) && (plain.state & State_MouseOver) &&
+            (ring || !pointerOn(widget)))
             plain.state &= ~State_MouseOver;
         QProxyStyle::drawComplexControl(control, &plain, painter, widget);
         if (ring)

@@ -10,6 +10,7 @@
 #include "support/PaintedPixels.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -114,6 +115,8 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("keyboardBefore");
         QTest::newRow("the bar's + (a tool button with a style sheet), keyboard used") << "plus" << true;
+        QTest::newRow("the bar's +, its sheet closed with the pointer elsewhere")
+            << "plus, pointer gone" << false;
         QTest::newRow("Play/Pause (round ring, icon only), keyboard used") << "play" << true;
         QTest::newRow("Play/Pause, only the pointer") << "play" << false;
         QTest::newRow("a heart (round ring, count beside the icon), keyboard used") << "heart" << true;
@@ -126,7 +129,7 @@ private slots:
         auto* button = new QToolButton;
         button->setAutoRaise(true);
         QSize size(320, 120);
-        if (kind == u"plus") {
+        if (kind.startsWith(u"plus")) {
             button->setFocusPolicy(Qt::StrongFocus);
             button->setIcon(
                 DesignKit::Symbols::icon(QStringLiteral("plus"), DesignKit::Color::brandPrimary()));
@@ -161,7 +164,12 @@ private slots:
             w.window.setAttribute(Qt::WA_KeyboardFocusChange); // as the Tab key leaves it
         }
         QTest::mouseClick(button, Qt::LeftButton);
-        button->setAttribute(Qt::WA_UnderMouse); // the pointer rests on it after the click
+        button->setAttribute(Qt::WA_UnderMouse); // the pointer rests on it after the click…
+        // …or the hover state stays behind when a popup or a sheet took the pointer elsewhere.
+        const QPoint pointer = kind.endsWith(u"pointer gone") ? QPoint(size.width() - 10, size.height() - 10)
+                                                              : button->rect().center();
+        QCursor::setPos(w.window.mapToGlobal(
+            kind.endsWith(u"pointer gone") ? pointer : button->mapTo(&w.window, pointer)));
         button->update();
         const QColor backdrop = w.window.palette().color(QPalette::Window);
         const QImage clicked = kvtest::paintedImage(button, backdrop);
