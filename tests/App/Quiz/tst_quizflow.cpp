@@ -399,6 +399,7 @@ private slots:
         auto* run = qobject_cast<QuizRunnerView*>(flow->child());
         QVERIFY(run);
         QVERIFY(stack.bar()->isAncestorOf(run->cancelButton())); // the bar's leading item
+        QCOMPARE(stack.focusWidget(), run->optionRows().at(0));  // the run starts on its first answer
         run->choose(1);
         run->goForward();
         run->choose(1);
