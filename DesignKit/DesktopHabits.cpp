@@ -89,8 +89,8 @@ void paintButtonRing(QPainter* painter, const QPalette& palette, const QRect& bo
     const QRectF r = QRectF(bounds).adjusted(inset, inset, -inset, -inset);
     const double side = std::min(r.width(), r.height());
     if (std::abs(r.width() - r.height()) < 6)
-        paintFocusRing(painter, palette,
-                       QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side), side / 2);
+        paintFocusRing(painter, palette, QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side),
+                       side / 2);
     else
         paintFocusRing(painter, palette, r, std::min(12.0, side / 2));
 }
@@ -225,7 +225,8 @@ QWidget* focusFirstControl(QWidget* area, Qt::FocusReason reason) {
     do {
         // A page's scroll area shows no focus of its own: the controls in it do.
         if ((w == area || area->isAncestorOf(w)) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
-            !qobject_cast<QScrollArea*>(w) && w->isVisibleTo(window) && !w->focusProxy()) {
+            !qobject_cast<QScrollArea*>(w) &&
+            w->isVisibleTo(window) && !w->focusProxy()) {
             w->setFocus(reason);
             return w;
         }

@@ -6,9 +6,9 @@
 #include "DesignKit/Symbols.h"
 
 #include <QAbstractButton>
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QPainter>
 #include <QPainterPath>
@@ -81,9 +81,8 @@ public:
         if (!enabled)
             chevron.setAlphaF(0.4f);
         const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        painter->drawPixmap(
-            QRect(arrow.center().x() - side / 2 + 1, arrow.center().y() - side / 2, side, side),
-            Symbols::pixmap(QStringLiteral("chevron.down"), QSize(side, side), chevron, dpr));
+        painter->drawPixmap(QRect(arrow.center().x() - side / 2 + 1, arrow.center().y() - side / 2, side, side),
+                            Symbols::pixmap(QStringLiteral("chevron.down"), QSize(side, side), chevron, dpr));
         painter->restore();
     }
 

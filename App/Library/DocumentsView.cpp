@@ -1342,9 +1342,8 @@ QString DocumentsView::currentPage() const {
 
 void DocumentsView::render() {
     const QString page = currentPage();
-    const bool rowHadFocus =
-        std::any_of(m_rows.cbegin(), m_rows.cend(),
-                    [focus = window()->focusWidget()](const DocumentRow* row) { return row == focus; });
+    const bool rowHadFocus = std::any_of(m_rows.cbegin(), m_rows.cend(),
+                                         [focus = window()->focusWidget()](const DocumentRow* row) { return row == focus; });
     if (page == u"syllabus") {
         m_progressTitle->setText(tr("Creating your course…"));
         m_progressDetail->setText(*m_syllabusStatus);
@@ -1882,8 +1881,7 @@ QCoro::Task<> DocumentsView::runCourseWait(QPointer<DocumentsView> view, QSet<QS
     if (!view)
         co_return;
     view->setErrorMessage(std::nullopt);
-    const QString waiting =
-        tr("Still processing %1. We'll add your course as soon as it's ready.").arg(label);
+    const QString waiting = tr("Still processing %1. We'll add your course as soon as it's ready.").arg(label);
     view->setInfoMessage(waiting);
     // The import's progress view covers the rows while it waits: it says the same.
     if (view->syllabusStatus())

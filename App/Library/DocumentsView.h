@@ -381,9 +381,9 @@ private:
     // Up or Down on a row: the focus goes to the row above or below it, building the next page of
     // rows when it is the last one built, and the list scrolls to show it.
     void focusRowBeside(DocumentRow* row, int step);
-    QList<DocumentRow*> m_rows; // in list order; kept by id across renders
+    QList<DocumentRow*> m_rows;              // in list order; kept by id across renders
     DesignKit::KeyedRows m_keyedRows;
-    QPointer<DesignKit::RowsCard> m_rowsCard;          // kept while the list has rows
+    QPointer<DesignKit::RowsCard> m_rowsCard; // kept while the list has rows
     QList<NetworkKit::DocumentItem> m_listedDocuments; // filteredDocuments() as the rows show it
     int m_rowLimit = rowPageSize;
     QPointer<QToolButton> m_filterButton;
