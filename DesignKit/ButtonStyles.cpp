@@ -1,6 +1,8 @@
 #include "DesignKit/ButtonStyles.h"
 
+#include "DesignKit/Accessibility.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/DesktopHabits.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/Tokens.h"
 
@@ -150,14 +152,11 @@ private:
         path.addRoundedRect(shape, m.radius, m.radius);
         p.fillPath(path, fill);
 
-        // A focus ring only when focus arrived from the keyboard.
-        if (m_button->hasFocus() && m_button->window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-            QColor ring = brand;
-            ring.setAlphaF(0.55f);
-            p.setPen(QPen(ring, 2));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(shape.adjusted(-0.5, -0.5, 0.5, 0.5), m.radius + 0.5, m.radius + 0.5);
-        }
+        // The kit's ring, only when focus arrived from the keyboard; on the filled primary look it
+        // stands apart from the fill.
+        if (m_button->hasFocus() && m_button->window()->testAttribute(Qt::WA_KeyboardFocusChange))
+            paintFocusRing(&p, m_button->palette(), shape, m.radius,
+                           m_look == Look::primary ? fill : QColor());
 
         const QColor fg = m_look == Look::primary ? QColor(Qt::white) : brand;
         const QRectF content = full.adjusted(m.padH, m.padV, -m.padH, -m.padV);
@@ -207,7 +206,73 @@ void applyLook(QAbstractButton* button, Look look, bool fullWidth) {
     button->update();
 }
 
+// The ring over a button drawn by a style sheet: a child that covers the button, takes no input
+// and paints the ring while the button shows keyboard focus.
+class FocusRingOverlay : public QWidget {
+public:
+    static constexpr const char* kName = "kvFocusRingOverlay";
+
+    explicit FocusRingOverlay(QAbstractButton* button) : QWidget(button), m_button(button) {
+        setObjectName(QLatin1String(kName));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        Accessibility::hide(this);
+        setGeometry(button->rect());
+        button->installEventFilter(this);
+        raise();
+        show();
+    }
+
+    void setShape(const QColor& fill, double radius) {
+        m_fill = fill;
+        m_radius = radius;
+        update();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != m_button)
+            return false;
+        switch (event->type()) {
+        case QEvent::Resize:
+            setGeometry(m_button->rect());
+            break;
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+        case QEvent::ChildAdded: // stays over what the button holds (a spinner)
+            raise();
+            update();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        if (!m_button->hasFocus() || !m_button->window()->testAttribute(Qt::WA_KeyboardFocusChange))
+            return;
+        QPainter p(this);
+        // The window's colours: a style sheet puts its background into the button's own palette.
+        paintFocusRing(&p, m_button->window()->palette(), QRectF(rect()).adjusted(1, 1, -1, -1), m_radius,
+                       m_fill);
+    }
+
+private:
+    QAbstractButton* m_button;
+    QColor m_fill;
+    double m_radius = 0;
+};
+
 } // namespace
+
+void useKitFocusRing(QAbstractButton* button, const QColor& fill, double radius) {
+    auto* overlay = button->findChild<FocusRingOverlay*>(QLatin1String(FocusRingOverlay::kName),
+                                                         Qt::FindDirectChildrenOnly);
+    if (!overlay)
+        overlay = new FocusRingOverlay(button);
+    overlay->setShape(fill, radius);
+}
 
 void PrimaryButtonStyle::apply(QAbstractButton* button) const {
     applyLook(button, Look::primary, fullWidth);

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
@@ -94,6 +95,10 @@ void paintButtonRing(QPainter* painter, const QPalette& palette, const QRect& bo
         paintFocusRing(painter, palette, r, std::min(12.0, side / 2));
 }
 
+bool pointerOn(const QWidget* widget) {
+    return !widget || widget->rect().contains(widget->mapFromGlobal(QCursor::pos(widget->screen())));
+}
+
 class KitApplicationStyle : public QProxyStyle {
 public:
     explicit KitApplicationStyle(QStyle* base) : QProxyStyle(base) {}
@@ -117,19 +122,31 @@ public:
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget) const override {
         const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option);
-        if (control != CC_ToolButton || !tool || !(option->state & State_HasFocus)) {
+        if (control != CC_ToolButton || !tool) {
             QProxyStyle::drawComplexControl(control, option, painter, widget);
             return;
         }
         QStyleOptionToolButton plain = *tool;
         plain.state &= ~State_HasFocus;
+        const bool ring = (option->state & State_HasFocus) && keyboardFocus(option, widget);
+        // A flat (auto-raise) button draws its hover box only while the pointer is on it (a menu or
+        // a sheet that took the pointer away can leave the hover state behind), and none under the
+        // ring: one frame.
+        if ((plain.state & State_AutoRaise) && (plain.state & State_MouseOver) &&
+            (ring || !pointerOn(widget)))
+            plain.state &= ~State_MouseOver;
         QProxyStyle::drawComplexControl(control, &plain, painter, widget);
-        if (keyboardFocus(option, widget))
+        if (ring)
             paintButtonRing(painter, option->palette, widget ? widget->rect() : option->rect);
     }
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override {
+        // A button's panel shows no focus of its own (the platform style outlines a hovered or
+        // pressed one in a box): the ring is the one focus look. Style sheets draw panels through
+        // here without the button's own drawing above.
+        if (drawButtonPanelWithoutFocus(this, element, option, painter, widget))
+            return;
         if (element != PE_FrameFocusRect) {
             QProxyStyle::drawPrimitive(element, option, painter, widget);
             return;
@@ -148,15 +165,56 @@ public:
 
 } // namespace
 
-void paintFocusRing(QPainter* painter, const QPalette& palette, const QRectF& shape, double radius) {
+void paintFocusRing(QPainter* painter, const QPalette& palette, const QRectF& shape, double radius,
+                    const QColor& fill) {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     QColor ring = Color::brandPrimary(palette);
     ring.setAlphaF(0.6f);
-    painter->setPen(QPen(ring, 2));
     painter->setBrush(Qt::NoBrush);
+    if (fill.isValid()) {
+        // The ring as it shows over the fill: where the two are close (a primary button is filled
+        // with the brand colour), a line of the window's colour inside the ring sets it apart.
+        const double a = ring.alphaF();
+        const auto channel = [a](int r, int f) {
+            return std::abs(int(std::lround(r * a + f * (1 - a))) - f);
+        };
+        const int contrast = std::max({channel(ring.red(), fill.red()), channel(ring.green(), fill.green()),
+                                       channel(ring.blue(), fill.blue())});
+        if (contrast < 64 && shape.width() > 8 && shape.height() > 8) {
+            painter->setPen(QPen(palette.color(QPalette::Window), 2));
+            const double in = 2;
+            painter->drawRoundedRect(shape.adjusted(in, in, -in, -in), std::max(radius - in, 0.0),
+                                     std::max(radius - in, 0.0));
+        }
+    }
+    painter->setPen(QPen(ring, 2));
     painter->drawRoundedRect(shape, radius, radius);
     painter->restore();
+}
+
+bool drawButtonPanelWithoutFocus(const QProxyStyle* style, QStyle::PrimitiveElement element,
+                                 const QStyleOption* option, QPainter* painter, const QWidget* widget) {
+    if (element != QStyle::PE_PanelButtonCommand && element != QStyle::PE_PanelButtonTool &&
+        element != QStyle::PE_PanelButtonBevel)
+        return false;
+    // Copied as what it is: the base style reads the button's own fields (flat, default, …).
+    if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option)) {
+        QStyleOptionButton plain(*button);
+        plain.state &= ~QStyle::State_HasFocus;
+        style->QProxyStyle::drawPrimitive(element, &plain, painter, widget);
+    } else if (const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option)) {
+        QStyleOptionToolButton plain(*tool);
+        plain.state &= ~QStyle::State_HasFocus;
+        style->QProxyStyle::drawPrimitive(element, &plain, painter, widget);
+    } else if (option->type == QStyleOption::SO_Default) {
+        QStyleOption plain(*option);
+        plain.state &= ~QStyle::State_HasFocus;
+        style->QProxyStyle::drawPrimitive(element, &plain, painter, widget);
+    } else {
+        style->QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+    return true;
 }
 
 QWidget* focusFirstControl(QWidget* area, Qt::FocusReason reason) {
@@ -204,7 +262,9 @@ public:
 private:
     void retry() {
         m_queued = false;
-        if (QApplication::focusWidget() != m_area || focusFirstControl(m_area, m_reason))
+        // The window's own focus: while the student is in another window, the application has
+        // none, and the hand-over still waits for the control.
+        if (m_area->window()->focusWidget() != m_area || focusFirstControl(m_area, m_reason))
             deleteLater();
     }
 

@@ -11,12 +11,15 @@
 // - One focus look: the application style draws the kit's ring wherever a control asks the style
 //   for a focus frame (flat, style-sheet and tool buttons, link buttons, lists), only while focus came
 //   from the keyboard, never Qt's own dotted or boxed frame.
+#include <QColor>
+#include <QStyle>
 #include <Qt>
 
 class QPainter;
 class QPalette;
+class QProxyStyle;
 class QRectF;
-class QStyle;
+class QStyleOption;
 class QWidget;
 
 namespace DesignKit {
@@ -40,6 +43,16 @@ QWidget* focusFirstControl(QWidget* area, Qt::FocusReason reason = Qt::OtherFocu
 void focusFirstControlWhenReady(QWidget* area, Qt::FocusReason reason = Qt::OtherFocusReason);
 
 // The kit's keyboard focus ring round `shape`: the brand colour at 60 %, 2 px, corners of `radius`.
-void paintFocusRing(QPainter* painter, const QPalette& palette, const QRectF& shape, double radius);
+// `fill`: the colour the control is filled with under the ring, if any. Where the ring would not
+// stand out from it (a button filled with the brand colour), a line of the window's colour runs
+// just inside the ring, so the one ring shows on every control, filled ones included.
+void paintFocusRing(QPainter* painter, const QPalette& palette, const QRectF& shape, double radius,
+                    const QColor& fill = QColor());
+
+// For the kit's styles over a platform style: a button's panel (PE_PanelButtonCommand, …Tool,
+// …Bevel) drawn by `style`'s base style without the focus state, so that the platform style adds
+// no focus box of its own to the ring. False, drawing nothing, for any other element.
+bool drawButtonPanelWithoutFocus(const QProxyStyle* style, QStyle::PrimitiveElement element,
+                                 const QStyleOption* option, QPainter* painter, const QWidget* widget);
 
 } // namespace DesignKit

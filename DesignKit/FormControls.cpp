@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +39,15 @@ public:
 
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget) const override {
+        const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option);
+        if (control == CC_ToolButton && tool && (tool->state & State_AutoRaise)) {
+            // A round flat button draws no platform box (hovered, pressed or focused): its one frame
+            // is the round ring.
+            QStyleOptionToolButton plain = *tool;
+            plain.subControls &= ~SC_ToolButton;
+            QProxyStyle::drawComplexControl(control, &plain, painter, widget);
+            return;
+        }
         const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
         if (control != CC_ComboBox || !combo || combo->editable) {
             QProxyStyle::drawComplexControl(control, option, painter, widget);
@@ -127,6 +137,8 @@ public:
             drawCheckBox(option, painter, widget);
             return;
         }
+        if (drawButtonPanelWithoutFocus(this, element, option, painter, widget))
+            return; // the ring below is a button's one focus look
         if (element == PE_FrameFocusRect && qobject_cast<const QCheckBox*>(widget))
             return; // the box itself shows focus
         if (element == PE_FrameFocusRect && qobject_cast<const QAbstractButton*>(widget)) {

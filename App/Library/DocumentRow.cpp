@@ -234,6 +234,14 @@ void DocumentRow::keyPressEvent(QKeyEvent* event) {
         if (!event->isAutoRepeat())
             Q_EMIT deleteKeyPressed(m_document);
         return;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+            event->accept();
+            Q_EMIT stepKeyPressed(event->key() == Qt::Key_Up ? -1 : 1);
+            return;
+        }
+        break;
     case Qt::Key_Escape:
         if (isDeleteRevealed()) {
             setDeleteRevealed(false);

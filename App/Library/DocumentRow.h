@@ -43,6 +43,8 @@ Q_SIGNALS:
     void swipeDeleteRequested(const NetworkKit::DocumentItem& document);
     // The Delete key (the first press; repeats are dropped): the library asks before deleting.
     void deleteKeyPressed(const NetworkKit::DocumentItem& document);
+    // Up (-1) or Down (+1): the list moves the focus to the row above or below.
+    void stepKeyPressed(int step);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -308,6 +308,7 @@ void DocumentsView::buildFrame() {
     {
         auto* scroll = new QScrollArea(m_pages);
         scroll->setObjectName(QStringLiteral("loadingPage"));
+        scroll->setFocusPolicy(Qt::NoFocus);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -383,9 +384,13 @@ void DocumentsView::buildFrame() {
         searchLine->addWidget(m_search);
         column->addWidget(atPageWidth(searchRow, PageWidth::wide));
         m_listScroll = new QScrollArea(m_listPage);
+        m_listScroll->setObjectName(QStringLiteral("documentList"));
         m_listScroll->setWidgetResizable(true);
         m_listScroll->setFrameShape(QFrame::NoFrame);
         m_listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // No Tab stop of its own (it shows no focus): the rows are, and Up and Down move between
+        // them; the keys they leave (Page Up, Page Down) still scroll the list.
+        m_listScroll->setFocusPolicy(Qt::NoFocus);
         m_listBody = new QWidget;
         m_listBody->setObjectName(QStringLiteral("listBody"));
         auto* body = new QVBoxLayout(m_listBody);
@@ -1523,6 +1528,25 @@ void DocumentsView::appendRows() {
     syncRows(int(std::min<qsizetype>(m_listedDocuments.size(), m_rowLimit)));
 }
 
+void DocumentsView::focusRowBeside(DocumentRow* row, int step) {
+    const qsizetype at = m_rows.indexOf(row);
+    if (at < 0)
+        return;
+    const qsizetype target = at + step;
+    if (target >= m_rows.size())
+        appendRows(); // the next page of rows, if the list has more
+    if (target < 0 || target >= m_rows.size())
+        return;
+    DocumentRow* next = m_rows.at(target);
+    next->setFocus(Qt::OtherFocusReason);
+    // A row just built has its place only after the next layout pass.
+    if (auto* layout = m_listBody->layout())
+        layout->activate();
+    if (auto* layout = m_rowsCard ? m_rowsCard->layout() : nullptr)
+        layout->activate();
+    m_listScroll->ensureWidgetVisible(next, 0, 8);
+}
+
 void DocumentsView::syncRows(int count) {
     QStringList keys;
     for (int i = 0; i < count; ++i)
@@ -1535,6 +1559,8 @@ void DocumentsView::syncRows(int count) {
         connect(row, &DocumentRow::deleteRequested, this,
                 [this](const DocumentItem& d) { deleteDocument(d); });
         connect(row, &DocumentRow::deleteKeyPressed, this, &DocumentsView::confirmDeletion);
+        connect(row, &DocumentRow::stepKeyPressed, this,
+                [this, row](int step) { focusRowBeside(row, step); });
         connect(row, &DocumentRow::swipeDeleteRequested, this, [this](const DocumentItem& d) {
             const QList<DocumentItem> now = filteredDocuments();
             const auto at =

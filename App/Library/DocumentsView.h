@@ -378,6 +378,9 @@ private:
     QScrollArea* m_listScroll = nullptr;
     QWidget* m_listBody = nullptr;
     void syncRows(int count);
+    // Up or Down on a row: the focus goes to the row above or below it, building the next page of
+    // rows when it is the last one built, and the list scrolls to show it.
+    void focusRowBeside(DocumentRow* row, int step);
     QList<DocumentRow*> m_rows;              // in list order; kept by id across renders
     DesignKit::KeyedRows m_keyedRows;
     QPointer<DesignKit::RowsCard> m_rowsCard; // kept while the list has rows

@@ -11,8 +11,9 @@
 #include "App/Rewards/ProgressHeaderView.h"
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/ActivitySpinner.h"
-#include "DesignKit/BusyFocus.h"
 #include "DesignKit/BidiText.h"
+#include "DesignKit/BusyFocus.h"
+#include "DesignKit/ButtonStyles.h"
 #include "DesignKit/CarriedClick.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/DesktopWords.h"
@@ -91,17 +92,16 @@ void styleSessionButton(QPushButton* button, bool filled) {
     const QColor fill =
         filled ? DesignKit::Color::brandPrimary(button) : DesignKit::Color::surfaceSecondary(button);
     const QColor text = filled ? QColor(Qt::white) : button->palette().color(QPalette::Text);
-    const QColor focus = button->palette().color(QPalette::Highlight);
     button->setStyleSheet(
         QStringLiteral(
             "QPushButton { background: %1; color: %2; border: 2px solid transparent; border-radius: 12px;"
             " padding: 12px 12px; }"
             "QPushButton:hover { background: %3; }"
-            "QPushButton:pressed { background: %4; }"
-            "QPushButton:focus { border-color: %5; }")
+            "QPushButton:pressed { background: %4; }")
             .arg(fill.name(QColor::HexArgb), text.name(QColor::HexArgb),
-                 fill.lighter(108).name(QColor::HexArgb), fill.darker(112).name(QColor::HexArgb),
-                 (filled ? QColor(Qt::white) : focus).name(QColor::HexArgb)));
+                 fill.lighter(108).name(QColor::HexArgb), fill.darker(112).name(QColor::HexArgb)));
+    // The kit's one focus look, which stands apart from the brand fill of "Got it — next" too.
+    DesignKit::useKitFocusRing(button, fill, 12);
 }
 
 // Listen in the bar: its symbol follows the palette's button text colour.

@@ -2,6 +2,7 @@
 
 #include "App/Planning/PomodoroTimerView.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/DesktopHabits.h"
 #include "DesignKit/DesktopWords.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/Symbols.h"
@@ -149,10 +150,8 @@ void FocusTimerCard::paintEvent(QPaintEvent*) {
     else if (underMouse())
         fill = DesignKit::isDark(this) ? fill.lighter(115) : fill.darker(103);
     p.fillPath(shape, fill);
-    if (hasFocus()) {
-        p.setPen(QPen(palette().color(QPalette::Highlight), 2));
-        p.drawPath(shape);
-    }
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange))
+        DesignKit::paintFocusRing(&p, palette(), box, 12, fill); // the kit's one focus look
 
     const QColor tint = this->tint();
     const QColor muted = DesignKit::Color::textMuted(this);

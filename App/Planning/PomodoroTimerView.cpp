@@ -421,6 +421,12 @@ void PomodoroTimerView::render() {
         DesignKit::setRoleText(m_primary, m_state->isPaused() ? tr("Resume") : tr("Pause"));
         m_primary->setAccessibleDescription(QString());
     }
+    if (!m_state) {
+        // Skip and Reset go with the interval: the focus either had (Reset's own click, say) goes to
+        // their neighbour that stays, so that the next key acts on "Start focus".
+        if (QWidget* focus = window()->focusWidget(); focus == m_skip || focus == m_reset)
+            m_primary->setFocus(Qt::OtherFocusReason);
+    }
     m_skip->setVisible(m_state.has_value());
     m_reset->setVisible(m_state.has_value());
     m_note->setVisible(m_permissionDenied);

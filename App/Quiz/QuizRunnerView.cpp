@@ -274,6 +274,12 @@ void QuizRunnerView::showQuestion() {
             previous = row;
         }
     }
+    // Tab goes from the last answer to "Previous" and "Next", not round the window first: the
+    // inputs are made after the buttons, so they come last in the window's order.
+    if (QWidget* last = m_field ? static_cast<QWidget*>(m_field) : m_rows.value(m_rows.size() - 1)) {
+        setTabOrder(last, m_previous);
+        setTabOrder(m_previous, m_forward);
+    }
     render();
 }
 

@@ -4,6 +4,7 @@
 #include "App/Quiz/QuizRunnerView.h"
 #include "App/Quiz/QuizSetupView.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/DesktopHabits.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/ReducedMotion.h"
 #include "DesignKit/Tokens.h"
@@ -133,6 +134,17 @@ QWidget* QuizView::makeChild() {
     return child;
 }
 
+namespace {
+
+// A new step starts on its first control (the runner's first answer, the setup's first field), so
+// that keys act on something the student sees; on the step itself while it has none.
+void focusChild(QWidget* child) {
+    if (!DesignKit::focusFirstControl(child))
+        child->setFocus();
+}
+
+} // namespace
+
 void QuizView::setPhase(Phase phase) {
     finishTransition();
     m_phase = std::move(phase);
@@ -148,7 +160,7 @@ void QuizView::setPhase(Phase phase) {
         }
         m_child->setGeometry(rect());
         m_child->show();
-        m_child->setFocus();
+        focusChild(m_child);
         return;
     }
 
@@ -196,8 +208,9 @@ void QuizView::finishTransition() {
     if (m_child) {
         m_child->setGraphicsEffect(nullptr);
         m_child->setGeometry(rect());
-        if (!m_child->hasFocus() && isVisible())
-            m_child->setFocus();
+        const QWidget* focus = window()->focusWidget();
+        if (isVisible() && focus != m_child && !m_child->isAncestorOf(focus))
+            focusChild(m_child);
     }
 }
 

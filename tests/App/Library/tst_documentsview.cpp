@@ -1115,6 +1115,56 @@ private slots:
         }
     }
 
+    // Tab stops only on what shows the focus: never on the list's scroll area. Up and Down move
+    // between the rows, building the next page past the last row built and scrolling to the row,
+    // and stay put at the ends.
+    void theKeyboardMovesAlongTheRows() {
+        const int count = DocumentsView::rowPageSize + 2;
+        QJsonArray docs;
+        for (int i = 1; i <= count; ++i)
+            docs.append(docJson(QStringLiteral("d%1").arg(i), QStringLiteral("Document %1").arg(i)));
+        backend->on("GET", "/api/bootstrap", library(docs));
+        DocumentsView view;
+        view.resize(800, 600);
+        view.show();
+        QApplication::setActiveWindow(&view);
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        load(view);
+        QTRY_VERIFY(!view.isLoading());
+        QWindow* window = view.windowHandle();
+
+        view.searchField()->setFocus(Qt::TabFocusReason);
+        bool reachedARow = false;
+        for (int i = 0; i < 40 && !reachedARow; ++i) {
+            QTest::keyClick(window, Qt::Key_Tab);
+            QWidget* stop = QApplication::focusWidget();
+            QVERIFY(stop);
+            QVERIFY2(!qobject_cast<QAbstractScrollArea*>(stop), stop->metaObject()->className());
+            reachedARow = stop == view.rows().value(0);
+        }
+        QVERIFY(reachedARow);
+
+        const auto focusedId = [] {
+            auto* row = qobject_cast<DocumentRow*>(QApplication::focusWidget());
+            return row ? row->document().id : QStringLiteral("not a row");
+        };
+        QTest::keyClick(window, Qt::Key_Up);
+        QCOMPARE(focusedId(), QStringLiteral("d1"));
+        QTest::keyClick(window, Qt::Key_Down);
+        QCOMPARE(focusedId(), QStringLiteral("d2"));
+        QTest::keyClick(window, Qt::Key_Up);
+        QCOMPARE(focusedId(), QStringLiteral("d1"));
+        for (int i = 1; i < count + 2; ++i)
+            QTest::keyClick(window, Qt::Key_Down);
+        QCOMPARE(focusedId(), QStringLiteral("d%1").arg(count));
+        auto* last = qobject_cast<DocumentRow*>(QApplication::focusWidget());
+        auto* scroll = view.findChild<QScrollArea*>(QStringLiteral("documentList"));
+        QVERIFY(scroll);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            scroll->viewport()->rect().contains(last->mapTo(scroll->viewport(), last->rect().center())),
+            20000);
+    }
+
     // ---- drops and the destination ----------------------------------------------------------
 
     // From the keyboard: Return on a focused row of the destination sheet files the upload

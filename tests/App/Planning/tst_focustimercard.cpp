@@ -2,6 +2,7 @@
 // situation, its countdown, and opening the timer screen in the Study stack and coming back.
 #include "App/Planning/DailyStudyView.h"
 #include "App/Planning/FocusTimerCard.h"
+#include "DesignKit/DesktopHabits.h"
 #include "DesignKit/NavigationStack.h"
 #include "PomodoroRig.h"
 #include "TimeZoneScope.h"
@@ -23,6 +24,7 @@ private slots:
     void initTestCase() {
         QApplication::setStyle(QStringLiteral("Fusion"));
         QApplication::setPalette(DesignKit::appPalette(false));
+        DesignKit::installDesktopHabits(); // Return presses the focused button
         tz = std::make_unique<TimeZoneScope>("UTC");
     }
     void init() { rig = std::make_unique<PomodoroRig>(); }
@@ -192,6 +194,48 @@ private slots:
         card->setFocus();
         QTest::keyClick(card, Qt::Key_Space);
         QCOMPARE(stack.depth(), 2);
+    }
+
+    // Reset goes away with the interval (and Skip with it): the focus goes to its neighbour,
+    // "Start focus", whether Reset was clicked or pressed from the keyboard, so that Return starts
+    // the next interval at once.
+    void afterResetTheFocusIsOnStartFocus_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("mouse") << "mouse";
+        QTest::newRow("Space") << "space";
+        QTest::newRow("Return") << "return";
+    }
+    void afterResetTheFocusIsOnStartFocus() {
+        QFETCH(QString, how);
+        DesignKit::NavigationStack stack(new DailyStudyView(nullptr, rig->settings.get()));
+        stack.resize(900, 640);
+        stack.show();
+        QApplication::setActiveWindow(&stack);
+        QVERIFY(QTest::qWaitForWindowActive(&stack));
+        QWindow* window = stack.windowHandle();
+        auto* daily = qobject_cast<DailyStudyView*>(stack.root());
+        QVERIFY(daily);
+        daily->focusTimerCard()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key_Space);
+        auto* timer = qobject_cast<PomodoroTimerView*>(stack.top());
+        QVERIFY(timer);
+        QTRY_VERIFY_WITH_TIMEOUT(!stack.isAnimating(), 20000);
+        timer->tickTimer()->stop();
+        timer->startFocus();
+        QVERIFY(timer->resetButton()->isVisible());
+
+        if (how == u"mouse") {
+            QTest::mouseClick(timer->resetButton(), Qt::LeftButton);
+        } else {
+            timer->resetButton()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(window, how == u"space" ? Qt::Key_Space : Qt::Key_Return);
+        }
+        QVERIFY(!timer->state());
+        QVERIFY(!timer->resetButton()->isVisible());
+        QCOMPARE(QApplication::focusWidget(), timer->primaryButton());
+        QTest::keyClick(window, Qt::Key_Return);
+        QVERIFY(timer->state());
+        QCOMPARE(timer->primaryButton()->text(), QStringLiteral("Pause"));
     }
 
     void gallery() {

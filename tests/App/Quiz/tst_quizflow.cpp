@@ -14,8 +14,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QtTest>
@@ -227,6 +229,53 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), view->optionRows().at(0));
     }
 
+    // In a window with other controls made before the runner (the sidebar), Tab from the last
+    // answer goes straight on to the runner's buttons that can act, not round the window first.
+    void tabFromTheLastAnswerGoesToTheButtons_data() {
+        QTest::addColumn<int>("question");
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<QStringList>("after"); // the stops after the last answer
+        QTest::newRow("first question, answered") << 0 << true << QStringList{"Next"};
+        QTest::newRow("second question, not answered yet") << 1 << false << QStringList{"Previous"};
+        QTest::newRow("second question, answered") << 1 << true << QStringList{"Previous", "Next"};
+    }
+    void tabFromTheLastAnswerGoesToTheButtons() {
+        QFETCH(int, question);
+        QFETCH(bool, answered);
+        QFETCH(QStringList, after);
+        Finished finished;
+        QWidget window;
+        auto* row = new QHBoxLayout(&window);
+        auto* sidebar = new QListWidget;
+        sidebar->addItems({QStringLiteral("Study"), QStringLiteral("Quiz")});
+        row->addWidget(sidebar);
+        auto* view = new QuizRunnerView(
+            course(), request(QuizQuestionType::multipleChoice), response(3),
+            [&finished](QStringList, double) { ++finished.calls; }, [] {});
+        row->addWidget(view, 1);
+        window.resize(900, 600);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        for (int i = 0; i < question; ++i) {
+            view->choose(0);
+            view->goForward();
+        }
+        if (answered)
+            view->choose(1);
+        view->optionRows().constLast()->setFocus(Qt::TabFocusReason);
+        QStringList stops;
+        for (qsizetype i = 0; i < after.size(); ++i) {
+            QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+            QWidget* w = QApplication::focusWidget();
+            auto* button = qobject_cast<QAbstractButton*>(w);
+            stops << (button ? button->text()
+                      : w    ? QString::fromLatin1(w->metaObject()->className())
+                             : QStringLiteral("nothing"));
+        }
+        QCOMPARE(stops, after);
+    }
+
     void trueFalseShowsTrueOverFalse() {
         Finished finished;
         auto view = runner(QuizQuestionType::trueFalse, response(1, {"Yes", "No", "Maybe"}), finished);
@@ -350,6 +399,7 @@ private slots:
         auto* run = qobject_cast<QuizRunnerView*>(flow->child());
         QVERIFY(run);
         QVERIFY(stack.bar()->isAncestorOf(run->cancelButton())); // the bar's leading item
+        QCOMPARE(stack.focusWidget(), run->optionRows().at(0));  // the run starts on its first answer
         run->choose(1);
         run->goForward();
         run->choose(1);
