@@ -50,6 +50,20 @@ inline void doubleClickWithPause(QWindow* window, QPoint at, int gapMs = 150) {
     QTest::mouseClick(window, Qt::LeftButton, {}, at, gapMs);
 }
 
+// Two clicks `gapMs` apart by the events' own clock, the second at `second` (which may be far from
+// the first): a click at `first`, the event loop running, then `between` (moving animation time
+// on by the same gap, say), then the second click. Near the first and within the double-click
+// interval, the second press makes a double-click; anywhere else it is a click of its own.
+inline void clickThenClickAt(QWindow* window, QPoint first, QPoint second, int gapMs,
+                             const std::function<void()>& between = {}) {
+    QTest::mouseClick(window, Qt::LeftButton, {}, first);
+    // QTest moves its event clock past the double-click interval after a release; take that back.
+    QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval;
+    if (between)
+        between();
+    QTest::mouseClick(window, Qt::LeftButton, {}, second, gapMs);
+}
+
 // A click at `at` followed by a second action, as a table row names it: "double-click" (the second
 // press within the double-click interval), "click, click" (a second click beyond it) or
 // "click, Space" (Space on `then`, focused after the click).

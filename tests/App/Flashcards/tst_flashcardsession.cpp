@@ -18,7 +18,9 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShortcut>
+#include <QStyleHints>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -209,11 +211,10 @@ private slots:
         // Every grade button whole, clear of the window's bottom edge.
         for (int q = 0; q < 4; ++q) {
             const int bottom = where(v->gradeButton(q)).y() + v->gradeButton(q)->height();
-            QVERIFY2(bottom <= s.window->height() - 16,
-                     qPrintable(QStringLiteral("%1 ends at %2 of %3")
-                                    .arg(v->gradeButton(q)->text())
-                                    .arg(bottom)
-                                    .arg(s.window->height())));
+            QVERIFY2(bottom <= s.window->height() - 16, qPrintable(QStringLiteral("%1 ends at %2 of %3")
+                                                                       .arg(v->gradeButton(q)->text())
+                                                                       .arg(bottom)
+                                                                       .arg(s.window->height())));
         }
 
         QTest::keyClick(s.window->windowHandle(), Qt::Key_3);
@@ -284,13 +285,49 @@ private slots:
         // The message is on screen, clear of the grade bar.
         const QRect error(v->errorView()->mapTo(s.window.get(), QPoint()), v->errorView()->size());
         QVERIFY(s.window->rect().contains(error));
-        QVERIFY(!error.intersects(QRect(v->gradingBar()->mapTo(s.window.get(), QPoint()), v->gradingBar()->size())));
+        QVERIFY(!error.intersects(
+            QRect(v->gradingBar()->mapTo(s.window.get(), QPoint()), v->gradingBar()->size())));
 
         QTest::mouseClick(s.window->windowHandle(), Qt::LeftButton, {}, at);
         QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo(reviewPath("c1")).size(), 2, 20000);
         for (const kvtest::RecordedRequest& sent : backend->requestsTo(reviewPath("c1")))
             QCOMPARE(sent.json().object().value("quality").toInt(), quality);
         QTRY_COMPARE_WITH_TIMEOUT(v->index(), 1, 20000);
+    }
+
+    // Turning the card with a click and grading it with another soon after, far from the first,
+    // is two clicks, not a double-click: the grade acts and one review is sent.
+    void aBriskGradeAfterTurningIsSent_data() {
+        QTest::addColumn<bool>("motion");
+        QTest::newRow("motion") << true;
+        QTest::newRow("reduced motion") << false;
+    }
+    void aBriskGradeAfterTurningIsSent() {
+        QFETCH(bool, motion);
+        DesignKit::ReducedMotion::instance().setOverrideForTesting(!motion);
+        const auto restore =
+            qScopeGuard([] { DesignKit::ReducedMotion::instance().setOverrideForTesting(true); });
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(400);
+        backend->on("POST", reviewPath("c1"), Reply::json(kReviewed));
+        Shown s;
+        show(s, {mitosis(), card("c2", "Meiosis", "Two divisions")});
+        FlashcardSessionView* v = s.session;
+        QWindow* window = s.window->windowHandle();
+        const QPoint cardAt = kvtest::windowPoint(v->cardView());
+
+        QTest::mouseClick(window, Qt::LeftButton, {}, cardAt);
+        QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval;
+        QVERIFY(v->gradingBar()->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QPoint goodAt = kvtest::windowPoint(v->gradeButton(2));
+        QVERIFY(QLineF(cardAt, goodAt).length() >= 300);
+        QTest::mouseClick(window, Qt::LeftButton, {}, goodAt, 300);
+
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo(reviewPath("c1")).size(), 1, 20000);
+        QCOMPARE(backend->requestsTo(reviewPath("c1")).first().json().object().value("quality").toInt(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(v->index(), 1, 20000);
+        QVERIFY(!v->isSubmitting());
+        QCOMPARE(backend->requests().size(), 1);
     }
 
     void hintReveal() {
@@ -542,8 +579,9 @@ private slots:
         QVERIFY(v->doneRevealed());
         QCOMPARE(v->completionView()->findChild<QLabel*>("completionTitle")->text(),
                  QStringLiteral("All caught up"));
-        QTRY_COMPARE_WITH_TIMEOUT(haptics.fired,
-                     QList<HapticFeedback>{HapticFeedback::notification(HapticNotificationType::success)}, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            haptics.fired,
+            QList<HapticFeedback>{HapticFeedback::notification(HapticNotificationType::success)}, 20000);
         // Space still works on the completion view; Back ends the session with a light impact.
         QTest::keyClick(s.window.get(), Qt::Key_Space);
         haptics.fired.clear();
