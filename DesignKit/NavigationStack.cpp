@@ -332,8 +332,7 @@ bool NavigationStack::isBackKey(const QKeyEvent* event) {
     if (!event)
         return false;
     const QKeyCombination pressed = event->keyCombination();
-    return pressed == QKeyCombination(Qt::Key_Escape) ||
-           QKeySequence(pressed) == NavigationBar::backShortcut();
+    return pressed == QKeyCombination(Qt::Key_Escape) || QKeySequence(pressed) == NavigationBar::backShortcut();
 }
 
 NavigationStack* NavigationStack::of(const QWidget* widget) {

@@ -24,8 +24,8 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
-#include <QApplication>
 #include <QHBoxLayout>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -251,8 +251,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("acted");       // clicks on the new page's button
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("depth");
-        QTest::newRow("typing into the page sliding in")
-            << "click Open, type" << true << 1 << 0 << "bio" << 2;
+        QTest::newRow("typing into the page sliding in") << "click Open, type" << true << 1 << 0 << "bio" << 2;
         QTest::newRow("typing after a double-click that opened it")
             << "double-click Open, type" << true << 1 << 0 << "bio" << 2;
         QTest::newRow("Space on its focused button") << "click Open, Space" << false << 1 << 1 << "" << 2;
@@ -651,20 +650,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("input");
         QTest::addColumn<int>("first"); // what the first control (or role) did
         QTest::addColumn<int>("second");
-        QTest::newRow("shown in its place, double-click") << "shown"
-                                                          << "double-click" << 1 << 0;
-        QTest::newRow("shown in its place, a later click") << "shown"
-                                                           << "click, click" << 1 << 1;
-        QTest::newRow("shown in its place, Space at once") << "shown"
-                                                           << "click, Space" << 1 << 1;
-        QTest::newRow("new role in place, double-click") << "role"
-                                                         << "double-click" << 1 << 0;
-        QTest::newRow("new role in place, a later click") << "role"
-                                                          << "click, click" << 1 << 1;
-        QTest::newRow("new role in place, Space at once") << "role"
-                                                          << "click, Space" << 1 << 1;
-        QTest::newRow("unguarded, double-click") << "none"
-                                                 << "double-click" << 1 << 1;
+        QTest::newRow("shown in its place, double-click") << "shown" << "double-click" << 1 << 0;
+        QTest::newRow("shown in its place, a later click") << "shown" << "click, click" << 1 << 1;
+        QTest::newRow("shown in its place, Space at once") << "shown" << "click, Space" << 1 << 1;
+        QTest::newRow("shown in its place, a click 300 ms later, off the first")
+            << "shown" << "click, click 20 px off 300 ms later" << 1 << 1;
+        QTest::newRow("new role in place, double-click") << "role" << "double-click" << 1 << 0;
+        QTest::newRow("new role in place, a later click") << "role" << "click, click" << 1 << 1;
+        QTest::newRow("new role in place, Space at once") << "role" << "click, Space" << 1 << 1;
+        QTest::newRow("new role in place, a click 300 ms later, off the first")
+            << "role" << "click, click 20 px off 300 ms later" << 1 << 1;
+        QTest::newRow("unguarded, double-click") << "none" << "double-click" << 1 << 1;
     }
     void aControlThatAppearsUnderThePointer() {
         QFETCH(QString, guard);
@@ -711,8 +707,7 @@ private Q_SLOTS:
         kvtest::clickThenSecondAction(window, at, input, secondControl);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(
-            secondControl->geometry().contains(secondControl->parentWidget()->mapFrom(w.widget.get(), at)));
+        QVERIFY(secondControl->geometry().contains(secondControl->parentWidget()->mapFrom(w.widget.get(), at)));
         QCOMPARE(firstCount, first);
         QCOMPARE(secondCount, second);
     }

@@ -211,10 +211,11 @@ private slots:
         // Every grade button whole, clear of the window's bottom edge.
         for (int q = 0; q < 4; ++q) {
             const int bottom = where(v->gradeButton(q)).y() + v->gradeButton(q)->height();
-            QVERIFY2(bottom <= s.window->height() - 16, qPrintable(QStringLiteral("%1 ends at %2 of %3")
-                                                                       .arg(v->gradeButton(q)->text())
-                                                                       .arg(bottom)
-                                                                       .arg(s.window->height())));
+            QVERIFY2(bottom <= s.window->height() - 16,
+                     qPrintable(QStringLiteral("%1 ends at %2 of %3")
+                                    .arg(v->gradeButton(q)->text())
+                                    .arg(bottom)
+                                    .arg(s.window->height())));
         }
 
         QTest::keyClick(s.window->windowHandle(), Qt::Key_3);
@@ -285,8 +286,7 @@ private slots:
         // The message is on screen, clear of the grade bar.
         const QRect error(v->errorView()->mapTo(s.window.get(), QPoint()), v->errorView()->size());
         QVERIFY(s.window->rect().contains(error));
-        QVERIFY(!error.intersects(
-            QRect(v->gradingBar()->mapTo(s.window.get(), QPoint()), v->gradingBar()->size())));
+        QVERIFY(!error.intersects(QRect(v->gradingBar()->mapTo(s.window.get(), QPoint()), v->gradingBar()->size())));
 
         QTest::mouseClick(s.window->windowHandle(), Qt::LeftButton, {}, at);
         QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo(reviewPath("c1")).size(), 2, 20000);
@@ -579,9 +579,8 @@ private slots:
         QVERIFY(v->doneRevealed());
         QCOMPARE(v->completionView()->findChild<QLabel*>("completionTitle")->text(),
                  QStringLiteral("All caught up"));
-        QTRY_COMPARE_WITH_TIMEOUT(
-            haptics.fired,
-            QList<HapticFeedback>{HapticFeedback::notification(HapticNotificationType::success)}, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(haptics.fired,
+                     QList<HapticFeedback>{HapticFeedback::notification(HapticNotificationType::success)}, 20000);
         // Space still works on the completion view; Back ends the session with a light impact.
         QTest::keyClick(s.window.get(), Qt::Key_Space);
         haptics.fired.clear();

@@ -329,8 +329,7 @@ private slots:
         QList<QPointer<QWidget>> before;
         for (QWidget* row : profile->rows())
             before << row;
-        m_account->current =
-            user(QStringLiteral("Ana"), QStringLiteral("Ruiz"), QStringLiteral("ana@example.org"));
+        m_account->current = user(QStringLiteral("Ana"), QStringLiteral("Ruiz"), QStringLiteral("ana@example.org"));
         h.stack->hide();
         h.stack->show();
         const QList<QWidget*> after = profile->rows();
