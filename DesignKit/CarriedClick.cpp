@@ -66,6 +66,13 @@ protected:
             // What appears next came from a key, not from the last click.
             m_firstPress.reset();
             return false;
+        case QEvent::MouseMove:
+            // As on the platform, a pointer that strays beyond the double-click distance from a
+            // press ends the double-click that press could begin.
+            if (m_firstPress && !withinDoubleClickDistance(
+                                    m_firstPress->where, static_cast<QMouseEvent*>(event)->globalPosition()))
+                m_firstPress.reset();
+            return false;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseButtonRelease:
@@ -115,14 +122,16 @@ private:
         bool always = false;     // every press, not only that repeat
     };
 
+    static bool withinDoubleClickDistance(QPointF from, QPointF to) {
+        const qreal distance = QGuiApplication::styleHints()->mouseDoubleClickDistance();
+        return qAbs(to.x() - from.x()) <= distance && qAbs(to.y() - from.y()) <= distance;
+    }
+
     // Whether `second` makes a double-click with `first`, judged as the platform judges one.
     static bool endsADoubleClick(const Press& first, const Press& second) {
-        const QStyleHints* hints = QGuiApplication::styleHints();
-        const auto interval = quint64(hints->mouseDoubleClickInterval());
-        const qreal distance = hints->mouseDoubleClickDistance();
-        const QPointF moved = second.where - first.where;
+        const auto interval = quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
         return second.button == first.button && second.at >= first.at && second.at - first.at < interval &&
-               qAbs(moved.x()) <= distance && qAbs(moved.y()) <= distance;
+               withinDoubleClickDistance(first.where, second.where);
     }
 
     bool pressed(QWindow* window, QMouseEvent* event) {

@@ -556,6 +556,7 @@ private Q_SLOTS:
         QTest::newRow("second press beyond the double-click distance") << 400 << "off Stop" << 100 << 1 << 0;
         QTest::newRow("Skip 300 ms later, far away") << 400 << "Skip" << 300 << 0 << 1;
         QTest::newRow("a press elsewhere between") << 400 << "elsewhere, Stop" << 100 << 1 << 0;
+        QTest::newRow("the pointer went away and back between") << 400 << "away and back, Stop" << 100 << 1 << 0;
         QTest::newRow("Stop after the interval") << 400 << "Stop" << 450 << 1 << 0;
         QTest::newRow("1 s interval, Skip at 800 ms") << 1000 << "Skip" << 800 << 0 << 1;
         QTest::newRow("1 s interval, double-click at 800 ms") << 1000 << "Stop" << 800 << 0 << 0;
@@ -616,6 +617,9 @@ private Q_SLOTS:
             QTest::mouseClick(window, Qt::LeftButton, {}, kvtest::windowPoint(box, {350, 40}), gapMs / 2);
             QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval;
             gap = gapMs - gapMs / 2;
+        } else if (second == "away and back, Stop") {
+            QTest::mouseMove(window, kvtest::windowPoint(box, {350, 40}));
+            QTest::mouseMove(window, at);
         }
         QCOMPARE(w.widget->childAt(secondAt), second == "Skip" ? skip : stop);
         QTest::mouseClick(window, Qt::LeftButton, {}, secondAt, gap);
@@ -625,11 +629,19 @@ private Q_SLOTS:
 
     void aDoubleClickActsOnce_data() {
         QTest::addColumn<bool>("once");
-        QTest::newRow("plain button") << false;
-        QTest::newRow("once per click") << true;
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("clicked");
+        QTest::newRow("plain button") << false << "double-click" << 2;
+        QTest::newRow("once per click") << true << "double-click" << 1;
+        QTest::newRow("once per click, a click 300 ms later, off the first")
+            << true << "click, click 20 px off 300 ms later" << 2;
+        QTest::newRow("once per click, a click 200 ms later, 3 px off") << true << "click, click 3 px off 200 ms later" << 1;
     }
     void aDoubleClickActsOnce() {
         QFETCH(bool, once);
+        QFETCH(QString, input);
+        QFETCH(int, clicked);
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(400);
         auto* button = new QPushButton(QStringLiteral("Add"));
         if (once)
             activateOncePerClick(button);
@@ -637,10 +649,12 @@ private Q_SLOTS:
         connect(button, &QPushButton::clicked, button, [&] { ++clicks; });
         Window w(button);
         QVERIFY(QTest::qWaitForWindowExposed(w.widget.get()));
-        kvtest::doubleClickThroughWindow(button);
-        QCOMPARE(clicks, once ? 1 : 2);
+        kvtest::clickThenSecondAction(w.widget->windowHandle(), kvtest::windowPoint(button), input, button);
+        QCOMPARE(clicks, clicked);
         kvtest::clickThroughWindow(button); // a later click still counts
-        QCOMPARE(clicks, once ? 2 : 3);
+        QCOMPARE(clicks, clicked + 1);
+        kvtest::doubleClickThroughWindow(button); // and the next double-click is one again
+        QCOMPARE(clicks, clicked + (once ? 2 : 3));
     }
 
     // A control that appears under the pointer, or changes its role where it stands, ignores
