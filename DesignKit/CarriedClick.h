@@ -8,10 +8,11 @@
 // pointer is; without a guard the second click ends the interval at once. A guarded control
 // ignores the press that makes a double-click with the press that made it appear, judged as the
 // platform judges one: the same button again within QStyleHints::mouseDoubleClickInterval() and
-// within mouseDoubleClickDistance() of that press (its double-click event and release go with
-// it). Any other press acts: a later one, one elsewhere, one after some other press. Only mouse
-// presses are judged: Space and Return act at once, and a control that appeared through a key is
-// not armed at all.
+// within mouseDoubleClickDistance() of that press, the pointer never straying farther between
+// them (its double-click event and release go with it). Any other press acts: a later one, one
+// elsewhere, one after some other press. Only mouse presses are judged: Space and Return act at
+// once, and a control that appeared through a key is not armed at all. A page pushed or popped in
+// a NavigationStack is armed the same way, slide or no slide.
 //
 // Times are the events' own timestamps, so tests set them instead of waiting. Presses are judged
 // where the window gets them, before a widget (or Qt's click-to-focus) sees them: a dropped press
