@@ -43,8 +43,7 @@ public:
     }
 
     void disarm(const QWidget* region) {
-        m_armed.removeIf(
-            [region](const Arming& a) { return !a.region || (a.region == region && !a.always); });
+        m_armed.removeIf([region](const Arming& a) { return !a.region || (a.region == region && !a.always); });
     }
 
     void dropAll(QWidget* region, bool dropping) {
