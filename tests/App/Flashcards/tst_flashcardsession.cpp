@@ -320,7 +320,8 @@ private slots:
         QVERIFY(v->gradingBar()->isVisible());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         const QPoint goodAt = kvtest::windowPoint(v->gradeButton(2));
-        QVERIFY(QLineF(cardAt, goodAt).length() >= 300);
+        const qreal apart = QLineF(cardAt, goodAt).length(); // far beyond the double-click distance
+        QVERIFY2(apart >= 500, qPrintable(QString::number(apart)));
         QTest::mouseClick(window, Qt::LeftButton, {}, goodAt, 300);
 
         QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo(reviewPath("c1")).size(), 1, 20000);
