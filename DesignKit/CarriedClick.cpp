@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <optional>
 
 namespace DesignKit {
@@ -37,8 +38,8 @@ public:
 
     void arm(QWidget* region) {
         disarm(region);
-        if (m_lastPress)
-            m_armed.append({region, *m_lastPress, false});
+        if (m_firstPress)
+            m_armed.append({region, m_firstPress->serial, false});
     }
 
     void disarm(const QWidget* region) {
@@ -62,7 +63,14 @@ protected:
             return false;
         case QEvent::KeyPress:
             // What appears next came from a key, not from the last click.
-            m_lastPress.reset();
+            m_firstPress.reset();
+            return false;
+        case QEvent::MouseMove:
+            // As on the platform, a pointer that strays beyond the double-click distance from a
+            // press ends the double-click that press could begin.
+            if (m_firstPress && !withinDoubleClickDistance(
+                                    m_firstPress->where, static_cast<QMouseEvent*>(event)->globalPosition()))
+                m_firstPress.reset();
             return false;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
@@ -100,32 +108,62 @@ protected:
 private:
     using QObject::QObject;
 
-    struct Arming {
-        QPointer<QWidget> region;
-        quint64 pressAt = 0;
-        bool always = false; // every press, not only one within the interval
+    struct Press {
+        quint64 serial = 0;
+        quint64 at = 0;
+        QPointF where; // global
+        Qt::MouseButton button = Qt::NoButton;
     };
 
-    bool pressed(QWindow* window, QMouseEvent* press) {
-        const quint64 at = press->timestamp();
-        m_lastPress = at;
+    struct Arming {
+        QPointer<QWidget> region;
+        quint64 pressSerial = 0; // the press whose repeat it drops
+        bool always = false;     // every press, not only that repeat
+    };
+
+    static bool withinDoubleClickDistance(QPointF from, QPointF to) {
+        const qreal distance = QGuiApplication::styleHints()->mouseDoubleClickDistance();
+        return qAbs(to.x() - from.x()) <= distance && qAbs(to.y() - from.y()) <= distance;
+    }
+
+    // Whether `second` makes a double-click with `first`, judged as the platform judges one.
+    static bool endsADoubleClick(const Press& first, const Press& second) {
         const auto interval = quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
-        // An arming whose interval is over can drop nothing any more.
-        m_armed.removeIf([at, interval](const Arming& a) {
-            return !a.region || (!a.always && at >= a.pressAt && at - a.pressAt >= interval);
+        return second.button == first.button && second.at >= first.at && second.at - first.at < interval &&
+               withinDoubleClickDistance(first.where, second.where);
+    }
+
+    bool pressed(QWindow* window, QMouseEvent* event) {
+        const Press press{++m_pressCount, event->timestamp(), event->globalPosition(), event->button()};
+        const std::optional<Press> first = std::exchange(m_firstPress, press);
+        const bool repeat = first && endsADoubleClick(*first, press);
+        if (repeat)
+            m_firstPress.reset(); // the press that ends a double-click starts none
+        // Only the repeat of the press an arming was made against may be dropped, and only this
+        // one press can still be it.
+        QList<Arming> armed;
+        m_armed.removeIf([&armed](const Arming& a) {
+            if (!a.region)
+                return true;
+            if (a.always)
+                return false;
+            armed.append(a);
+            return true;
         });
-        if (m_armed.isEmpty())
-            return false;
-        QWidget* target = widgetAt(window, press->position().toPoint());
+        QWidget* target = widgetAt(window, event->position().toPoint());
         if (!target)
             return false;
-        for (const Arming& a : std::as_const(m_armed)) {
-            if ((!a.always && at < a.pressAt) || !(a.region == target || a.region->isAncestorOf(target)))
-                continue;
-            m_dropping |= press->button();
-            return true;
-        }
-        return false;
+        const auto covers = [target](const Arming& a) {
+            return a.region && (a.region == target || a.region->isAncestorOf(target));
+        };
+        bool drop = std::any_of(m_armed.cbegin(), m_armed.cend(), covers);
+        if (repeat)
+            drop = drop || std::any_of(armed.cbegin(), armed.cend(), [&](const Arming& a) {
+                       return a.pressSerial == first->serial && covers(a);
+                   });
+        if (drop)
+            m_dropping |= event->button();
+        return drop;
     }
 
     static QWidget* widgetAt(const QWindow* window, QPoint at) {
@@ -140,7 +178,8 @@ private:
 
     QSet<const QObject*> m_guarded;
     QList<Arming> m_armed;
-    std::optional<quint64> m_lastPress;
+    std::optional<Press> m_firstPress; // the last press that may still start a double-click
+    quint64 m_pressCount = 0;
     Qt::MouseButtons m_dropping;
 };
 

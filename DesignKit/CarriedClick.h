@@ -6,10 +6,13 @@
 //
 // "Start focus" double-clicked: the first click starts the interval and "Skip" appears where the
 // pointer is; without a guard the second click ends the interval at once. A guarded control
-// ignores a press that comes within the double-click interval of the press that made it appear
-// (that press's double-click event and release go with it), so a double-click acts once and a
-// later click acts as usual. Only mouse presses are judged: Space and Return act at once, and a
-// control that appeared through a key is not armed at all.
+// ignores the press that makes a double-click with the press that made it appear, judged as the
+// platform judges one: the same button again within QStyleHints::mouseDoubleClickInterval() and
+// within mouseDoubleClickDistance() of that press, the pointer never straying farther between
+// them (its double-click event and release go with it). Any other press acts: a later one, one
+// elsewhere, one after some other press. Only mouse presses are judged: Space and Return act at
+// once, and a control that appeared through a key is not armed at all. A page pushed or popped in
+// a NavigationStack is armed the same way, slide or no slide.
 //
 // Times are the events' own timestamps, so tests set them instead of waiting. Presses are judged
 // where the window gets them, before a widget (or Qt's click-to-focus) sees them: a dropped press
@@ -26,8 +29,8 @@ namespace DesignKit {
 void ignoreCarriedClick(QWidget* control);
 
 // Arms `region` (a control or anything holding controls) now, against the press that led to this
-// moment; the region ignores a press within the double-click interval of that one, until
-// disarmCarriedClick(region). Call it when a control takes a new role where it stands.
+// moment; the region ignores the press that ends a double-click begun by that one, unless
+// disarmCarriedClick(region) comes first. Call it when a control takes a new role where it stands.
 void armAgainstCarriedClick(QWidget* region);
 void disarmCarriedClick(QWidget* region);
 

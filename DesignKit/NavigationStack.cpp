@@ -135,6 +135,9 @@ void NavigationStack::place(QWidget* page, const Frame& made) {
     Q_EMIT topChanged(page);
 
     if (covered) {
+        // The second press of the double-click that pushed must not act on the new page, however
+        // soon the slide ends, or whether it runs at all.
+        armAgainstCarriedClick(this);
         QPointer<QWidget> coveredFrame = covered;
         slide(frame, covered, true, [coveredFrame] {
             if (coveredFrame)
@@ -212,6 +215,8 @@ void NavigationStack::removeAbove(int keep) {
     Q_EMIT depthChanged(depth());
     Q_EMIT topChanged(top());
 
+    // Nor on the page uncovered (the Back it has in the same place, say).
+    armAgainstCarriedClick(this);
     QPointer<NavigationStack> self = this;
     QPointer<QWidget> leavingFrame = leaving.frame;
     QPointer<QWidget> leavingPage = leaving.page;
@@ -271,17 +276,13 @@ void NavigationStack::slide(QWidget* incoming, QWidget* outgoing, bool forward, 
             });
     connect(animation, &QVariantAnimation::finished, this, [this] { finishAnimation(); });
     m_animation = animation;
-    // The second click of the double-click that started the slide must not act on the page that
-    // slides in (or on the one uncovered), and nothing acts on the page on its way out. Keys and
-    // every other click reach the pages.
-    armAgainstCarriedClick(this);
+    // Nothing acts on the page on its way out; keys and clicks reach the page coming in.
     m_leaving = outgoing;
     dropPressesOn(outgoing, true);
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void NavigationStack::finishAnimation() {
-    disarmCarriedClick(this);
     if (QWidget* leaving = std::exchange(m_leaving, nullptr))
         dropPressesOn(leaving, false);
     if (m_animation) {

@@ -18,12 +18,12 @@
 // such as a sheet). A covered page is hidden (it gets a hide event) and shown again when it is
 // uncovered (a show event), so pages can reload when they appear. A popped page is hidden at once
 // and deleted later, which cancels the tasks its kv::TaskHandle members own. Pages slide in and
-// out with Motion::standard; with reduced motion the change lands at once. While a page slides,
-// the stack drops a press that repeats the click which started the slide (within the double-click
-// interval; see CarriedClick.h), so a double-click on a row opens it once, and any press on the
-// page going out of sight; the release of a press let through, keys (typed into the page sliding
-// in, which has the focus) and other clicks on the page coming in arrive as usual. A push asked
-// for while a page slides finishes that slide, then pushes.
+// out with Motion::standard; with reduced motion the change lands at once. After a push or a pop
+// the stack drops the second press of the double-click whose first press led to it (see
+// CarriedClick.h), slide or no slide, so a double-click on a row opens it once and one on Back
+// goes back once; while a page slides, a press on the page going out of sight is dropped too.
+// Every other press, its release, and keys (typed into the page coming in, which has the focus)
+// arrive as usual. A push asked for while a page slides finishes that slide, then pushes.
 #include <QList>
 #include <QPointer>
 #include <QWidget>

@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QWidget>
 
-#include <optional>
+#include <utility>
 
 namespace DesignKit {
 
@@ -18,15 +18,9 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         switch (event->type()) {
-        case QEvent::MouseButtonPress: {
-            const auto* press = static_cast<QMouseEvent*>(event);
-            const quint64 at = press->timestamp();
-            const bool repeat = m_lastPress && at >= *m_lastPress &&
-                                at - *m_lastPress < quint64(QApplication::doubleClickInterval());
-            m_lastPress = at;
-            m_dropRelease = repeat;
-            return repeat;
-        }
+        case QEvent::MouseButtonPress:
+            m_dropRelease = false;
+            return false;
         case QEvent::MouseButtonDblClick:
             m_dropRelease = true;
             return true;
@@ -38,7 +32,6 @@ protected:
     }
 
 private:
-    std::optional<quint64> m_lastPress;
     bool m_dropRelease = false;
 };
 

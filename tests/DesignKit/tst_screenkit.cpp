@@ -15,6 +15,7 @@
 #include "DesignKit/Sheet.h"
 #include "DesignKit/SingleActivation.h"
 #include "DesignKit/Toast.h"
+#include "DesignKit/Tokens.h"
 #include "Platform/Async.h"
 #include "support/PaintedPixels.h"
 #include "support/SteppedAnimationTime.h"
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStyleFactory>
 #include <QStyleHints>
@@ -395,13 +397,251 @@ private Q_SLOTS:
         QCOMPARE(opened, 2);
     }
 
+    // A double-click on a row that pushes a page, or on Back, acts once, whether the slide still
+    // runs when the second press comes, has ended, or never ran (reduced motion): the second press
+    // never reaches what now lies under the pointer. A click of its own after it acts.
+    void aDoubleClickThatPushesOrPopsActsOnce_data() {
+        QTest::addColumn<bool>("motion");
+        QTest::addColumn<int>("gapMs");  // between the two presses
+        QTest::addColumn<QString>("on"); // "row" or "Back"
+        for (const bool motion : {true, false}) {
+            for (const int gap : {100, 330}) {
+                for (const char* on : {"row", "Back"}) {
+                    QTest::addRow("%s at depth %d, %d ms apart, %s", on, qstrcmp(on, "row") == 0 ? 1 : 3, gap,
+                                  motion ? "motion" : "reduced motion")
+                        << motion << gap << QString::fromLatin1(on);
+                }
+            }
+        }
+    }
+    void aDoubleClickThatPushesOrPopsActsOnce() {
+        QFETCH(bool, motion);
+        QFETCH(int, gapMs);
+        QFETCH(QString, on);
+        ReducedMotion::instance().setOverrideForTesting(!motion);
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(400);
+        kvtest::SteppedAnimationTime time;
+
+        // Every page has one row at the same place; clicking it pushes the next page.
+        QStringList log;
+        QList<QPushButton*> rows;
+        QList<int> clicks;
+        NavigationStack* stack = nullptr;
+        const std::function<Page*()> makePage = [&] {
+            auto* page = new Page(QStringLiteral("page %1").arg(rows.size()), &log);
+            auto* line = new QHBoxLayout;
+            line->addStretch(1);
+            auto* row = new QPushButton(QStringLiteral("Row %1").arg(rows.size()));
+            row->setFixedWidth(160);
+            line->addWidget(row);
+            static_cast<QVBoxLayout*>(page->layout())->addLayout(line);
+            page->layout()->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
+            const int index = int(rows.size());
+            rows.append(row);
+            clicks.append(0);
+            connect(row, &QPushButton::clicked, page, [&, index] {
+                ++clicks[index];
+                stack->push(makePage());
+            });
+            return page;
+        };
+        stack = new NavigationStack(makePage());
+        Window w(stack);
+        QVERIFY(QTest::qWaitForWindowActive(w.widget.get()));
+        QWindow* window = w.widget->windowHandle();
+
+        QPoint at;
+        if (on == "row") {
+            at = kvtest::windowPoint(rows.at(0));
+        } else {
+            stack->push(makePage());
+            stack->push(makePage());
+            time.advance(1000);
+            QCOMPARE(stack->depth(), 3);
+            at = kvtest::windowPoint(stack->backButton());
+        }
+        kvtest::clickThenClickAt(window, at, at, gapMs, [&] { time.advance(gapMs); });
+        QCOMPARE(stack->isAnimating(), motion && gapMs < Motion::standard().durationMs());
+        time.advance(1000);
+        QVERIFY(!stack->isAnimating());
+
+        // The second press fell on what the first one brought there, and did nothing.
+        QWidget* under = w.widget->childAt(at);
+        if (on == "row") {
+            QCOMPARE(clicks, (QList<int>{1, 0}));
+            QCOMPARE(stack->depth(), 2);
+            QCOMPARE(under, rows.at(1));
+        } else {
+            QCOMPARE(stack->depth(), 2);
+            QVERIFY(under == stack->backButton() || stack->backButton()->isAncestorOf(under));
+        }
+        QCOMPARE(QApplication::focusWidget(), rows.at(1)); // the dropped press took no focus
+
+        // A click of its own acts.
+        kvtest::clickThroughWindow(under);
+        QCOMPARE(stack->depth(), on == "row" ? 3 : 1);
+        time.advance(1000);
+    }
+
+    // A press far from the last one is a click of its own: it acts, takes the focus, and what is
+    // typed next lands there, also while the slide that the last click started still runs.
+    void aClickElsewhereDuringASlideActs_data() {
+        QTest::addColumn<bool>("motion");
+        QTest::addColumn<int>("interval"); // the double-click interval
+        QTest::newRow("210 ms into the slide") << true << 400;
+        QTest::newRow("210 ms later, reduced motion") << false << 400;
+        QTest::newRow("1 s double-click interval, 210 ms into the slide") << true << 1000;
+    }
+    void aClickElsewhereDuringASlideActs() {
+        QFETCH(bool, motion);
+        QFETCH(int, interval);
+        ReducedMotion::instance().setOverrideForTesting(!motion);
+        QStyleHints* hints = QGuiApplication::styleHints();
+        const auto restore = qScopeGuard([hints] { hints->setMouseDoubleClickInterval(400); });
+        hints->setMouseDoubleClickInterval(interval);
+        kvtest::SteppedAnimationTime time;
+
+        QStringList log;
+        auto* root = new Page(QStringLiteral("root"), &log);
+        auto* open = new QPushButton(QStringLiteral("Open"));
+        open->setFixedWidth(120);
+        root->layout()->addWidget(open);
+        auto* detail = new Page(QStringLiteral("detail"), &log);
+        auto* first = new QPushButton(QStringLiteral("Act")); // takes the focus as the page comes in
+        first->setFixedWidth(120);
+        detail->layout()->addWidget(first);
+        auto* line = new QHBoxLayout;
+        line->addStretch(1);
+        auto* search = new SearchField;
+        search->setFixedWidth(200);
+        line->addWidget(search);
+        static_cast<QVBoxLayout*>(detail->layout())->addLayout(line);
+        auto* stack = new NavigationStack(root);
+        connect(open, &QPushButton::clicked, stack, [&] { stack->push(detail); });
+        Window w(stack, {800, 420});
+        QVERIFY(QTest::qWaitForWindowActive(w.widget.get()));
+        QWindow* window = w.widget->windowHandle();
+
+        const QPoint openAt = kvtest::windowPoint(open);
+        QTest::mouseClick(window, Qt::LeftButton, {}, openAt);
+        QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval;
+        QCOMPARE(stack->top(), detail);
+        QCOMPARE(QApplication::focusWidget(), first);
+        time.advance(210);
+        QCOMPARE(stack->isAnimating(), motion);
+        const QPoint searchAt = kvtest::windowPoint(search);
+        QVERIFY(QLineF(openAt, searchAt).length() >= 500);
+        QVERIFY(w.widget->rect().contains(searchAt));
+        QTest::mouseClick(window, Qt::LeftButton, {}, searchAt, 210);
+        QCOMPARE(QApplication::focusWidget(), search);
+        for (const char c : {'b', 'i', 'o'})
+            QTest::keyClick(window, c);
+        QCOMPARE(search->text(), QStringLiteral("bio"));
+        QCOMPARE(first->isDown(), false);
+        time.advance(1000);
+        QCOMPARE(stack->depth(), 2);
+    }
+
+    // Controls that appear when "Start" is clicked: "Stop" in its place and "Skip" far from it,
+    // both guarded. Only the press that ends a double-click begun on "Start" (near it, within the
+    // double-click interval, with no press between) is dropped; any other press acts.
+    void onlyTheSecondPressOfADoubleClickIsDropped_data() {
+        QTest::addColumn<int>("interval");   // the double-click interval
+        QTest::addColumn<QString>("second"); // where the second press goes
+        QTest::addColumn<int>("gapMs");
+        QTest::addColumn<int>("stopped");
+        QTest::addColumn<int>("skipped");
+        QTest::newRow("double-click") << 400 << "Stop" << 100 << 0 << 0;
+        QTest::newRow("double-click, second press a little off") << 400 << "near Stop" << 330 << 0 << 0;
+        QTest::newRow("second press beyond the double-click distance") << 400 << "off Stop" << 100 << 1 << 0;
+        QTest::newRow("Skip 300 ms later, far away") << 400 << "Skip" << 300 << 0 << 1;
+        QTest::newRow("a press elsewhere between") << 400 << "elsewhere, Stop" << 100 << 1 << 0;
+        QTest::newRow("the pointer went away and back between") << 400 << "away and back, Stop" << 100 << 1 << 0;
+        QTest::newRow("Stop after the interval") << 400 << "Stop" << 450 << 1 << 0;
+        QTest::newRow("1 s interval, Skip at 800 ms") << 1000 << "Skip" << 800 << 0 << 1;
+        QTest::newRow("1 s interval, double-click at 800 ms") << 1000 << "Stop" << 800 << 0 << 0;
+    }
+    void onlyTheSecondPressOfADoubleClickIsDropped() {
+        QFETCH(int, interval);
+        QFETCH(QString, second);
+        QFETCH(int, gapMs);
+        QFETCH(int, stopped);
+        QFETCH(int, skipped);
+        QStyleHints* hints = QGuiApplication::styleHints();
+        const auto restore = qScopeGuard([hints] { hints->setMouseDoubleClickInterval(400); });
+        hints->setMouseDoubleClickInterval(interval);
+        auto* box = new QWidget;
+        auto* row = new QHBoxLayout(box);
+        auto* start = new QPushButton(QStringLiteral("Start"));
+        auto* stop = new QPushButton(QStringLiteral("Stop"));
+        auto* skip = new QPushButton(QStringLiteral("Skip"));
+        for (QPushButton* b : {start, stop, skip})
+            b->setFixedWidth(120);
+        row->addWidget(start);
+        row->addWidget(stop);
+        row->addStretch(1);
+        row->addWidget(skip);
+        stop->hide();
+        skip->hide();
+        ignoreCarriedClick(stop);
+        ignoreCarriedClick(skip);
+        int stopCount = 0;
+        int skipCount = 0;
+        connect(start, &QPushButton::clicked, box, [&] {
+            start->hide();
+            stop->show();
+            skip->show();
+        });
+        connect(stop, &QPushButton::clicked, box, [&] { ++stopCount; });
+        connect(skip, &QPushButton::clicked, box, [&] { ++skipCount; });
+        Window w(box, {700, 80});
+        QVERIFY(QTest::qWaitForWindowActive(w.widget.get()));
+        QWindow* window = w.widget->windowHandle();
+        const QPoint at = kvtest::windowPoint(start);
+        const int distance = hints->mouseDoubleClickDistance();
+
+        QTest::mouseClick(window, Qt::LeftButton, {}, at);
+        QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY(stop->isVisible() && skip->isVisible());
+        QPoint secondAt = at;
+        int gap = gapMs;
+        if (second == "near Stop") {
+            secondAt += QPoint(distance / 2, -distance / 2);
+        } else if (second == "off Stop") {
+            secondAt += QPoint(4 * distance, 0);
+        } else if (second == "Skip") {
+            secondAt = kvtest::windowPoint(skip);
+            QVERIFY(QLineF(at, secondAt).length() >= 500);
+        } else if (second == "elsewhere, Stop") {
+            QTest::mouseClick(window, Qt::LeftButton, {}, kvtest::windowPoint(box, {350, 40}), gapMs / 2);
+            QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval;
+            gap = gapMs - gapMs / 2;
+        } else if (second == "away and back, Stop") {
+            QTest::mouseMove(window, kvtest::windowPoint(box, {350, 40}));
+            QTest::mouseMove(window, at);
+        }
+        QCOMPARE(w.widget->childAt(secondAt), second == "Skip" ? skip : stop);
+        QTest::mouseClick(window, Qt::LeftButton, {}, secondAt, gap);
+        QCOMPARE(stopCount, stopped);
+        QCOMPARE(skipCount, skipped);
+    }
+
     void aDoubleClickActsOnce_data() {
         QTest::addColumn<bool>("once");
-        QTest::newRow("plain button") << false;
-        QTest::newRow("once per click") << true;
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("clicked");
+        QTest::newRow("plain button") << false << "double-click" << 2;
+        QTest::newRow("once per click") << true << "double-click" << 1;
+        QTest::newRow("once per click, a click 300 ms later, off the first")
+            << true << "click, click 20 px off 300 ms later" << 2;
+        QTest::newRow("once per click, a click 200 ms later, 3 px off") << true << "click, click 3 px off 200 ms later" << 1;
     }
     void aDoubleClickActsOnce() {
         QFETCH(bool, once);
+        QFETCH(QString, input);
+        QFETCH(int, clicked);
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(400);
         auto* button = new QPushButton(QStringLiteral("Add"));
         if (once)
             activateOncePerClick(button);
@@ -409,10 +649,12 @@ private Q_SLOTS:
         connect(button, &QPushButton::clicked, button, [&] { ++clicks; });
         Window w(button);
         QVERIFY(QTest::qWaitForWindowExposed(w.widget.get()));
-        kvtest::doubleClickThroughWindow(button);
-        QCOMPARE(clicks, once ? 1 : 2);
+        kvtest::clickThenSecondAction(w.widget->windowHandle(), kvtest::windowPoint(button), input, button);
+        QCOMPARE(clicks, clicked);
         kvtest::clickThroughWindow(button); // a later click still counts
-        QCOMPARE(clicks, once ? 2 : 3);
+        QCOMPARE(clicks, clicked + 1);
+        kvtest::doubleClickThroughWindow(button); // and the next double-click is one again
+        QCOMPARE(clicks, clicked + (once ? 2 : 3));
     }
 
     // A control that appears under the pointer, or changes its role where it stands, ignores
@@ -425,9 +667,13 @@ private Q_SLOTS:
         QTest::newRow("shown in its place, double-click") << "shown" << "double-click" << 1 << 0;
         QTest::newRow("shown in its place, a later click") << "shown" << "click, click" << 1 << 1;
         QTest::newRow("shown in its place, Space at once") << "shown" << "click, Space" << 1 << 1;
+        QTest::newRow("shown in its place, a click 300 ms later, off the first")
+            << "shown" << "click, click 20 px off 300 ms later" << 1 << 1;
         QTest::newRow("new role in place, double-click") << "role" << "double-click" << 1 << 0;
         QTest::newRow("new role in place, a later click") << "role" << "click, click" << 1 << 1;
         QTest::newRow("new role in place, Space at once") << "role" << "click, Space" << 1 << 1;
+        QTest::newRow("new role in place, a click 300 ms later, off the first")
+            << "role" << "click, click 20 px off 300 ms later" << 1 << 1;
         QTest::newRow("unguarded, double-click") << "none" << "double-click" << 1 << 1;
     }
     void aControlThatAppearsUnderThePointer() {

@@ -4,6 +4,7 @@
 // pointer does, and a quick second press arrives as the window system turns it into a
 // double-click.
 #include <QPoint>
+#include <QRegularExpression>
 #include <QWidget>
 #include <QWindow>
 #include <QtTest>
@@ -50,11 +51,29 @@ inline void doubleClickWithPause(QWindow* window, QPoint at, int gapMs = 150) {
     QTest::mouseClick(window, Qt::LeftButton, {}, at, gapMs);
 }
 
+// Two clicks `gapMs` apart by the events' own clock, the second at `second` (which may be far from
+// the first): a click at `first`, the event loop running, then `between` (moving animation time
+// on by the same gap, say), then the second click. Near the first and within the double-click
+// interval, the second press makes a double-click; anywhere else it is a click of its own.
+inline void clickThenClickAt(QWindow* window, QPoint first, QPoint second, int gapMs,
+                             const std::function<void()>& between = {}) {
+    QTest::mouseClick(window, Qt::LeftButton, {}, first);
+    // QTest moves its event clock past the double-click interval after a release; take that back.
+    QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval;
+    if (between)
+        between();
+    QTest::mouseClick(window, Qt::LeftButton, {}, second, gapMs);
+}
+
 // A click at `at` followed by a second action, as a table row names it: "double-click" (the second
-// press within the double-click interval), "click, click" (a second click beyond it) or
-// "click, Space" (Space on `then`, focused after the click).
+// press within the double-click interval), "click, click" (a second click beyond it),
+// "click, click 20 px off 300 ms later" (a click of its own, soon but beyond the double-click
+// distance) or "click, Space" (Space on `then`, focused after the click).
 inline void clickThenSecondAction(QWindow* window, QPoint at, const QString& input, QWidget* then) {
-    if (input == QLatin1String("double-click")) {
+    static const QRegularExpression off(QStringLiteral("^click, click (\\d+) px off (\\d+) ms later$"));
+    if (const QRegularExpressionMatch m = off.match(input); m.hasMatch()) {
+        clickThenClickAt(window, at, at + QPoint(m.captured(1).toInt(), 0), m.captured(2).toInt());
+    } else if (input == QLatin1String("double-click")) {
         doubleClickWithPause(window, at);
     } else if (input == QLatin1String("click, click")) {
         QTest::mouseClick(window, Qt::LeftButton, {}, at);

@@ -18,7 +18,9 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShortcut>
+#include <QStyleHints>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -291,6 +293,42 @@ private slots:
         for (const kvtest::RecordedRequest& sent : backend->requestsTo(reviewPath("c1")))
             QCOMPARE(sent.json().object().value("quality").toInt(), quality);
         QTRY_COMPARE_WITH_TIMEOUT(v->index(), 1, 20000);
+    }
+
+    // Turning the card with a click and grading it with another soon after, far from the first,
+    // is two clicks, not a double-click: the grade acts and one review is sent.
+    void aBriskGradeAfterTurningIsSent_data() {
+        QTest::addColumn<bool>("motion");
+        QTest::newRow("motion") << true;
+        QTest::newRow("reduced motion") << false;
+    }
+    void aBriskGradeAfterTurningIsSent() {
+        QFETCH(bool, motion);
+        DesignKit::ReducedMotion::instance().setOverrideForTesting(!motion);
+        const auto restore =
+            qScopeGuard([] { DesignKit::ReducedMotion::instance().setOverrideForTesting(true); });
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(400);
+        backend->on("POST", reviewPath("c1"), Reply::json(kReviewed));
+        Shown s;
+        show(s, {mitosis(), card("c2", "Meiosis", "Two divisions")});
+        FlashcardSessionView* v = s.session;
+        QWindow* window = s.window->windowHandle();
+        const QPoint cardAt = kvtest::windowPoint(v->cardView());
+
+        QTest::mouseClick(window, Qt::LeftButton, {}, cardAt);
+        QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval;
+        QVERIFY(v->gradingBar()->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QPoint goodAt = kvtest::windowPoint(v->gradeButton(2));
+        const qreal apart = QLineF(cardAt, goodAt).length(); // far beyond the double-click distance
+        QVERIFY2(apart >= 500, qPrintable(QString::number(apart)));
+        QTest::mouseClick(window, Qt::LeftButton, {}, goodAt, 300);
+
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo(reviewPath("c1")).size(), 1, 20000);
+        QCOMPARE(backend->requestsTo(reviewPath("c1")).first().json().object().value("quality").toInt(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(v->index(), 1, 20000);
+        QVERIFY(!v->isSubmitting());
+        QCOMPARE(backend->requests().size(), 1);
     }
 
     void hintReveal() {

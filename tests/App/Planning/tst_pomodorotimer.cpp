@@ -12,6 +12,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyleHints>
 #include <QtTest>
 
@@ -190,11 +191,20 @@ private slots:
         QTest::addColumn<QString>("input");
         QTest::addColumn<bool>("skipped");   // the interval ended (a short break now)
         QTest::addColumn<bool>("paused");
-        QTest::newRow("Start focus double-clicked, Skip appears") << false << "skip" << "double-click" << false << false;
-        QTest::newRow("Start focus double-clicked, Pause appears") << false << "primary" << "double-click" << false << false;
-        QTest::newRow("Pause double-clicked, Resume appears") << true << "primary" << "double-click" << false << true;
-        QTest::newRow("Start focus, then a click of its own on Skip") << false << "skip" << "click, click" << true << false;
-        QTest::newRow("Start focus, then Space on Skip at once") << false << "skip" << "click, Space" << true << false;
+        QTest::addColumn<int>("interval"); // the double-click interval
+        QTest::newRow("Start focus double-clicked, Skip appears") << false << "skip" << "double-click" << false << false << 400;
+        QTest::newRow("Start focus double-clicked, Pause appears") << false << "primary" << "double-click" << false << false << 400;
+        QTest::newRow("Pause double-clicked, Resume appears") << true << "primary" << "double-click" << false << true << 400;
+        QTest::newRow("Start focus, then a click of its own on Skip") << false << "skip" << "click, click" << true << false << 400;
+        QTest::newRow("Start focus, then Space on Skip at once") << false << "skip" << "click, Space" << true << false << 400;
+        QTest::newRow("Start focus, then Skip 300 ms later, off the first click")
+            << false << "skip" << "click, click 20 px off 300 ms later" << true << false << 400;
+        QTest::newRow("Pause, then Resume 300 ms later, off the first click")
+            << true << "primary" << "click, click 20 px off 300 ms later" << false << false << 400;
+        QTest::newRow("1 s double-click interval, Skip 800 ms later, off the first click")
+            << false << "skip" << "click, click 20 px off 800 ms later" << true << false << 1000;
+        QTest::newRow("1 s double-click interval, Start focus double-clicked 800 ms apart")
+            << false << "skip" << "click, click 0 px off 800 ms later" << false << false << 1000;
     }
     void aDoubleClickOnTheTimerActsOnce() {
         QFETCH(bool, runningBefore);
@@ -202,7 +212,10 @@ private slots:
         QFETCH(QString, input);
         QFETCH(bool, skipped);
         QFETCH(bool, paused);
-        QGuiApplication::styleHints()->setMouseDoubleClickInterval(400);
+        QFETCH(int, interval);
+        QStyleHints* hints = QGuiApplication::styleHints();
+        const auto restore = qScopeGuard([hints] { hints->setMouseDoubleClickInterval(400); });
+        hints->setMouseDoubleClickInterval(interval);
         if (runningBefore)
             rig->seed(running(PomodoroPhase::work, rig->now.addSecs(1200), 0, QStringLiteral("s1")), 0);
         Shown v(rig->settings.get());

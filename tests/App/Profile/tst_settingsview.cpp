@@ -17,18 +17,26 @@
 #include "DesignKit/Haptics.h"
 #include "DesignKit/InlineErrorView.h"
 #include "DesignKit/NavigationStack.h"
+#include "DesignKit/ReducedMotion.h"
+#include "DesignKit/SearchField.h"
 #include "Platform/Async.h"
 #include "Platform/Notifications/AppSettingsPage.h"
 #include "Platform/Notifications/RecordingNotificationScheduler.h"
 #include "PushKit/NotificationManager.h"
 #include "support/FakeBackend.h"
+#include "support/SteppedAnimationTime.h"
+#include "support/WindowInput.h"
 
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -214,6 +222,79 @@ private slots:
         Host h(m_settings.get());
         h.view->row(title)->click();
         QCOMPARE(m_opened, QList<QUrl>{url});
+    }
+
+    // A row double-clicked opens its screen once: the second press never reaches what the new
+    // screen has under the pointer (a school, which would be stored at once; a question, which
+    // would take the focus from the search field), slide or no slide.
+    void aDoubleClickedRowOpensItsScreenOnce_data() {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<bool>("motion");
+        QTest::addColumn<int>("gapMs");
+        for (const char* row : {"University", "FAQ"})
+            for (const bool motion : {true, false})
+                for (const int gap : {100, 330})
+                    QTest::addRow("%s, %s, %d ms apart", row, motion ? "motion" : "reduced motion", gap)
+                        << QString::fromLatin1(row) << motion << gap;
+    }
+    void aDoubleClickedRowOpensItsScreenOnce() {
+        QFETCH(QString, row);
+        QFETCH(bool, motion);
+        QFETCH(int, gapMs);
+        DesignKit::ReducedMotion::instance().setOverrideForTesting(!motion);
+        const auto restore =
+            qScopeGuard([] { DesignKit::ReducedMotion::instance().setOverrideForTesting(std::nullopt); });
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(400);
+        kvtest::SteppedAnimationTime time;
+        QJsonArray schools;
+        for (int i = 0; i < 20; ++i)
+            schools.append(QJsonObject{{"id", QStringLiteral("u%1").arg(i)},
+                                       {"name", QStringLiteral("School %1").arg(i)}});
+        m_backend->on("GET", QStringLiteral("/api/universities"), Reply::json(QJsonDocument(schools)));
+        m_backend->on("GET", QStringLiteral("/api/user/profile"),
+                      Reply::json(QByteArray(R"({"user_id":"user_1"})")));
+        m_backend->on("PUT", QStringLiteral("/api/user/profile"), Reply::json(QByteArray(R"({})")));
+        Host h(m_settings.get());
+        QApplication::setActiveWindow(h.stack);
+        QVERIFY(QTest::qWaitForWindowActive(h.stack));
+        QWindow* window = h.stack->windowHandle();
+        const QPoint at = kvtest::windowPoint(h.view->row(row));
+        QVERIFY(h.stack->rect().contains(at));
+
+        bool schoolUnderThePointer = false;
+        kvtest::clickThenClickAt(window, at, at, gapMs, [&] {
+            QCOMPARE(h.stack->depth(), 2);
+            time.advance(gapMs);
+            if (auto* picker = qobject_cast<UniversityPickerView*>(h.stack->top())) {
+                // The list is in (the backend answers at once, as a nearby one does).
+                QTRY_COMPARE_WITH_TIMEOUT(picker->resultRows().size(), 20, 20000);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                const QWidget* under = h.stack->childAt(at);
+                schoolUnderThePointer = qobject_cast<const SchoolRow*>(under) ||
+                                        (under && qobject_cast<const SchoolRow*>(under->parentWidget()));
+            }
+        });
+        time.advance(1000);
+        if (row == "University") {
+            // Once the slide is over, a school lies where the second press went.
+            QVERIFY(schoolUnderThePointer || (motion && gapMs < 250));
+            QCOMPARE(h.stack->depth(), 2);
+            auto* picker = qobject_cast<UniversityPickerView*>(h.stack->top());
+            QVERIFY(picker);
+            QVERIFY(!picker->isSaving()); // a save starts as the row is clicked
+            for (const kvtest::RecordedRequest& r : m_backend->requests())
+                QVERIFY2(r.method != "PUT", qPrintable(r.path));
+        } else {
+            QCOMPARE(h.stack->depth(), 2);
+            auto* faq = qobject_cast<FAQView*>(h.stack->top());
+            QVERIFY(faq);
+            for (QWidget* question : faq->questionRows())
+                QVERIFY(!FAQView::isOpen(question));
+            QCOMPARE(QApplication::focusWidget(), faq->searchField());
+            for (const char c : {'e', 'x', 'a', 'm'})
+                QTest::keyClick(window, c);
+            QCOMPARE(faq->searchField()->text(), QStringLiteral("exam"));
+        }
     }
 
     void rowsPushTheFAQAndTheInterestsEditor() {
