@@ -1,6 +1,7 @@
 #include "DesignKit/DesktopHabits.h"
 
 #include "DesignKit/Color.h"
+#include "DesignKit/HeldKeys.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -66,7 +67,8 @@ protected:
             if (!button)
                 return false;
             key->accept();
-            if (!key->isAutoRepeat())
+            // A held key presses once, whether or not the window system flags its repeats.
+            if (!isHeldKeyRepeat(key))
                 button->click();
             return true;
         }
@@ -231,6 +233,7 @@ void installDesktopHabits() {
     static QPointer<QObject> rule;
     if (rule || !qApp)
         return;
+    installHeldKeyWatcher();
     rule = new ReturnRule(qApp);
     qApp->installEventFilter(rule);
     QApplication::setStyle(makeKitApplicationStyle());

@@ -3,7 +3,8 @@
 // calls installDesktopHabits() right after the appearance):
 //
 // - Return (or Enter) on a focused push button presses that button, once per press (a held key does
-//   not press it again), and before any Return shortcut of the screen around it: a focused "Cancel"
+//   not press it again, however the window system sends its repeats: see HeldKeys.h), and before
+//   any Return shortcut of the screen around it: a focused "Cancel"
 //   never starts what Return would start elsewhere. Push buttons are QPushButton and QToolButton
 //   and any other button that is not checkable (a row that opens or chooses); a check box, a radio
 //   button and a checkable row (a quiz answer) leave Return to the screen. Return in an open list

@@ -7,6 +7,7 @@
 #include "DesignKit/DesktopHabits.h"
 #include "DesignKit/InlineErrorView.h"
 #include "DesignKit/NavigationBar.h"
+#include "support/HeldKeyInput.h"
 #include "support/PaintedPixels.h"
 
 #include <QAbstractItemView>
@@ -127,6 +128,62 @@ private slots:
         QCOMPARE(clicks, pressed ? 2 : 0);
         QCOMPARE(screen.screenReturns > 0, !pressed);
         QCOMPARE(control->isChecked(), wasChecked);
+    }
+
+    // Return held on a focused button presses it once, whether the window system flags its repeats,
+    // sends them as release/press pairs of one time or as bare presses; a press after a release
+    // presses again, and so does one after the keyboard went to another window and back (the
+    // release went there).
+    void aHeldKeyPressesOnce_data() {
+        QTest::addColumn<QStringList>("script"); // see kvtest::playKeyScript; "F": focus away and back
+        QTest::addColumn<quint32>("keyCode");
+        QTest::addColumn<int>("clicks");
+        const quint32 x = kvtest::kReturnKeyCode;
+        QTest::newRow("repeats flagged")
+            << QStringList{"P 0", "R* 660", "P* 660", "R* 700", "P* 700", "R 900"} << x << 1;
+        QTest::newRow("release/press pairs of one time, unflagged")
+            << QStringList{"P 0", "R 660", "P 660", "R 700", "P 700", "R 740", "P 740", "R 900"} << x << 1;
+        QTest::newRow("pairs 1 and 2 ms apart")
+            << QStringList{"P 0", "R 660", "P 661", "R 700", "P 702", "R 900"} << x << 1;
+        QTest::newRow("bare presses") << QStringList{"P 0", "P 660", "P 700", "P 740", "R 900"} << x << 1;
+        QTest::newRow("held 1 s, repeats of every kind") << kvtest::heldKeyScript(1000) << x << 1;
+        QTest::newRow("held, released, pressed again")
+            << kvtest::heldKeyScript(1000) + QStringList{"P 1200", "R 1300"} << x << 2;
+        QTest::newRow("two quick presses") << QStringList{"P 0", "R 60", "P 90", "R 150"} << x << 2;
+        QTest::newRow("no key code: a release and a press of one time are two presses")
+            << QStringList{"P 0", "R 50", "P 50", "R 100"} << quint32(0) << 2;
+        QTest::newRow("release lost to another window")
+            << QStringList{"P 0", "F", "P 3000", "R 3100"} << x << 2;
+    }
+    void aHeldKeyPressesOnce() {
+        QFETCH(QStringList, script);
+        QFETCH(quint32, keyCode);
+        QFETCH(int, clicks);
+        auto* button = new QPushButton(QStringLiteral("Got it — next"));
+        button->setFocusPolicy(Qt::StrongFocus);
+        Screen screen(button);
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        button->setFocus(Qt::TabFocusReason);
+        int clicked = 0;
+        connect(button, &QAbstractButton::clicked, this, [&] { ++clicked; });
+        // Times far from those of the rows before.
+        static quint64 start = 0;
+        start += 1'000'000;
+        QWidget elsewhere;
+        for (const QString& step : script) {
+            if (step == u"F") {
+                elsewhere.show();
+                elsewhere.windowHandle()->requestActivate();
+                QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+                screen.window.windowHandle()->requestActivate();
+                QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+                QVERIFY(button->hasFocus());
+                continue;
+            }
+            kvtest::playKeyScript(screen.window.windowHandle(), Qt::Key_Return, keyCode, start, {step});
+        }
+        QCOMPARE(clicked, clicks);
+        QCOMPARE(screen.screenReturns, 0);
     }
 
     // In a dialog Return on a focused button presses that button, not the dialog's default one.
