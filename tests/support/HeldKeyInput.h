@@ -10,12 +10,15 @@
 
 namespace kvtest {
 
-// The X key code of Return.
+// The X key codes of Return and Space.
 inline constexpr quint32 kReturnKeyCode = 36;
+inline constexpr quint32 kSpaceKeyCode = 65;
 
 inline void sendKeyToWindow(QWindow* window, QEvent::Type type, int key, quint32 nativeScanCode,
                             quint64 timestamp, bool flaggedRepeat) {
-    const QString text = key == Qt::Key_Return ? QStringLiteral("\r") : QString();
+    const QString text = key == Qt::Key_Return  ? QStringLiteral("\r")
+                         : key == Qt::Key_Space ? QStringLiteral(" ")
+                                                : QString();
     QKeyEvent event(type, key, Qt::NoModifier, nativeScanCode, 0, 0, text, flaggedRepeat);
     event.setTimestamp(timestamp);
     QCoreApplication::sendEvent(window, &event);
