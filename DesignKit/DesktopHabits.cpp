@@ -1,6 +1,7 @@
 #include "DesignKit/DesktopHabits.h"
 
 #include "DesignKit/Color.h"
+#include "DesignKit/HeldKeys.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -14,10 +15,12 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStyleOption>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace DesignKit {
 
@@ -49,7 +52,11 @@ bool insideOpenPopup(QObject* receiver) {
 
 class ReturnRule : public QObject {
 public:
-    using QObject::QObject;
+    explicit ReturnRule(QObject* parent) : QObject(parent) {
+        m_releaseTimer.setSingleShot(true);
+        m_releaseTimer.setInterval(kHeldReleaseMs);
+        connect(&m_releaseTimer, &QTimer::timeout, this, [this] { deliverHeldRelease(); });
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -63,18 +70,83 @@ protected:
         }
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
+            if (isSpace(key) && watched->isWidgetType())
+                return spacePressed(qobject_cast<QAbstractButton*>(watched), key);
             QAbstractButton* button = isReturn(key) ? pushButtonFor(watched) : nullptr;
             if (!button)
                 return false;
             key->accept();
-            if (!key->isAutoRepeat())
+            // A held key presses once, whether or not the window system flags its repeats.
+            if (!isHeldKeyRepeat(key))
                 button->click();
+            return true;
+        }
+        case QEvent::KeyRelease: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            auto* button = qobject_cast<QAbstractButton*>(watched);
+            // A button clicks as Space comes up; an unflagged release from the window system may be
+            // the first half of a repeat of the held key, so it waits to see whether its press follows.
+            if (m_delivering || !isSpace(key) || !button || !button->isDown() || key->isAutoRepeat() ||
+                key->nativeScanCode() == 0)
+                return false;
+            deliverHeldRelease();
+            m_held = {button, key->nativeScanCode(), key->timestamp(), key->modifiers()};
+            m_releaseTimer.start();
             return true;
         }
         default:
             return false;
         }
     }
+
+private:
+    // How long a release of Space on a button waits for the press that would make it a repeat. The
+    // pair comes from the window system at once; this only has to outlast a busy event loop.
+    static constexpr int kHeldReleaseMs = 50;
+
+    static bool isSpace(const QKeyEvent* key) {
+        return key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier;
+    }
+
+    bool spacePressed(QAbstractButton* button, QKeyEvent* key) {
+        if (m_held.button && button == m_held.button && isHeldKeyRepeat(key)) {
+            // The held release and this press are the window system's repeat: the button stays
+            // down and clicks once, when the key really comes up.
+            m_releaseTimer.stop();
+            m_held = {};
+            key->accept();
+            return true;
+        }
+        deliverHeldRelease();
+        if (button && button->isDown() && isHeldKeyRepeat(key)) {
+            key->accept(); // still held: the button is down already
+            return true;
+        }
+        return false;
+    }
+
+    void deliverHeldRelease() {
+        m_releaseTimer.stop();
+        const HeldRelease held = std::exchange(m_held, {});
+        if (!held.button)
+            return;
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, held.modifiers, held.nativeScanCode, 0, 0,
+                          QStringLiteral(" "));
+        release.setTimestamp(held.timestamp);
+        m_delivering = true;
+        QCoreApplication::sendEvent(held.button, &release);
+        m_delivering = false;
+    }
+
+    struct HeldRelease {
+        QPointer<QAbstractButton> button;
+        quint32 nativeScanCode = 0;
+        quint64 timestamp = 0;
+        Qt::KeyboardModifiers modifiers;
+    };
+    HeldRelease m_held;
+    QTimer m_releaseTimer;
+    bool m_delivering = false;
 };
 
 bool keyboardFocus(const QStyleOption* option, const QWidget* widget) {
@@ -291,6 +363,7 @@ void installDesktopHabits() {
     static QPointer<QObject> rule;
     if (rule || !qApp)
         return;
+    installHeldKeyWatcher();
     rule = new ReturnRule(qApp);
     qApp->installEventFilter(rule);
     QApplication::setStyle(makeKitApplicationStyle());

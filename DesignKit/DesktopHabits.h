@@ -3,11 +3,15 @@
 // calls installDesktopHabits() right after the appearance):
 //
 // - Return (or Enter) on a focused push button presses that button, once per press (a held key does
-//   not press it again), and before any Return shortcut of the screen around it: a focused "Cancel"
-//   never starts what Return would start elsewhere. Push buttons are QPushButton and QToolButton
+//   not press it again, however the window system sends its repeats: see HeldKeys.h), and before
+//   any Return shortcut of the screen around it: a focused "Cancel" never starts what Return would
+//   start elsewhere. Push buttons are QPushButton and QToolButton
 //   and any other button that is not checkable (a row that opens or chooses); a check box, a radio
 //   button and a checkable row (a quiz answer) leave Return to the screen. Return in an open list
 //   (a combo box's) only chooses: no screen shortcut sees it.
+// - Space on a focused button clicks it once per press too: the button clicks as the key comes up,
+//   and a release from the window system waits a moment for the press that would make it the
+//   repeat of a held key, in which case the button stays down.
 // - One focus look: the application style draws the kit's ring wherever a control asks the style
 //   for a focus frame (flat, style-sheet and tool buttons, link buttons, lists), only while focus came
 //   from the keyboard, never Qt's own dotted or boxed frame.

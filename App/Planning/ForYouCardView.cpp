@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 using DesignKit::LabelWrap;
 using DesignKit::plainLabel;
@@ -127,7 +128,14 @@ ForYouCardView::ForYouCardView(ForYouFeedItem card, CardLikeState like, bool isS
     m_listen = new QPushButton(this);
     m_listen->setObjectName(QStringLiteral("listenButton"));
     DesignKit::SecondaryButtonStyle{}.apply(m_listen);
-    connect(m_listen, &QPushButton::clicked, this, [onListen = std::move(onListen)] {
+    // A click does what the button showed as it went down: a reading that ends by itself between the
+    // press and the release turns "Stop" into "Listen" under the pointer, and that Stop must not
+    // start the reading again.
+    connect(m_listen, &QPushButton::pressed, this, [this] { m_pressedAsStop = m_speaking; });
+    connect(m_listen, &QPushButton::clicked, this, [this, onListen = std::move(onListen)] {
+        const bool pressedAsStop = std::exchange(m_pressedAsStop, false);
+        if (pressedAsStop && !m_speaking)
+            return; // already stopped
         if (onListen)
             onListen();
     });

@@ -9,7 +9,9 @@
 //     card->setSpeaking(true);     // Listen becomes Stop
 //
 // The card keeps no state of its own and never talks to the backend; the only thing it does by
-// itself is open the video link. Every text from the backend is shown as plain text.
+// itself is open the video link. A click on Stop never starts a reading: when the reading ended
+// between the press and the release, the click does nothing. Every text from the backend is shown as plain
+// text.
 #include "NetworkKit/ForYouRecords.h"
 
 #include <QWidget>
@@ -62,6 +64,7 @@ private:
     NetworkKit::ForYouFeedItem m_card;
     CardLikeState m_like;
     bool m_speaking = false;
+    bool m_pressedAsStop = false; // the Listen button went down while it read "Stop"
     QLabel* m_author = nullptr;
     QLabel* m_body = nullptr;
     QToolButton* m_heart = nullptr;

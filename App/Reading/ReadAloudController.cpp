@@ -6,6 +6,7 @@
 #include "Platform/Audio/AudioPlayer.h"
 #include "StudyKit/EdgeSpeechController.h"
 
+#include <QCoreApplication>
 #include <QTextBoundaryFinder>
 
 using StudyKit::EdgeSpeechController;
@@ -14,17 +15,18 @@ using StudyKit::PlaybackSpeed;
 ReadAloudController::ReadAloudController(QObject* parent)
     : BackgroundAudioSource(parent), m_speed(PlaybackSpeed::load()),
       m_device(new EdgeSpeechController(this)) {
-    // The synthesiser may report from another thread: hop to ours, and do nothing once we are gone.
+    // The synthesiser may report from another thread: note which reading the device was speaking
+    // for as it reports, hop to ours, and do nothing once we are gone.
     const QPointer<ReadAloudController> weak(this);
-    m_device->onFinish = [weak] {
-        if (const QPointer<ReadAloudController> self = weak)
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self] {
-                    if (self)
-                        self->deviceFinished();
-                },
-                Qt::QueuedConnection);
+    m_device->onFinish = [weak, speaking = m_deviceReading] {
+        const quint64 reading = speaking->load();
+        QMetaObject::invokeMethod(
+            qApp,
+            [weak, reading] {
+                if (weak)
+                    weak->deviceFinished(reading);
+            },
+            Qt::QueuedConnection);
     };
 }
 
@@ -117,18 +119,19 @@ void ReadAloudController::playFile(const QUrl& url, const QString& text) {
     player->setParent(this);
     m_player = player;
     // Both reports arrive queued, after whatever call emitted them has returned, and only count
-    // while this player is still the current one.
+    // while this player still plays for the reading it was made for.
+    const quint64 reading = m_reading;
     m_playerObservers.append(connect(
         player, &kv::AudioPlayer::playedToEnd, this,
-        [this, player] {
-            if (m_player == player)
+        [this, player, reading] {
+            if (m_reading == reading && m_player == player)
                 stop();
         },
         Qt::QueuedConnection));
     m_playerObservers.append(connect(
         player, &kv::AudioPlayer::failed, this,
-        [this, player, text] {
-            if (m_player != player)
+        [this, player, reading, text] {
+            if (m_reading != reading || m_player != player)
                 return;
             tearDownPlayer();
             deviceSpeech(text);
@@ -146,6 +149,7 @@ void ReadAloudController::deviceSpeech(const QString& text) {
     AudioSessionCoordinator::shared().activate(this);
     setPhase(Phase::speaking);
     m_device->speed = m_speed;
+    m_deviceReading->store(m_reading);
     m_device->speak(text);
     AudioSessionCoordinator::shared().updateNowPlaying();
 }
@@ -162,6 +166,8 @@ void ReadAloudController::tearDownPlayer() {
 }
 
 void ReadAloudController::stop() {
+    ++m_reading;
+    m_deviceReading->store(0);
     m_request.cancel();
     m_device->stop();
     tearDownPlayer();
@@ -205,8 +211,8 @@ void ReadAloudController::setSpeed(PlaybackSpeed speed) {
         Q_EMIT speedChanged(speed);
 }
 
-void ReadAloudController::deviceFinished() {
-    if (m_phase != Phase::speaking || m_player)
+void ReadAloudController::deviceFinished(quint64 reading) {
+    if (reading != m_reading || m_phase != Phase::speaking || m_player)
         return;
     setPhase(Phase::idle);
     // Still the current source, but no longer sounding: the desktop's controls show it paused.

@@ -29,6 +29,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -89,9 +90,14 @@ private:
     void deviceSpeech(const QString& text);
     void tearDownPlayer();
     void setPhase(Phase phase);
-    void deviceFinished();
+    void deviceFinished(quint64 reading);
 
     Phase m_phase = Phase::idle;
+    // Every start and stop begins a new reading; what the player and the device report counts only
+    // for the reading it was started for, so a late report of an earlier one never ends this one.
+    quint64 m_reading = 1;
+    // The reading the device speaks for (0: none). Shared with the device's finish callback.
+    std::shared_ptr<std::atomic<quint64>> m_deviceReading = std::make_shared<std::atomic<quint64>>(0);
     StudyKit::PlaybackSpeed m_speed;
     StudyKit::EdgeSpeechController* m_device;
     QPointer<kv::AudioPlayer> m_player;

@@ -7,6 +7,7 @@
 #include "DesignKit/DesktopHabits.h"
 #include "DesignKit/InlineErrorView.h"
 #include "DesignKit/NavigationBar.h"
+#include "support/HeldKeyInput.h"
 #include "support/PaintedPixels.h"
 
 #include <QAbstractItemView>
@@ -127,6 +128,80 @@ private slots:
         QCOMPARE(clicks, pressed ? 2 : 0);
         QCOMPARE(screen.screenReturns > 0, !pressed);
         QCOMPARE(control->isChecked(), wasChecked);
+    }
+
+    // Return or Space held on a focused button presses it once, whether the window system flags
+    // its repeats, sends them as release/press pairs of one time or as bare presses; a press after
+    // a release presses again, and so does one after the keyboard went to another window and back
+    // (the release went there).
+    void aHeldKeyPressesOnce_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QStringList>("script"); // see kvtest::playKeyScript; "F": focus away and back
+        QTest::addColumn<bool>("keyCode");       // else the events carry no key code of the window system
+        QTest::addColumn<int>("clicks");
+        const int ret = Qt::Key_Return;
+        QTest::newRow("repeats flagged")
+            << ret << QStringList{"P 0", "R* 660", "P* 660", "R* 700", "P* 700", "R 900"} << true << 1;
+        QTest::newRow("release/press pairs of one time, unflagged")
+            << ret << QStringList{"P 0", "R 660", "P 660", "R 700", "P 700", "R 740", "P 740", "R 900"}
+            << true << 1;
+        QTest::newRow("pairs 1 and 2 ms apart")
+            << ret << QStringList{"P 0", "R 660", "P 661", "R 700", "P 702", "R 900"} << true << 1;
+        QTest::newRow("bare presses")
+            << ret << QStringList{"P 0", "P 660", "P 700", "P 740", "R 900"} << true << 1;
+        QTest::newRow("held 1 s, repeats of every kind") << ret << kvtest::heldKeyScript(1000) << true << 1;
+        QTest::newRow("held, released, pressed again")
+            << ret << kvtest::heldKeyScript(1000) + QStringList{"P 1200", "R 1300"} << true << 2;
+        QTest::newRow("two quick presses") << ret << QStringList{"P 0", "R 60", "P 90", "R 150"} << true << 2;
+        QTest::newRow("no key code: a release and a press of one time are two presses")
+            << ret << QStringList{"P 0", "R 50", "P 50", "R 100"} << false << 2;
+        QTest::newRow("release lost to another window")
+            << ret << QStringList{"P 0", "F", "P 3000", "R 3100"} << true << 2;
+        const int space = Qt::Key_Space;
+        QTest::newRow("Space held 1 s, repeats of every kind")
+            << space << kvtest::heldKeyScript(1000) << true << 1;
+        QTest::newRow("Space held, released, pressed again")
+            << space << kvtest::heldKeyScript(1000) + QStringList{"P 1200", "R 1300"} << true << 2;
+        QTest::newRow("Space, two quick presses")
+            << space << QStringList{"P 0", "R 60", "P 90", "R 150"} << true << 2;
+        QTest::newRow("Space, no key code")
+            << space << QStringList{"P 0", "R 50", "P 50", "R 100"} << false << 2;
+    }
+    void aHeldKeyPressesOnce() {
+        QFETCH(int, key);
+        QFETCH(QStringList, script);
+        QFETCH(bool, keyCode);
+        QFETCH(int, clicks);
+        auto* button = new QPushButton(QStringLiteral("Got it — next"));
+        button->setFocusPolicy(Qt::StrongFocus);
+        Screen screen(button);
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        button->setFocus(Qt::TabFocusReason);
+        int clicked = 0;
+        connect(button, &QAbstractButton::clicked, this, [&] { ++clicked; });
+        // Times far from those of the rows before.
+        static quint64 start = 0;
+        start += 1'000'000;
+        const quint32 code = !keyCode                ? 0
+                             : key == Qt::Key_Return ? kvtest::kReturnKeyCode
+                                                     : kvtest::kSpaceKeyCode;
+        QWidget elsewhere;
+        for (const QString& step : script) {
+            if (step == u"F") {
+                elsewhere.show();
+                elsewhere.windowHandle()->requestActivate();
+                QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+                screen.window.windowHandle()->requestActivate();
+                QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+                QVERIFY(button->hasFocus());
+                continue;
+            }
+            kvtest::playKeyScript(screen.window.windowHandle(), key, code, start, {step});
+        }
+        // Space clicks as it comes up, once the button is up again.
+        QTRY_VERIFY_WITH_TIMEOUT(!button->isDown(), 20000);
+        QCOMPARE(clicked, clicks);
+        QCOMPARE(screen.screenReturns, 0);
     }
 
     // In a dialog Return on a focused button presses that button, not the dialog's default one.

@@ -24,6 +24,7 @@
 #include "PomodoroRig.h"
 #include "StudyKit/EdgeSpeechController.h"
 #include "support/FakeBackend.h"
+#include "support/HeldKeyInput.h"
 #include "support/WindowInput.h"
 
 #include <QApplication>
@@ -387,6 +388,29 @@ private slots:
         QCOMPARE(position(), QStringLiteral("2 of 10"));
         QTRY_COMPARE_WITH_TIMEOUT(events().size(), 1, 20000);
         QCOMPARE(events().first().json().object().value("event_type").toString(), event);
+    }
+
+    // Return held on "Got it — next" for a second, its repeats delivered as the X server does,
+    // moves on one card and reports one engagement; a press after the release moves on again.
+    void heldReturnOnGotItActsOnce() {
+        backend->on("GET", kFeedPath, feedReply(10));
+        DailyStudyView* v = shown();
+        QApplication::setActiveWindow(host.get());
+        QVERIFY(QTest::qWaitForWindowActive(host.get()));
+        v->nextButton()->setFocus(Qt::TabFocusReason);
+        const quint64 start = 50'000'000;
+        kvtest::playKeyScript(host->windowHandle(), Qt::Key_Return, kvtest::kReturnKeyCode, start,
+                              kvtest::heldKeyScript(1000));
+        QCOMPARE(position(), QStringLiteral("2 of 10"));
+        QTRY_COMPARE_WITH_TIMEOUT(events().size(), 1, 20000);
+
+        v->nextButton()->setFocus(Qt::TabFocusReason);
+        kvtest::playKeyScript(host->windowHandle(), Qt::Key_Return, kvtest::kReturnKeyCode, start,
+                              {QStringLiteral("P 1400"), QStringLiteral("R 1500")});
+        QCOMPARE(position(), QStringLiteral("3 of 10"));
+        QTRY_COMPARE_WITH_TIMEOUT(events().size(), 2, 20000);
+        QCOMPARE(eventPairs(events()), (QStringList{QStringLiteral("c1/concept_c1/engaged"),
+                                                    QStringLiteral("c2/concept_c2/engaged")}));
     }
 
     void aOneCardSessionEndsAtOnce() {

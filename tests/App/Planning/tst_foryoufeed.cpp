@@ -635,6 +635,36 @@ private slots:
         QCOMPARE(listenText("b"), QStringLiteral("Listen"));
     }
 
+    // Stop pressed on a reading that ends by itself before the button is released stops nothing
+    // and starts nothing: no new speech request, and the button reads Listen.
+    void stopRightAfterTheReadingEndedByItself() {
+        answerSpeech();
+        ForYouFeedView* v = shown({cardJson("a")});
+        QPushButton* listen = card("a")->listenButton();
+        listen->click();
+        QTRY_COMPARE_WITH_TIMEOUT(v->reader()->phase(), ReadAloudController::Phase::speaking, 20000);
+        player()->finish();
+        QTRY_COMPARE_WITH_TIMEOUT(listenText("a"), QStringLiteral("Listen"), 20000);
+
+        listen->click();
+        QTRY_COMPARE_WITH_TIMEOUT(v->reader()->phase(), ReadAloudController::Phase::speaking, 20000);
+        QCOMPARE(backend->requestsTo(kSpeakPath).size(), 2);
+        QCOMPARE(listenText("a"), QStringLiteral("Stop"));
+        QTest::mousePress(listen, Qt::LeftButton);
+        player()->finish();
+        QTRY_COMPARE_WITH_TIMEOUT(listenText("a"), QStringLiteral("Listen"), 20000);
+        QTest::mouseRelease(listen, Qt::LeftButton);
+        QCOMPARE(v->reader()->phase(), ReadAloudController::Phase::idle);
+        QVERIFY(!v->speakingCardId());
+        QCOMPARE(listenText("a"), QStringLiteral("Listen"));
+
+        // The next click listens again.
+        listen->click();
+        QCOMPARE(listenText("a"), QStringLiteral("Stop"));
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo(kSpeakPath).size(), 3, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(v->reader()->phase(), ReadAloudController::Phase::speaking, 20000);
+    }
+
     void gallery() {
         QJsonArray items{
             cardJson("g1",

@@ -238,6 +238,29 @@ private slots:
         QCOMPARE(controller.lastSpokenText(), std::optional<QString>(QStringLiteral("Second")));
     }
 
+    // The device's report that an earlier reading ended, still on its way when the next reading
+    // starts on the device, does not end the next one.
+    void aLateEndOfAnEarlierReadingIsIgnored() {
+        const QString longText(ReadAloudController::kMaxServerCharacters + 1, u'a'); // spoken on the device
+        ReadAloudController controller;
+        controller.speak({longText});
+        QCOMPARE(controller.phase(), Phase::speaking);
+        QCOMPARE(synth->spoken.size(), 1);
+        synth->finishCurrent();
+        controller.speak({QStringLiteral("b") + longText});
+        QCOMPARE(synth->spoken.size(), 2);
+        // Everything posted so far is delivered before this.
+        bool delivered = false;
+        QMetaObject::invokeMethod(
+            this, [&] { delivered = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(delivered, 20000);
+        QCOMPARE(controller.phase(), Phase::speaking);
+        QCOMPARE(coordinator->source(), &controller);
+
+        synth->finishCurrent();
+        QTRY_COMPARE_WITH_TIMEOUT(controller.phase(), Phase::idle, 20000);
+    }
+
     void playerFailureSpeaksTheSameText() {
         answerWith(QStringLiteral("/audio/speech/1.wav"));
         ReadAloudController controller;

@@ -1,0 +1,66 @@
+#pragma once
+// Tells a key that is held down from a key pressed again, so that a held key acts once.
+//
+// The window system repeats a held key, and the repeat flag of Qt's key events is not a reliable
+// sign of it: an X server sends every repeat as a release and a press of the same key with the same
+// time, and Qt flags the pair only when the press already waits in its queue as it handles the
+// release, so on a busy or a quick connection many repeats come unflagged. Other systems send
+// repeated presses without any release. A press counts as the key held down when
+//
+// - it is flagged as a repeat, or
+// - the key is already down (its press was seen, its release not), or
+// - it follows a release of the same key (the same key code from the window system) within
+//   kPairMs by the events' own clock: no finger lifts and presses a key again that fast.
+//
+// A window that loses the keyboard may miss a release, so what is known about the keys is
+// forgotten whenever the focus window changes (to another window of the app or away from it).
+//
+// installHeldKeyWatcher() (part of installDesktopHabits()) watches every key event the window
+// system delivers to a window of the app; code that acts on a key press asks isHeldKeyRepeat()
+// instead of QKeyEvent::isAutoRepeat():
+//
+//     void keyPressEvent(QKeyEvent* event) override {
+//         if (event->key() == Qt::Key_Delete && !DesignKit::isHeldKeyRepeat(event))
+//             askBeforeDeleting();
+//     }
+#include <QHash>
+#include <QtGlobal>
+
+class QKeyEvent;
+
+namespace DesignKit {
+
+class HeldKeys {
+public:
+    // The furthest apart (in ms) a release and the next press of the same key may be to be the
+    // window system's repeat of a held key.
+    static constexpr quint64 kPairMs = 2;
+
+    // A press of `key` at `timestamp` (ms), with the window system's key code (0 when the event
+    // did not come from a physical key) and Qt's repeat flag. True when it is the key held down.
+    bool press(int key, quint32 nativeScanCode, quint64 timestamp, bool flaggedRepeat);
+    // A release of `key`.
+    void release(int key, quint32 nativeScanCode, quint64 timestamp);
+    // Forgets every key (the keyboard went to another window: its releases may never come).
+    void clear() { m_keys.clear(); }
+
+private:
+    struct Key {
+        bool down = false;
+        bool released = false; // the last event of the key was a release, at releasedAt
+        quint32 nativeScanCode = 0;
+        quint64 releasedAt = 0;
+    };
+    QHash<int, Key> m_keys;
+};
+
+// Watches the key events delivered to the app's windows (once; needs the application object).
+void installHeldKeyWatcher();
+
+// True when `event` is a press of a key held down: flagged as a repeat, or judged one by HeldKeys
+// as the window system delivered it to the window. A key event sent straight to a widget, not
+// through a window, and a release (whether a press follows is not known yet) are judged by their
+// flag alone.
+bool isHeldKeyRepeat(const QKeyEvent* event);
+
+} // namespace DesignKit

@@ -1,0 +1,67 @@
+#pragma once
+// Key strokes the way an X server delivers them to a window, with the events' own times and the
+// key's code from the window system: a held key is repeated after a delay, each repeat a release
+// and a press with the same time, which Qt flags as a repeat only sometimes; other systems send
+// bare presses.
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QStringList>
+#include <QWindow>
+
+namespace kvtest {
+
+// The X key codes of Return and Space.
+inline constexpr quint32 kReturnKeyCode = 36;
+inline constexpr quint32 kSpaceKeyCode = 65;
+
+inline void sendKeyToWindow(QWindow* window, QEvent::Type type, int key, quint32 nativeScanCode,
+                            quint64 timestamp, bool flaggedRepeat) {
+    const QString text = key == Qt::Key_Return  ? QStringLiteral("\r")
+                         : key == Qt::Key_Space ? QStringLiteral(" ")
+                                                : QString();
+    QKeyEvent event(type, key, Qt::NoModifier, nativeScanCode, 0, 0, text, flaggedRepeat);
+    event.setTimestamp(timestamp);
+    QCoreApplication::sendEvent(window, &event);
+}
+
+// One step of a stroke script: "P" a press, "R" a release, "P*"/"R*" flagged as repeats, each
+// with its time in ms: "P 0", "R 660", "P 660", "R* 700", "P* 700".
+inline void playKeyScript(QWindow* window, int key, quint32 nativeScanCode, quint64 start,
+                          const QStringList& script) {
+    for (const QString& step : script) {
+        const QStringList parts = step.split(u' ', Qt::SkipEmptyParts);
+        const bool press = parts.value(0).startsWith(u'P');
+        const bool flagged = parts.value(0).endsWith(u'*');
+        sendKeyToWindow(window, press ? QEvent::KeyPress : QEvent::KeyRelease, key, nativeScanCode,
+                        start + parts.value(1).toULongLong(), flagged);
+    }
+}
+
+// A key held for `holdMs` as this X server repeats it (first repeat after 660 ms, then every
+// 40 ms): repeats in turn flagged pairs, unflagged pairs, pairs a millisecond apart and bare
+// presses, then the release.
+inline QStringList heldKeyScript(int holdMs) {
+    QStringList script{QStringLiteral("P 0")};
+    int kind = 0;
+    for (int t = 660; t < holdMs; t += 40, ++kind) {
+        const QString at = QString::number(t);
+        switch (kind % 4) {
+        case 0:
+            script << QStringLiteral("R* ") + at << QStringLiteral("P* ") + at;
+            break;
+        case 1:
+            script << QStringLiteral("R ") + at << QStringLiteral("P ") + at;
+            break;
+        case 2:
+            script << QStringLiteral("R ") + at << QStringLiteral("P ") + QString::number(t + 1);
+            break;
+        default:
+            script << QStringLiteral("P ") + at;
+            break;
+        }
+    }
+    script << QStringLiteral("R ") + QString::number(holdMs);
+    return script;
+}
+
+} // namespace kvtest
