@@ -150,7 +150,60 @@ QWidget* VirtualRows::build(qsizetype index) {
     row->hide(); // shown once placed
     m_rows[index] = row;
     ++m_built;
+    fitIntoTabOrder(index);
     return row;
+}
+
+namespace {
+
+// The widgets Tab stops at under `root`, in the order they were made.
+QList<QWidget*> tabStops(QWidget* root) {
+    QList<QWidget*> stops;
+    if (root->focusPolicy() & Qt::TabFocus)
+        stops << root;
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (w->focusPolicy() & Qt::TabFocus)
+            stops << w;
+    return stops;
+}
+
+} // namespace
+
+void VirtualRows::fitIntoTabOrder(qsizetype index) {
+    // A new widget joins the end of its window's tab chain; Tab goes through the rows in their
+    // order whenever they were built.
+    const QList<QWidget*> mine = tabStops(m_rows.at(index));
+    if (mine.isEmpty())
+        return;
+    QWidget* before = nullptr;
+    for (qsizetype j = index - 1; j >= 0 && !before; --j)
+        if (QWidget* row = m_rows.at(j))
+            if (const QList<QWidget*> stops = tabStops(row); !stops.isEmpty())
+                before = stops.last();
+    for (qsizetype k = index + 1; k < m_count && !before; ++k) {
+        QWidget* row = m_rows.at(k);
+        if (!row)
+            continue;
+        const QList<QWidget*> stops = tabStops(row);
+        if (stops.isEmpty())
+            continue;
+        for (QWidget* w = stops.first()->previousInFocusChain(); w && w != stops.first();
+             w = w->previousInFocusChain()) {
+            if (w->isWindow())
+                break;
+            if ((w->focusPolicy() & Qt::TabFocus) && !mine.contains(w)) {
+                before = w;
+                break;
+            }
+        }
+        break;
+    }
+    if (!before)
+        return;
+    for (QWidget* w : mine) {
+        QWidget::setTabOrder(before, w);
+        before = w;
+    }
 }
 
 void VirtualRows::ensureTops() {

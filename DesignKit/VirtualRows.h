@@ -82,6 +82,7 @@ private:
     int measureBuilt(QWidget* row, int width) const;
     int measureUnbuilt(qsizetype index, int width);
     QWidget* build(qsizetype index);
+    void fitIntoTabOrder(qsizetype index);
     void ensureTops();
     qsizetype rowAt(int y) const;
     // Builds, measures, places and shows the rows near the view; hides the others.

@@ -1,12 +1,19 @@
 #include "NetworkKit/StudyNotesRecords.h"
 
+#include <algorithm>
+
 #include "NetworkKit/PathEncoding.h"
 
 namespace NetworkKit {
 
 bool DocumentSummary::hasContent() const {
-    if (summaryText && !summaryText->trimmed().isEmpty()) return true;
-    if (keyConcepts && !keyConcepts->isEmpty()) return true;
+    // Not trimmed(): notes can run to megabytes, and a copy of them only to look for a letter
+    // would hold the window.
+    if (summaryText &&
+        std::any_of(summaryText->cbegin(), summaryText->cend(), [](QChar c) { return !c.isSpace(); }))
+        return true;
+    if (keyConcepts && !keyConcepts->isEmpty())
+        return true;
     return keyTerms && !keyTerms->isEmpty();
 }
 

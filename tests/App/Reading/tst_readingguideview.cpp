@@ -446,6 +446,23 @@ private slots:
         bar->setValue(bar->maximum());
         QTRY_VERIFY(rows->builtRow(399) && rows->builtRow(399)->isVisible());
         QVERIFY(!first->isVisible());
+        // Tab goes from question to question, whatever the order the rows were built in: the
+        // ones just above those at the end are built after them.
+        const qsizetype endBatch = rows->firstShown();
+        QVERIFY(!rows->builtRow(endBatch - 1));
+        bar->setValue(bar->value() - 2 * view->findChild<QScrollArea*>()->viewport()->height());
+        QVERIFY(rows->builtRow(endBatch - 1));
+        const auto nextTabStop = [](QWidget* from) {
+            QWidget* w = from->nextInFocusChain();
+            while (w != from && !(w->focusPolicy() & Qt::TabFocus))
+                w = w->nextInFocusChain();
+            return w;
+        };
+        const auto toggleOf = [&](qsizetype i) {
+            return qobject_cast<QuestionRow*>(rows->builtRow(i))->toggleButton();
+        };
+        QCOMPARE(nextTabStop(toggleOf(endBatch - 1)), toggleOf(endBatch));
+        QCOMPARE(nextTabStop(toggleOf(398)), toggleOf(399));
         bar->setValue(0);
         QCOMPARE(rows->builtRow(0), first);
         QVERIFY(first->isVisible());
