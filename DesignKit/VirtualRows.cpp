@@ -2,11 +2,13 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QResizeEvent>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -14,17 +16,58 @@ namespace DesignKit {
 
 namespace {
 
-// The most time the background measuring takes in one turn of the event loop.
+// The most time the background measuring takes in one turn of the event loop, for all lists.
 constexpr qint64 measureBudgetNs = 4'000'000;
 
 } // namespace
+
+// The lists that have rows to measure, measured in turn: the lists of one page share a turn's
+// budget, the first shown first.
+class VirtualRowsMeasuring : public QObject {
+public:
+    static VirtualRowsMeasuring* instance() {
+        static QPointer<VirtualRowsMeasuring> queue;
+        if (!queue)
+            queue = new VirtualRowsMeasuring(QCoreApplication::instance());
+        return queue;
+    }
+    void add(VirtualRows* rows) {
+        if (!m_lists.contains(rows))
+            m_lists.append(rows);
+        if (!m_timer.isActive())
+            m_timer.start();
+    }
+    void remove(VirtualRows* rows) { m_lists.removeAll(rows); }
+
+private:
+    explicit VirtualRowsMeasuring(QObject* parent) : QObject(parent) {
+        m_timer.setInterval(0);
+        connect(&m_timer, &QTimer::timeout, this, &VirtualRowsMeasuring::run);
+    }
+    void run() {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.nsecsElapsed() < measureBudgetNs) {
+            m_lists.removeIf([](const QPointer<VirtualRows>& rows) { return rows.isNull(); });
+            if (m_lists.isEmpty())
+                break;
+            const QPointer<VirtualRows> rows = m_lists.first();
+            if (!rows->measureSome(clock, measureBudgetNs))
+                m_lists.removeAll(rows);
+        }
+        m_lists.removeIf([](const QPointer<VirtualRows>& rows) { return rows.isNull(); });
+        if (m_lists.isEmpty())
+            m_timer.stop();
+    }
+
+    QTimer m_timer;
+    QList<QPointer<VirtualRows>> m_lists;
+};
 
 VirtualRows::VirtualRows(qsizetype count, MakeRow make, int spacing, QWidget* parent)
     : QWidget(parent), m_count(std::max<qsizetype>(count, 0)), m_make(std::move(make)), m_spacing(spacing),
       m_rows(m_count, nullptr) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    m_measuring.setInterval(0);
-    connect(&m_measuring, &QTimer::timeout, this, &VirtualRows::measureSome);
     const qsizetype first = std::min(m_count, firstRows);
     for (qsizetype i = 0; i < first; ++i)
         build(i);
@@ -238,7 +281,7 @@ void VirtualRows::watch() {
         return;
     QScrollBar* bar = area->verticalScrollBar();
     // At once: the rows must stand in place before the scrolled view paints.
-    connect(bar, &QScrollBar::valueChanged, this, &VirtualRows::placeRows);
+    connect(bar, &QScrollBar::valueChanged, this, [this] { placeRows(); });
     connect(bar, &QScrollBar::rangeChanged, this, &VirtualRows::placeSoon);
 }
 
@@ -250,12 +293,13 @@ void VirtualRows::placeSoon() {
         this,
         [this] {
             m_placeQueued = false;
-            placeRows();
+            // What shows first, what lies beyond it in a turn of its own.
+            placeRows(m_firstShown < 0 ? Reach::view : Reach::nearby);
         },
         Qt::QueuedConnection);
 }
 
-void VirtualRows::placeRows() {
+void VirtualRows::placeRows(Reach reach) {
     if (m_placing || !isVisible() || m_count == 0 || width() <= 0)
         return;
     const QScopedValueRollback guard(m_placing, true);
@@ -263,17 +307,21 @@ void VirtualRows::placeRows() {
     const int w = width();
     Heights& h = heightsFor(w);
 
-    // What shows of the column, in its own coordinates, and half a view more on either side.
+    // What shows of the column, in its own coordinates. Rows built before stay placed half a view
+    // beyond it on either side; new ones there are built in a turn of their own.
     QWidget* view = m_area && m_area->viewport()->isAncestorOf(this) ? m_area->viewport() : window();
     const QRect shown(mapFrom(view, QPoint(0, 0)), view->size());
     const int margin = shown.height() / 2;
     const int top = std::max(0, shown.top() - margin);
     const int bottom = shown.bottom() + margin;
+    const int buildTop = reach == Reach::nearby ? top : std::max(0, shown.top());
+    const int buildBottom = reach == Reach::nearby ? bottom : shown.bottom();
 
     qsizetype first = -1;
     qsizetype last = -1;
     bool grew = false;
     bool changed = false;
+    bool unbuilt = false;
     if (bottom >= top) {
         // Rows measured here may move the ones below them: look again until the range holds.
         for (int pass = 0; pass < 4; ++pass) {
@@ -281,9 +329,15 @@ void VirtualRows::placeRows() {
             first = rowAt(top);
             last = first;
             bool moved = false;
+            unbuilt = false;
             for (qsizetype i = first; i < m_count && m_tops.at(i) <= bottom; ++i) {
                 last = i;
                 QWidget* row = m_rows.at(i);
+                const int rowBottom = m_tops.at(i) + std::max(h.rows.at(i), 0);
+                if (!row && (rowBottom < buildTop || m_tops.at(i) > buildBottom)) {
+                    unbuilt = true;
+                    continue;
+                }
                 if (!row) {
                     row = build(i);
                     grew = true;
@@ -299,6 +353,8 @@ void VirtualRows::placeRows() {
         ensureTops();
         for (qsizetype i = first; i <= last; ++i) {
             QWidget* row = m_rows.at(i);
+            if (!row)
+                continue;
             row->setGeometry(0, m_tops.at(i), w, h.rows.at(i));
             if (row->isHidden())
                 row->show();
@@ -324,33 +380,43 @@ void VirtualRows::placeRows() {
         updateGeometry();
     if (grew)
         Q_EMIT rowsBuilt(m_built);
+    if (unbuilt)
+        placeSoon();
 }
 
-void VirtualRows::measureSome() {
-    if (!isVisible() || width() <= 0) {
-        m_measuring.stop();
-        return;
-    }
+void VirtualRows::startMeasuring() {
+    m_nextToMeasure = 0;
+    if (isVisible())
+        VirtualRowsMeasuring::instance()->add(this);
+}
+
+void VirtualRows::stopMeasuring() {
+    VirtualRowsMeasuring::instance()->remove(this);
+}
+
+bool VirtualRows::measureSome(const QElapsedTimer& clock, qint64 budgetNs) {
+    if (!isVisible() || width() <= 0)
+        return false;
     const int w = width();
     Heights& h = heightsFor(w);
-    QElapsedTimer clock;
-    clock.start();
     bool changed = false;
-    while (m_nextToMeasure < m_count && clock.nsecsElapsed() < measureBudgetNs) {
+    while (m_nextToMeasure < m_count && clock.nsecsElapsed() < budgetNs) {
         const qsizetype i = m_nextToMeasure++;
         if (h.rows.at(i) >= 0)
             continue;
+        // A row that shows is measured as it stands; one that does not, as any row of its make
+        // would be (cheaper, when the list has its own measure).
         QWidget* row = m_rows.at(i);
-        setHeight(h, i, row ? measureBuilt(row, w) : measureUnbuilt(i, w));
+        setHeight(h, i,
+                  row && (row->isVisible() || !m_measure) ? measureBuilt(row, w) : measureUnbuilt(i, w));
         changed = true;
     }
-    if (m_nextToMeasure >= m_count)
-        m_measuring.stop();
     if (changed) {
         m_topsDirty = true;
         updateGeometry();
         placeRows();
     }
+    return m_nextToMeasure < m_count;
 }
 
 // --- Events ---------------------------------------------------------------------------------------
@@ -358,12 +424,11 @@ void VirtualRows::measureSome() {
 bool VirtualRows::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::Show:
-        m_nextToMeasure = 0;
-        m_measuring.start();
+        startMeasuring();
         placeSoon();
         break;
     case QEvent::Hide:
-        m_measuring.stop();
+        stopMeasuring();
         break;
     case QEvent::Move:
     case QEvent::ParentChange:
@@ -400,9 +465,7 @@ void VirtualRows::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (event->size().width() != event->oldSize().width()) {
         m_topsDirty = true;
-        m_nextToMeasure = 0;
-        if (isVisible())
-            m_measuring.start();
+        startMeasuring();
     }
     placeRows();
 }
@@ -412,8 +475,7 @@ void VirtualRows::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         forgetHeights();
         updateGeometry();
-        if (isVisible())
-            m_measuring.start();
+        startMeasuring();
         placeSoon();
     }
 }

@@ -10,13 +10,13 @@
 // list's own measure. Until a row is measured it counts as the average of those that are.
 #include <QList>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include <array>
 #include <functional>
 
 class QAbstractScrollArea;
+class QElapsedTimer;
 
 namespace DesignKit {
 
@@ -44,7 +44,8 @@ public:
     }
     // The built rows in their order.
     QList<QWidget*> builtRows() const;
-    // The rows placed and shown now, first and last (-1, -1 when none).
+    // The rows placed now, first and last (-1, -1 when none): those that show and half a view's
+    // worth on either side (built a turn later than the ones that show).
     qsizetype firstShown() const { return m_firstShown; }
     qsizetype lastShown() const { return m_lastShown; }
     // Whether every row's height is known at the current width.
@@ -85,10 +86,16 @@ private:
     void fitIntoTabOrder(qsizetype index);
     void ensureTops();
     qsizetype rowAt(int y) const;
-    // Builds, measures, places and shows the rows near the view; hides the others.
-    void placeRows();
+    // Builds, measures, places and shows the rows in the view (`nearby`: and half a view beyond
+    // it on either side); hides the others.
+    enum class Reach { view, nearby };
+    void placeRows(Reach reach = Reach::view);
     void placeSoon();
-    void measureSome();
+    // Measures rows until `clock` passes `budgetNs`; false when every row is measured.
+    bool measureSome(const QElapsedTimer& clock, qint64 budgetNs);
+    void startMeasuring();
+    void stopMeasuring();
+    friend class VirtualRowsMeasuring;
     void watch();
 
     qsizetype m_count;
@@ -106,7 +113,6 @@ private:
     qsizetype m_nextToMeasure = 0;
     bool m_placeQueued = false;
     bool m_placing = false;
-    QTimer m_measuring;
     QPointer<QAbstractScrollArea> m_area;
 };
 

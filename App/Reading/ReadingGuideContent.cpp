@@ -1,6 +1,7 @@
 #include "App/Reading/ReadingGuideContent.h"
 
 #include "App/Reading/QuestionRow.h"
+#include "App/Reading/WrappedText.h"
 #include "App/Text/MarkdownText.h"
 #include "App/Text/NotesSection.h"
 #include "DesignKit/ButtonStyles.h"
@@ -154,14 +155,14 @@ QWidget* ReadingGuideContent::bulletList(const QStringList& items) {
     // text swapped: the mark keeps its width and the item takes the rest (see bulletRow).
     std::shared_ptr<QWidget> probe(bulletRow(QString()));
     probe->ensurePolished();
-    auto* probeText = probe->findChild<QLabel*>(QStringLiteral("bulletItem"));
+    auto* probeText = probe->findChild<WrappedText*>(QStringLiteral("bulletItem"));
     auto* probeMark = probe->findChild<QLabel*>(QStringLiteral("bulletMark"));
     probeText->ensurePolished();
     probeMark->ensurePolished();
     const QSize mark = probeMark->sizeHint();
     const int gap = probe->layout()->spacing();
     rows->setMeasure([items, probe, probeText, mark, gap](qsizetype i, int width) {
-        probeText->setText(labelText(items.at(i)));
+        probeText->setShownText(items.at(i));
         return std::max(mark.height(), probeText->heightForWidth(std::max(1, width - mark.width() - gap)));
     });
     return rows;
@@ -176,7 +177,7 @@ QWidget* ReadingGuideContent::bulletRow(const QString& item) {
     auto* mark = selectableLabel(QStringLiteral("\u2022"), AppFont::body(), row);
     mark->setObjectName(QStringLiteral("bulletMark"));
     mark->setWordWrap(false);
-    auto* text = selectableLabel(item, AppFont::body(), row);
+    auto* text = new WrappedText(item, AppFont::body(), row);
     text->setObjectName(QStringLiteral("bulletItem"));
     line->addWidget(mark, 0, Qt::AlignTop);
     line->addWidget(text, 1, Qt::AlignTop);
@@ -225,10 +226,10 @@ QWidget* ReadingGuideContent::vocabularyCard(const GRVocabularyTerm& term) {
     lines->setContentsMargins(pad, pad, pad, pad);
     lines->setSpacing(2);
     auto* name =
-        selectableLabel(term.term, AppFont::textStyle(TextStyle::subheadline, QFont::DemiBold), card);
+        new WrappedText(term.term, AppFont::textStyle(TextStyle::subheadline, QFont::DemiBold), card);
     name->setObjectName(QStringLiteral("vocabularyTerm"));
     lines->addWidget(name);
-    auto* definition = selectableLabel(textBeforeInContext(term.definition),
+    auto* definition = new WrappedText(textBeforeInContext(term.definition),
                                        AppFont::textStyle(TextStyle::subheadline), card);
     definition->setObjectName(QStringLiteral("secondaryText"));
     definition->setProperty("vocabularyDefinition", true);

@@ -254,7 +254,7 @@ private slots:
         QTRY_COMPARE(list.rows->height(), list.wholeHeight());
         QVERIFY2(list.rows->builtCount() < 100, qPrintable(QString::number(list.rows->builtCount())));
         QCOMPARE(list.rows->firstShown(), 0);
-        QVERIFY(list.rowsStandInPlace());
+        QTRY_VERIFY(list.rowsStandInPlace());
         QWidget* first = list.rows->builtRow(0);
         QVERIFY(list.showsInView(first));
 
@@ -264,7 +264,7 @@ private slots:
         QVERIFY(last); // built at once, before the scrolled view paints
         QVERIFY(list.showsInView(last));
         QCOMPARE(last->geometry().bottom() + 1, list.rows->height());
-        QVERIFY(list.rowsStandInPlace());
+        QTRY_VERIFY(list.rowsStandInPlace());
         QVERIFY2(list.rows->builtCount() < 150, qPrintable(QString::number(list.rows->builtCount())));
         // A row far from the view hides but stays what it was.
         QVERIFY(!first->isVisible());
@@ -288,7 +288,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(list.rows->isMeasured() && list.rows->width() > 400, 20000);
         QTRY_COMPARE(list.rows->height(), list.wholeHeight());
         QVERIFY(list.made - atFirstWidth <= 300);
-        QVERIFY(list.rowsStandInPlace());
+        QTRY_VERIFY(list.rowsStandInPlace());
 
         const int atSecondWidth = list.made;
         list.area.resize(400, 600);
@@ -296,7 +296,7 @@ private slots:
         QVERIFY(list.rows->isMeasured());
         QTest::qWait(50);
         QCOMPARE(list.made, atSecondWidth);
-        QVERIFY(list.rowsStandInPlace());
+        QTRY_VERIFY(list.rowsStandInPlace());
     }
 
     // A row that shows and asks for another height moves the rows below it and the column's end.
@@ -311,7 +311,7 @@ private slots:
         row->updateGeometry();
         QTRY_COMPARE(list.rows->height(), before + 70);
         QCOMPARE(row->height(), row->heightForWidth(list.rows->width()));
-        QVERIFY(list.rowsStandInPlace());
+        QTRY_VERIFY(list.rowsStandInPlace());
     }
 };
 

@@ -393,7 +393,7 @@ private slots:
         QVERIFY2(rows->builtCount() <= 3 * DesignKit::VirtualRows::firstRows,
                  qPrintable(QString::number(rows->builtCount())));
         QCOMPARE(built(), int(rows->builtCount()));
-        QVERIFY(rowsStandAtTheirHeights());
+        QTRY_VERIFY(rowsStandAtTheirHeights());
 
         QScrollArea* area = view->findChild<QScrollArea*>();
         QVERIFY(area);
@@ -406,7 +406,7 @@ private slots:
         QVERIFY(last->isVisible());
         QVERIFY(area->viewport()->rect().contains(
             QRect(last->mapTo(area->viewport(), QPoint(0, 0)), last->size())));
-        QVERIFY(rowsStandAtTheirHeights());
+        QTRY_VERIFY(rowsStandAtTheirHeights());
         QVERIFY2(rows->builtCount() <= 6 * DesignKit::VirtualRows::firstRows,
                  qPrintable(QString::number(rows->builtCount())));
         QCOMPARE(built(), int(rows->builtCount()));
@@ -448,10 +448,11 @@ private slots:
         QVERIFY(!first->isVisible());
         // Tab goes from question to question, whatever the order the rows were built in: the
         // ones just above those at the end are built after them.
+        QTRY_VERIFY(rows->builtRow(rows->firstShown()));
         const qsizetype endBatch = rows->firstShown();
         QVERIFY(!rows->builtRow(endBatch - 1));
         bar->setValue(bar->value() - 2 * view->findChild<QScrollArea*>()->viewport()->height());
-        QVERIFY(rows->builtRow(endBatch - 1));
+        QTRY_VERIFY(rows->builtRow(endBatch - 1));
         const auto nextTabStop = [](QWidget* from) {
             QWidget* w = from->nextInFocusChain();
             while (w != from && !(w->focusPolicy() & Qt::TabFocus))
