@@ -156,8 +156,9 @@ NarrowShadow narrowShadow(const QSizeF& shape, double radius, const ShadowToken&
     const QSize narrowSize(full.width() - out.extraX, full.height() - out.extraY);
 
     // The narrow shadow depends on the shape only through what is left of it: many cards share one.
-    const QString key = QStringLiteral("kvshadow:%1x%2:").arg(narrowSize.width()).arg(narrowSize.height()) +
-                        shadowKey(narrowShape, radius, token, dpr);
+    const QString key =
+        QStringLiteral("kvshadow:%1x%2:").arg(narrowSize.width()).arg(narrowSize.height()) +
+        shadowKey(narrowShape, radius, token, dpr);
     // A shape too small to shorten is its own narrow shadow: paintShadow keeps the whole picture.
     const bool stretched = out.extraX > 0 || out.extraY > 0;
     QPixmap cached;

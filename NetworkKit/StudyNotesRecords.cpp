@@ -6,11 +6,13 @@
 
 namespace NetworkKit {
 
+bool DocumentSummary::hasSummaryText() const {
+    return summaryText &&
+           std::any_of(summaryText->cbegin(), summaryText->cend(), [](QChar c) { return !c.isSpace(); });
+}
+
 bool DocumentSummary::hasContent() const {
-    // Not trimmed(): notes can run to megabytes, and a copy of them only to look for a letter
-    // would hold the window.
-    if (summaryText &&
-        std::any_of(summaryText->cbegin(), summaryText->cend(), [](QChar c) { return !c.isSpace(); }))
+    if (hasSummaryText())
         return true;
     if (keyConcepts && !keyConcepts->isEmpty())
         return true;

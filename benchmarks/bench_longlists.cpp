@@ -83,20 +83,19 @@ QByteArray catalogJson(qsizetype count) {
 QByteArray ownedJson(qsizetype count) {
     QJsonArray list;
     for (qsizetype i = 0; i < count; ++i)
-        list.append(QJsonObject{
-            {"user_reward_id", QStringLiteral("urw_%1").arg(i)},
-            {"user_id", "u1"},
-            {"reward_id", QStringLiteral("rw_%1").arg(i)},
-            {"reward_name", QStringLiteral("Mnemonic pack %1").arg(i)},
-            {"reward_type", "mnemonic_from_notes"},
-            {"usage_count", 1},
-            {"usage_limit", 3},
-            {"remaining_uses", 2},
-            {"fulfillment_status", "active"},
-            {"fulfillment_data", QJsonObject{{"mnemonic", "<h3>Water follows solute</h3>"
-                                                          "<p>Picture a crowd and an open door.</p>"},
-                                             {"explanation", "Osmosis, in one picture."},
-                                             {"type", "acronym"}}}});
+        list.append(QJsonObject{{"user_reward_id", QStringLiteral("urw_%1").arg(i)},
+                                {"user_id", "u1"},
+                                {"reward_id", QStringLiteral("rw_%1").arg(i)},
+                                {"reward_name", QStringLiteral("Mnemonic pack %1").arg(i)},
+                                {"reward_type", "mnemonic_from_notes"},
+                                {"usage_count", 1},
+                                {"usage_limit", 3},
+                                {"remaining_uses", 2},
+                                {"fulfillment_status", "active"},
+                                {"fulfillment_data", QJsonObject{{"mnemonic", "<h3>Water follows solute</h3>"
+                                                                              "<p>Picture a crowd and an open door.</p>"},
+                                                                 {"explanation", "Osmosis, in one picture."},
+                                                                 {"type", "acronym"}}}});
     return QJsonDocument(list).toJson(QJsonDocument::Compact);
 }
 
@@ -162,9 +161,8 @@ void measureLoad(benchmark::State& state, const std::function<void(FakeBackend&)
 
 // The rewards screen's requests other than the list under test.
 void answerRewardsBesides(FakeBackend& b, const QString& listPath) {
-    const QByteArray credits(
-        R"({"bronze_credits":0,"silver_credits":0,"gold_credits":0,)"
-        R"("platinum_credits":0,"total_points":260,"lifetime_earned":0,"lifetime_spent":0})");
+    const QByteArray credits(R"({"bronze_credits":0,"silver_credits":0,"gold_credits":0,)"
+                             R"("platinum_credits":0,"total_points":260,"lifetime_earned":0,"lifetime_spent":0})");
     b.on("GET", QStringLiteral("/api/gamification/credits/u1"), Reply::json(credits));
     if (listPath != u"/api/gamification/rewards/catalog")
         b.on("GET", QStringLiteral("/api/gamification/rewards/catalog"), Reply::json(QByteArray("[]")));
@@ -262,11 +260,9 @@ NetworkKit::DocumentItem benchDocument() {
 
 void notesHugeAnswer(benchmark::State& state) {
     const QByteArray answer =
-        QJsonDocument(
-            QJsonObject{
-                {"status", "completed"},
-                {"summary", QJsonObject{{"summary_text", kvbench::notesMarkdown(kvbench::scaled(10'000'000))},
-                                        {"domain", "biology"}}}})
+        QJsonDocument(QJsonObject{{"status", "completed"},
+                                  {"summary", QJsonObject{{"summary_text", kvbench::notesMarkdown(kvbench::scaled(10'000'000))},
+                                                          {"domain", "biology"}}}})
             .toJson(QJsonDocument::Compact);
     const NetworkKit::DocumentItem document = benchDocument();
     measureLoad(
@@ -465,9 +461,7 @@ const kvbench::Registration registration([] {
     benchmark::RegisterBenchmark("6_for_you_long_list/ours", forYouLongList)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
-    benchmark::RegisterBenchmark("6_notes_10_mb/ours", notesHugeAnswer)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1);
+    benchmark::RegisterBenchmark("6_notes_10_mb/ours", notesHugeAnswer)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("6_reading_guide_2000_concepts/ours", readingGuideManyConcepts)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);

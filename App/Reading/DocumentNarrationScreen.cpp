@@ -328,7 +328,7 @@ void DocumentNarrationScreen::render() {
         if (symbol != m_mainSymbol || m_mainButton->icon().isNull()) {
             m_mainSymbol = symbol;
             m_mainButton->setIcon(QIcon(Symbols::pixmap(symbol, QSize(kMainButtonSize, kMainButtonSize),
-                                                        Color::brandPrimary(this), devicePixelRatioF())));
+                                                         Color::brandPrimary(this), devicePixelRatioF())));
         }
         DesignKit::setRoleText(m_mainButton, label); // Play, Pause and Replay share one spot
         m_mainButton->setToolTip(label);

@@ -129,8 +129,7 @@ void ReadingGuideView::build() {
         m_menu->setObjectName(QStringLiteral("styleMenu"));
         m_picker->setMenu(m_menu);
         // The list opens as wide as the field it drops from.
-        connect(m_menu, &QMenu::aboutToShow, m_picker,
-                [this] { m_menu->setMinimumWidth(m_picker->width()); });
+        connect(m_menu, &QMenu::aboutToShow, m_picker, [this] { m_menu->setMinimumWidth(m_picker->width()); });
         auto* row = new QHBoxLayout(m_picker);
         const int pad = int(Spacing::md);
         row->setContentsMargins(pad, pad, pad, pad);

@@ -7,12 +7,11 @@
 #include "DesignKit/Color.h"
 #include "DesignKit/DesktopWords.h"
 #include "DesignKit/ExternalLinks.h"
-#include "DesignKit/Gallery.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/InlineErrorView.h"
 #include "DesignKit/OnboardingGradient.h"
-#include "DesignKit/PageWidth.h"
 #include "DesignKit/PlainLabel.h"
+#include "DesignKit/PageWidth.h"
 #include "DesignKit/ReducedMotion.h"
 #include "DesignKit/RichTextLabel.h"
 #include "DesignKit/ScrollBars.h"
@@ -20,6 +19,7 @@
 #include "DesignKit/SymbolDrawings.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
+#include "DesignKit/Gallery.h"
 #include "support/FakeBackend.h"
 #include "support/PaintedPixels.h"
 
@@ -27,18 +27,18 @@
 #include <QBuffer>
 #include <QLabel>
 #include <QListWidget>
-#include <QPainter>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
+#include <QPainter>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
-#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace DesignKit;
@@ -261,10 +261,8 @@ private Q_SLOTS:
     void richTextBreaksOnlyWordsWiderThanTheLine_data() {
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
-        QTest::newRow("paragraph") << ""
-                                   << "";
-        QTest::newRow("kept white space") << R"(<div style="white-space:pre-wrap">)"
-                                          << "</div>";
+        QTest::newRow("paragraph") << "" << "";
+        QTest::newRow("kept white space") << R"(<div style="white-space:pre-wrap">)" << "</div>";
     }
     void richTextBreaksOnlyWordsWiderThanTheLine() {
         QFETCH(QString, before);
@@ -667,8 +665,7 @@ private Q_SLOTS:
         QFETCH(double, dpr);
         const ShadowToken& token = elevated ? Shadow::elevated() : Shadow::card();
         const int pad = int(std::ceil(token.radius * 1.5));
-        const QSize logical(int(std::ceil(shape.width())) + 2 * pad,
-                            int(std::ceil(shape.height())) + 2 * pad);
+        const QSize logical(int(std::ceil(shape.width())) + 2 * pad, int(std::ceil(shape.height())) + 2 * pad);
         QImage expected(logical * dpr, QImage::Format_ARGB32_Premultiplied);
         expected.fill(Qt::transparent);
         {
@@ -764,32 +761,25 @@ private Q_SLOTS:
     void desktopWordsReplaceTouchPhrases_data() {
         QTest::addColumn<QString>("touch");
         QTest::addColumn<QString>("desktop");
-        QTest::newRow("tap") << "Tap to expand"
-                             << "Click to expand";
-        QTest::newRow("double tap") << "Double tap to copy."
-                                    << "Press Space to copy.";
+        QTest::newRow("tap") << "Tap to expand" << "Click to expand";
+        QTest::newRow("double tap") << "Double tap to copy." << "Press Space to copy.";
         QTest::newRow("swipe") << "Still processing. Swipe left to delete."
                                << "Still processing. Press the Delete key or use the row's menu to delete.";
-        QTest::newRow("pull")
-            << "Upload study material or add a course, then pull to refresh to see personalized cards."
-            << "Upload study material or add a course, then refresh (Ctrl+R) to see personalized cards.";
-        QTest::newRow("pull, no menu refresh") << "Check back later or pull to refresh."
-                                               << "Check back later or refresh (F5).";
-        QTest::newRow("pull to retry")
-            << "Couldn't reach the rewards service. Pull to retry."
-            << "Couldn't reach the rewards service. Refresh (Ctrl+R) to try again.";
+        QTest::newRow("pull") << "Upload study material or add a course, then pull to refresh to see personalized cards."
+                              << "Upload study material or add a course, then refresh (Ctrl+R) to see personalized cards.";
+        QTest::newRow("pull, no menu refresh")
+            << "Check back later or pull to refresh." << "Check back later or refresh (F5).";
+        QTest::newRow("pull to retry") << "Couldn't reach the rewards service. Pull to retry."
+                                       << "Couldn't reach the rewards service. Refresh (Ctrl+R) to try again.";
         QTest::newRow("tab") << "Add a course from the Library tab first."
                              << "Add a course from Library in the sidebar first.";
         QTest::newRow("faq delete")
             << "Open the document in your Library and choose Delete. Quizzes and flashcards made from it are "
                "removed with it."
-            << "In your Library, select the document and press the Delete key, or choose Delete from its "
-               "row's "
+            << "In your Library, select the document and press the Delete key, or choose Delete from its row's "
                "menu. Quizzes and flashcards made from it are removed with it.";
-        QTest::newRow("other texts verbatim") << "Add to Calendar"
-                                              << "Add to Calendar";
-        QTest::newRow("a tap inside a word") << "Tapestry"
-                                             << "Tapestry";
+        QTest::newRow("other texts verbatim") << "Add to Calendar" << "Add to Calendar";
+        QTest::newRow("a tap inside a word") << "Tapestry" << "Tapestry";
     }
     void desktopWordsReplaceTouchPhrases() {
         QFETCH(QString, touch);
@@ -894,8 +884,7 @@ private Q_SLOTS:
         page.resize(900, 700);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
-        QVERIFY2(gallery::stockScrollBars(&page).isEmpty(),
-                 qPrintable(gallery::stockScrollBars(&page).join(u", ")));
+        QVERIFY2(gallery::stockScrollBars(&page).isEmpty(), qPrintable(gallery::stockScrollBars(&page).join(u", ")));
         QCOMPARE(list->verticalScrollBar()->style(), kitScrollBarStyle(ScrollBarBackdrop::page));
         QCOMPARE(field->verticalScrollBar()->style(), kitScrollBarStyle(ScrollBarBackdrop::page));
         QCOMPARE(overGradient->verticalScrollBar()->style(), kitScrollBarStyle(ScrollBarBackdrop::gradient));

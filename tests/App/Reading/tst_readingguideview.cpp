@@ -6,8 +6,8 @@
 
 #include "App/Flashcards/FlashcardSessionView.h"
 #include "App/Flashcards/VocabFlashcardStudySheet.h"
-#include "App/Reading/QuestionRow.h"
 #include "App/Reading/ReadingGuideCard.h"
+#include "App/Reading/QuestionRow.h"
 #include "App/Reading/ReadingGuideContent.h"
 #include "App/Text/NotesSection.h"
 #include "DesignKit/EmptyStateView.h"
@@ -53,9 +53,7 @@ class TestReadingGuideView : public QObject {
         view->show();
         return view;
     }
-    static void settle(ReadingGuideView* view) {
-        QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading() && !view->isGenerating(), 20000);
-    }
+    static void settle(ReadingGuideView* view) { QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading() && !view->isGenerating(), 20000); }
     static QString chapterOf(const ReadingGuideView* view) {
         return view->plan() ? view->plan()->allTemplates().value(0).chapterTitle : QString();
     }
@@ -335,15 +333,9 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("rowName"); // the object name of one row's widget
-        QTest::newRow("key concepts") << "key_concepts"
-                                      << "Key concepts"
-                                      << "bulletItem";
-        QTest::newRow("vocabulary") << "vocabulary"
-                                    << "Vocabulary"
-                                    << "vocabularyCard";
-        QTest::newRow("questions") << "comprehension_questions"
-                                   << "Check your understanding"
-                                   << "";
+        QTest::newRow("key concepts") << "key_concepts" << "Key concepts" << "bulletItem";
+        QTest::newRow("vocabulary") << "vocabulary" << "Vocabulary" << "vocabularyCard";
+        QTest::newRow("questions") << "comprehension_questions" << "Check your understanding" << "";
     }
     void aLongListBuildsOnlyTheRowsNearTheView() {
         QFETCH(QString, key);
