@@ -6,8 +6,9 @@
 // (hidden while far from it), so what the student did to it stays.
 //
 // Each row's height is measured once per width: the rows that show from their widgets, the rest
-// in the background a few milliseconds per turn of the event loop, by a throwaway row or by the
-// list's own measure. Until a row is measured it counts as the average of those that are.
+// in the background (every list of the thread together, a few milliseconds per turn of the event
+// loop), by a throwaway row or by the list's own measure. Until a row is measured it counts as the
+// average of those that are.
 #include <QList>
 #include <QPointer>
 #include <QWidget>
