@@ -282,7 +282,24 @@ void VirtualRows::watch() {
     QScrollBar* bar = area->verticalScrollBar();
     // At once: the rows must stand in place before the scrolled view paints.
     connect(bar, &QScrollBar::valueChanged, this, [this] { placeRows(); });
-    connect(bar, &QScrollBar::rangeChanged, this, &VirtualRows::placeSoon);
+    connect(bar, &QScrollBar::rangeChanged, this, [this] {
+        scrollOwed();
+        placeSoon();
+    });
+}
+
+void VirtualRows::scrollOwed() {
+    // The scroll bar's range may not hold the new length yet: what it cannot take waits for it.
+    if (!m_area || m_owedScroll == 0) {
+        m_owedScroll = 0;
+        return;
+    }
+    QScrollBar* bar = m_area->verticalScrollBar();
+    const int wanted = bar->value() + m_owedScroll;
+    const int now = std::clamp(wanted, bar->minimum(), bar->maximum());
+    m_owedScroll = wanted - now;
+    const QScopedValueRollback guard(m_placing, true); // placed for that view already
+    bar->setValue(now);
 }
 
 void VirtualRows::placeSoon() {
@@ -307,58 +324,77 @@ void VirtualRows::placeRows(Reach reach) {
     const int w = width();
     Heights& h = heightsFor(w);
 
-    // What shows of the column, in its own coordinates. Rows built before stay placed half a view
-    // beyond it on either side; new ones there are built in a turn of their own.
+    // What shows of the column, in its own coordinates (with a scroll still owed, see below).
     QWidget* view = m_area && m_area->viewport()->isAncestorOf(this) ? m_area->viewport() : window();
-    const QRect shown(mapFrom(view, QPoint(0, 0)), view->size());
+    const QRect shownNow = QRect(mapFrom(view, QPoint(0, 0)), view->size()).translated(0, m_owedScroll);
+    // The row at the top of the view stays where it is on the screen when rows above it change
+    // their heights (a new width, rows measured at last): the view follows it.
+    qsizetype anchor = -1;
+    int anchorOffset = 0;
+    if (m_area && !m_area->verticalScrollBar()->isSliderDown() && shownNow.top() > 0 &&
+        shownNow.top() < height() && m_tops.size() == m_count) {
+        anchor = rowAt(shownNow.top());
+        anchorOffset = m_tops.at(anchor) - shownNow.top();
+    }
+    QRect shown = shownNow;
     const int margin = shown.height() / 2;
-    const int top = std::max(0, shown.top() - margin);
-    const int bottom = shown.bottom() + margin;
-    const int buildTop = reach == Reach::nearby ? top : std::max(0, shown.top());
-    const int buildBottom = reach == Reach::nearby ? bottom : shown.bottom();
 
     qsizetype first = -1;
     qsizetype last = -1;
     bool grew = false;
     bool changed = false;
     bool unbuilt = false;
-    if (bottom >= top) {
-        // Rows measured here may move the ones below them: look again until the range holds.
-        for (int pass = 0; pass < 4; ++pass) {
-            ensureTops();
-            first = rowAt(top);
-            last = first;
-            bool moved = false;
-            unbuilt = false;
-            for (qsizetype i = first; i < m_count && m_tops.at(i) <= bottom; ++i) {
-                last = i;
-                QWidget* row = m_rows.at(i);
-                const int rowBottom = m_tops.at(i) + std::max(h.rows.at(i), 0);
-                if (!row && (rowBottom < buildTop || m_tops.at(i) > buildBottom)) {
-                    unbuilt = true;
-                    continue;
-                }
-                if (!row) {
-                    row = build(i);
-                    grew = true;
-                }
-                if (h.rows.at(i) < 0) {
-                    setHeight(h, i, measureBuilt(row, w));
-                    m_topsDirty = moved = changed = true;
-                }
-            }
-            if (!moved)
-                break;
-        }
+    // Rows measured here may move the ones below them: look again until the range holds. Rows
+    // built before stay placed half a view beyond what shows on either side; new ones there are
+    // built in a turn of their own.
+    for (int pass = 0; pass < 4; ++pass) {
         ensureTops();
-        for (qsizetype i = first; i <= last; ++i) {
+        if (anchor >= 0)
+            shown.moveTop(m_tops.at(anchor) - anchorOffset);
+        const int top = std::max(0, shown.top() - margin);
+        const int bottom = shown.bottom() + margin;
+        const int buildTop = reach == Reach::nearby ? top : std::max(0, shown.top());
+        const int buildBottom = reach == Reach::nearby ? bottom : shown.bottom();
+        first = last = -1;
+        unbuilt = false;
+        if (bottom < top)
+            break;
+        bool moved = false;
+        const int guess = estimate(h);
+        for (qsizetype i = rowAt(top); i < m_count && m_tops.at(i) <= bottom; ++i) {
+            const int rowBottom = m_tops.at(i) + (h.rows.at(i) >= 0 ? h.rows.at(i) : guess);
+            if (rowBottom < top)
+                continue; // ends in the spacing above the range
+            if (first < 0)
+                first = i;
+            last = i;
             QWidget* row = m_rows.at(i);
-            if (!row)
+            if (!row && (rowBottom < buildTop || m_tops.at(i) > buildBottom)) {
+                unbuilt = true;
                 continue;
-            row->setGeometry(0, m_tops.at(i), w, h.rows.at(i));
-            if (row->isHidden())
-                row->show();
+            }
+            if (!row) {
+                row = build(i);
+                grew = true;
+            }
+            if (h.rows.at(i) < 0) {
+                setHeight(h, i, measureBuilt(row, w));
+                m_topsDirty = moved = changed = true;
+            }
         }
+        if (!moved)
+            break;
+    }
+    ensureTops();
+    if (anchor >= 0)
+        shown.moveTop(m_tops.at(anchor) - anchorOffset);
+    for (qsizetype i = std::max<qsizetype>(first, 0); first >= 0 && i <= last; ++i) {
+        QWidget* row = m_rows.at(i);
+        if (!row)
+            continue;
+        row->setGeometry(0, m_tops.at(i), w, h.rows.at(i));
+        if (row->isHidden())
+            row->show();
     }
     // Rows that went out of reach hide (unless the focus is in one), and keep what they hold.
     const QWidget* focus = QApplication::focusWidget();
@@ -378,6 +414,10 @@ void VirtualRows::placeRows(Reach reach) {
     m_lastShown = last;
     if (changed)
         updateGeometry();
+    if (shown.top() != shownNow.top()) {
+        m_owedScroll += shown.top() - shownNow.top();
+        scrollOwed();
+    }
     if (grew)
         Q_EMIT rowsBuilt(m_built);
     if (unbuilt)

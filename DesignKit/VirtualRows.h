@@ -92,6 +92,8 @@ private:
     enum class Reach { view, nearby };
     void placeRows(Reach reach = Reach::view);
     void placeSoon();
+    // Moves the scroll bar by what placing rows owes it (as far as its range allows).
+    void scrollOwed();
     // Measures rows until `clock` passes `budgetNs`; false when every row is measured.
     bool measureSome(const QElapsedTimer& clock, qint64 budgetNs);
     void startMeasuring();
@@ -112,6 +114,7 @@ private:
     qsizetype m_firstShown = -1;
     qsizetype m_lastShown = -1;
     qsizetype m_nextToMeasure = 0;
+    int m_owedScroll = 0; // pixels the view is still to move to stay on its row
     bool m_placeQueued = false;
     bool m_placing = false;
     QPointer<QAbstractScrollArea> m_area;

@@ -299,6 +299,29 @@ private slots:
         QTRY_VERIFY(list.rowsStandInPlace());
     }
 
+    // A new width re-measures the rows above the view too; the row at the top of the view stays
+    // where it was on the screen while they are.
+    void virtualRowsKeepTheViewOnItsRowAcrossAWidthChange() {
+        VirtualColumn list(3000, 400);
+        QVERIFY(QTest::qWaitForWindowExposed(&list.area));
+        QTRY_VERIFY_WITH_TIMEOUT(list.rows->isMeasured(), 20000);
+        QScrollBar* bar = list.area.verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum() / 2);
+        QTRY_VERIFY(list.rowsStandInPlace());
+        const qsizetype index = list.rows->firstShown() + 5;
+        QWidget* row = list.rows->builtRow(index);
+        QVERIFY(row && row->isVisible());
+        const int onScreen = row->mapTo(list.area.viewport(), QPoint(0, 0)).y();
+
+        list.area.resize(300, 600);
+        QTRY_VERIFY_WITH_TIMEOUT(list.rows->isMeasured() && list.rows->width() < 400, 20000);
+        QTRY_COMPARE(list.rows->height(), list.wholeHeight());
+        QTRY_COMPARE(row->mapTo(list.area.viewport(), QPoint(0, 0)).y(), onScreen);
+        QVERIFY(row->isVisible());
+        QTRY_VERIFY(list.rowsStandInPlace());
+    }
+
     // A row that shows and asks for another height moves the rows below it and the column's end.
     void virtualRowsFollowARowThatGrows() {
         VirtualColumn list(50, 400);
