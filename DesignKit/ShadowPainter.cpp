@@ -132,37 +132,87 @@ QMargins shadowMargins(const ShadowToken& token) {
                     std::max(0, blur + int(std::ceil(token.y))));
 }
 
-QImage shadowImage(const QSizeF& shape, double radius, const ShadowToken& token, qreal dpr) {
+namespace {
+
+// A shadow picture as a narrow one and how far to widen it (see stretchShadow).
+struct NarrowShadow {
+    QImage narrow;
+    int splitX = 0;
+    int extraX = 0;
+    int splitY = 0;
+    int extraY = 0;
+};
+
+NarrowShadow narrowShadow(const QSizeF& shape, double radius, const ShadowToken& token, qreal dpr) {
     const int pad = int(std::ceil(token.radius * 1.5));
     const QSize logical(int(std::ceil(shape.width())) + 2 * pad, int(std::ceil(shape.height())) + 2 * pad);
     const QSize full = logical * dpr;
     const int reach = 3 * boxRadius(token.radius * dpr);
     const double corner = std::min(radius, std::min(shape.width(), shape.height()) / 2) * dpr;
-    const int extraX = removableSpan(shape.width() * dpr, corner, reach);
-    const int extraY = removableSpan(shape.height() * dpr, corner, reach);
-    const QSizeF narrowShape(shape.width() - extraX / dpr, shape.height() - extraY / dpr);
-    const QSize narrowSize(full.width() - extraX, full.height() - extraY);
+    NarrowShadow out;
+    out.extraX = removableSpan(shape.width() * dpr, corner, reach);
+    out.extraY = removableSpan(shape.height() * dpr, corner, reach);
+    const QSizeF narrowShape(shape.width() - out.extraX / dpr, shape.height() - out.extraY / dpr);
+    const QSize narrowSize(full.width() - out.extraX, full.height() - out.extraY);
 
     // The narrow shadow depends on the shape only through what is left of it: many cards share one.
     const QString key =
         QStringLiteral("kvshadow:%1x%2:").arg(narrowSize.width()).arg(narrowSize.height()) +
         shadowKey(narrowShape, radius, token, dpr);
     // A shape too small to shorten is its own narrow shadow: paintShadow keeps the whole picture.
-    const bool stretched = extraX > 0 || extraY > 0;
-    QImage narrow;
+    const bool stretched = out.extraX > 0 || out.extraY > 0;
     QPixmap cached;
     if (stretched && QPixmapCache::find(key, &cached)) {
-        narrow = cached.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        out.narrow = cached.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     } else {
-        narrow = renderShadow(narrowSize, narrowShape, pad, radius, token, dpr);
+        out.narrow = renderShadow(narrowSize, narrowShape, pad, radius, token, dpr);
         if (stretched)
-            QPixmapCache::insert(key, QPixmap::fromImage(narrow));
+            QPixmapCache::insert(key, QPixmap::fromImage(out.narrow));
     }
-    QImage result = !stretched
-                        ? narrow
-                        : stretchShadow(narrow, int(std::floor((pad * dpr + shape.width() * dpr / 2 - extraX / 2.0))),
-                                        extraX, int(std::floor((pad * dpr + shape.height() * dpr / 2 - extraY / 2.0))),
-                                        extraY);
+    out.splitX = int(std::floor((pad * dpr + shape.width() * dpr / 2 - out.extraX / 2.0)));
+    out.splitY = int(std::floor((pad * dpr + shape.height() * dpr / 2 - out.extraY / 2.0)));
+    return out;
+}
+
+// Device pixels above which a shadow is drawn from its narrow picture piece by piece instead of
+// being widened into one picture (a card thousands of rows long would need hundreds of megabytes).
+constexpr qint64 widenedPictureLimit = 4'000'000;
+
+// Draws the widened picture of `shadow` with its top left at `origin` (logical), a piece at a time:
+// the narrow picture's corners and sides as they are, its split row and column repeated.
+void paintStretched(QPainter& painter, const QPointF& origin, const NarrowShadow& shadow, qreal dpr) {
+    const QImage& n = shadow.narrow;
+    // Source spans (device pixels of the narrow picture) and their widened lengths.
+    const int xs[4] = {0, shadow.splitX, shadow.splitX + 1, n.width()};
+    const int ys[4] = {0, shadow.splitY, shadow.splitY + 1, n.height()};
+    const int xLen[3] = {shadow.splitX, shadow.extraX + 1, n.width() - shadow.splitX - 1};
+    const int yLen[3] = {shadow.splitY, shadow.extraY + 1, n.height() - shadow.splitY - 1};
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    double y = 0;
+    for (int row = 0; row < 3; ++row) {
+        double x = 0;
+        for (int col = 0; col < 3; ++col) {
+            const QRect source(xs[col], ys[row], xs[col + 1] - xs[col], ys[row + 1] - ys[row]);
+            const QRectF target(origin.x() + x / dpr, origin.y() + y / dpr, xLen[col] / dpr, yLen[row] / dpr);
+            if (!source.isEmpty() && !target.isEmpty())
+                painter.drawImage(target, n, source);
+            x += xLen[col];
+        }
+        y += yLen[row];
+    }
+    painter.restore();
+}
+
+} // namespace
+
+QImage shadowImage(const QSizeF& shape, double radius, const ShadowToken& token, qreal dpr) {
+    NarrowShadow shadow = narrowShadow(shape, radius, token, dpr);
+    QImage result =
+        shadow.extraX == 0 && shadow.extraY == 0
+            ? shadow.narrow
+            : stretchShadow(shadow.narrow, shadow.splitX, shadow.extraX, shadow.splitY, shadow.extraY);
     result.setDevicePixelRatio(dpr);
     return result;
 }
@@ -172,13 +222,23 @@ void paintShadow(QPainter& painter, const QRectF& shape, double radius, const Sh
         return;
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const int pad = int(std::ceil(token.radius * 1.5));
+    const QPointF origin(shape.left() - pad + token.x, shape.top() - pad + token.y);
+    const qint64 devicePixels = qint64(std::ceil((shape.width() + 2 * pad) * dpr)) *
+                                qint64(std::ceil((shape.height() + 2 * pad) * dpr));
+    if (devicePixels > widenedPictureLimit) {
+        const NarrowShadow shadow = narrowShadow(shape.size(), radius, token, dpr);
+        if (shadow.extraX > 0 || shadow.extraY > 0) {
+            paintStretched(painter, origin, shadow, dpr);
+            return;
+        }
+    }
     const QString key = QStringLiteral("kvshadowfull:") + shadowKey(shape.size(), radius, token, dpr);
     QPixmap pm;
     if (!QPixmapCache::find(key, &pm)) {
         pm = QPixmap::fromImage(shadowImage(shape.size(), radius, token, dpr));
         QPixmapCache::insert(key, pm);
     }
-    painter.drawPixmap(QPointF(shape.left() - pad + token.x, shape.top() - pad + token.y), pm);
+    painter.drawPixmap(origin, pm);
 }
 
 namespace {

@@ -1,12 +1,21 @@
 #include "NetworkKit/StudyNotesRecords.h"
 
+#include <algorithm>
+
 #include "NetworkKit/PathEncoding.h"
 
 namespace NetworkKit {
 
+bool DocumentSummary::hasSummaryText() const {
+    return summaryText &&
+           std::any_of(summaryText->cbegin(), summaryText->cend(), [](QChar c) { return !c.isSpace(); });
+}
+
 bool DocumentSummary::hasContent() const {
-    if (summaryText && !summaryText->trimmed().isEmpty()) return true;
-    if (keyConcepts && !keyConcepts->isEmpty()) return true;
+    if (hasSummaryText())
+        return true;
+    if (keyConcepts && !keyConcepts->isEmpty())
+        return true;
     return keyTerms && !keyTerms->isEmpty();
 }
 

@@ -23,6 +23,8 @@ struct DocumentSummary {
 
     // Something to show: a summary text with more than blanks, or at least one concept or term.
     bool hasContent() const;
+    // A summary text with more than blanks (found without copying it: notes can run to megabytes).
+    bool hasSummaryText() const;
     friend bool operator==(const DocumentSummary&, const DocumentSummary&) = default;
 };
 BOOST_DESCRIBE_STRUCT(DocumentSummary, (), (summaryText, keyConcepts, keyTerms, domain, documentType, generatedAt))

@@ -2,12 +2,14 @@
 // screen asks for 50, 5,000 schools where the picker asks for 20, 5,000 cards where the For You
 // feed asks for 20) or a list without a limit (a marketplace catalog or a student's owned rewards,
 // 5,000 each), loaded by
-// the real screen offscreen. (The library's 5,000 documents are pair 4.) The figure is the longest stall of the GUI thread from showing the screen until the
-// list is on screen; the budget is 50 ms. Answers far larger than any real one (10 MB of study
-// notes, a 1 MB reading guide of 2,000 key concepts) are measured the same way and for a further
-// second after they show, where the work that follows a first paint would sit; their budget is
-// 100 ms. So are a schedule of 2,000 events and a 1 MB mnemonic among the student's own rewards
-// (beside a song that plays and one whose audio is still being made).
+// the real screen offscreen. (The library's 5,000 documents are pair 4.) The figure is the longest stall of
+// the GUI thread from showing the screen until the list is on screen; the budget is 50 ms. Answers far larger
+// than any real one (10 MB of study notes, a 1 MB reading guide of 2,000 key concepts) are measured the same
+// way and for a further second after they show, where the work that follows a first paint would sit; their
+// budget is 100 ms. The same 2,000-concept guide is also scrolled to its end, by dragging the scroll bar's
+// handle and by the mouse wheel, and one guide holds several long lists at once. So are a schedule of 2,000
+// events and a 1 MB mnemonic among the student's own rewards (beside a song that plays and one whose audio is
+// still being made).
 #include "BenchData.h"
 #include "BenchRegistry.h"
 #include "ServerThread.h"
@@ -30,6 +32,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include <benchmark/benchmark.h>
 
@@ -357,28 +363,171 @@ void notesHugeAnswer(benchmark::State& state) {
         1000);
 }
 
-void readingGuideManyConcepts(benchmark::State& state) {
-    QJsonArray concepts;
-    const QString filler = QStringLiteral("a key idea of the chapter, in a sentence of about the usual length. ").repeated(7);
-    for (qsizetype i = 0; i < kvbench::scaled(2000, 100); ++i)
-        concepts.append(QStringLiteral("Concept %1: ").arg(i) + filler);
-    const QByteArray answer =
-        QJsonDocument(QJsonObject{{"plan_id", "p1"},
-                                  {"course_id", "c1"},
-                                  {"templates", QJsonArray{QJsonObject{{"template_id", "t1"},
-                                                                       {"chapter_title", "Chapter 3"},
-                                                                       {"key_concepts", concepts}}}}})
-            .toJson(QJsonDocument::Compact);
+// A guide answer whose one template holds the lists named in `lists` (the JSON key and the
+// number of items), each item a sentence repeated to about 500 characters.
+QByteArray readingGuideJson(const QList<std::pair<QString, qsizetype>>& lists) {
+    const QString filler =
+        QStringLiteral("a key idea of the chapter, in a sentence of about the usual length. ").repeated(7);
+    QJsonObject guide{{"template_id", "t1"}, {"chapter_title", "Chapter 3"}};
+    for (const auto& [key, count] : lists) {
+        QJsonArray items;
+        for (qsizetype i = 0; i < count; ++i) {
+            const QString text = QStringLiteral("Item %1: ").arg(i) + filler;
+            if (key == u"vocabulary")
+                items.append(QJsonObject{{"term", QStringLiteral("Term %1").arg(i)}, {"definition", text}});
+            else if (key == u"comprehension_questions")
+                items.append(QJsonObject{{"question", text}, {"expected_answer", filler}});
+            else
+                items.append(text);
+        }
+        guide.insert(key, items);
+    }
+    return QJsonDocument(
+               QJsonObject{{"plan_id", "p1"}, {"course_id", "c1"}, {"templates", QJsonArray{guide}}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QList<std::pair<QString, qsizetype>> manyConcepts() {
+    return {{QStringLiteral("key_concepts"), kvbench::scaled(2000, 100)}};
+}
+
+bool guideShown(QWidget* w) {
+    auto* view = static_cast<ReadingGuideView*>(w);
+    return !view->isLoading() && view->region() == ReadingGuideView::Region::guide;
+}
+
+void measureGuide(benchmark::State& state, const QByteArray& answer) {
     const NetworkKit::DocumentItem document = benchDocument();
     measureLoad(
         state,
-        [&](FakeBackend& b) { b.on("GET", QStringLiteral("/api/guided-reading/c1/plan"), Reply::json(answer)); },
-        [&] { return new ReadingGuideView(document); },
-        [](QWidget* w) {
-            auto* view = static_cast<ReadingGuideView*>(w);
-            return !view->isLoading() && view->region() == ReadingGuideView::Region::guide;
+        [&](FakeBackend& b) {
+            b.on("GET", QStringLiteral("/api/guided-reading/c1/plan"), Reply::json(answer));
         },
-        1000);
+        [&] { return new ReadingGuideView(document); }, guideShown, 1000);
+}
+
+void readingGuideManyConcepts(benchmark::State& state) {
+    measureGuide(state, readingGuideJson(manyConcepts()));
+}
+
+void readingGuideLongLists(benchmark::State& state) {
+    measureGuide(state,
+                 readingGuideJson({{QStringLiteral("learning_objectives"), kvbench::scaled(300, 30)},
+                                   {QStringLiteral("key_concepts"), kvbench::scaled(2000, 100)},
+                                   {QStringLiteral("vocabulary"), kvbench::scaled(200, 20)},
+                                   {QStringLiteral("comprehension_questions"), kvbench::scaled(100, 10)},
+                                   {QStringLiteral("reading_tips"), kvbench::scaled(300, 30)}}));
+}
+
+// Whether the last key concept shows inside the scroll area's viewport.
+bool lastConceptShows(QScrollArea* area, const QString& lastText) {
+    for (QLabel* label : area->widget()->findChildren<QLabel*>(QStringLiteral("bulletItem"))) {
+        if (!label->text().startsWith(lastText) || !label->isVisible())
+            continue;
+        const QRect shown(label->mapTo(area->viewport(), QPoint(0, 0)), label->size());
+        if (area->viewport()->rect().intersects(shown))
+            return true;
+    }
+    return false;
+}
+
+// Loads the 2,000-concept guide (not measured), then measures the GUI thread while `scroll` moves
+// the page to its end and for a second after; `reached_end` is 1 when the last concept shows.
+void measureGuideScroll(benchmark::State& state, const std::function<void(QScrollArea*)>& scroll) {
+    const QByteArray answer = readingGuideJson(manyConcepts());
+    const QString lastText = QStringLiteral("Item %1: ").arg(manyConcepts().first().second - 1);
+    kvbench::ServerThread server;
+    QUrl base;
+    server.script([&](FakeBackend& b) {
+        base = b.baseUrl();
+        b.on("GET", QStringLiteral("/api/guided-reading/c1/plan"), Reply::json(answer));
+    });
+    setClientFactoryForTesting([base] {
+        return NetworkKit::APIClient(
+            base, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("tok"); });
+    });
+    const NetworkKit::DocumentItem document = benchDocument();
+    kvbench::StallMeter meter;
+    double longest = 0;
+    double longestBusy = 0;
+    bool reachedEnd = true;
+    for (auto _ : state) {
+        auto* view = new ReadingGuideView(document);
+        DesignKit::NavigationStack stack(view);
+        stack.resize(900, 700);
+        stack.show();
+        QElapsedTimer clock;
+        clock.start();
+        while (!guideShown(view) && clock.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        for (QElapsedTimer settle; !settle.isValid() || settle.elapsed() < 1000;) {
+            if (!settle.isValid())
+                settle.start();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        auto* area = view->findChild<QScrollArea*>();
+        if (!guideShown(view) || !area) {
+            state.SkipWithError("the guide did not load");
+            break;
+        }
+        meter.start();
+        scroll(area);
+        meter.stop();
+        reachedEnd = reachedEnd && lastConceptShows(area, lastText);
+        longest = std::max(longest, meter.longestMs());
+        longestBusy = std::max(longestBusy, meter.longestBusyMs());
+    }
+    state.counters["longest_stall_ms"] = longest;
+    state.counters["longest_busy_ms"] = longestBusy;
+    state.counters["reached_end"] = reachedEnd ? 1 : 0;
+    setClientFactoryForTesting({});
+}
+
+// Runs the event loop for `ms`, calling `step` (if any) before every turn.
+void runFor(int ms, const std::function<void()>& step = {}) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        if (step)
+            step();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+// The student drags the scroll bar's handle to the bottom over half a second and holds it there.
+void readingGuideScrollBarDrag(benchmark::State& state) {
+    measureGuideScroll(state, [](QScrollArea* area) {
+        QScrollBar* bar = area->verticalScrollBar();
+        bar->setSliderDown(true);
+        const int steps = 30;
+        const int from = bar->value();
+        for (int i = 1; i <= steps; ++i) {
+            bar->setSliderPosition(from + qint64(bar->maximum() - from) * i / steps);
+            runFor(16);
+        }
+        // Held at the bottom: the handle follows the end as the page grows.
+        runFor(3000, [bar] { bar->setSliderPosition(bar->maximum()); });
+        bar->setSliderDown(false);
+        runFor(500);
+    });
+}
+
+// 150 notches of the mouse wheel towards the end, one every 16 ms, then a second to settle.
+void readingGuideWheel(benchmark::State& state) {
+    measureGuideScroll(state, [](QScrollArea* area) {
+        QWidget* viewport = area->viewport();
+        const QPoint at = viewport->rect().center();
+        for (int i = 0; i < 150; ++i) {
+            QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(viewport, &wheel);
+            runFor(16);
+        }
+        runFor(1000);
+        // The rest of the way, to count whether the end can be reached.
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        runFor(1000, [area] { area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum()); });
+    });
 }
 
 void scheduleManyEvents(benchmark::State& state) {
@@ -436,6 +585,15 @@ const kvbench::Registration registration([] {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
     benchmark::RegisterBenchmark("6_my_rewards_1_mb_mnemonic/ours", myRewardsHugeMnemonic)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("6_reading_guide_long_lists/ours", readingGuideLongLists)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("6_reading_guide_drag_to_end/ours", readingGuideScrollBarDrag)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("6_reading_guide_wheel_to_end/ours", readingGuideWheel)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
 });

@@ -110,13 +110,19 @@ def main(argv):
             stall = b.get("longest_stall_ms", 0)
             extra.append((f"6 5,000-item list: {label} (GUI stall, on CPU)",
                           f"{stall:.1f} ms ({b.get('longest_busy_ms', 0):.1f} ms)", "", "≤ 50 ms", verdict(stall <= 50)))
-    for key, label in (("6_schedule_2000_events", "a schedule of 2,000 events"),
-                       ("6_my_rewards_1_mb_mnemonic", "a 1 MB mnemonic among My Rewards")):
+    for key, label in (("6_notes_10_mb", "10 MB of notes"), ("6_reading_guide_2000_concepts", "guide, 2,000 concepts"),
+                       ("6_reading_guide_long_lists", "guide, several long lists"),
+                       ("6_reading_guide_drag_to_end", "guide, scroll bar dragged to the end"),
+                       ("6_reading_guide_wheel_to_end", "guide, 150 wheel notches"),
+                       ("6_schedule_2000_events", "a schedule of 2,000 events, and the second after"),
+                       ("6_my_rewards_1_mb_mnemonic", "a 1 MB mnemonic among My Rewards, and the second after")):
         b = find(medians, key + "/ours")
         if b:
             stall = b.get("longest_stall_ms", 0)
-            extra.append((f"6 {label}, and the second after (GUI stall, on CPU)",
-                          f"{stall:.1f} ms ({b.get('longest_busy_ms', 0):.1f} ms)", "", "≤ 100 ms", verdict(stall <= 100)))
+            ended = b.get("reached_end", 1) >= 1
+            extra.append((f"6 huge answer: {label} (GUI stall, on CPU)" + ("" if ended else "; end not reached"),
+                          f"{stall:.1f} ms ({b.get('longest_busy_ms', 0):.1f} ms)", "", "≤ 100 ms",
+                          verdict(stall <= 100 and ended)))
     for name, figures, ratio, target, ok in extra:
         goal = f"target {target:<14} {ok}" if target else ""
         print(f"{name:<{width}}  {figures:<34} {ratio:>7}  {goal}".rstrip())

@@ -677,7 +677,7 @@ void DocumentDetailView::renderNotes() {
 
     column->addWidget(makeListenRow(m_notes));
 
-    if (summary.summaryText && !summary.summaryText->trimmed().isEmpty()) {
+    if (summary.hasSummaryText()) {
         auto* section = new NotesSection(tr("Summary"), QStringLiteral("doc.text"),
                                          new MarkdownText(*summary.summaryText), m_notes);
         section->setObjectName(QStringLiteral("summarySection"));

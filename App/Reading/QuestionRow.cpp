@@ -1,5 +1,7 @@
 #include "App/Reading/QuestionRow.h"
 
+#include "App/Reading/WrappedText.h"
+
 #include "DesignKit/CarriedClick.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Tokens.h"
@@ -28,11 +30,7 @@ QuestionRow::QuestionRow(NetworkKit::GRComprehensionQuestion question, QWidget* 
     m_q = new QLabel(QStringLiteral("Q"), this);
     m_q->setFont(AppFont::textStyle(TextStyle::caption1, QFont::Bold));
     m_q->setTextFormat(Qt::PlainText);
-    m_questionLabel = new QLabel(m_question.question, this);
-    m_questionLabel->setTextFormat(Qt::PlainText);
-    m_questionLabel->setFont(AppFont::textStyle(TextStyle::subheadline));
-    m_questionLabel->setWordWrap(true);
-    m_questionLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_questionLabel = new WrappedText(m_question.question, AppFont::textStyle(TextStyle::subheadline), this);
     // "Q" sits on the question's first line: both tops meet, the smaller letter lowered to the
     // question's baseline.
     const int drop = QFontMetrics(m_questionLabel->font()).ascent() - QFontMetrics(m_q->font()).ascent();
@@ -42,11 +40,8 @@ QuestionRow::QuestionRow(NetworkKit::GRComprehensionQuestion question, QWidget* 
     column->addLayout(line);
 
     if (hasExpectedAnswer()) {
-        m_answer = new QLabel(m_question.expectedAnswer.value_or(QString()), this);
-        m_answer->setTextFormat(Qt::PlainText);
-        m_answer->setFont(AppFont::textStyle(TextStyle::subheadline));
-        m_answer->setWordWrap(true);
-        m_answer->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_answer = new WrappedText(m_question.expectedAnswer.value_or(QString()),
+                                   AppFont::textStyle(TextStyle::subheadline), this);
         column->addWidget(m_answer);
         m_toggle = new QPushButton(this);
         m_toggle->setObjectName(QStringLiteral("answerToggle"));

@@ -1,16 +1,17 @@
 #include "App/Reading/ReadingGuideContent.h"
 
 #include "App/Reading/QuestionRow.h"
+#include "App/Reading/WrappedText.h"
 #include "App/Text/MarkdownText.h"
 #include "App/Text/NotesSection.h"
 #include "DesignKit/BidiText.h"
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Haptics.h"
-#include "DesignKit/PagedRows.h"
 #include "DesignKit/PlainLabel.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
+#include "DesignKit/VirtualRows.h"
 #include "NetworkKit/FlashcardRecords.h"
 
 #include <QEvent>
@@ -20,6 +21,8 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 using namespace DesignKit;
 using namespace NetworkKit;
@@ -146,8 +149,24 @@ void ReadingGuideContent::addSection(const QString& title, const QString& symbol
 }
 
 QWidget* ReadingGuideContent::bulletList(const QStringList& items) {
-    return new PagedRows(items.size(), [this, items](qsizetype i) { return coloured(bulletRow(items.at(i))); },
-                         int(Spacing::xs));
+    auto* rows = new VirtualRows(
+        items.size(), [this, items](qsizetype i) { return coloured(bulletRow(items.at(i))); },
+        int(Spacing::xs));
+    // Rows far from the view are measured on the text label of one row of the same make, its
+    // text swapped: the mark keeps its width and the item takes the rest (see bulletRow).
+    std::shared_ptr<QWidget> probe(bulletRow(QString()));
+    probe->ensurePolished();
+    auto* probeText = probe->findChild<WrappedText*>(QStringLiteral("bulletItem"));
+    auto* probeMark = probe->findChild<QLabel*>(QStringLiteral("bulletMark"));
+    probeText->ensurePolished();
+    probeMark->ensurePolished();
+    const QSize mark = probeMark->sizeHint();
+    const int gap = probe->layout()->spacing();
+    rows->setMeasure([items, probe, probeText, mark, gap](qsizetype i, int width) {
+        probeText->setShownText(items.at(i));
+        return std::max(mark.height(), probeText->heightForWidth(std::max(1, width - mark.width() - gap)));
+    });
+    return rows;
 }
 
 QWidget* ReadingGuideContent::bulletRow(const QString& item) {
@@ -159,7 +178,7 @@ QWidget* ReadingGuideContent::bulletRow(const QString& item) {
     auto* mark = selectableLabel(QStringLiteral("\u2022"), AppFont::body(), row);
     mark->setObjectName(QStringLiteral("bulletMark"));
     mark->setWordWrap(false);
-    auto* text = selectableLabel(item, AppFont::body(), row);
+    auto* text = new WrappedText(item, AppFont::body(), row);
     text->setObjectName(QStringLiteral("bulletItem"));
     line->addWidget(mark, 0, Qt::AlignTop);
     line->addWidget(text, 1, Qt::AlignTop);
@@ -188,8 +207,9 @@ QWidget* ReadingGuideContent::cornellGroup(const QString& label, const QStringLi
 
 QWidget* ReadingGuideContent::vocabularyContent(const QList<GRVocabularyTerm>& terms) {
     QWidget* box = column(int(Spacing::sm));
-    box->layout()->addWidget(new PagedRows(
-        terms.size(), [this, terms](qsizetype i) { return coloured(vocabularyCard(terms.at(i))); }, int(Spacing::sm)));
+    box->layout()->addWidget(new VirtualRows(
+        terms.size(), [this, terms](qsizetype i) { return coloured(vocabularyCard(terms.at(i))); },
+        int(Spacing::sm)));
     auto* buttonBox = new QWidget(box);
     auto* pad = new QVBoxLayout(buttonBox);
     pad->setContentsMargins(0, int(Spacing::xs), 0, 0);
@@ -207,10 +227,10 @@ QWidget* ReadingGuideContent::vocabularyCard(const GRVocabularyTerm& term) {
     lines->setContentsMargins(pad, pad, pad, pad);
     lines->setSpacing(2);
     auto* name =
-        selectableLabel(term.term, AppFont::textStyle(TextStyle::subheadline, QFont::DemiBold), card);
+        new WrappedText(term.term, AppFont::textStyle(TextStyle::subheadline, QFont::DemiBold), card);
     name->setObjectName(QStringLiteral("vocabularyTerm"));
     lines->addWidget(name);
-    auto* definition = selectableLabel(textBeforeInContext(term.definition),
+    auto* definition = new WrappedText(textBeforeInContext(term.definition),
                                        AppFont::textStyle(TextStyle::subheadline), card);
     definition->setObjectName(QStringLiteral("secondaryText"));
     definition->setProperty("vocabularyDefinition", true);
@@ -230,8 +250,9 @@ QPushButton* ReadingGuideContent::studyVocabularyButton(const QList<GRVocabulary
 }
 
 QWidget* ReadingGuideContent::questionRows(const QList<GRComprehensionQuestion>& questions) {
-    return new PagedRows(
-        questions.size(), [questions](qsizetype i) { return new QuestionRow(questions.at(i)); }, int(Spacing::sm));
+    return new VirtualRows(
+        questions.size(), [questions](qsizetype i) { return new QuestionRow(questions.at(i)); },
+        int(Spacing::sm));
 }
 
 QWidget* ReadingGuideContent::connectionsContent(const QString& connections) {
@@ -273,15 +294,22 @@ QStringList ReadingGuideContent::sectionTitles() const {
 }
 
 QList<QuestionRow*> ReadingGuideContent::questionRows(const QString& sectionTitle) const {
-    NotesSection* s = section(sectionTitle);
-    return s ? s->findChildren<QuestionRow*>() : QList<QuestionRow*>();
+    QList<QuestionRow*> rows;
+    if (NotesSection* s = section(sectionTitle))
+        for (VirtualRows* list : s->findChildren<VirtualRows*>())
+            for (QWidget* row : list->builtRows())
+                if (auto* question = qobject_cast<QuestionRow*>(row))
+                    rows << question;
+    return rows;
 }
 
 QStringList ReadingGuideContent::bullets(const QString& sectionTitle) const {
     QStringList items;
     if (NotesSection* s = section(sectionTitle))
-        for (QLabel* label : s->findChildren<QLabel*>(QStringLiteral("bulletItem")))
-            items << label->text();
+        for (VirtualRows* list : s->findChildren<VirtualRows*>())
+            for (QWidget* row : list->builtRows())
+                if (auto* label = row->findChild<QLabel*>(QStringLiteral("bulletItem")))
+                    items << label->text();
     return items;
 }
 

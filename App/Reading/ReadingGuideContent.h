@@ -11,8 +11,9 @@
 // are markdown; every other text is plain. Vocabulary cards show a definition cut before its
 // "In context:" example; "Study as flashcards" hands a deck of the whole definitions, titled
 // "<document> · Vocabulary", to `onStudy`. Rows are widgets of their own, so duplicate items each
-// show, and each question row keeps its own revealed answer. Every list builds its rows a page at
-// a time (DesignKit::PagedRows), as the student scrolls towards its end.
+// show, and each question row keeps its own revealed answer. Every list builds only the rows near
+// what the page shows (DesignKit::VirtualRows), and measures the others' heights once per width
+// in the background, so the page knows its whole length from the start.
 #include "App/Flashcards/VocabFlashcardDeck.h"
 #include "NetworkKit/DocumentRecords.h"
 #include "NetworkKit/ReadingGuideRecords.h"

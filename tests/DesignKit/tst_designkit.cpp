@@ -641,7 +641,8 @@ private Q_SLOTS:
     }
 
     // A long card's shadow is made from a short one with its straight middle repeated: it must be
-    // the very picture a blur of the whole shape gives, at any size, corner and screen scale.
+    // the very picture a blur of the whole shape gives, at any size, corner and screen scale, and
+    // painted as that picture (a very tall card's a piece at a time).
     void aShadowIsTheBlurOfItsWholeShape_data() {
         QTest::addColumn<QSizeF>("shape");
         QTest::addColumn<double>("radius");
@@ -653,6 +654,9 @@ private Q_SLOTS:
         QTest::newRow("square corners") << QSizeF(400, 600) << 0.0 << true << 1.0;
         QTest::newRow("pill") << QSizeF(500, 44) << 22.0 << false << 1.0;
         QTest::newRow("too small to shorten") << QSizeF(24, 30) << 8.0 << true << 1.0;
+        // Painted a piece at a time, never widened into one picture.
+        QTest::newRow("very tall card") << QSizeF(1000, 4200) << 12.0 << false << 1.0;
+        QTest::newRow("very tall card, retina") << QSizeF(700, 1600) << 12.0 << true << 2.0;
     }
     void aShadowIsTheBlurOfItsWholeShape() {
         QFETCH(QSizeF, shape);
@@ -689,6 +693,17 @@ private Q_SLOTS:
             QCOMPARE(made.size(), expected.size());
             QVERIFY(made.convertToFormat(QImage::Format_ARGB32_Premultiplied) == expected);
         }
+        // What paintShadow draws is that picture too.
+        QImage painted(expected.size(), QImage::Format_ARGB32_Premultiplied);
+        painted.setDevicePixelRatio(dpr);
+        painted.fill(Qt::transparent);
+        {
+            QPainter p(&painted);
+            p.setRenderHint(QPainter::Antialiasing);
+            paintShadow(p, QRectF(QPointF(pad - token.x, pad - token.y), shape), radius, token);
+        }
+        painted.setDevicePixelRatio(1);
+        QVERIFY(painted == expected);
     }
 
     // The blur spreads a square dot the same way across and down.

@@ -1,13 +1,17 @@
 // The pieces long lists are made of, offscreen: the card's hairlines as painted, rows kept by key
 // (a sync on show lays the list out once, shows what it made, keeps focus), and the line-limited
-// label's lines as its width, text and font change.
+// label's lines as its width, text and font change; a virtual column of thousands of rows that
+// builds only what shows and measures each row once per width.
 #include "DesignKit/Color.h"
 #include "DesignKit/KeyedRows.h"
 #include "DesignKit/LineLimitedLabel.h"
 #include "DesignKit/RowsCard.h"
+#include "DesignKit/VirtualRows.h"
 #include "support/PaintedPixels.h"
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -47,6 +51,75 @@ bool channelsBetween(QRgb p, QRgb a, QRgb b) {
     return between(qRed(p), qRed(a), qRed(b)) || between(qGreen(p), qGreen(a), qGreen(b)) ||
            between(qBlue(p), qBlue(a), qBlue(b));
 }
+
+// A row as tall as wrapped text would be at its width (and by its index), plus what it was told
+// to add; counts the rows made.
+class WidthRow : public QWidget {
+public:
+    WidthRow(qsizetype index, int* made) : index(index) { ++*made; }
+    static int heightAt(qsizetype index, int width) {
+        return 20 + int(index % 5) * 10 + 6000 / std::max(width, 1);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return heightAt(index, width) + extra; }
+    QSize sizeHint() const override { return QSize(100, heightForWidth(300)); }
+    qsizetype index;
+    int extra = 0;
+};
+
+constexpr int kRowSpacing = 4;
+
+// A virtual column below a 200-pixel header in a scroll area of `width` × 600.
+struct VirtualColumn {
+    QScrollArea area;
+    DesignKit::VirtualRows* rows = nullptr;
+    int made = 0;
+
+    VirtualColumn(qsizetype count, int width) {
+        auto* column = new QWidget;
+        auto* lines = new QVBoxLayout(column);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(0);
+        auto* header = new QWidget;
+        header->setFixedHeight(200);
+        lines->addWidget(header);
+        rows = new VirtualRows(
+            count, [this](qsizetype i) { return new WidthRow(i, &made); }, kRowSpacing);
+        lines->addWidget(rows);
+        area.setWidgetResizable(true);
+        area.setFrameShape(QFrame::NoFrame);
+        area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        area.setWidget(column);
+        area.resize(width, 600);
+        area.show();
+    }
+    int wholeHeight() const {
+        int sum = 0;
+        for (qsizetype i = 0; i < rows->count(); ++i) {
+            auto* built = static_cast<WidthRow*>(rows->builtRow(i));
+            sum += WidthRow::heightAt(i, rows->width()) + (built ? built->extra : 0);
+        }
+        return sum + kRowSpacing * int(rows->count() - 1);
+    }
+    // Every row that shows stands at its own height, right below the one before it.
+    bool rowsStandInPlace() const {
+        for (qsizetype i = rows->firstShown(); i <= rows->lastShown(); ++i) {
+            QWidget* row = rows->builtRow(i);
+            if (!row || !row->isVisible() || row->height() != row->heightForWidth(rows->width()) ||
+                row->width() != rows->width())
+                return false;
+            if (i > rows->firstShown() &&
+                row->y() != rows->builtRow(i - 1)->geometry().bottom() + 1 + kRowSpacing)
+                return false;
+        }
+        return true;
+    }
+    bool showsInView(QWidget* row) const {
+        const QRect at(row->mapTo(area.viewport(), QPoint(0, 0)), row->size());
+        return row->isVisible() && area.viewport()->rect().contains(at);
+    }
+};
 
 } // namespace
 
@@ -170,6 +243,98 @@ private slots:
         label.setFont(big);
         QCOMPARE(label.heightForWidth(180), 2 * label.fontMetrics().lineSpacing());
         QVERIFY(label.fontMetrics().lineSpacing() > spacing);
+    }
+
+    // Of 5,000 rows only those near the view are built, yet the column is as tall as all of them
+    // from the start (each measured in the background), so the scroll bar's end is the list's end.
+    void virtualRowsBuildWhatShowsAndReachTheEnd() {
+        VirtualColumn list(5000, 400);
+        QVERIFY(QTest::qWaitForWindowExposed(&list.area));
+        QTRY_VERIFY_WITH_TIMEOUT(list.rows->isMeasured(), 20000);
+        QTRY_COMPARE(list.rows->height(), list.wholeHeight());
+        QVERIFY2(list.rows->builtCount() < 100, qPrintable(QString::number(list.rows->builtCount())));
+        QCOMPARE(list.rows->firstShown(), 0);
+        QTRY_VERIFY(list.rowsStandInPlace());
+        QWidget* first = list.rows->builtRow(0);
+        QVERIFY(list.showsInView(first));
+
+        QScrollBar* bar = list.area.verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QWidget* last = list.rows->builtRow(4999);
+        QVERIFY(last); // built at once, before the scrolled view paints
+        QVERIFY(list.showsInView(last));
+        QCOMPARE(last->geometry().bottom() + 1, list.rows->height());
+        QTRY_VERIFY(list.rowsStandInPlace());
+        QVERIFY2(list.rows->builtCount() < 150, qPrintable(QString::number(list.rows->builtCount())));
+        // A row far from the view hides but stays what it was.
+        QVERIFY(!first->isVisible());
+        bar->setValue(0);
+        QCOMPARE(list.rows->builtRow(0), first);
+        QVERIFY(list.showsInView(first));
+        QVERIFY(!last->isVisible());
+    }
+
+    // A new width measures every row once more; a width measured before is known still.
+    void virtualRowsMeasureEachRowOncePerWidth() {
+        VirtualColumn list(300, 400);
+        QVERIFY(QTest::qWaitForWindowExposed(&list.area));
+        QTRY_VERIFY_WITH_TIMEOUT(list.rows->isMeasured(), 20000);
+        // Each row made once to be measured, and once more at most for those built to show.
+        QVERIFY2(list.made <= 300 + list.rows->builtCount(), qPrintable(QString::number(list.made)));
+        QTRY_COMPARE(list.rows->height(), list.wholeHeight());
+
+        const int atFirstWidth = list.made;
+        list.area.resize(500, 600);
+        QTRY_VERIFY_WITH_TIMEOUT(list.rows->isMeasured() && list.rows->width() > 400, 20000);
+        QTRY_COMPARE(list.rows->height(), list.wholeHeight());
+        QVERIFY(list.made - atFirstWidth <= 300);
+        QTRY_VERIFY(list.rowsStandInPlace());
+
+        const int atSecondWidth = list.made;
+        list.area.resize(400, 600);
+        QTRY_COMPARE(list.rows->height(), list.wholeHeight());
+        QVERIFY(list.rows->isMeasured());
+        QTest::qWait(50);
+        QCOMPARE(list.made, atSecondWidth);
+        QTRY_VERIFY(list.rowsStandInPlace());
+    }
+
+    // A new width re-measures the rows above the view too; the row at the top of the view stays
+    // where it was on the screen while they are.
+    void virtualRowsKeepTheViewOnItsRowAcrossAWidthChange() {
+        VirtualColumn list(3000, 400);
+        QVERIFY(QTest::qWaitForWindowExposed(&list.area));
+        QTRY_VERIFY_WITH_TIMEOUT(list.rows->isMeasured(), 20000);
+        QScrollBar* bar = list.area.verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum() / 2);
+        QTRY_VERIFY(list.rowsStandInPlace());
+        const qsizetype index = list.rows->firstShown() + 5;
+        QWidget* row = list.rows->builtRow(index);
+        QVERIFY(row && row->isVisible());
+        const int onScreen = row->mapTo(list.area.viewport(), QPoint(0, 0)).y();
+
+        list.area.resize(300, 600);
+        QTRY_VERIFY_WITH_TIMEOUT(list.rows->isMeasured() && list.rows->width() < 400, 20000);
+        QTRY_COMPARE(list.rows->height(), list.wholeHeight());
+        QTRY_COMPARE(row->mapTo(list.area.viewport(), QPoint(0, 0)).y(), onScreen);
+        QVERIFY(row->isVisible());
+        QTRY_VERIFY(list.rowsStandInPlace());
+    }
+
+    // A row that shows and asks for another height moves the rows below it and the column's end.
+    void virtualRowsFollowARowThatGrows() {
+        VirtualColumn list(50, 400);
+        QVERIFY(QTest::qWaitForWindowExposed(&list.area));
+        QTRY_VERIFY_WITH_TIMEOUT(list.rows->isMeasured(), 20000);
+        QTRY_COMPARE(list.rows->height(), list.wholeHeight());
+        const int before = list.rows->height();
+        auto* row = static_cast<WidthRow*>(list.rows->builtRow(1));
+        row->extra = 70;
+        row->updateGeometry();
+        QTRY_COMPARE(list.rows->height(), before + 70);
+        QCOMPARE(row->height(), row->heightForWidth(list.rows->width()));
+        QTRY_VERIFY(list.rowsStandInPlace());
     }
 };
 

@@ -1,7 +1,7 @@
 // The reading-guide screen offscreen on the fake backend: what its first appearance asks for, the
 // generating, loading, guide, empty and error regions, queued jobs and their time-out, style
 // changes while a load runs, Retry after failures, the vocabulary sheet, and the notes screen's
-// card that opens it, and a guide of thousands of items that builds its rows a page at a time.
+// card that opens it, and a guide of thousands of items that builds only the rows near the view.
 #include "ReadingGuideRig.h"
 
 #include "App/Flashcards/FlashcardSessionView.h"
@@ -13,8 +13,9 @@
 #include "DesignKit/EmptyStateView.h"
 #include "DesignKit/InlineErrorView.h"
 #include "DesignKit/NavigationStack.h"
-#include "DesignKit/PagedRows.h"
 #include "DesignKit/Sheet.h"
+#include "DesignKit/Tokens.h"
+#include "DesignKit/VirtualRows.h"
 #include "Platform/Clock.h"
 
 #include <QLabel>
@@ -325,10 +326,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!sheet, 20000);
     }
 
-    // A guide of 2,000 items per list: the screen builds the pages of rows that fill the
-    // window, not the whole list, and the rest a page per turn of the event loop as the student
-    // scrolls towards it.
-    void aLongListBuildsItsRowsAPageAtATime_data() {
+    // A list of thousands builds only the rows near what the page shows, yet the page is as long
+    // as the whole list, so the scroll bar moved to its end shows the list's last item; each row
+    // stands at its own height, those never built measured all the same.
+    void aLongListBuildsOnlyTheRowsNearTheView_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("rowName"); // the object name of one row's widget
@@ -336,15 +337,16 @@ private slots:
         QTest::newRow("vocabulary") << "vocabulary" << "Vocabulary" << "vocabularyCard";
         QTest::newRow("questions") << "comprehension_questions" << "Check your understanding" << "";
     }
-    void aLongListBuildsItsRowsAPageAtATime() {
+    void aLongListBuildsOnlyTheRowsNearTheView() {
         QFETCH(QString, key);
         QFETCH(QString, section);
         QFETCH(QString, rowName);
         constexpr int kItems = 2000;
-        const QString filler = QStringLiteral("a key idea of the chapter in a sentence");
+        // Items of different lengths, so rows take different heights.
+        const QString filler = QStringLiteral("a key idea of the chapter in a sentence ");
         QJsonArray items;
         for (int i = 0; i < kItems; ++i) {
-            const QString text = QStringLiteral("Item %1 ").arg(i) + filler;
+            const QString text = QStringLiteral("Item %1 ").arg(i) + filler.repeated(1 + i % 4);
             if (key == u"vocabulary")
                 items.append(QJsonObject{{"term", QStringLiteral("Term %1").arg(i)}, {"definition", text}});
             else if (key == u"comprehension_questions")
@@ -364,39 +366,101 @@ private slots:
         QCOMPARE(view->region(), Region::guide);
         NotesSection* shownSection = view->contents().value(0)->section(section);
         QVERIFY(shownSection);
-        auto* rows = shownSection->findChild<DesignKit::PagedRows*>();
+        auto* rows = shownSection->findChild<DesignKit::VirtualRows*>();
         QVERIFY(rows);
         QCOMPARE(rows->count(), kItems);
         const auto built = [&] {
             return rowName.isEmpty() ? int(shownSection->findChildren<QuestionRow*>().size())
                                      : int(shownSection->findChildren<QWidget*>(rowName).size());
         };
-        // The pages that fill the window, and only those.
-        QTRY_VERIFY_WITH_TIMEOUT(rows->builtCount() >= DesignKit::PagedRows::rowsPerPage, 20000);
-        QTest::qWait(100);
-        QVERIFY2(rows->builtCount() <= 3 * DesignKit::PagedRows::rowsPerPage, qPrintable(QString::number(rows->builtCount())));
+        const auto rowsStandAtTheirHeights = [&] {
+            for (qsizetype i = rows->firstShown(); i <= rows->lastShown(); ++i) {
+                QWidget* row = rows->builtRow(i);
+                if (!row || row->height() != row->heightForWidth(rows->width()))
+                    return false;
+            }
+            return rows->firstShown() >= 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(rows->isMeasured(), 20000);
+        QVERIFY2(rows->builtCount() <= 3 * DesignKit::VirtualRows::firstRows,
+                 qPrintable(QString::number(rows->builtCount())));
         QCOMPARE(built(), int(rows->builtCount()));
+        QTRY_VERIFY(rowsStandAtTheirHeights());
 
-        // Scrolling towards the list's end brings the next pages, each in a turn of its own.
         QScrollArea* area = view->findChild<QScrollArea*>();
         QVERIFY(area);
-        QSignalSpy pages(rows, &DesignKit::PagedRows::pageBuilt);
-        const qsizetype before = rows->builtCount();
         QScrollBar* bar = area->verticalScrollBar();
-        for (int i = 0; i < 3; ++i) {
-            // As a student holding End: to the end of the page as it stands, again and again.
-            const qsizetype now = rows->builtCount();
-            QTRY_VERIFY_WITH_TIMEOUT((bar->setValue(bar->maximum()), rows->builtCount() > now), 20000);
-        }
-        QVERIFY(pages.size() >= 3);
-        qsizetype last = before;
-        for (const QList<QVariant>& page : std::as_const(pages)) {
-            const qsizetype count = page.at(0).value<qsizetype>();
-            QVERIFY(count - last <= DesignKit::PagedRows::rowsPerPage);
-            last = count;
-        }
-        QVERIFY(rows->builtCount() < kItems);
+        const auto listEnd = [&] { return rows->mapTo(area->widget(), QPoint(0, rows->height())).y(); };
+        QTRY_VERIFY(bar->maximum() + area->viewport()->height() >= listEnd());
+        bar->setValue(bar->maximum());
+        QWidget* last = rows->builtRow(kItems - 1);
+        QVERIFY(last);
+        QVERIFY(last->isVisible());
+        QVERIFY(area->viewport()->rect().contains(
+            QRect(last->mapTo(area->viewport(), QPoint(0, 0)), last->size())));
+        QTRY_VERIFY(rowsStandAtTheirHeights());
+        QVERIFY2(rows->builtCount() <= 6 * DesignKit::VirtualRows::firstRows,
+                 qPrintable(QString::number(rows->builtCount())));
         QCOMPARE(built(), int(rows->builtCount()));
+    }
+
+    // A question keeps its revealed answer while it is scrolled far away and back, and the rows
+    // below it make room for the answer.
+    void aQuestionKeepsItsAnswerWhenScrolledAway() {
+        QJsonArray questions;
+        for (int i = 0; i < 400; ++i)
+            questions.append(
+                QJsonObject{{"question", QStringLiteral("Question %1?").arg(i)},
+                            {"expected_answer", QStringLiteral("Answer %1, in a sentence or two.").arg(i)}});
+        QJsonObject guide = guideJson(QStringLiteral("t1"), QStringLiteral("Long chapter"));
+        guide.insert(QStringLiteral("comprehension_questions"), questions);
+        rig->backend.on("GET", kPlan, Reply::json(planJson(QJsonArray{guide})));
+        DesignKit::NavigationStack stack(new ReadingGuideView(document()));
+        stack.resize(820, 900);
+        stack.show();
+        auto* view = qobject_cast<ReadingGuideView*>(stack.top());
+        settle(view);
+        auto* rows = view->contents()
+                         .value(0)
+                         ->section(QStringLiteral("Check your understanding"))
+                         ->findChild<DesignKit::VirtualRows*>();
+        QVERIFY(rows);
+        QTRY_VERIFY_WITH_TIMEOUT(rows->isMeasured() && rows->lastShown() > 0, 20000);
+        auto* first = qobject_cast<QuestionRow*>(rows->builtRow(0));
+        QVERIFY(first && first->toggleButton());
+        const int closed = first->height();
+        first->toggleButton()->click();
+        QVERIFY(first->showAnswer());
+        QTRY_VERIFY(first->height() > closed);
+        QTRY_COMPARE(rows->builtRow(1)->y(), first->geometry().bottom() + 1 + int(DesignKit::Spacing::sm));
+
+        QScrollBar* bar = view->findChild<QScrollArea*>()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QTRY_VERIFY(rows->builtRow(399) && rows->builtRow(399)->isVisible());
+        QVERIFY(!first->isVisible());
+        // Tab goes from question to question, whatever the order the rows were built in: the
+        // ones just above those at the end are built after them.
+        QTRY_VERIFY(rows->builtRow(rows->firstShown()));
+        const qsizetype endBatch = rows->firstShown();
+        QVERIFY(!rows->builtRow(endBatch - 1));
+        bar->setValue(bar->value() - 2 * view->findChild<QScrollArea*>()->viewport()->height());
+        QTRY_VERIFY(rows->builtRow(endBatch - 1));
+        const auto nextTabStop = [](QWidget* from) {
+            QWidget* w = from->nextInFocusChain();
+            while (w != from && !(w->focusPolicy() & Qt::TabFocus))
+                w = w->nextInFocusChain();
+            return w;
+        };
+        const auto toggleOf = [&](qsizetype i) {
+            return qobject_cast<QuestionRow*>(rows->builtRow(i))->toggleButton();
+        };
+        QCOMPARE(nextTabStop(toggleOf(endBatch - 1)), toggleOf(endBatch));
+        QCOMPARE(nextTabStop(toggleOf(398)), toggleOf(399));
+        bar->setValue(0);
+        QCOMPARE(rows->builtRow(0), first);
+        QVERIFY(first->isVisible());
+        QVERIFY(first->showAnswer());
+        QCOMPARE(first->height(), first->heightForWidth(rows->width()));
     }
 
     void notesCardPushesTheGuide() {

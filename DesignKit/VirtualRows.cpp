@@ -1,0 +1,523 @@
+#include "DesignKit/VirtualRows.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QResizeEvent>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace DesignKit {
+
+namespace {
+
+// The most time the background measuring takes in one turn of the event loop, for all lists.
+constexpr qint64 measureBudgetNs = 4'000'000;
+
+} // namespace
+
+// The lists that have rows to measure, measured in turn: the lists of one page share a turn's
+// budget, the first shown first.
+class VirtualRowsMeasuring : public QObject {
+public:
+    static VirtualRowsMeasuring* instance() {
+        static QPointer<VirtualRowsMeasuring> queue;
+        if (!queue)
+            queue = new VirtualRowsMeasuring(QCoreApplication::instance());
+        return queue;
+    }
+    void add(VirtualRows* rows) {
+        if (!m_lists.contains(rows))
+            m_lists.append(rows);
+        if (!m_timer.isActive())
+            m_timer.start();
+    }
+    void remove(VirtualRows* rows) { m_lists.removeAll(rows); }
+
+private:
+    explicit VirtualRowsMeasuring(QObject* parent) : QObject(parent) {
+        m_timer.setInterval(0);
+        connect(&m_timer, &QTimer::timeout, this, &VirtualRowsMeasuring::run);
+    }
+    void run() {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.nsecsElapsed() < measureBudgetNs) {
+            m_lists.removeIf([](const QPointer<VirtualRows>& rows) { return rows.isNull(); });
+            if (m_lists.isEmpty())
+                break;
+            const QPointer<VirtualRows> rows = m_lists.first();
+            if (!rows->measureSome(clock, measureBudgetNs))
+                m_lists.removeAll(rows);
+        }
+        m_lists.removeIf([](const QPointer<VirtualRows>& rows) { return rows.isNull(); });
+        if (m_lists.isEmpty())
+            m_timer.stop();
+    }
+
+    QTimer m_timer;
+    QList<QPointer<VirtualRows>> m_lists;
+};
+
+VirtualRows::VirtualRows(qsizetype count, MakeRow make, int spacing, QWidget* parent)
+    : QWidget(parent), m_count(std::max<qsizetype>(count, 0)), m_make(std::move(make)), m_spacing(spacing),
+      m_rows(m_count, nullptr) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    const qsizetype first = std::min(m_count, firstRows);
+    for (qsizetype i = 0; i < first; ++i)
+        build(i);
+}
+
+void VirtualRows::setMeasure(MeasureRow measure) {
+    m_measure = std::move(measure);
+}
+
+QList<QWidget*> VirtualRows::builtRows() const {
+    QList<QWidget*> rows;
+    rows.reserve(m_built);
+    for (QWidget* row : m_rows)
+        if (row)
+            rows << row;
+    return rows;
+}
+
+bool VirtualRows::isMeasured() const {
+    return width() > 0 && heightsFor(width()).known == m_count;
+}
+
+// --- Heights --------------------------------------------------------------------------------------
+
+VirtualRows::Heights& VirtualRows::heightsFor(int w) const {
+    ++m_uses;
+    for (Heights& h : m_heights)
+        if (h.width == w) {
+            h.lastUse = m_uses;
+            return h;
+        }
+    // A width not asked before takes the place of the one used longest ago, never the current one's.
+    Heights* slot = nullptr;
+    for (Heights& h : m_heights) {
+        if (h.width == width() && h.width >= 0)
+            continue;
+        if (!slot || h.lastUse < slot->lastUse)
+            slot = &h;
+    }
+    *slot = Heights{w, QList<int>(m_count, -1), 0, 0, m_uses};
+    return *slot;
+}
+
+int VirtualRows::estimate(const Heights& heights) const {
+    if (heights.known > 0)
+        return int(heights.knownSum / heights.known);
+    const Heights* best = nullptr;
+    for (const Heights& h : m_heights)
+        if (h.known > 0 && (!best || h.known > best->known))
+            best = &h;
+    if (best)
+        return int(best->knownSum / best->known);
+    return 2 * fontMetrics().lineSpacing();
+}
+
+void VirtualRows::setHeight(Heights& heights, qsizetype index, int height) const {
+    int& slot = heights.rows[index];
+    if (slot >= 0) {
+        heights.knownSum -= slot;
+        --heights.known;
+    }
+    slot = height;
+    if (height >= 0) {
+        heights.knownSum += height;
+        ++heights.known;
+    }
+}
+
+int VirtualRows::total(const Heights& heights) const {
+    if (m_count == 0)
+        return 0;
+    const qint64 sum = heights.knownSum + qint64(m_count - heights.known) * estimate(heights) +
+                       qint64(m_spacing) * (m_count - 1);
+    return int(std::min<qint64>(sum, QWIDGETSIZE_MAX));
+}
+
+void VirtualRows::forgetHeights() {
+    m_heights = {};
+    m_topsDirty = true;
+    m_nextToMeasure = 0;
+}
+
+int VirtualRows::heightForWidth(int w) const {
+    return total(heightsFor(w));
+}
+
+QSize VirtualRows::sizeHint() const {
+    return QSize(0, heightForWidth(width() > 0 ? width() : 400));
+}
+
+QSize VirtualRows::minimumSizeHint() const {
+    return QSize(0, 0);
+}
+
+int VirtualRows::measureBuilt(QWidget* row, int w) const {
+    row->ensurePolished();
+    int h = row->hasHeightForWidth() ? row->heightForWidth(w) : -1;
+    if (h < 0)
+        h = row->sizeHint().height();
+    return std::clamp(h, row->minimumHeight(), row->maximumHeight());
+}
+
+int VirtualRows::measureUnbuilt(qsizetype index, int w) {
+    if (m_measure)
+        return std::max(0, m_measure(index, w));
+    QWidget* probe = m_make ? m_make(index) : nullptr;
+    if (!probe)
+        return 0;
+    probe->setParent(this);
+    probe->hide();
+    const int h = measureBuilt(probe, w);
+    delete probe;
+    return h;
+}
+
+// --- Rows -----------------------------------------------------------------------------------------
+
+QWidget* VirtualRows::build(qsizetype index) {
+    QWidget* row = m_make ? m_make(index) : nullptr;
+    if (!row)
+        row = new QWidget;
+    row->setParent(this);
+    row->hide(); // shown once placed
+    m_rows[index] = row;
+    ++m_built;
+    fitIntoTabOrder(index);
+    return row;
+}
+
+namespace {
+
+// The widgets Tab stops at under `root`, in the order they were made.
+QList<QWidget*> tabStops(QWidget* root) {
+    QList<QWidget*> stops;
+    if (root->focusPolicy() & Qt::TabFocus)
+        stops << root;
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (w->focusPolicy() & Qt::TabFocus)
+            stops << w;
+    return stops;
+}
+
+} // namespace
+
+void VirtualRows::fitIntoTabOrder(qsizetype index) {
+    // A new widget joins the end of its window's tab chain; Tab goes through the rows in their
+    // order whenever they were built.
+    const QList<QWidget*> mine = tabStops(m_rows.at(index));
+    if (mine.isEmpty())
+        return;
+    QWidget* before = nullptr;
+    for (qsizetype j = index - 1; j >= 0 && !before; --j)
+        if (QWidget* row = m_rows.at(j))
+            if (const QList<QWidget*> stops = tabStops(row); !stops.isEmpty())
+                before = stops.last();
+    for (qsizetype k = index + 1; k < m_count && !before; ++k) {
+        QWidget* row = m_rows.at(k);
+        if (!row)
+            continue;
+        const QList<QWidget*> stops = tabStops(row);
+        if (stops.isEmpty())
+            continue;
+        for (QWidget* w = stops.first()->previousInFocusChain(); w && w != stops.first();
+             w = w->previousInFocusChain()) {
+            if (w->isWindow())
+                break;
+            if ((w->focusPolicy() & Qt::TabFocus) && !mine.contains(w)) {
+                before = w;
+                break;
+            }
+        }
+        break;
+    }
+    if (!before)
+        return;
+    for (QWidget* w : mine) {
+        QWidget::setTabOrder(before, w);
+        before = w;
+    }
+}
+
+void VirtualRows::ensureTops() {
+    if (!m_topsDirty && m_tops.size() == m_count)
+        return;
+    const Heights& h = heightsFor(width());
+    const int guess = estimate(h);
+    m_tops.resize(m_count);
+    qint64 y = 0;
+    for (qsizetype i = 0; i < m_count; ++i) {
+        m_tops[i] = int(std::min<qint64>(y, QWIDGETSIZE_MAX));
+        y += (h.rows.at(i) >= 0 ? h.rows.at(i) : guess) + m_spacing;
+    }
+    m_topsDirty = false;
+}
+
+qsizetype VirtualRows::rowAt(int y) const {
+    const auto after = std::upper_bound(m_tops.cbegin(), m_tops.cend(), y);
+    return std::clamp<qsizetype>(qsizetype(after - m_tops.cbegin()) - 1, 0, m_count - 1);
+}
+
+void VirtualRows::watch() {
+    QAbstractScrollArea* area = nullptr;
+    for (QWidget* w = parentWidget(); w && !area; w = w->parentWidget())
+        area = qobject_cast<QAbstractScrollArea*>(w);
+    if (area == m_area)
+        return;
+    if (m_area)
+        m_area->verticalScrollBar()->disconnect(this);
+    m_area = area;
+    if (!area)
+        return;
+    QScrollBar* bar = area->verticalScrollBar();
+    // At once: the rows must stand in place before the scrolled view paints.
+    connect(bar, &QScrollBar::valueChanged, this, [this] { placeRows(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this] {
+        scrollOwed();
+        placeSoon();
+    });
+}
+
+void VirtualRows::scrollOwed() {
+    // The scroll bar's range may not hold the new length yet: what it cannot take waits for it.
+    if (!m_area || m_owedScroll == 0) {
+        m_owedScroll = 0;
+        return;
+    }
+    QScrollBar* bar = m_area->verticalScrollBar();
+    const int wanted = bar->value() + m_owedScroll;
+    const int now = std::clamp(wanted, bar->minimum(), bar->maximum());
+    m_owedScroll = wanted - now;
+    const QScopedValueRollback guard(m_placing, true); // placed for that view already
+    bar->setValue(now);
+}
+
+void VirtualRows::placeSoon() {
+    if (m_placeQueued)
+        return;
+    m_placeQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_placeQueued = false;
+            // What shows first, what lies beyond it in a turn of its own.
+            placeRows(m_firstShown < 0 ? Reach::view : Reach::nearby);
+        },
+        Qt::QueuedConnection);
+}
+
+void VirtualRows::placeRows(Reach reach) {
+    if (m_placing || !isVisible() || m_count == 0 || width() <= 0)
+        return;
+    const QScopedValueRollback guard(m_placing, true);
+    watch();
+    const int w = width();
+    Heights& h = heightsFor(w);
+
+    // What shows of the column, in its own coordinates (with a scroll still owed, see below).
+    QWidget* view = m_area && m_area->viewport()->isAncestorOf(this) ? m_area->viewport() : window();
+    const QRect shownNow = QRect(mapFrom(view, QPoint(0, 0)), view->size()).translated(0, m_owedScroll);
+    // The row at the top of the view stays where it is on the screen when rows above it change
+    // their heights (a new width, rows measured at last): the view follows it.
+    qsizetype anchor = -1;
+    int anchorOffset = 0;
+    if (m_area && !m_area->verticalScrollBar()->isSliderDown() && shownNow.top() > 0 &&
+        shownNow.top() < height() && m_tops.size() == m_count) {
+        anchor = rowAt(shownNow.top());
+        anchorOffset = m_tops.at(anchor) - shownNow.top();
+    }
+    QRect shown = shownNow;
+    const int margin = shown.height() / 2;
+
+    qsizetype first = -1;
+    qsizetype last = -1;
+    bool grew = false;
+    bool changed = false;
+    bool unbuilt = false;
+    // Rows measured here may move the ones below them: look again until the range holds. Rows
+    // built before stay placed half a view beyond what shows on either side; new ones there are
+    // built in a turn of their own.
+    for (int pass = 0; pass < 4; ++pass) {
+        ensureTops();
+        if (anchor >= 0)
+            shown.moveTop(m_tops.at(anchor) - anchorOffset);
+        const int top = std::max(0, shown.top() - margin);
+        const int bottom = shown.bottom() + margin;
+        const int buildTop = reach == Reach::nearby ? top : std::max(0, shown.top());
+        const int buildBottom = reach == Reach::nearby ? bottom : shown.bottom();
+        first = last = -1;
+        unbuilt = false;
+        if (bottom < top)
+            break;
+        bool moved = false;
+        const int guess = estimate(h);
+        for (qsizetype i = rowAt(top); i < m_count && m_tops.at(i) <= bottom; ++i) {
+            const int rowBottom = m_tops.at(i) + (h.rows.at(i) >= 0 ? h.rows.at(i) : guess);
+            if (rowBottom < top)
+                continue; // ends in the spacing above the range
+            if (first < 0)
+                first = i;
+            last = i;
+            QWidget* row = m_rows.at(i);
+            if (!row && (rowBottom < buildTop || m_tops.at(i) > buildBottom)) {
+                unbuilt = true;
+                continue;
+            }
+            if (!row) {
+                row = build(i);
+                grew = true;
+            }
+            if (h.rows.at(i) < 0) {
+                setHeight(h, i, measureBuilt(row, w));
+                m_topsDirty = moved = changed = true;
+            }
+        }
+        if (!moved)
+            break;
+    }
+    ensureTops();
+    if (anchor >= 0)
+        shown.moveTop(m_tops.at(anchor) - anchorOffset);
+    for (qsizetype i = std::max<qsizetype>(first, 0); first >= 0 && i <= last; ++i) {
+        QWidget* row = m_rows.at(i);
+        if (!row)
+            continue;
+        row->setGeometry(0, m_tops.at(i), w, h.rows.at(i));
+        if (row->isHidden())
+            row->show();
+    }
+    // Rows that went out of reach hide (unless the focus is in one), and keep what they hold.
+    const QWidget* focus = QApplication::focusWidget();
+    for (qsizetype i = std::max<qsizetype>(m_firstShown, 0); i <= m_lastShown && i < m_count; ++i) {
+        if (i >= first && i <= last)
+            continue;
+        QWidget* row = m_rows.at(i);
+        if (!row || row->isHidden())
+            continue;
+        if (focus && row->isAncestorOf(focus)) {
+            row->setGeometry(0, m_tops.at(i), w, h.rows.at(i) >= 0 ? h.rows.at(i) : row->height());
+            continue;
+        }
+        row->hide();
+    }
+    m_firstShown = first;
+    m_lastShown = last;
+    if (changed)
+        updateGeometry();
+    if (shown.top() != shownNow.top()) {
+        m_owedScroll += shown.top() - shownNow.top();
+        scrollOwed();
+    }
+    if (grew)
+        Q_EMIT rowsBuilt(m_built);
+    if (unbuilt)
+        placeSoon();
+}
+
+void VirtualRows::startMeasuring() {
+    m_nextToMeasure = 0;
+    if (isVisible())
+        VirtualRowsMeasuring::instance()->add(this);
+}
+
+void VirtualRows::stopMeasuring() {
+    VirtualRowsMeasuring::instance()->remove(this);
+}
+
+bool VirtualRows::measureSome(const QElapsedTimer& clock, qint64 budgetNs) {
+    if (!isVisible() || width() <= 0)
+        return false;
+    const int w = width();
+    Heights& h = heightsFor(w);
+    bool changed = false;
+    while (m_nextToMeasure < m_count && clock.nsecsElapsed() < budgetNs) {
+        const qsizetype i = m_nextToMeasure++;
+        if (h.rows.at(i) >= 0)
+            continue;
+        // A row that shows is measured as it stands; one that does not, as any row of its make
+        // would be (cheaper, when the list has its own measure).
+        QWidget* row = m_rows.at(i);
+        setHeight(h, i,
+                  row && (row->isVisible() || !m_measure) ? measureBuilt(row, w) : measureUnbuilt(i, w));
+        changed = true;
+    }
+    if (changed) {
+        m_topsDirty = true;
+        updateGeometry();
+        placeRows();
+    }
+    return m_nextToMeasure < m_count;
+}
+
+// --- Events ---------------------------------------------------------------------------------------
+
+bool VirtualRows::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Show:
+        startMeasuring();
+        placeSoon();
+        break;
+    case QEvent::Hide:
+        stopMeasuring();
+        break;
+    case QEvent::Move:
+    case QEvent::ParentChange:
+        placeSoon();
+        break;
+    case QEvent::LayoutRequest: {
+        // A row that shows asks for another height (an answer revealed, a font changed).
+        if (width() <= 0)
+            break;
+        Heights& h = heightsFor(width());
+        bool changed = false;
+        for (qsizetype i = std::max<qsizetype>(m_firstShown, 0); i <= m_lastShown && i < m_count; ++i)
+            if (QWidget* row = m_rows.at(i)) {
+                const int now = measureBuilt(row, width());
+                if (now != h.rows.at(i)) {
+                    setHeight(h, i, now);
+                    changed = true;
+                }
+            }
+        if (changed) {
+            m_topsDirty = true;
+            updateGeometry();
+            placeRows();
+        }
+        return true;
+    }
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void VirtualRows::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width()) {
+        m_topsDirty = true;
+        startMeasuring();
+    }
+    placeRows();
+}
+
+void VirtualRows::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        forgetHeights();
+        updateGeometry();
+        startMeasuring();
+        placeSoon();
+    }
+}
+
+} // namespace DesignKit

@@ -1,0 +1,123 @@
+#pragma once
+// A column of rows for a list of thousands inside a longer page (a guide's key concepts): it is
+// as tall as all of its rows together, so the scroll area it sits in knows the whole extent and a
+// scroll bar dragged to the end reaches the end, but only the rows near what that scroll area
+// shows exist as widgets. A row is built when it first comes near the view and kept from then on
+// (hidden while far from it), so what the student did to it stays.
+//
+// Each row's height is measured once per width: the rows that show from their widgets, the rest
+// in the background (every list of the thread together, a few milliseconds per turn of the event
+// loop), by a throwaway row or by the list's own measure. Until a row is measured it counts as the
+// average of those that are.
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class QAbstractScrollArea;
+class QElapsedTimer;
+
+namespace DesignKit {
+
+class VirtualRows : public QWidget {
+    Q_OBJECT
+public:
+    using MakeRow = std::function<QWidget*(qsizetype index)>;
+    // The height row `index` takes at `width`, found without building the row.
+    using MeasureRow = std::function<int(qsizetype index, int width)>;
+
+    // Rows built at once, before the column first shows (a list of a few shows whole).
+    static constexpr qsizetype firstRows = 20;
+
+    // `count` rows, made by `make` (parent-less; the column adopts them), `spacing` apart.
+    VirtualRows(qsizetype count, MakeRow make, int spacing, QWidget* parent = nullptr);
+
+    // Measures rows that are not built (without it, a throwaway row is built and measured).
+    void setMeasure(MeasureRow measure);
+
+    qsizetype count() const { return m_count; }
+    qsizetype builtCount() const { return m_built; }
+    // The row's widget, or null while it is not built.
+    QWidget* builtRow(qsizetype index) const {
+        return index >= 0 && index < m_count ? m_rows.at(index) : nullptr;
+    }
+    // The built rows in their order.
+    QList<QWidget*> builtRows() const;
+    // The rows placed now, first and last (-1, -1 when none): those that show and half a view's
+    // worth on either side (built a turn later than the ones that show).
+    qsizetype firstShown() const { return m_firstShown; }
+    qsizetype lastShown() const { return m_lastShown; }
+    // Whether every row's height is known at the current width.
+    bool isMeasured() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    // After rows were built (tests and tooling wait on it).
+    void rowsBuilt(qsizetype builtCount);
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // The row heights at one width: -1 while not measured.
+    struct Heights {
+        int width = -1;
+        QList<int> rows;
+        qint64 knownSum = 0;
+        qsizetype known = 0;
+        qint64 lastUse = 0;
+    };
+
+    Heights& heightsFor(int width) const;
+    int estimate(const Heights& heights) const;
+    void setHeight(Heights& heights, qsizetype index, int height) const;
+    int total(const Heights& heights) const;
+    void forgetHeights();
+    int measureBuilt(QWidget* row, int width) const;
+    int measureUnbuilt(qsizetype index, int width);
+    QWidget* build(qsizetype index);
+    void fitIntoTabOrder(qsizetype index);
+    void ensureTops();
+    qsizetype rowAt(int y) const;
+    // Builds, measures, places and shows the rows in the view (`nearby`: and half a view beyond
+    // it on either side); hides the others.
+    enum class Reach { view, nearby };
+    void placeRows(Reach reach = Reach::view);
+    void placeSoon();
+    // Moves the scroll bar by what placing rows owes it (as far as its range allows).
+    void scrollOwed();
+    // Measures rows until `clock` passes `budgetNs`; false when every row is measured.
+    bool measureSome(const QElapsedTimer& clock, qint64 budgetNs);
+    void startMeasuring();
+    void stopMeasuring();
+    friend class VirtualRowsMeasuring;
+    void watch();
+
+    qsizetype m_count;
+    MakeRow m_make;
+    MeasureRow m_measure;
+    int m_spacing;
+    QList<QWidget*> m_rows;
+    qsizetype m_built = 0;
+    mutable std::array<Heights, 3> m_heights;
+    mutable qint64 m_uses = 0;
+    QList<int> m_tops; // at the current width
+    bool m_topsDirty = true;
+    qsizetype m_firstShown = -1;
+    qsizetype m_lastShown = -1;
+    qsizetype m_nextToMeasure = 0;
+    int m_owedScroll = 0; // pixels the view is still to move to stay on its row
+    bool m_placeQueued = false;
+    bool m_placing = false;
+    QPointer<QAbstractScrollArea> m_area;
+};
+
+} // namespace DesignKit
