@@ -45,10 +45,20 @@ constexpr qreal kPageSlackPoints = 1;
 // process dies mid-print that task (with no data) is queued for later, so the page must outlive it.
 // A released page whose print is unanswered is therefore destroyed only once answered, or after a
 // grace period (the queued task runs long before; an answer that is never queued needs no wait).
+// (Losing the process mid-print can also stop QtWebEngine 6.4 itself in its print manager; nothing
+// on our side can prevent that.)
 struct WebSnapshotRenderer::PrintWatch {
     bool pending = false;
     bool released = false;
     QPointer<QWebEngineView> view;
+
+    // Destroys the released view, once.
+    void dispose() {
+        if (QWebEngineView* v = view.data()) {
+            view.clear();
+            v->deleteLater();
+        }
+    }
 };
 
 // Loads only our own page: every other navigation (a meta refresh, a form) is refused, and no
@@ -196,8 +206,7 @@ void WebSnapshotRenderer::onMeasured(quint64 generation, const QVariant& result)
         [self, watch, generation](const QByteArray& pdf) {
             watch->pending = false;
             if (watch->released)
-                if (QWebEngineView* view = watch->view.data())
-                    view->deleteLater();
+                watch->dispose();
             if (self)
                 self->onPrinted(generation, pdf);
         },
@@ -250,7 +259,7 @@ void WebSnapshotRenderer::releaseView(bool now) {
     if (watch && watch->pending) {
         // Destroyed by the print's callback, or at the latest after the grace period.
         watch->released = true;
-        QTimer::singleShot(kPrintAnswerGrace, view, [view] { view->deleteLater(); });
+        QTimer::singleShot(kPrintAnswerGrace, view, [watch] { watch->dispose(); });
         return;
     }
     if (now)
