@@ -30,6 +30,9 @@
 
 namespace {
 
+// How long a released page with an unanswered print is kept (see PrintWatch).
+constexpr std::chrono::seconds kPrintAnswerGrace{5};
+
 // CSS pixels (our points) per PDF point.
 constexpr qreal kPointsPerPixel = 0.75;
 // The printed page is this much taller than the measured content, so sub-pixel rounding in the
@@ -38,12 +41,34 @@ constexpr qreal kPageSlackPoints = 1;
 
 } // namespace
 
+// QtWebEngine answers a print through a task that holds the page by plain pointer, and when the web
+// process dies mid-print that task (with no data) is queued for later, so the page must outlive it.
+// A released page whose print is unanswered is therefore destroyed only once answered, or after a
+// grace period (the queued task runs long before; an answer that is never queued needs no wait).
+// (Losing the process mid-print can also stop QtWebEngine 6.4 itself in its print manager; nothing
+// on our side can prevent that.)
+struct WebSnapshotRenderer::PrintWatch {
+    bool pending = false;
+    bool released = false;
+    QPointer<QWebEngineView> view;
+
+    // Destroys the released view, once.
+    void dispose() {
+        if (QWebEngineView* v = view.data()) {
+            view.clear();
+            v->deleteLater();
+        }
+    }
+};
+
 // Loads only our own page: every other navigation (a meta refresh, a form) is refused, and no
 // window is ever opened.
 class WebSnapshotRenderer::Page : public QWebEnginePage {
 public:
     using QWebEnginePage::QWebEnginePage;
     bool ownLoadPending = false;
+    // Shared with the print's callback, which may outlive this page.
+    const std::shared_ptr<PrintWatch> print = std::make_shared<PrintWatch>();
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
@@ -63,7 +88,7 @@ WebSnapshotRenderer::WebSnapshotRenderer(qreal width, QObject* parent) : QObject
 
 WebSnapshotRenderer::~WebSnapshotRenderer() {
     // A render still running gives none: its caller wakes up when this object is destroyed.
-    delete m_view.data();
+    releaseView(true);
 }
 
 QWebEngineView* WebSnapshotRenderer::webView() const {
@@ -130,6 +155,7 @@ void WebSnapshotRenderer::begin(const QString& fragment, std::shared_ptr<Outcome
     LockedDownWeb::lockDown(m_page);
     m_page->setBackgroundColor(Qt::white);
     view->setPage(m_page);
+    m_page->print->view = view;
     // Never shown: the page lays out at this width, one point high, until it is measured.
     view->resize(qCeil(m_width), 1);
 
@@ -173,9 +199,14 @@ void WebSnapshotRenderer::onMeasured(quint64 generation, const QVariant& result)
                          QPageSize::Point, QString(), QPageSize::ExactMatch);
     const QPageLayout layout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point);
     QPointer<WebSnapshotRenderer> self(this);
+    const std::shared_ptr<PrintWatch> watch = m_page->print;
+    watch->pending = true;
     // The callback may also come while the page is being destroyed, with no data.
     m_page->printToPdf(
-        [self, generation](const QByteArray& pdf) {
+        [self, watch, generation](const QByteArray& pdf) {
+            watch->pending = false;
+            if (watch->released)
+                watch->dispose();
             if (self)
                 self->onPrinted(generation, pdf);
         },
@@ -216,14 +247,25 @@ void WebSnapshotRenderer::finish(std::optional<QImage> image) {
         this, [this] { Q_EMIT renderEnded(); }, Qt::QueuedConnection);
 }
 
-void WebSnapshotRenderer::releaseView() {
-    m_page = nullptr;
-    // Possibly inside one of the page's own signals: let it unwind first.
-    if (QWebEngineView* view = m_view.data()) {
-        m_view.clear();
-        view->page()->disconnect(this);
-        view->deleteLater();
+void WebSnapshotRenderer::releaseView(bool now) {
+    Page* page = std::exchange(m_page, nullptr);
+    QWebEngineView* view = m_view.data();
+    m_view.clear();
+    if (!view)
+        return;
+    if (page)
+        page->disconnect(this);
+    const std::shared_ptr<PrintWatch> watch = page ? page->print : nullptr;
+    if (watch && watch->pending) {
+        // Destroyed by the print's callback, or at the latest after the grace period.
+        watch->released = true;
+        QTimer::singleShot(kPrintAnswerGrace, view, [watch] { watch->dispose(); });
+        return;
     }
+    if (now)
+        delete view;
+    else
+        view->deleteLater(); // possibly inside one of the page's own signals: let it unwind first
 }
 
 std::optional<QImage> WebSnapshotRenderer::imageFromPdf(const QByteArray& pdf, QSizeF logicalSize,

@@ -83,6 +83,7 @@ Q_SIGNALS:
 
 private:
     class Page;
+    struct PrintWatch;
     struct Outcome {
         bool done = false;
         std::optional<QImage> image;
@@ -93,7 +94,9 @@ private:
     void onMeasured(quint64 generation, const QVariant& result);
     void onPrinted(quint64 generation, const QByteArray& pdf);
     void finish(std::optional<QImage> image);
-    void releaseView();
+    // Lets go of the running render's web view: destroyed `now` or from the event loop, or
+    // later, once its unanswered print has been answered.
+    void releaseView(bool now = false);
 
     const qreal m_width;
     std::chrono::milliseconds m_timeout = kDefaultTimeout;

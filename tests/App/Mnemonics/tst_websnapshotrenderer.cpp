@@ -215,17 +215,36 @@ private slots:
         QVERIFY(ended.size() >= 1);
     }
 
+    // The web process killed mid-render: that render gives none, the abandoned page goes away and
+    // the next render works. The process is killed while the page loads, before anything could ask
+    // it to print (QtWebEngine itself does not survive losing the process in the middle of a print).
     void crashedWebProcessGivesNone() {
         WebSnapshotRenderer renderer(480);
+        renderer.setPixelRatio(1);
+        renderer.setTimeout(180s);
         std::optional<std::optional<QImage>> result;
         auto task = renderer.render(QStringLiteral("<div style=\"height:40000px;background:#ff0000\"></div>"))
                         .then([&](std::optional<QImage> image) { result = std::move(image); });
-        QTRY_VERIFY_WITH_TIMEOUT(renderer.webView() && renderer.webView()->page()->renderProcessPid() > 0,
-                                 10000);
-        ::kill(pid_t(renderer.webView()->page()->renderProcessPid()), SIGKILL);
+        // The render began at once; its stages advance only on this thread's event loop, so while
+        // its page has not reported the end of the load, no print has been asked for.
+        const QPointer<QWebEngineView> view = renderer.webView();
+        QVERIFY(view);
+        QSignalSpy loaded(view->page(), &QWebEnginePage::loadFinished);
+        QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty() || view->page()->renderProcessPid() > 0; },
+                                60000));
+        QVERIFY(loaded.isEmpty());
+        QCOMPARE(::kill(pid_t(view->page()->renderProcessPid()), SIGKILL), 0);
         QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 20000);
         QVERIFY(!*result);
         QVERIFY(!renderer.isRendering());
+        QVERIFY(!renderer.webView());
+        QTRY_VERIFY_WITH_TIMEOUT(!view, 20000);
+
+        const std::optional<QImage> next =
+            renderNow(renderer, QStringLiteral("<div style=\"height:100px;background:#ff0000\"></div>"));
+        QVERIFY(next);
+        QCOMPARE(next->deviceIndependentSize(), QSizeF(480, 140));
+        QVERIFY(isNear(colourAt(*next, 240, 70), red));
     }
 
     void rendersRunOneAtATime() {
