@@ -205,6 +205,12 @@ private slots:
                                     .arg(at.y())
                                     .arg(QColor(focused.pixel(at)).name(), QColor(want).name())));
         }
+        // … that stands out plainly from the button, a filled one too …
+        int plain = 0;
+        for (int y = 0; y < 4; ++y)
+            if (channelDistance(focused.pixel(w / 2, y), idle.pixel(w / 2, y)) >= 60)
+                ++plain;
+        QVERIFY2(plain > 0, "the ring hardly differs from the button");
         // … and nothing changed inside it (the corners' curve aside): no border, underline or tint.
         const int band = 4;
         const int corner = 14;
