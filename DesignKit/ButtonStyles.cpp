@@ -219,6 +219,7 @@ public:
         Accessibility::hide(this);
         setGeometry(button->rect());
         button->installEventFilter(this);
+        button->setProperty(kOwnFocusRingProperty, true);
         raise();
         show();
     }

@@ -161,10 +161,14 @@ void paintButtonRing(QPainter* painter, const QPalette& palette, const QRect& bo
     const QRectF r = QRectF(bounds).adjusted(inset, inset, -inset, -inset);
     const double side = std::min(r.width(), r.height());
     if (std::abs(r.width() - r.height()) < 6)
-        paintFocusRing(painter, palette, QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side),
-                       side / 2);
+        paintFocusRing(painter, palette,
+                       QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side), side / 2);
     else
         paintFocusRing(painter, palette, r, std::min(12.0, side / 2));
+}
+
+bool paintsItsOwnRing(const QWidget* widget) {
+    return widget && widget->property(kOwnFocusRingProperty).toBool();
 }
 
 bool pointerOn(const QWidget* widget) {
@@ -187,7 +191,7 @@ public:
         QStyleOptionButton plain = *button;
         plain.state &= ~State_HasFocus;
         QProxyStyle::drawControl(element, &plain, painter, widget);
-        if (keyboardFocus(option, widget))
+        if (keyboardFocus(option, widget) && !paintsItsOwnRing(widget))
             paintButtonRing(painter, option->palette, widget ? widget->rect() : option->rect);
     }
 
@@ -200,7 +204,8 @@ public:
         }
         QStyleOptionToolButton plain = *tool;
         plain.state &= ~State_HasFocus;
-        const bool ring = (option->state & State_HasFocus) && keyboardFocus(option, widget);
+        const bool ring =
+            (option->state & State_HasFocus) && keyboardFocus(option, widget) && !paintsItsOwnRing(widget);
         // A flat (auto-raise) button draws its hover box only while the pointer is on it (a menu or
         // a sheet that took the pointer away can leave the hover state behind), and none under the
         // ring: one frame.
@@ -223,7 +228,7 @@ public:
             QProxyStyle::drawPrimitive(element, option, painter, widget);
             return;
         }
-        if (!keyboardFocus(option, widget))
+        if (!keyboardFocus(option, widget) || paintsItsOwnRing(widget))
             return;
         auto* button = qobject_cast<const QAbstractButton*>(widget);
         if (button && !qobject_cast<const QCheckBox*>(button) && !qobject_cast<const QRadioButton*>(button)) {
@@ -297,8 +302,7 @@ QWidget* focusFirstControl(QWidget* area, Qt::FocusReason reason) {
     do {
         // A page's scroll area shows no focus of its own: the controls in it do.
         if ((w == area || area->isAncestorOf(w)) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
-            !qobject_cast<QScrollArea*>(w) &&
-            w->isVisibleTo(window) && !w->focusProxy()) {
+            !qobject_cast<QScrollArea*>(w) && w->isVisibleTo(window) && !w->focusProxy()) {
             w->setFocus(reason);
             return w;
         }
@@ -326,7 +330,8 @@ public:
             watched->isWidgetType()) {
             // Judged once the event is through, when the control is laid out and shown.
             m_queued = true;
-            QMetaObject::invokeMethod(this, [this] { retry(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { retry(); }, Qt::QueuedConnection);
         }
         return false;
     }

@@ -59,4 +59,8 @@ void paintFocusRing(QPainter* painter, const QPalette& palette, const QRectF& sh
 bool drawButtonPanelWithoutFocus(const QProxyStyle* style, QStyle::PrimitiveElement element,
                                  const QStyleOption* option, QPainter* painter, const QWidget* widget);
 
+// Set (true) on a control that paints the kit's ring itself (useKitFocusRing): the application
+// style then adds no ring of its own round it, so it shows one.
+inline constexpr char kOwnFocusRingProperty[] = "kvOwnFocusRing";
+
 } // namespace DesignKit

@@ -14,6 +14,7 @@
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/CarriedClick.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/DesktopHabits.h"
 #include "DesignKit/DesktopWords.h"
 #include "DesignKit/LayoutButton.h"
 #include "DesignKit/NavigationStack.h"
@@ -24,11 +25,10 @@
 #include "DesignKit/Tokens.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QCoroFuture>
-#include <QFuture>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QApplication>
+#include <QCoroFuture>
 #include <QEvent>
+#include <QFuture>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -42,6 +42,7 @@
 #include <QTextBlock>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -163,10 +164,8 @@ protected:
         painter.fillPath(path, fill);
         painter.setPen(QPen(Color::separator(this), 1));
         painter.drawPath(path);
-        if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-            painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
-            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
-        }
+        if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange))
+            paintFocusRing(&painter, window()->palette(), QRectF(rect()).adjusted(1, 1, -1, -1), 12, fill);
     }
 };
 
@@ -379,7 +378,8 @@ QWidget* MnemonicGenerationSheet::buildForm() {
     column->setSpacing(16);
 
     // Course.
-    m_coursePicker = new MenuFieldButton(tr("Course, "), DesignKit::desktopWords(tr("Double tap to change the course.")));
+    m_coursePicker =
+        new MenuFieldButton(tr("Course, "), DesignKit::desktopWords(tr("Double tap to change the course.")));
     m_coursePicker->setObjectName(QStringLiteral("coursePicker"));
     connect(m_coursePicker, &MenuFieldButton::chosen, this, [this](int index) {
         if (index <= 0)
@@ -392,7 +392,8 @@ QWidget* MnemonicGenerationSheet::buildForm() {
     column->addWidget(m_courseSection);
 
     // Document.
-    m_documentPicker = new MenuFieldButton(tr("Document, "), DesignKit::desktopWords(tr("Double tap to change the document.")));
+    m_documentPicker = new MenuFieldButton(tr("Document, "),
+                                           DesignKit::desktopWords(tr("Double tap to change the document.")));
     m_documentPicker->setObjectName(QStringLiteral("documentPicker"));
     connect(m_documentPicker, &MenuFieldButton::chosen, this, [this](int index) {
         const QList<DocumentItem> offered = filteredDocuments();
@@ -406,7 +407,8 @@ QWidget* MnemonicGenerationSheet::buildForm() {
                 {sectionTitle(tr("Document"), true), m_loadingRow, m_emptyRow, m_documentPicker}));
 
     // Mnemonic type.
-    m_typePicker = new MenuFieldButton(tr("Mnemonic type, "), DesignKit::desktopWords(tr("Double tap to change the mnemonic type.")));
+    m_typePicker = new MenuFieldButton(
+        tr("Mnemonic type, "), DesignKit::desktopWords(tr("Double tap to change the mnemonic type.")));
     m_typePicker->setObjectName(QStringLiteral("typePicker"));
     {
         QStringList labels;
@@ -527,7 +529,8 @@ QWidget* MnemonicGenerationSheet::buildResult() {
     // The card; its content is rebuilt for each result.
     m_resultCard = new ResultCardButton(view);
     m_resultCard->setObjectName(QStringLiteral("resultCard"));
-    m_resultCard->setAccessibleDescription(DesignKit::desktopWords(tr("Double tap to expand the full mnemonic.")));
+    m_resultCard->setAccessibleDescription(
+        DesignKit::desktopWords(tr("Double tap to expand the full mnemonic.")));
     Accessibility::combine(m_resultCard, QAccessible::Button);
     m_resultCardColumn = new QVBoxLayout(m_resultCard);
     m_resultCardColumn->setContentsMargins(14, 14, 14, 14);
@@ -585,11 +588,10 @@ void MnemonicGenerationSheet::refreshColours() {
         QStringLiteral(
             "QPushButton#tryAnotherButton { background: %1; color: %2; border: none; border-radius: 10px;"
             " padding: 12px 16px; }"
-            "QPushButton#tryAnotherButton:pressed { background: %3; }"
-            "QPushButton#tryAnotherButton:focus { border: 2px solid %4; }")
+            "QPushButton#tryAnotherButton:pressed { background: %3; }")
             .arg(Color::surfaceTertiary(this).name(), palette().color(QPalette::WindowText).name(),
-                 Color::surfaceTertiary(this).darker(112).name(),
-                 palette().color(QPalette::Highlight).name()));
+                 Color::surfaceTertiary(this).darker(112).name()));
+    useKitFocusRing(m_tryAnotherButton, Color::surfaceTertiary(this), 10);
 }
 
 void MnemonicGenerationSheet::changeEvent(QEvent* event) {

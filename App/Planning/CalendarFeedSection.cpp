@@ -6,6 +6,7 @@
 #include "App/Planning/StudyScheduleView.h"
 #include "DesignKit/ActivitySpinner.h"
 #include "DesignKit/BusyFocus.h"
+#include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Confirmation.h"
 #include "DesignKit/Haptics.h"
@@ -194,17 +195,15 @@ void CalendarFeedSection::setRowSymbol(QPushButton* row, const QString& symbol, 
     if (auto* symbolLabel = row->findChild<QLabel*>(QStringLiteral("rowSymbol")))
         symbolLabel->setPixmap(DesignKit::Symbols::pixmap(symbol, kIconSize, tint, devicePixelRatioF()));
     const QColor text = destructive ? tint : palette().color(QPalette::WindowText);
-    const QColor focus = DesignKit::Color::brandPrimary(this);
     row->setStyleSheet(
         QStringLiteral("QPushButton { text-align: left; padding: 11px 16px 11px %4px; border: 2px solid "
                        "transparent; border-radius: 10px; background: transparent; color: %1; }"
                        "QPushButton:hover { background: rgba(127,127,127,0.10); }"
                        "QPushButton:pressed { background: rgba(127,127,127,0.18); }"
-                       "QPushButton:focus { border-color: %2; }"
-                       "QPushButton:disabled { color: %3; }")
-            .arg(text.name(QColor::HexArgb), focus.name(QColor::HexArgb),
-                 DesignKit::Color::textMuted(this).name(QColor::HexArgb))
-            .arg(kRowInset + kIconSize.width() + kIconGap - 2)); // less the focus border's 2 px
+                       "QPushButton:disabled { color: %2; }")
+            .arg(text.name(QColor::HexArgb), DesignKit::Color::textMuted(this).name(QColor::HexArgb))
+            .arg(kRowInset + kIconSize.width() + kIconGap - 2)); // less the border's 2 px
+    DesignKit::useKitFocusRing(row, QColor(), 10);
 }
 
 bool CalendarFeedSection::hasIssued() const {
@@ -262,7 +261,8 @@ QCoro::Task<> CalendarFeedSection::issueLink() {
     if (m_isWorking)
         co_return;
     QPointer<CalendarFeedSection> self(this);
-    const IssuedFlag flag{m_defaults, m_ownDefaults != nullptr, kv::UserScope::key(QLatin1String(kIssuedKey))};
+    const IssuedFlag flag{m_defaults, m_ownDefaults != nullptr,
+                          kv::UserScope::key(QLatin1String(kIssuedKey))};
     m_isWorking = true;
     m_errorMessage.reset();
     render();
@@ -294,7 +294,8 @@ QCoro::Task<> CalendarFeedSection::stopSharing() {
     if (m_isWorking)
         co_return;
     QPointer<CalendarFeedSection> self(this);
-    const IssuedFlag flag{m_defaults, m_ownDefaults != nullptr, kv::UserScope::key(QLatin1String(kIssuedKey))};
+    const IssuedFlag flag{m_defaults, m_ownDefaults != nullptr,
+                          kv::UserScope::key(QLatin1String(kIssuedKey))};
     m_isWorking = true;
     m_errorMessage.reset();
     render();

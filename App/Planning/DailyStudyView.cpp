@@ -217,7 +217,8 @@ DailyStudyView::DailyStudyView(QWidget* parent, QSettings* defaults) : QWidget(p
     m_card = new FocusTimerCard(cardSlot, defaults);
     cardLayout->addWidget(m_card);
     m_column->addWidget(DesignKit::atPageWidth(cardSlot, DesignKit::PageWidth::standard));
-    m_reloadFailure = new ReloadFailureRow(kPadding, [this] { retry(); }, column);
+    m_reloadFailure = new ReloadFailureRow(
+        kPadding, [this] { retry(); }, column);
     m_column->addWidget(m_reloadFailure);
     m_page->addWidget(column);
 
@@ -570,6 +571,8 @@ QWidget* DailyStudyView::buildSession() {
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setFocusPolicy(Qt::NoFocus); // the card's controls are the Tab stops, not the area
+    m_scroll->viewport()->setFocusPolicy(Qt::NoFocus);
     DesignKit::useKitScrollBars(m_scroll);
     DesignKit::centreScrollContent(m_scroll, DesignKit::PageWidth::standard);
     l->addWidget(m_scroll, 1);

@@ -55,7 +55,8 @@ ForYouFeedView::ForYouFeedView(QWidget* parent) : QWidget(parent) {
     m_column = new QVBoxLayout(column);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
-    m_reloadFailure = new ReloadFailureRow(kPadding, [this] { m_refresh->trigger(); }, column);
+    m_reloadFailure = new ReloadFailureRow(
+        kPadding, [this] { m_refresh->trigger(); }, column);
     m_column->addWidget(m_reloadFailure);
     m_page->addWidget(column);
 
@@ -275,6 +276,10 @@ QWidget* ForYouFeedView::buildList() {
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
+    // No Tab stop that shows nothing: the cards' controls are the stops, and the first focus in
+    // the section lands on one of them; Page Up and Page Down still scroll the feed.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->viewport()->setFocusPolicy(Qt::NoFocus);
     DesignKit::useKitScrollBars(m_scroll);
     DesignKit::centreScrollContent(m_scroll, DesignKit::PageWidth::standard);
 
@@ -328,7 +333,9 @@ void ForYouFeedView::syncCards() {
             },
             holder);
     };
-    const auto fits = [this](QWidget* w, int i) { return static_cast<ForYouCardView*>(w)->card() == m_items.at(i); };
+    const auto fits = [this](QWidget* w, int i) {
+        return static_cast<ForYouCardView*>(w)->card() == m_items.at(i);
+    };
     m_keyedCards.sync(m_cardColumn, 0, keys, make, fits);
     m_cards.clear();
     for (QWidget* w : m_keyedCards.rows()) {

@@ -8,6 +8,7 @@
 #include "App/Profile/OptionRowsStep.h"
 #include "App/Profile/ReadyStep.h"
 #include "DesignKit/Accessibility.h"
+#include "DesignKit/ButtonStyles.h"
 #include "DesignKit/CarriedClick.h"
 #include "DesignKit/DesktopWords.h"
 #include "DesignKit/OnboardingGradient.h"
@@ -38,8 +39,7 @@ constexpr int kSegmentGap = 5;
 
 const char kFlatWhiteButton[] =
     "QToolButton { color: white; background: transparent; border: none; padding: 0 4px; }"
-    "QToolButton:hover { color: rgba(255,255,255,0.8); }"
-    "QToolButton:focus { background: rgba(255,255,255,0.2); border-radius: 8px; }";
+    "QToolButton:hover { color: rgba(255,255,255,0.8); }";
 
 QCoro::Task<> runFinish(QPointer<OnboardingFlowView> view, QPointer<OnboardingFlowModel> model,
                         std::function<void(bool)> onFinish) {
@@ -163,6 +163,7 @@ OnboardingFlowView::OnboardingFlowView(std::function<void(bool)> onFinish, QWidg
     m_back->setFont(DesignKit::AppFont::body());
     m_back->setMinimumSize(44, 44);
     m_back->setStyleSheet(QLatin1String(kFlatWhiteButton));
+    DesignKit::useKitFocusRing(m_back, DesignKit::OnboardingGradient::startColor(), 8);
     m_back->setCursor(Qt::PointingHandCursor);
     m_back->setToolTip(QStringLiteral("Previous question"));
     m_skip = new QToolButton(columnHost);
@@ -170,6 +171,7 @@ OnboardingFlowView::OnboardingFlowView(std::function<void(bool)> onFinish, QWidg
     m_skip->setFont(DesignKit::AppFont::body());
     m_skip->setMinimumSize(44, 44);
     m_skip->setStyleSheet(QLatin1String(kFlatWhiteButton));
+    DesignKit::useKitFocusRing(m_skip, DesignKit::OnboardingGradient::endColor(), 8);
     m_skip->setCursor(Qt::PointingHandCursor);
     m_skip->setToolTip(QStringLiteral("Skip to the end"));
     connect(m_back, &QToolButton::clicked, this, &OnboardingFlowView::goBack);

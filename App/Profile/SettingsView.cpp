@@ -113,6 +113,8 @@ SettingsView::SettingsView(QSettings* defaults, QWidget* parent) : QWidget(paren
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus); // the rows are the Tab stops, not the area
+    scroll->viewport()->setFocusPolicy(Qt::NoFocus);
     outer->addWidget(scroll);
 
     auto* form = new QWidget;
@@ -247,7 +249,8 @@ void SettingsView::buildProfileRows() {
     auto* emailRow = m_profile->findChild<QWidget*>(QStringLiteral("row:Email"));
     if (nameRow && bool(emailRow) == identity.email.has_value()) {
         const auto setValue = [](QWidget* row, const QString& title, const QString& value) {
-            if (auto* label = row->findChild<QLabel*>(QStringLiteral("rowValue")); label && label->text() != value) {
+            if (auto* label = row->findChild<QLabel*>(QStringLiteral("rowValue"));
+                label && label->text() != value) {
                 label->setText(value);
                 row->setAccessibleName(title + QStringLiteral(": ") + value);
             }

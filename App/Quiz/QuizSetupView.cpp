@@ -16,8 +16,8 @@
 #include "DesignKit/PageWidth.h"
 #include "DesignKit/PlainLabel.h"
 #include "DesignKit/SegmentedControl.h"
-#include "DesignKit/Symbols.h"
 #include "DesignKit/Skeleton.h"
+#include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
 #include "Platform/Clock.h"
 #include "PushKit/NotificationManager.h"
@@ -130,7 +130,8 @@ void QuizSetupView::build() {
         lines->setSpacing(8);
         lines->addWidget(plainLabel(tr("No courses yet"), textStyle(TextStyle::headline), box));
         auto* hint =
-            plainLabel(DesignKit::desktopWords(tr("Upload a syllabus or lecture notes from the Library tab to start studying.")),
+            plainLabel(DesignKit::desktopWords(
+                           tr("Upload a syllabus or lecture notes from the Library tab to start studying.")),
                        textStyle(TextStyle::footnote), box);
         hint->setWordWrap(true);
         hint->setObjectName(QStringLiteral("secondaryText"));
@@ -357,19 +358,20 @@ void QuizSetupView::refreshColours() {
     const QColor ink = base.color(QPalette::WindowText);
     QColor faded = ink;
     faded.setAlphaF(0.3f);
-    QColor ring = DesignKit::Color::brandPrimary(this);
-    ring.setAlphaF(0.55f);
     const QString stepper =
-        QStringLiteral("QToolButton { background: %1; color: %2; border: 2px solid transparent; border-radius: 8px; }"
-                       "QToolButton:hover { background: %3; }"
-                       "QToolButton:pressed { background: %4; }"
-                       "QToolButton:disabled { color: %5; }"
-                       "QToolButton:focus { border-color: %6; }")
-            .arg(track.name(), ink.name(), (DesignKit::isDark(base) ? track.lighter(125) : track.darker(106)).name(),
+        QStringLiteral(
+            "QToolButton { background: %1; color: %2; border: 2px solid transparent; border-radius: 8px; }"
+            "QToolButton:hover { background: %3; }"
+            "QToolButton:pressed { background: %4; }"
+            "QToolButton:disabled { color: %5; }")
+            .arg(track.name(), ink.name(),
+                 (DesignKit::isDark(base) ? track.lighter(125) : track.darker(106)).name(),
                  (DesignKit::isDark(base) ? track.lighter(145) : track.darker(112)).name(),
-                 faded.name(QColor::HexArgb), ring.name(QColor::HexArgb));
-    for (QToolButton* b : {m_fewer, m_more})
+                 faded.name(QColor::HexArgb));
+    for (QToolButton* b : {m_fewer, m_more}) {
         b->setStyleSheet(stepper);
+        DesignKit::useKitFocusRing(b, track, 8);
+    }
 }
 
 void QuizSetupView::changeEvent(QEvent* event) {
@@ -400,7 +402,8 @@ void QuizSetupView::render() {
             m_loadFailedError->deleteLater(); // its Retry may be what led here
         }
         if (loadFailed) {
-            m_loadFailedError = new DesignKit::InlineErrorView(failure, [this] { loadQuizCourses(); }, m_loadFailed);
+            m_loadFailedError = new DesignKit::InlineErrorView(
+                failure, [this] { loadQuizCourses(); }, m_loadFailed);
             m_loadFailed->layout()->addWidget(m_loadFailedError);
         }
     }

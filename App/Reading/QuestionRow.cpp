@@ -2,6 +2,7 @@
 
 #include "App/Reading/WrappedText.h"
 
+#include "DesignKit/ButtonStyles.h"
 #include "DesignKit/CarriedClick.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Tokens.h"
@@ -82,9 +83,9 @@ void QuestionRow::refreshColours() {
         secondary.setColor(QPalette::WindowText, Color::secondaryForeground(palette()));
         m_answer->setPalette(secondary);
         m_toggle->setStyleSheet(
-            QStringLiteral("QPushButton { color: %1; border: none; padding: 2px 0; text-align: left; }"
-                           "QPushButton:focus { text-decoration: underline; }")
+            QStringLiteral("QPushButton { color: %1; border: none; padding: 2px 0; text-align: left; }")
                 .arg(brand.name()));
+        DesignKit::useKitFocusRing(m_toggle, QColor(), 6);
     }
 }
 

@@ -129,7 +129,8 @@ void ReadingGuideView::build() {
         m_menu->setObjectName(QStringLiteral("styleMenu"));
         m_picker->setMenu(m_menu);
         // The list opens as wide as the field it drops from.
-        connect(m_menu, &QMenu::aboutToShow, m_picker, [this] { m_menu->setMinimumWidth(m_picker->width()); });
+        connect(m_menu, &QMenu::aboutToShow, m_picker,
+                [this] { m_menu->setMinimumWidth(m_picker->width()); });
         auto* row = new QHBoxLayout(m_picker);
         const int pad = int(Spacing::md);
         row->setContentsMargins(pad, pad, pad, pad);
@@ -270,11 +271,10 @@ void ReadingGuideView::refreshColours() {
                                                Color::secondaryForeground(palette()), dpr));
     m_picker->setStyleSheet(
         QStringLiteral("QToolButton#stylePicker { background: %1; border: none; border-radius: 12px; }"
-                       "QToolButton#stylePicker:focus { border: 2px solid %2; }"
                        "QToolButton#stylePicker::menu-indicator { image: none; width: 0; }"
-                       "QToolButton#stylePicker QLabel { color: %3; background: transparent; }")
-            .arg(Color::surfaceSecondary(this).name(), Color::brandPrimary(this).name(),
-                 palette().color(QPalette::WindowText).name()));
+                       "QToolButton#stylePicker QLabel { color: %2; background: transparent; }")
+            .arg(Color::surfaceSecondary(this).name(), palette().color(QPalette::WindowText).name()));
+    useKitFocusRing(m_picker, Color::surfaceSecondary(this), 12);
     rebuildMenu();
 }
 

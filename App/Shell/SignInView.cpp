@@ -5,6 +5,7 @@
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/ActivitySpinner.h"
 #include "DesignKit/BrandMark.h"
+#include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/ExternalLinks.h"
 #include "DesignKit/Symbols.h"
@@ -57,9 +58,9 @@ QPushButton* linkButton(const QString& text, QWidget* parent) {
 
 void setLinkColour(QPushButton* button, const QColor& colour) {
     button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 4px; color: %1; }"
-                                         "QPushButton:hover { text-decoration: underline; }"
-                                         "QPushButton:focus { text-decoration: underline; }")
+                                         "QPushButton:hover { text-decoration: underline; }")
                               .arg(colour.name(QColor::HexArgb)));
+    DesignKit::useKitFocusRing(button, QColor(), 6);
 }
 
 // The code field: centred text, and (unlike a plain centred QLineEdit) its placeholder stays in
@@ -95,7 +96,8 @@ protected:
         p.setFont(font());
         p.setPen(palette().color(QPalette::PlaceholderText));
         const QRect area = placeholderArea();
-        p.drawText(area, Qt::AlignCenter, fontMetrics().elidedText(placeholderText(), Qt::ElideRight, area.width()));
+        p.drawText(area, Qt::AlignCenter,
+                   fontMetrics().elidedText(placeholderText(), Qt::ElideRight, area.width()));
     }
 
 private:
@@ -113,7 +115,8 @@ private:
     void placeCaret() {
         int shift = 0;
         if (waiting())
-            shift = std::min(fontMetrics().horizontalAdvance(placeholderText()) + 4, placeholderArea().width());
+            shift =
+                std::min(fontMetrics().horizontalAdvance(placeholderText()) + 4, placeholderArea().width());
         if (textMargins().right() != shift)
             setTextMargins(0, 0, shift, 0);
     }
@@ -674,6 +677,8 @@ void SignInView::render() {
                        " border-radius: 12px; padding: 14px; }"
                        "QPushButton:disabled { background: %2; }")
             .arg(brand.name(), QColor(brand.red(), brand.green(), brand.blue(), 110).name(QColor::HexArgb)));
+    DesignKit::useKitFocusRing(m_primary, brand, 12);
+    DesignKit::useKitFocusRing(m_google, palette().color(QPalette::AlternateBase), 12);
     setButtonBusy(m_primary, m_isSubmitting, Qt::white);
 
     m_divider->setVisible(credentials);

@@ -107,6 +107,50 @@ private slots:
                 QStringLiteral("%1 pixels of the fill changed plainly, want %2").arg(changed).arg(around)));
     }
 
+    // A push button a style sheet draws, with the kit ring over it (a screen's link, a filled
+    // button): the edge shows that ring alone, the brand colour at 60 % over the button, with no
+    // second ring of the application style's drawn just inside it.
+    void aStyleSheetButtonShowsTheKitRingOnly_data() {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<bool>("dark");
+        const QString link = QStringLiteral("QPushButton { border: none; padding: 4px; color: #3355cc; }");
+        const QString tinted = QStringLiteral(
+            "QPushButton { background: #e5e5ea; border: none; border-radius: 10px; padding: 12px 16px; }");
+        QTest::newRow("a link, light") << link << false;
+        QTest::newRow("a link, dark") << link << true;
+        QTest::newRow("a tinted button, light") << tinted << false;
+        QTest::newRow("a tinted button, dark") << tinted << true;
+    }
+    void aStyleSheetButtonShowsTheKitRingOnly() {
+        QFETCH(QString, sheet);
+        QFETCH(bool, dark);
+        Window w(dark);
+        auto* button = new QPushButton(QStringLiteral("Need help? Contact support"));
+        button->setStyleSheet(sheet);
+        DesignKit::useKitFocusRing(button, QColor(), 6);
+        QVERIFY(w.show(button, QSize(320, 100)));
+        const QColor backdrop = w.window.palette().color(QPalette::Window);
+        const QImage idle = kvtest::paintedImage(button, backdrop);
+        button->setFocus(Qt::TabFocusReason);
+        w.window.setAttribute(Qt::WA_KeyboardFocusChange);
+        QVERIFY(button->hasFocus());
+        const QImage focused = kvtest::paintedImage(button, backdrop);
+        QColor ring = DesignKit::Color::brandPrimary(w.window.palette());
+        ring.setAlphaF(0.6f);
+        const int x = idle.width() / 2;
+        for (int y : {0, 1, idle.height() - 2, idle.height() - 1}) {
+            const QRgb want = kvtest::over(ring, QColor(idle.pixel(x, y))).rgb();
+            QVERIFY2(channelDistance(focused.pixel(x, y), want) <= 3,
+                     qPrintable(QStringLiteral("row %1: %2, want %3")
+                                    .arg(y)
+                                    .arg(QColor(focused.pixel(x, y)).name(), QColor(want).name())));
+        }
+        // Inside the ring's two pixels, the button as it was.
+        for (int y : {2, 3, idle.height() - 4, idle.height() - 3})
+            QVERIFY2(channelDistance(focused.pixel(x, y), idle.pixel(x, y)) <= 3,
+                     qPrintable(QString::number(y)));
+    }
+
     // A tool or round button clicked with the pointer, which rests on it (the "+" after its menu
     // or sheet, the narration's Play/Pause circle, a card's heart): no box round it from the
     // platform style (its focus outline, its hover box), at most the round ring, shown when the

@@ -10,25 +10,26 @@
 #include "App/Planning/ForYouFeedView.h"
 #include "App/Quiz/QuizView.h"
 #include "App/Rewards/RewardsView.h"
-#include "App/Shell/RootDeepLinkHandler.h"
 #include "App/Shell/KestrovaMacCommands.h"
+#include "App/Shell/RootDeepLinkHandler.h"
 #include "App/Shell/RootShell.h"
 #include "App/Shell/RootSidebar.h"
 #include "App/Shell/SectionPlaceholderView.h"
 #include "App/Text/LyricsText.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/DesktopHabits.h"
-#include "DesignKit/NavigationStack.h"
 #include "DesignKit/Gallery.h"
+#include "DesignKit/NavigationStack.h"
 #include "DesignKit/RichTextLabel.h"
 #include "DesignKit/Tokens.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Notifications/RecordingNotificationScheduler.h"
 #include "PushKit/NotificationManager.h"
 #include "PushKit/PushKit.h"
-#include "support/PaintedPixels.h"
 #include "support/FakeBackend.h"
+#include "support/PaintedPixels.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -36,11 +37,14 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QStyleFactory>
+#include <QTextEdit>
 #include <QtTest>
 
 #include <memory>
@@ -492,7 +496,8 @@ private slots:
             h.shell->setSelectedTab(tab);
             QCoreApplication::processEvents();
             const QStringList stock = gallery::stockScrollBars(h.window.get());
-            QVERIFY2(stock.isEmpty(), qPrintable(RootTabs::title(tab) + QStringLiteral(": ") + stock.join(u", ")));
+            QVERIFY2(stock.isEmpty(),
+                     qPrintable(RootTabs::title(tab) + QStringLiteral(": ") + stock.join(u", ")));
         }
     }
 
@@ -524,11 +529,13 @@ private slots:
         // Down would leave the section just chosen.
         const auto showsFocus = [&](QWidget* w) {
             return w && w->isVisible() &&
-                   (h.shell->currentStack()->isAncestorOf(w) || (!hasControls && w == h.shell->currentStack())) &&
+                   (h.shell->currentStack()->isAncestorOf(w) ||
+                    (!hasControls && w == h.shell->currentStack())) &&
                    !qobject_cast<QScrollArea*>(w);
         };
         QVERIFY2(showsFocus(QApplication::focusWidget()),
-                 QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+                 QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                             : "nothing");
         if (!hasControls) {
             QTest::keyClick(h.window->windowHandle(), Qt::Key_Down);
             QCOMPARE(h.shell->selectedTab(), tab);
@@ -537,6 +544,86 @@ private slots:
         QWidget* next = QApplication::focusWidget();
         QVERIFY2(next && next->isVisible() && !qobject_cast<QScrollArea*>(next),
                  next ? next->metaObject()->className() : "nothing");
+    }
+
+    // Every section, once it has loaded (from a backend that answers For You and Quiz and fails
+    // the rest): the focus handed to it lands on a control the student sees, never on a scroll
+    // area or a bare container, and Tab through the section never stops on one either.
+    void everySectionsFirstFocusIsAControl_data() {
+        QTest::addColumn<RootTab>("tab");
+        for (RootTab tab : RootTabs::all)
+            QTest::newRow(qPrintable(RootTabs::title(tab))) << tab;
+    }
+    void everySectionsFirstFocusIsAControl() {
+        QFETCH(RootTab, tab);
+        kvtest::FakeBackend backend; // anything else is answered 404
+        const QByteArray card =
+            R"({"card_id":"c1","concept_id":"k1","card_type":"concept","card_source":"personal",)"
+            R"("title":"Osmosis","body":"Water moves across a membrane."})";
+        backend.on("GET", QStringLiteral("/api/courses/foryou/feed"),
+                   kvtest::Reply::json(QByteArray(R"({"user_id":"u1","items":[)") + card + "]}"));
+        backend.on("GET", QStringLiteral("/api/bootstrap"),
+                   kvtest::Reply::json(QByteArray(
+                       R"({"courses":[{"course_id":"bio","course_name":"BIO 101"}],"documents":[]})")));
+        const QUrl base = backend.baseUrl();
+        setClientFactoryForTesting([base] {
+            return NetworkKit::APIClient(
+                base, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
+        });
+        RewardsView::setUserIdSourceForTesting([] { return std::optional<QString>(QStringLiteral("u1")); });
+        auto restore = qScopeGuard([] {
+            setClientFactoryForTesting({});
+            RewardsView::setUserIdSourceForTesting({});
+        });
+        RootShell::setScreenFactoryForTesting({});
+        Hosted h = host();
+        h.window->resize(1180, 760);
+        QApplication::setActiveWindow(h.window.get());
+        QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+        h.shell->setSelectedTab(tab == RootTab::settings ? RootTab::study : RootTab::settings);
+        QVERIFY(DesignKit::focusFirstControl(h.shell->currentStack(), Qt::TabFocusReason));
+
+        if (const std::optional<int> number = RootTabs::sectionNumber(tab)) {
+            post(QString::fromLatin1(SectionBus::selectSection), object(*number));
+        } else {
+            h.shell->setSelectedTab(tab);
+            DesignKit::focusFirstControlWhenReady(h.shell->currentStack(), Qt::TabFocusReason);
+        }
+        QCOMPARE(h.shell->selectedTab(), tab);
+        QWidget* stack = h.shell->currentStack();
+        const auto isControl = [&](QWidget* w) {
+            if (!w || !w->isVisible() || !stack->isAncestorOf(w))
+                return false;
+            if (qobject_cast<QAbstractScrollArea*>(w))
+                return qobject_cast<QAbstractItemView*>(w) || qobject_cast<QTextEdit*>(w) ||
+                       qobject_cast<QPlainTextEdit*>(w);
+            const QMetaObject* type = w->metaObject();
+            return type != &QWidget::staticMetaObject && type != &QFrame::staticMetaObject &&
+                   type != &QStackedWidget::staticMetaObject;
+        };
+        const auto name = [](QWidget* w) {
+            return w ? QStringLiteral("%1 \"%2\"")
+                           .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())
+                     : QStringLiteral("nothing");
+        };
+        // The section holds the focus itself while it loads; then its first control takes it.
+        const auto loaded = [&] {
+            if (auto* feed = qobject_cast<ForYouFeedView*>(h.shell->currentScreen()))
+                return !feed->isLoading() && feed->cardView(QStringLiteral("c1"));
+            return !backend.requests().isEmpty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(
+            loaded() && QApplication::focusWidget() && QApplication::focusWidget() != stack, 20000);
+        QWidget* first = QApplication::focusWidget();
+        QVERIFY2(isControl(first), qPrintable(name(first)));
+
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(h.window->windowHandle(), Qt::Key_Tab);
+            QWidget* next = QApplication::focusWidget();
+            if (!next || next == first || !stack->isAncestorOf(next))
+                break;
+            QVERIFY2(isControl(next), qPrintable(QStringLiteral("Tab %1: %2").arg(i + 1).arg(name(next))));
+        }
     }
 
     // The menu bar inside the window comes on top of the content's 1000 × 700: the window never
@@ -572,7 +659,8 @@ private slots:
         QTest::newRow("Daily Study, nothing to study")
             << RootTab::study << "Check back later or refresh (F5)." << int(Qt::Key_F5) << feed;
         QTest::newRow("For You, an empty feed")
-            << RootTab::forYou << "Upload study material or add a course, then refresh (Ctrl+R) to see personalized cards."
+            << RootTab::forYou
+            << "Upload study material or add a course, then refresh (Ctrl+R) to see personalized cards."
             << int(Qt::CTRL | Qt::Key_R) << feed;
         QTest::newRow("Rewards, the service out of reach")
             << RootTab::rewards << "Couldn't reach the rewards service. Refresh (Ctrl+R) to try again."
@@ -644,7 +732,8 @@ private slots:
         QComboBox* combo = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((combo = [&]() -> QComboBox* {
                                      for (QComboBox* c : h.shell->currentScreen()->findChildren<QComboBox*>())
-                                         if (c->isVisible() && c->accessibleName() == QStringLiteral("Question type"))
+                                         if (c->isVisible() &&
+                                             c->accessibleName() == QStringLiteral("Question type"))
                                              return c;
                                      return nullptr;
                                  }()) != nullptr,
@@ -657,7 +746,8 @@ private slots:
         combo->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY_WITH_TIMEOUT(combo->hasFocus(), 20000);
         const int focused = kvtest::paintedPixelsNear(combo, text, field);
-        QVERIFY2(focused * 5 >= unfocused * 4, qPrintable(QStringLiteral("%1 of %2").arg(focused).arg(unfocused)));
+        QVERIFY2(focused * 5 >= unfocused * 4,
+                 qPrintable(QStringLiteral("%1 of %2").arg(focused).arg(unfocused)));
     }
 
     // A font a screen gives one of its parts reaches the rows that part already holds (song
@@ -668,7 +758,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
         QWidget* screen = h.shell->currentScreen();
         QVERIFY(screen);
-        auto* lyrics = new LyricsText(QStringLiteral("[Verse 1]\nCells make **energy**\nfrom glucose"), screen);
+        auto* lyrics =
+            new LyricsText(QStringLiteral("[Verse 1]\nCells make **energy**\nfrom glucose"), screen);
         const QFont footnote = DesignKit::AppFont::footnote();
         lyrics->setFont(footnote);
         lyrics->resize(400, 200);
