@@ -6,19 +6,34 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QStringList>
+#include <QTest>
 #include <QWindow>
 
 namespace kvtest {
 
-// The X key codes of Return and Space.
+// The X key codes of Return, Space, Delete and the digit 3.
 inline constexpr quint32 kReturnKeyCode = 36;
 inline constexpr quint32 kSpaceKeyCode = 65;
+inline constexpr quint32 kDeleteKeyCode = 119;
+inline constexpr quint32 kDigit3KeyCode = 12;
 
 inline void sendKeyToWindow(QWindow* window, QEvent::Type type, int key, quint32 nativeScanCode,
                             quint64 timestamp, bool flaggedRepeat) {
-    const QString text = key == Qt::Key_Return  ? QStringLiteral("\r")
-                         : key == Qt::Key_Space ? QStringLiteral(" ")
-                                                : QString();
+    const QString text = key == Qt::Key_Return                  ? QStringLiteral("\r")
+                         : key == Qt::Key_Space                 ? QStringLiteral(" ")
+                         : key >= Qt::Key_0 && key <= Qt::Key_9 ? QString(QChar(key))
+                                                                : QString();
+    if (type == QEvent::KeyPress) {
+        // As Qt hands on a press: first asked whether the focus takes it before the shortcuts,
+        // then offered to the shortcuts, and only if none takes it to the window.
+        QKeyEvent override(QEvent::ShortcutOverride, key, Qt::NoModifier, nativeScanCode, 0, 0, text,
+                           flaggedRepeat);
+        override.setTimestamp(timestamp);
+        QCoreApplication::sendEvent(window, &override);
+        if (!override.isAccepted() &&
+            qt_sendShortcutOverrideEvent(window, ulong(timestamp), key, Qt::NoModifier, text, flaggedRepeat))
+            return;
+    }
     QKeyEvent event(type, key, Qt::NoModifier, nativeScanCode, 0, 0, text, flaggedRepeat);
     event.setTimestamp(timestamp);
     QCoreApplication::sendEvent(window, &event);
