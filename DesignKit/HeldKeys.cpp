@@ -84,14 +84,19 @@ protected:
             return false;
         }
         m_release = {};
-        // The same press again: handed on to another window, or past the shortcuts.
-        if (m_press.valid && key->key() == m_press.key && key->timestamp() == m_press.timestamp) {
+        // The same press again: handed on to another window, or come past the shortcuts.
+        if (m_press.valid && key->key() == m_press.key && key->timestamp() == m_press.timestamp &&
+            (key == m_press.event || m_press.type == QEvent::ShortcutOverride)) {
             m_press.event = key;
+            m_press.type = type;
             return false;
         }
         m_press = {true,
                    m_keys.press(key->key(), key->nativeScanCode(), key->timestamp(), key->isAutoRepeat()),
-                   key->key(), key->timestamp(), key};
+                   key->key(),
+                   key->timestamp(),
+                   key,
+                   type};
         return false;
     }
 
@@ -109,6 +114,7 @@ private:
         int key = 0;
         quint64 timestamp = 0;
         const QKeyEvent* event = nullptr; // the last form in which it came
+        QEvent::Type type = QEvent::None; // and its type
     };
     struct Release {
         const QKeyEvent* event = nullptr;
