@@ -11,11 +11,12 @@
 
 namespace kvtest {
 
-// The X key codes of Return, Space, Delete and the digit 3.
+// The X key codes of Return, Space, Delete, Escape and the digit 3.
 inline constexpr quint32 kReturnKeyCode = 36;
 inline constexpr quint32 kSpaceKeyCode = 65;
 inline constexpr quint32 kDeleteKeyCode = 119;
 inline constexpr quint32 kDigit3KeyCode = 12;
+inline constexpr quint32 kEscapeKeyCode = 9;
 
 inline void sendKeyToWindow(QWindow* window, QEvent::Type type, int key, quint32 nativeScanCode,
                             quint64 timestamp, bool flaggedRepeat) {
