@@ -2,7 +2,7 @@
 // Key strokes the way an X server delivers them to a window, with the events' own times and the
 // key's code from the window system: a held key is repeated after a delay, each repeat a release
 // and a press with the same time, which Qt flags as a repeat only sometimes; other systems send
-// bare presses.
+// bare presses. A press goes past the shortcuts first, as Qt hands it on.
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QStringList>
@@ -25,8 +25,10 @@ inline void sendKeyToWindow(QWindow* window, QEvent::Type type, int key, quint32
                          : key >= Qt::Key_0 && key <= Qt::Key_9 ? QString(QChar(key))
                                                                 : QString();
     if (type == QEvent::KeyPress) {
-        // As Qt hands on a press: first asked whether the focus takes it before the shortcuts,
-        // then offered to the shortcuts, and only if none takes it to the window.
+        // As Qt hands on a press: first the window is asked whether its focus takes the key
+        // before the shortcuts, then the shortcuts are offered it, and only if none takes it the
+        // window gets the press. (Qt's test hook for the shortcuts asks the window once more, at
+        // the same time but without the key code.)
         QKeyEvent override(QEvent::ShortcutOverride, key, Qt::NoModifier, nativeScanCode, 0, 0, text,
                            flaggedRepeat);
         override.setTimestamp(timestamp);
