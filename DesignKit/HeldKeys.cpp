@@ -1,8 +1,11 @@
 #include "DesignKit/HeldKeys.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QShortcut>
 #include <QWindow>
 
 namespace DesignKit {
@@ -30,47 +33,97 @@ void HeldKeys::release(int key, quint32 nativeScanCode, quint64 timestamp) {
 
 namespace {
 
-// Judges every key event where the window system hands it to a window, before any widget sees
-// it, and keeps the verdict for the widgets it goes on to.
+// Whether the owner of a shortcut takes the repeats of a held key (as Qt asks of a shortcut: a
+// QShortcut's, a QAction's or a button's auto-repeat). Any other owner is left as Qt has it.
+bool takesRepeats(const QObject* owner) {
+    if (const auto* shortcut = qobject_cast<const QShortcut*>(owner))
+        return shortcut->autoRepeat();
+    if (const auto* action = qobject_cast<const QAction*>(owner))
+        return action->autoRepeat();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(owner))
+        return button->autoRepeat();
+    return true;
+}
+
+// Judges every key press where the window system hands it to a window, before any widget or
+// shortcut sees it, and keeps the verdict for the widgets and the shortcuts it goes on to.
+//
+// Qt offers a press to the window first as a ShortcutOverride (may the focus take it before the
+// shortcuts?), then to the shortcuts, and only when none takes it as the press itself: the three
+// carry the key and the time of the one press, and it is judged once, at the first.
 class HeldKeyWatcher : public QObject {
 public:
     explicit HeldKeyWatcher(QObject* parent) : QObject(parent) {
-        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] { m_keys.clear(); });
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] {
+            m_keys.clear();
+            m_press = {};
+        });
     }
 
     bool isRepeat(const QKeyEvent* event) const {
-        return event == m_event && event->type() == m_type && event->key() == m_key &&
-               event->timestamp() == m_timestamp && m_repeat;
+        return event->type() == QEvent::KeyPress && m_press.valid && m_press.held && event == m_press.event &&
+               event->key() == m_press.key && event->timestamp() == m_press.timestamp;
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
-        if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !watched->isWindowType())
+        if (type == QEvent::Shortcut)
+            return heldShortcut(watched, static_cast<QShortcutEvent*>(event));
+        if ((type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) ||
+            !watched->isWindowType())
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key == m_event && type == m_type && key->key() == m_key && key->timestamp() == m_timestamp)
-            return false; // the same event handed on to another window
-        m_event = key;
-        m_type = type;
-        m_key = key->key();
-        m_timestamp = key->timestamp();
-        if (type == QEvent::KeyPress) {
-            m_repeat = m_keys.press(key->key(), key->nativeScanCode(), key->timestamp(), key->isAutoRepeat());
-        } else {
-            m_keys.release(key->key(), key->nativeScanCode(), key->timestamp());
-            m_repeat = key->isAutoRepeat();
+        if (type == QEvent::KeyRelease) {
+            // (Unless it is the same release handed on to another window.)
+            if (key != m_release.event || key->key() != m_release.key ||
+                key->timestamp() != m_release.timestamp)
+                m_keys.release(key->key(), key->nativeScanCode(), key->timestamp());
+            m_release = {key, key->key(), key->timestamp()};
+            m_press = {};
+            return false;
         }
+        m_release = {};
+        // The same press again: handed on to another window, or come past the shortcuts.
+        if (m_press.valid && key->key() == m_press.key && key->timestamp() == m_press.timestamp &&
+            (key == m_press.event || m_press.type == QEvent::ShortcutOverride)) {
+            m_press.event = key;
+            m_press.type = type;
+            return false;
+        }
+        m_press = {true,
+                   m_keys.press(key->key(), key->nativeScanCode(), key->timestamp(), key->isAutoRepeat()),
+                   key->key(),
+                   key->timestamp(),
+                   key,
+                   type};
         return false;
     }
 
 private:
+    // A shortcut the press being delivered triggers: dropped when the press is the key held down
+    // and the shortcut takes no repeats, as Qt drops it for a repeat it flags.
+    bool heldShortcut(const QObject* owner, const QShortcutEvent* event) const {
+        return m_press.valid && m_press.held && !event->key().isEmpty() &&
+               event->key()[0].key() == m_press.key && !takesRepeats(owner);
+    }
+
+    struct Press {
+        bool valid = false;
+        bool held = false;
+        int key = 0;
+        quint64 timestamp = 0;
+        const QKeyEvent* event = nullptr; // the last form in which it came
+        QEvent::Type type = QEvent::None; // and its type
+    };
+    struct Release {
+        const QKeyEvent* event = nullptr;
+        int key = 0;
+        quint64 timestamp = 0;
+    };
     HeldKeys m_keys;
-    const QKeyEvent* m_event = nullptr;
-    QEvent::Type m_type = QEvent::None;
-    int m_key = 0;
-    quint64 m_timestamp = 0;
-    bool m_repeat = false;
+    Press m_press;     // the press being delivered, until the next key event
+    Release m_release; // the release just delivered, until the next press
 };
 
 QPointer<HeldKeyWatcher>& watcher() {

@@ -23,6 +23,14 @@
 //         if (event->key() == Qt::Key_Delete && !DesignKit::isHeldKeyRepeat(event))
 //             askBeforeDeleting();
 //     }
+//
+// Shortcuts take a press before any widget sees it. Qt keeps a repeat it flags from a shortcut
+// that does not auto-repeat; the watcher keeps every press it judges the key held down from such a
+// shortcut too. So a QShortcut or QAction with setAutoRepeat(false), and a button's shortcut (a
+// button does not auto-repeat unless asked), act once per press of their key:
+//
+//     auto* flip = new QShortcut(QKeySequence(Qt::Key_Space), this);
+//     flip->setAutoRepeat(false);
 #include <QHash>
 #include <QtGlobal>
 
@@ -54,7 +62,8 @@ private:
     QHash<int, Key> m_keys;
 };
 
-// Watches the key events delivered to the app's windows (once; needs the application object).
+// Watches the key events delivered to the app's windows and the shortcuts they trigger (once;
+// needs the application object).
 void installHeldKeyWatcher();
 
 // True when `event` is a press of a key held down: flagged as a repeat, or judged one by HeldKeys

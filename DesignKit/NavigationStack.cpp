@@ -55,6 +55,7 @@ NavigationStack::NavigationStack(QWidget* root, QWidget* parent) : QWidget(paren
     m_altLeft = new QShortcut(NavigationBar::backShortcut(), this);
     for (QShortcut* shortcut : {m_escape, m_altLeft}) {
         shortcut->setContext(Qt::WindowShortcut);
+        shortcut->setAutoRepeat(false); // a held key goes back one page
         connect(shortcut, &QShortcut::activated, this, [this] { pop(); });
     }
     updateShortcuts();

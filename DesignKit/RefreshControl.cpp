@@ -70,6 +70,7 @@ RefreshControl::RefreshControl(QWidget* page, Action action)
     // Window-wide, but only while the page is visible (a covered page's F5 stays quiet).
     m_shortcut = new QShortcut(QKeySequence(Qt::Key_F5), page);
     m_shortcut->setContext(Qt::WindowShortcut);
+    m_shortcut->setAutoRepeat(false); // a held key refreshes once
     connect(m_shortcut, &QShortcut::activated, this, [this] { trigger(); });
 }
 

@@ -387,6 +387,7 @@ void FlashcardSetupView::build() {
     for (int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
         auto* shortcut = new QShortcut(QKeySequence(key), this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        shortcut->setAutoRepeat(false); // a held key acts once
         connect(shortcut, &QShortcut::activated, this, [this] {
             if (m_startButton->isEnabled())
                 m_startButton->click();

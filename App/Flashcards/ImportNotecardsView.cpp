@@ -471,6 +471,7 @@ void ImportNotecardsView::build() {
           QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        shortcut->setAutoRepeat(false); // a held key acts once
         const bool plain = !(keys[0].keyboardModifiers() & Qt::ControlModifier);
         (plain ? m_previewShortcuts : m_sourceShortcuts).append(shortcut);
         connect(shortcut, &QShortcut::activated, this, [this] {

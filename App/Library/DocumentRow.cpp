@@ -4,6 +4,7 @@
 #include "DesignKit/ActivitySpinner.h"
 #include "DesignKit/BidiText.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/HeldKeys.h"
 #include "DesignKit/LineLimitedLabel.h"
 #include "DesignKit/SingleActivation.h"
 #include "DesignKit/Symbols.h"
@@ -225,13 +226,16 @@ void DocumentRow::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Enter:
     case Qt::Key_Space:
         if (opens()) {
-            Q_EMIT activated(m_document);
+            // Once per press: a held key's repeats are taken and do nothing.
+            event->accept();
+            if (!DesignKit::isHeldKeyRepeat(event))
+                Q_EMIT activated(m_document);
             return;
         }
         break;
     case Qt::Key_Delete:
         event->accept();
-        if (!event->isAutoRepeat())
+        if (!DesignKit::isHeldKeyRepeat(event))
             Q_EMIT deleteKeyPressed(m_document);
         return;
     case Qt::Key_Up:

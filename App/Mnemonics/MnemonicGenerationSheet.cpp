@@ -352,6 +352,7 @@ void MnemonicGenerationSheet::build() {
     for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
         auto* shortcut = new QShortcut(key, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        shortcut->setAutoRepeat(false); // a held key acts once
         connect(shortcut, &QShortcut::activated, this, [this] {
             QWidget* focus = QApplication::focusWidget();
             if (auto* button = qobject_cast<QAbstractButton*>(focus); button && isAncestorOf(button)) {

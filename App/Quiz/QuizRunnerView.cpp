@@ -6,8 +6,9 @@
 #include "DesignKit/CarriedClick.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Haptics.h"
-#include "DesignKit/Tokens.h"
+#include "DesignKit/HeldKeys.h"
 #include "DesignKit/ScrollBars.h"
+#include "DesignKit/Tokens.h"
 #include "Platform/Clock.h"
 
 #include <QEvent>
@@ -188,7 +189,7 @@ void QuizRunnerView::keyPressEvent(QKeyEvent* event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         event->accept();
-        if (!event->isAutoRepeat() && m_forward->isVisible() && m_forward->isEnabled())
+        if (!DesignKit::isHeldKeyRepeat(event) && m_forward->isVisible() && m_forward->isEnabled())
             m_forward->click();
         return;
     }

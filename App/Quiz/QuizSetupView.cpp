@@ -320,6 +320,7 @@ void QuizSetupView::build() {
     for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
         auto* shortcut = new QShortcut(key, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        shortcut->setAutoRepeat(false); // a held key acts once
         connect(shortcut, &QShortcut::activated, this, [this] {
             if (!m_isGenerating && canStart())
                 startGeneration();
@@ -327,6 +328,7 @@ void QuizSetupView::build() {
     }
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
+    escape->setAutoRepeat(false);
     connect(escape, &QShortcut::activated, this, [this] {
         if (m_isGenerating)
             cancelGeneration();

@@ -230,6 +230,7 @@ void ReadingGuideView::build() {
     for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
         auto* shortcut = new QShortcut(key, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        shortcut->setAutoRepeat(false); // a held key acts once
         connect(shortcut, &QShortcut::activated, this, [this] {
             if (auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
                 button && isAncestorOf(button) && button->isEnabled()) {

@@ -3,6 +3,7 @@
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/BidiText.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/HeldKeys.h"
 #include "DesignKit/LineLimitedLabel.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
@@ -300,12 +301,11 @@ void NotificationRow::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Space:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (!event->isAutoRepeat()) {
-            event->accept();
+        // Once per press: a held key's repeats are taken and do nothing.
+        event->accept();
+        if (!DesignKit::isHeldKeyRepeat(event))
             click();
-            return;
-        }
-        break;
+        return;
     default:
         break;
     }

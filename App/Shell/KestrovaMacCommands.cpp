@@ -31,6 +31,7 @@ KestrovaMacCommands::KestrovaMacCommands(QMainWindow* window, QUrl supportURL)
     m_settings = file->addAction(tr("Settings…"));
     m_settings->setObjectName(QStringLiteral("settingsCommand"));
     m_settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    m_settings->setAutoRepeat(false); // a held key acts once, as every command here
     m_settings->setMenuRole(QAction::PreferencesRole);
     connect(m_settings, &QAction::triggered, this, [] { SectionBus::postOpenSettings(); });
 
@@ -63,6 +64,7 @@ KestrovaMacCommands::KestrovaMacCommands(QMainWindow* window, QUrl supportURL)
     m_refresh = view->addAction(tr("Refresh"));
     m_refresh->setObjectName(QStringLiteral("refreshCommand"));
     m_refresh->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_refresh->setAutoRepeat(false);
     m_refresh->setEnabled(false);
     connect(m_refresh, &QAction::triggered, this, &KestrovaMacCommands::refresh);
     connect(view, &QMenu::aboutToShow, this, &KestrovaMacCommands::updateRefresh);
@@ -78,6 +80,7 @@ KestrovaMacCommands::KestrovaMacCommands(QMainWindow* window, QUrl supportURL)
         QAction* item = m_goMenu->addAction(QString::fromLatin1(kGoTitles[number - 1]));
         item->setObjectName(QStringLiteral("goCommand%1").arg(number));
         item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + number)));
+        item->setAutoRepeat(false);
         item->setData(number);
         connect(item, &QAction::triggered, this, [number] { SectionBus::postSelectSection(number); });
         m_go.append(item);

@@ -11,6 +11,7 @@
 #include "support/PaintedPixels.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStyleFactory>
@@ -202,6 +204,50 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!button->isDown(), 20000);
         QCOMPARE(clicked, clicks);
         QCOMPARE(screen.screenReturns, 0);
+    }
+
+    // A shortcut that takes no repeats (a QShortcut or QAction with auto-repeat off) acts once for
+    // a held key, however the window system sends its repeats; one that takes them still does.
+    void aHeldKeyTriggersAShortcutOnce_data() {
+        QTest::addColumn<QString>("owner"); // shortcut or action
+        QTest::addColumn<bool>("autoRepeat");
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<int>("triggers");
+        const QStringList held = kvtest::heldKeyScript(1000);
+        const QStringList again{"P 1200", "R 1300"};
+        QTest::newRow("shortcut") << "shortcut" << false << held << 1;
+        QTest::newRow("shortcut, released, pressed again") << "shortcut" << false << held + again << 2;
+        QTest::newRow("action") << "action" << false << held << 1;
+        QTest::newRow("shortcut that repeats: every press")
+            << "shortcut" << true << held << int(held.filter(QRegularExpression("^P")).size());
+    }
+    void aHeldKeyTriggersAShortcutOnce() {
+        QFETCH(QString, owner);
+        QFETCH(bool, autoRepeat);
+        QFETCH(QStringList, script);
+        QFETCH(int, triggers);
+        QWidget window;
+        window.resize(200, 100);
+        int triggered = 0;
+        const QKeySequence key(Qt::Key_3);
+        if (owner == u"shortcut") {
+            auto* shortcut = new QShortcut(key, &window);
+            shortcut->setAutoRepeat(autoRepeat);
+            connect(shortcut, &QShortcut::activated, this, [&] { ++triggered; });
+        } else {
+            auto* action = new QAction(QStringLiteral("Grade"), &window);
+            action->setShortcut(key);
+            action->setAutoRepeat(autoRepeat);
+            window.addAction(action);
+            connect(action, &QAction::triggered, this, [&] { ++triggered; });
+        }
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        static quint64 start = 0;
+        start += 1'000'000;
+        kvtest::playKeyScript(window.windowHandle(), Qt::Key_3, kvtest::kDigit3KeyCode, start, script);
+        QCOMPARE(triggered, triggers);
     }
 
     // In a dialog Return on a focused button presses that button, not the dialog's default one.

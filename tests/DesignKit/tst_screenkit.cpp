@@ -6,6 +6,7 @@
 #include "DesignKit/CarriedClick.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Confirmation.h"
+#include "DesignKit/HeldKeys.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/ReducedMotion.h"
 #include "DesignKit/RefreshControl.h"
@@ -17,6 +18,7 @@
 #include "DesignKit/Toast.h"
 #include "DesignKit/Tokens.h"
 #include "Platform/Async.h"
+#include "support/HeldKeyInput.h"
 #include "support/PaintedPixels.h"
 #include "support/SteppedAnimationTime.h"
 #include "support/WindowInput.h"
@@ -108,6 +110,7 @@ private Q_SLOTS:
     void initTestCase() {
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         QApplication::setPalette(appPalette(false));
+        installHeldKeyWatcher(); // as the app does at start
     }
     void init() { ReducedMotion::instance().setOverrideForTesting(true); }
     void cleanup() {
@@ -724,6 +727,32 @@ private Q_SLOTS:
         QVERIFY(secondControl->geometry().contains(secondControl->parentWidget()->mapFrom(w.widget.get(), at)));
         QCOMPARE(firstCount, first);
         QCOMPARE(secondCount, second);
+    }
+
+    // A held Escape goes back one page, however the window system sends its repeats; a new press
+    // goes back again.
+    void aHeldBackKeyGoesBackOnePage_data() {
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<int>("depth");
+        QTest::newRow("held 1 s") << kvtest::heldKeyScript(1000) << 3;
+        QTest::newRow("held, released, pressed again")
+            << kvtest::heldKeyScript(1000) + QStringList{"P 1200", "R 1300"} << 2;
+    }
+    void aHeldBackKeyGoesBackOnePage() {
+        QFETCH(QStringList, script);
+        QFETCH(int, depth);
+        QStringList log;
+        auto* stack = new NavigationStack(new Page(QStringLiteral("root"), &log));
+        Window w(stack);
+        QVERIFY(QTest::qWaitForWindowActive(w.widget.get()));
+        for (const char* name : {"first", "second", "third"})
+            stack->push(new Page(QString::fromLatin1(name), &log));
+        QCOMPARE(stack->depth(), 4);
+        static quint64 start = 0;
+        start += 1'000'000;
+        kvtest::playKeyScript(w.widget->windowHandle(), Qt::Key_Escape, kvtest::kEscapeKeyCode, start,
+                              script);
+        QCOMPARE(stack->depth(), depth); // reduced motion: each page goes at once
     }
 
     void backKeys_data() {

@@ -7,11 +7,13 @@
 #include "App/Flashcards/FlashcardSetupView.h"
 #include "App/Flashcards/FlashcardsView.h"
 #include "App/Flashcards/VocabFlashcardStudySheet.h"
+#include "DesignKit/HeldKeys.h"
 #include "DesignKit/InlineErrorView.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/ReducedMotion.h"
 #include "DesignKit/Sheet.h"
 #include "FlashcardTestSupport.h"
+#include "support/HeldKeyInput.h"
 #include "support/WindowInput.h"
 
 #include "StudyKit/EdgeSpeechController.h"
@@ -74,6 +76,7 @@ private slots:
     void initTestCase() {
         initApp();
         DesignKit::ReducedMotion::instance().setOverrideForTesting(true);
+        DesignKit::installHeldKeyWatcher(); // as the app does at start
     }
     void init() {
         QSettings().clear();
@@ -224,6 +227,47 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(v->index(), 1, 20000);
         QTest::keyClick(s.window->windowHandle(), Qt::Key_1); // the front side shows: no grade
         QTest::qWait(50);
+        QCOMPARE(backend->requestsTo(reviewPath("c2")).size(), 0);
+    }
+
+    // A held key acts once, however the window system sends its repeats: Space turns the card
+    // once, a grade key sends one review; a new press after the release acts again.
+    void aHeldKeyActsOnce_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<int>("turns");
+        QTest::addColumn<int>("reviews");
+        const QStringList again{"P 1200", "R 1300"};
+        QTest::newRow("Space held 1 s") << int(Qt::Key_Space) << kvtest::heldKeyScript(1000) << 1 << 0;
+        QTest::newRow("Space held, released, pressed again")
+            << int(Qt::Key_Space) << kvtest::heldKeyScript(1000) + again << 2 << 0;
+        QTest::newRow("3 held 1 s on a turned card")
+            << int(Qt::Key_3) << kvtest::heldKeyScript(1000) << 0 << 1;
+    }
+    void aHeldKeyActsOnce() {
+        QFETCH(int, key);
+        QFETCH(QStringList, script);
+        QFETCH(int, turns);
+        QFETCH(int, reviews);
+        backend->on("POST", reviewPath("c1"), Reply::json(kReviewed));
+        Shown s;
+        show(s, {mitosis(), card("c2", "Meiosis", "Two divisions")});
+        FlashcardSessionView* v = s.session;
+        if (key != Qt::Key_Space)
+            v->flipCard();
+        int turned = 0;
+        connect(v->flipShortcut(), &QShortcut::activated, this, [&] { ++turned; });
+        static quint64 start = 0;
+        start += 1'000'000;
+        kvtest::playKeyScript(s.window->windowHandle(), key,
+                              key == Qt::Key_Space ? kvtest::kSpaceKeyCode : kvtest::kDigit3KeyCode, start,
+                              script);
+        if (reviews) {
+            QTRY_COMPARE_WITH_TIMEOUT(v->index(), 1, 20000);
+            QVERIFY(!v->isSubmitting());
+        }
+        QCOMPARE(turned, turns);
+        QCOMPARE(backend->requestsTo(reviewPath("c1")).size(), reviews);
         QCOMPARE(backend->requestsTo(reviewPath("c2")).size(), 0);
     }
 

@@ -20,6 +20,7 @@
 #include "DesignKit/SearchField.h"
 #include "Platform/NotificationCenter.h"
 #include "support/FakeBackend.h"
+#include "support/HeldKeyInput.h"
 
 #include <QDir>
 #include <QFile>
@@ -1063,6 +1064,44 @@ private slots:
             QCOMPARE(view.documents().size(), 3);
             QVERIFY(backend->requests().isEmpty());
         }
+    }
+
+    // A held key acts once on a focused row, however the window system sends its repeats: Delete
+    // asks once (the library asks before deleting), Return and Space open once; a new press after
+    // the release acts again.
+    void aHeldKeyActsOnceOnARow_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<int>("acts");
+        const QStringList again{"P 1200", "R 1300"};
+        QTest::newRow("Delete held 1 s") << int(Qt::Key_Delete) << kvtest::heldKeyScript(1000) << 1;
+        QTest::newRow("Return held 1 s") << int(Qt::Key_Return) << kvtest::heldKeyScript(1000) << 1;
+        QTest::newRow("Space held 1 s") << int(Qt::Key_Space) << kvtest::heldKeyScript(1000) << 1;
+        QTest::newRow("Return held, released, pressed again")
+            << int(Qt::Key_Return) << kvtest::heldKeyScript(1000) + again << 2;
+        QTest::newRow("Delete held, released, pressed again")
+            << int(Qt::Key_Delete) << kvtest::heldKeyScript(1000) + again << 2;
+    }
+    void aHeldKeyActsOnceOnARow() {
+        QFETCH(int, key);
+        QFETCH(QStringList, script);
+        QFETCH(int, acts);
+        DocumentRow row(DocumentItem::fromJson(docJson("d1", "Alpha")), false);
+        row.resize(600, row.sizeHint().height());
+        row.show();
+        QApplication::setActiveWindow(&row);
+        QVERIFY(QTest::qWaitForWindowActive(&row));
+        row.setFocus(Qt::TabFocusReason);
+        QSignalSpy opened(&row, &DocumentRow::activated);
+        QSignalSpy asked(&row, &DocumentRow::deleteKeyPressed);
+        const quint32 code = key == Qt::Key_Delete  ? kvtest::kDeleteKeyCode
+                             : key == Qt::Key_Space ? kvtest::kSpaceKeyCode
+                                                    : kvtest::kReturnKeyCode;
+        static quint64 start = 0;
+        start += 1'000'000;
+        kvtest::playKeyScript(row.windowHandle(), key, code, start, script);
+        QCOMPARE((key == Qt::Key_Delete ? asked : opened).size(), acts);
+        QCOMPARE((key == Qt::Key_Delete ? opened : asked).size(), 0);
     }
 
     // A confirmed Delete leaves the focus on the next row, else the previous one, else on the

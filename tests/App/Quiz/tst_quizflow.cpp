@@ -11,6 +11,7 @@
 #include "DesignKit/DesktopHabits.h"
 #include "DesignKit/NavigationStack.h"
 #include "Platform/Clock.h"
+#include "support/HeldKeyInput.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -191,6 +192,44 @@ private slots:
         QTest::keyClick(view->windowHandle(), Qt::Key_Return);
         QCOMPARE(view->currentIndex(), index);
         QCOMPARE(finished.calls, finishes);
+    }
+
+    // A held Return moves on once, however the window system sends its repeats (here through
+    // questions answered before, where nothing else would stop it); a new press moves on again.
+    void aHeldReturnMovesOnOnce_data() {
+        QTest::addColumn<QString>("focus"); // answer or none
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<int>("index");
+        QTest::newRow("on an answer, held 1 s") << "answer" << kvtest::heldKeyScript(1000) << 1;
+        QTest::newRow("on nothing, held 1 s") << "none" << kvtest::heldKeyScript(1000) << 1;
+        QTest::newRow("held, released, pressed again")
+            << "answer" << kvtest::heldKeyScript(1000) + QStringList{"P 1200", "R 1300"} << 2;
+    }
+    void aHeldReturnMovesOnOnce() {
+        QFETCH(QString, focus);
+        QFETCH(QStringList, script);
+        QFETCH(int, index);
+        Finished finished;
+        auto view = runner(QuizQuestionType::multipleChoice, response(3), finished);
+        QApplication::setActiveWindow(view.get());
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        for (int i = 0; i < 3; ++i) {
+            view->choose(i);
+            if (i < 2)
+                view->goForward();
+        }
+        view->goBack();
+        view->goBack();
+        QCOMPARE(view->currentIndex(), 0);
+        if (focus == u"answer")
+            view->optionRows().at(0)->setFocus(Qt::TabFocusReason);
+        else if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
+        static quint64 start = 0;
+        start += 1'000'000;
+        kvtest::playKeyScript(view->windowHandle(), Qt::Key_Return, kvtest::kReturnKeyCode, start, script);
+        QCOMPARE(view->currentIndex(), index);
+        QCOMPARE(finished.calls, 0);
     }
 
     // After Next (by click or by key) the new question starts on its first answer, and Tab from

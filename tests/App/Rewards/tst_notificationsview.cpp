@@ -11,6 +11,7 @@
 #include "DesignKit/Color.h"
 #include "DesignKit/EmptyStateView.h"
 #include "DesignKit/Gallery.h"
+#include "DesignKit/HeldKeys.h"
 #include "DesignKit/LineLimitedLabel.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/ReducedMotion.h"
@@ -19,6 +20,7 @@
 #include "Platform/Clock.h"
 #include "Platform/NotificationCenter.h"
 #include "support/FakeBackend.h"
+#include "support/HeldKeyInput.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -116,6 +118,7 @@ private slots:
         QApplication::setPalette(DesignKit::appPalette(false));
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         DesignKit::ReducedMotion::instance().setOverrideForTesting(true);
+        DesignKit::installHeldKeyWatcher(); // as the app does at start
     }
     void cleanupTestCase() { DesignKit::ReducedMotion::instance().setOverrideForTesting(std::nullopt); }
     void init() {
@@ -275,6 +278,39 @@ private slots:
         QTest::keyClick(&unread, Qt::Key_Space);
         a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(clicked.count(), 2);
+    }
+
+    // A held Return or Space opens a focused row once, however the window system sends its
+    // repeats; a new press after the release opens it again.
+    void aHeldKeyOpensARowOnce_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<int>("clicks");
+        const QStringList again{"P 1200", "R 1300"};
+        QTest::newRow("Return held 1 s") << int(Qt::Key_Return) << kvtest::heldKeyScript(1000) << 1;
+        QTest::newRow("Space held 1 s") << int(Qt::Key_Space) << kvtest::heldKeyScript(1000) << 1;
+        QTest::newRow("Return held, released, pressed again")
+            << int(Qt::Key_Return) << kvtest::heldKeyScript(1000) + again << 2;
+        QTest::newRow("Space held, released, pressed again")
+            << int(Qt::Key_Space) << kvtest::heldKeyScript(1000) + again << 2;
+    }
+    void aHeldKeyOpensARowOnce() {
+        QFETCH(int, key);
+        QFETCH(QStringList, script);
+        QFETCH(int, clicks);
+        NotificationRow row(notification(entry("1", "exam", false, "BIO 101 midterm")));
+        row.resize(420, row.sizeHint().height());
+        row.show();
+        QApplication::setActiveWindow(&row);
+        QVERIFY(QTest::qWaitForWindowActive(&row));
+        row.setFocus(Qt::TabFocusReason);
+        QSignalSpy clicked(&row, &NotificationRow::clicked);
+        static quint64 start = 0;
+        start += 1'000'000;
+        kvtest::playKeyScript(row.windowHandle(), key,
+                              key == Qt::Key_Space ? kvtest::kSpaceKeyCode : kvtest::kReturnKeyCode, start,
+                              script);
+        QCOMPARE(clicked.size(), clicks);
     }
 
     // ---- the screen -------------------------------------------------------------------------
