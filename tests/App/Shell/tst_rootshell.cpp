@@ -101,6 +101,21 @@ class TestRootShell : public QObject {
         return h;
     }
 
+    // Every screen's client talks to `backend` with a fixed token, and Rewards knows the student, until
+    // the returned guard goes.
+    static auto clientsTalkTo(const kvtest::FakeBackend& backend) {
+        const QUrl base = backend.baseUrl();
+        setClientFactoryForTesting([base] {
+            return NetworkKit::APIClient(
+                base, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
+        });
+        RewardsView::setUserIdSourceForTesting([] { return std::optional<QString>(QStringLiteral("u1")); });
+        return qScopeGuard([] {
+            setClientFactoryForTesting({});
+            RewardsView::setUserIdSourceForTesting({});
+        });
+    }
+
 private slots:
     void initTestCase() {
         qRegisterMetaType<RootTab>();
@@ -565,16 +580,7 @@ private slots:
         backend.on("GET", QStringLiteral("/api/bootstrap"),
                    kvtest::Reply::json(QByteArray(
                        R"({"courses":[{"course_id":"bio","course_name":"BIO 101"}],"documents":[]})")));
-        const QUrl base = backend.baseUrl();
-        setClientFactoryForTesting([base] {
-            return NetworkKit::APIClient(
-                base, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
-        });
-        RewardsView::setUserIdSourceForTesting([] { return std::optional<QString>(QStringLiteral("u1")); });
-        auto restore = qScopeGuard([] {
-            setClientFactoryForTesting({});
-            RewardsView::setUserIdSourceForTesting({});
-        });
+        auto restore = clientsTalkTo(backend);
         RootShell::setScreenFactoryForTesting({});
         Hosted h = host();
         h.window->resize(1180, 760);
@@ -674,16 +680,7 @@ private slots:
         kvtest::FakeBackend backend; // anything else is answered 404
         backend.on("GET", QStringLiteral("/api/courses/foryou/feed"),
                    kvtest::Reply::json(QByteArray(R"({"items":[]})")));
-        const QUrl base = backend.baseUrl();
-        setClientFactoryForTesting([base] {
-            return NetworkKit::APIClient(
-                base, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
-        });
-        RewardsView::setUserIdSourceForTesting([] { return std::optional<QString>(QStringLiteral("u1")); });
-        auto restore = qScopeGuard([] {
-            setClientFactoryForTesting({});
-            RewardsView::setUserIdSourceForTesting({});
-        });
+        auto restore = clientsTalkTo(backend);
         RootShell::setScreenFactoryForTesting({});
         Hosted h = host();
         auto* commands = new KestrovaMacCommands(h.window.get());
@@ -716,12 +713,7 @@ private slots:
         backend.on("GET", QStringLiteral("/api/bootstrap"),
                    kvtest::Reply::json(QByteArray(
                        R"({"courses":[{"course_id":"bio","course_name":"BIO 101"}],"documents":[]})")));
-        const QUrl base = backend.baseUrl();
-        setClientFactoryForTesting([base] {
-            return NetworkKit::APIClient(
-                base, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
-        });
-        auto restore = qScopeGuard([] { setClientFactoryForTesting({}); });
+        auto restore = clientsTalkTo(backend);
         RootShell::setScreenFactoryForTesting({});
         QApplication::setPalette(DesignKit::appPalette(false));
         Hosted h = host();
