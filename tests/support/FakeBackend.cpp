@@ -1,7 +1,9 @@
 #include "FakeBackend.h"
 
+#include <QCoreApplication>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -109,6 +111,15 @@ void FakeBackend::onSequence(const QByteArray& method, const QString& path, QLis
 
 void FakeBackend::onHandler(const QByteArray& method, const QString& path, Handler handler) {
     m_routes.insert(key(method, path), Route{{}, 0, std::move(handler)});
+}
+
+int requestsInFlight() {
+    int running = 0;
+    // The clients' network managers belong to the application, their replies to the managers.
+    for (const QNetworkReply* reply : QCoreApplication::instance()->findChildren<QNetworkReply*>())
+        if (!reply->isFinished())
+            ++running;
+    return running;
 }
 
 QList<RecordedRequest> FakeBackend::requestsTo(const QString& path) const {

@@ -92,6 +92,13 @@ private:
     Handler m_fallback;
 };
 
+// How many requests of the app's backend clients are still on their way: the replies of the
+// application's network managers that have not finished. A reply finishes once its answer has been
+// read, and the code awaiting it runs on at once, so a test that started requests waits for none
+// to be left before it ends (its answers would otherwise land in the next test):
+//   QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000);
+int requestsInFlight();
+
 } // namespace kvtest
 
 #include <QCoroTask>

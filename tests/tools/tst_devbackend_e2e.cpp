@@ -118,7 +118,7 @@ private slots:
         QVERIFY(!m_base.isEmpty());
         QCOMPARE(m_base.port(), int(port));
         // A password nobody configured is generated and printed, never built in.
-        QVERIFY(m_console.contains(QStringLiteral("generated for this run")));
+        QVERIFY(!waitForConsole(QRegularExpression(QStringLiteral("(generated for this run)"))).isEmpty());
     }
 
     void cleanupTestCase() {

@@ -150,6 +150,7 @@ private slots:
         QCOMPARE(text(*v.view, "title"), QStringLiteral("Focus"));
         QCOMPARE(v->completedToday(), 3);
         QCOMPARE(v->clockText(), QStringLiteral("25:00"));
+        QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000); // no answer left for the next test
     }
 
     void pauseAndResume() {
@@ -244,6 +245,7 @@ private slots:
         v->skip();
         QCOMPARE(v->state()->phase, PomodoroPhase::longBreak);
         QCOMPARE(text(*v.view, "subtitle"), QStringLiteral("1 completed today · 3/4 to a long break"));
+        QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000); // no answer left for the next test
     }
 
     void resetGoesIdleAndKeepsTheCount() {
@@ -260,6 +262,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rig->backend->requestsTo(kEndPath).size(), 1, 20000);
         QCOMPARE(rig->backend->requestsTo(kEndPath).first().json().object().value("active_seconds").toInt(),
                  300);
+        QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000); // no answer left for the next test
     }
 
     void catchesUpWithAnIntervalThatEndedMeanwhile_data() {
@@ -355,7 +358,7 @@ private slots:
         Shown v(rig->settings.get());
         v->startFocus();
         QTRY_COMPARE_WITH_TIMEOUT(rig->backend->requestsTo(kStartPath).size(), 1, 20000);
-        PomodoroRig::settle(200);
+        QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000); // the answer is read
         QVERIFY(!v->state()->studySessionId);
         QVERIFY(!rig->storedJson().contains("studySessionId"));
         QVERIFY(!v->noteLabel()->isVisible());
