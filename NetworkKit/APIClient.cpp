@@ -146,6 +146,11 @@ namespace {
 
 constexpr int kMaxRedirects = 20;
 
+// Numbers the attempts of one request: 1, then 2 for a GET's retry. Redirects within an attempt,
+// and Qt's own resend of an attempt whose answer was cut off, carry the same number, so a server
+// (and a test) can tell the client's retries apart. Servers ignore it.
+constexpr char kAttemptHeader[] = "X-Attempt";
+
 struct Outcome {
     enum class Kind {
         answer,  // an HTTP answer, received in full
@@ -313,6 +318,7 @@ QCoro::Task<QByteArray> sendImpl(std::shared_ptr<APIClient::Impl> d, QString pat
     const int maxAttempts = method == QLatin1String("GET") ? 2 : 1;
     for (int attempt = 1;; ++attempt) {
         QNetworkRequest current = request;
+        current.setRawHeader(kAttemptHeader, QByteArray::number(attempt));
         QByteArray currentMethod = method.toLatin1();
         std::optional<QByteArray> currentBody = body;
         // One total limit for the attempt, however many redirects it follows.

@@ -153,8 +153,36 @@ function(kv_start_long_test_first name)
     endif()
 endfunction()
 
+# kv_add_isolated_test(<name> COMMAND <program> [<argument>...] [WORKING_DIRECTORY <folder>]
+#                      [ENVIRONMENT <NAME=value>...])
+# A CTest test that runs in folders of its own under <build>/test-homes/<name>: its home, the XDG
+# configuration, data, cache, state and runtime folders, emptied before each run by
+# cmake/kv-test-home.sh. Settings (QSettings, QStandardPaths' test mode, which lives under the home),
+# caches and runtime files of one test never meet another test's, nor those of a run in another
+# build folder or clone, nor the user's own. The session bus address names a socket nobody listens
+# on, so no test reaches the desktop's bus (its keychain, notifications or media keys); a test that
+# needs a bus starts its own (tests/support/PrivateSessionBus).
+function(kv_add_isolated_test name)
+    cmake_parse_arguments(ARG "" "WORKING_DIRECTORY" "COMMAND;ENVIRONMENT" ${ARGN})
+    list(POP_FRONT ARG_COMMAND program)
+    if(TARGET ${program})
+        set(program $<TARGET_FILE:${program}>)
+    endif()
+    set(home ${CMAKE_BINARY_DIR}/test-homes/${name})
+    set(args NAME ${name} COMMAND /bin/sh ${CMAKE_SOURCE_DIR}/cmake/kv-test-home.sh ${home} ${program} ${ARG_COMMAND})
+    if(ARG_WORKING_DIRECTORY)
+        list(APPEND args WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY})
+    endif()
+    add_test(${args})
+    list(APPEND ARG_ENVIRONMENT HOME=${home} XDG_CONFIG_HOME=${home}/config XDG_DATA_HOME=${home}/data
+        XDG_CACHE_HOME=${home}/cache XDG_STATE_HOME=${home}/state XDG_RUNTIME_DIR=${home}/runtime
+        DBUS_SESSION_BUS_ADDRESS=unix:path=${home}/runtime/bus)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+endfunction()
+
 # kv_add_test(<name> SOURCES ... [LIBS ...])
-# One QtTest executable registered with CTest; GUI tests run offscreen.
+# One QtTest executable registered with CTest in folders of its own (kv_add_isolated_test); GUI
+# tests run offscreen.
 # KV_TEST_TIMEOUT is a guard against a hung test, not a speed check: a sanitizer build on a machine
 # loaded to several times its cores runs the heaviest suites for minutes.
 set(KV_TEST_TIMEOUT 900)
@@ -169,10 +197,12 @@ function(kv_add_test name)
     # The generated moc file of a test is empty or tiny: loading the PCH would cost more than it saves.
     set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
         PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-    add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES
-        TIMEOUT ${KV_TEST_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu;ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0;UBSAN_OPTIONS=print_stacktrace=1;KV_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
+    kv_add_isolated_test(${name} COMMAND ${name}
+        ENVIRONMENT QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
+            "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu"
+            ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0 UBSAN_OPTIONS=print_stacktrace=1
+            KV_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${KV_TEST_TIMEOUT})
     kv_start_long_test_first(${name})
 endfunction()
 

@@ -2,6 +2,7 @@
 // caching with the expiration buffer, session storage in the secret store, sign-out, the sign-in
 // and sign-up flows, service errors, and the Google browser flow with PKCE.
 #include "AuthServiceScript.h"
+#include "support/ClosedPort.h"
 
 #include "Platform/Clock.h"
 
@@ -13,7 +14,6 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -468,12 +468,9 @@ private slots:
     }
 
     void unreachableAndUnconfigured() {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        const quint16 port = probe.serverPort();
-        probe.close();
-        AuthClient down(protocol::publishableKeyFor(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port))),
-                        {}, nullptr);
+        const kvtest::ClosedPort closed;
+        QVERIFY(closed.port());
+        AuthClient down(protocol::publishableKeyFor(closed.url()), {}, nullptr);
         try {
             runTask([&] { return down.signInWithPassword(QStringLiteral("a@b.c"), QStringLiteral("x")); });
             QFAIL("expected a network failure");

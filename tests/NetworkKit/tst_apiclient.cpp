@@ -4,6 +4,7 @@
 #include "NetworkKit/PathEncoding.h"
 #include "Platform/NotificationCenter.h"
 #include "support/ApiErrors.h"
+#include "support/ClosedPort.h"
 #include "support/FakeBackend.h"
 
 #include <QElapsedTimer>
@@ -11,7 +12,6 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QThread>
-#include <QTcpServer>
 #include <QTest>
 
 #include <atomic>
@@ -224,6 +224,9 @@ private slots:
         QCOMPARE(c.name, QStringLiteral("Biology"));
         QCOMPARE(backend.requests().size(), 2);
         QVERIFY2(t.elapsed() >= 1450, qPrintable(QString::number(t.elapsed()))); // after the pause
+        // Each attempt carries its number.
+        QCOMPARE(backend.requests().at(0).header("X-Attempt"), "1"_qba);
+        QCOMPARE(backend.requests().at(1).header("X-Attempt"), "2"_qba);
     }
 
     void getFailsAfterSecondBusyAnswer() {
@@ -330,6 +333,9 @@ private slots:
         QCOMPARE(backend.requests().size(), 2);
         QCOMPARE(backend.requests().at(1).path, QStringLiteral("/x"));
         QCOMPARE(backend.requests().at(1).query, QStringLiteral("y=1"));
+        // A redirect is part of the same attempt.
+        QCOMPARE(backend.requests().at(0).header("X-Attempt"), "1"_qba);
+        QCOMPARE(backend.requests().at(1).header("X-Attempt"), "1"_qba);
     }
 
     // A redirect back to an address the request already asked for ends at once with a clear
@@ -377,11 +383,9 @@ private slots:
 
     void transientTransportErrorRetriesGetOnce() {
         // A port nobody listens on: connection refused is transient.
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        const quint16 port = probe.serverPort();
-        probe.close();
-        APIClient client(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)), fixedToken(std::nullopt));
+        const kvtest::ClosedPort closed;
+        QVERIFY(closed.port());
+        APIClient client(closed.url(), fixedToken(std::nullopt));
         QElapsedTimer t;
         t.start();
         const auto err = apiErrorOf([&] { return client.get<Course>(QStringLiteral("/c")); });

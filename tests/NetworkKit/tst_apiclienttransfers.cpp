@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace NetworkKit;
 using namespace std::chrono_literals;
 using kvtest::RawAction;
@@ -53,7 +55,8 @@ class APIClientTransfersTest : public QObject {
     Q_OBJECT
 private slots:
     // A transfer that fails is a transport error; GET gets one more attempt after the pause when
-    // the failure is a time-out or a lost connection, every other method is tried once.
+    // the failure is a time-out or a lost connection, every other method is tried once. The
+    // attempts are counted by the number the client gives each one.
     void failedTransfers_data() {
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<RawAction>("action");
@@ -68,7 +71,9 @@ private slots:
         QTest::newRow("POST, 200 cut off mid-body") << "POST"_qba << RawAction::cutOff() << 1 << false;
         QTest::newRow("PUT, status line then silence")
             << "PUT"_qba << RawAction::headersThenSilence() << 1 << true;
+        QTest::newRow("PUT, 200 cut off mid-body") << "PUT"_qba << RawAction::cutOff() << 1 << false;
         QTest::newRow("DELETE, 200 cut off mid-body") << "DELETE"_qba << RawAction::cutOff() << 1 << false;
+        QTest::newRow("DELETE, 503 cut off mid-body") << "DELETE"_qba << RawAction::cutOff(503) << 1 << false;
     }
     void failedTransfers() {
         QFETCH(QByteArray, method);
@@ -95,16 +100,18 @@ private slots:
         if (attempts == 2)
             QVERIFY2(elapsed >= 140, qPrintable(QString::number(elapsed)));
         QTest::qWait(50); // the client would have sent a late attempt by now
-        if ((method == "GET" || method == "DELETE") && QByteArray(QTest::currentDataTag()).contains("cut off")) {
-            // Qt's HTTP layer may itself resend an idempotent request whose answer was cut off (seen
-            // for a GET's 503 on an idle machine, a GET's and a DELETE's 200 under load); the
-            // client's own attempts are unchanged. It does so per request, so each of the client's
-            // attempts may reach the server twice (seen: four for a GET's 503 under load).
-            QVERIFY2(server.requests().size() >= attempts && server.requests().size() <= 2 * attempts,
-                     qPrintable(QString::number(server.requests().size())));
-        } else {
-            QCOMPARE(server.requests().size(), attempts);
-        }
+        // The client's own attempts, by the number each carries: only a GET is tried twice. Qt's
+        // HTTP layer may itself resend an idempotent request (GET, PUT, DELETE) whose answer was
+        // cut off, with the same number; that is no attempt of the client's.
+        QByteArrayList numbers;
+        for (qsizetype i = 0; i < server.requests().size(); ++i)
+            numbers << server.requestHeader(i, "X-Attempt");
+        QByteArrayList own = numbers;
+        own.erase(std::unique(own.begin(), own.end()), own.end());
+        const QByteArrayList expected = attempts == 2 ? QByteArrayList{"1", "2"} : QByteArrayList{"1"};
+        QCOMPARE(own, expected);
+        if (!QByteArray(QTest::currentDataTag()).contains("cut off") || method == "POST")
+            QCOMPARE(numbers.size(), attempts); // nothing to resend, or nothing Qt may resend
         QCOMPARE(server.requests().first(), method + " /c");
     }
 

@@ -65,6 +65,8 @@ private:
 
     std::unique_ptr<FakeBackend> backend;
     std::unique_ptr<FlashcardImportAPI> api;
+    QTemporaryDir m_local; // where a local-file upload address points: nothing may appear there
+    QString localTarget() const { return m_local.filePath(QStringLiteral("import-target.txt")); }
 };
 
 void ContentFlashcardImportTest::fileSizeText_data() {
@@ -171,7 +173,7 @@ void ContentFlashcardImportTest::uploadNeedsAUsableURL_data() {
     QTest::newRow("null") << QJsonValue(QJsonValue::Null);
     QTest::newRow("empty") << QJsonValue(QString());
     QTest::newRow("relative") << QJsonValue(QStringLiteral("/storage/imp-1"));
-    QTest::newRow("local file") << QJsonValue(QStringLiteral("file:///tmp/kv-import-target.txt"));
+    QTest::newRow("local file") << QJsonValue(QUrl::fromLocalFile(localTarget()).toString());
     QTest::newRow("plain http elsewhere") << QJsonValue(QStringLiteral("http://storage.example/imp-1"));
 }
 
@@ -184,7 +186,7 @@ void ContentFlashcardImportTest::uploadNeedsAUsableURL() {
     QCOMPARE(e, ImportError::missingUploadURL());
     QCOMPARE(e.errorDescription(), QStringLiteral("Couldn't start the upload. Please try again."));
     QCOMPARE(backend->requests().size(), 1); // the initiate, and no PUT
-    QVERIFY(!QFile::exists(QStringLiteral("/tmp/kv-import-target.txt")));
+    QVERIFY(!QFile::exists(localTarget()));
 }
 
 void ContentFlashcardImportTest::failedPutFailsTheUpload() {

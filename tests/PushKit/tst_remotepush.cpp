@@ -131,6 +131,7 @@ private Q_SLOTS:
         const auto& request = backend.requests().first();
         QCOMPARE(request.header("authorization"), QByteArray("Bearer session-token"));
         QCOMPARE(request.json(), QJsonDocument::fromJson(body));
+        QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000); // no answer left for the next test
     }
 
     void ignoresOtherObjectsAndDropsFailures() {
@@ -158,7 +159,8 @@ private Q_SLOTS:
         }));
         postToken({{kObjectKey, QStringLiteral("0aff00")}});
         QTRY_COMPARE_WITH_TIMEOUT(backend.requests().size(), 1, 20000);
-        QTest::qWait(50); // the undecodable answer ends the task quietly
+        // The undecodable answer ends the task quietly.
+        QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000);
         QCOMPARE(backend.requests().size(), 1);
     }
 };

@@ -1,10 +1,17 @@
 #include "FakeBackend.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QTimer>
+
+#include <optional>
+#include <utility>
 
 namespace kvtest {
 
@@ -20,6 +27,21 @@ QByteArray methodName(QHttpServerRequest::Method m) {
     case QHttpServerRequest::Method::Patch: return "PATCH";
     default: return "OTHER";
     }
+}
+
+// The backend client's requests that have not finished, to `port` on this machine or to anywhere:
+// replies of the application's network managers (the clients borrow them) that carry the client's
+// attempt number, or are a presigned upload's PUT. (A media player's download is none of them.)
+int requestsInFlightTo(std::optional<quint16> port) {
+    int running = 0;
+    for (const QNetworkReply* reply : QCoreApplication::instance()->findChildren<QNetworkReply*>()) {
+        const QNetworkRequest request = reply->request();
+        const bool clients = request.hasRawHeader("X-Attempt") ||
+                             request.attribute(QNetworkRequest::CustomVerbAttribute).toByteArray() == "PUT";
+        if (clients && !reply->isFinished() && (!port || reply->url().port() == *port))
+            ++running;
+    }
+    return running;
 }
 
 void respond(QHttpServerResponder& responder, const Reply& reply) {
@@ -74,14 +96,17 @@ FakeBackend::FakeBackend(QObject* parent) : QObject(parent) {
             return;
         }
         if (reply.delayMs > 0) {
-            // Keep the responder alive until the delayed answer is written.
             // Keep the responder alive until the delayed answer is written; skip the answer when
-            // the client has gone away meanwhile.
+            // the client has gone away meanwhile. The answer goes at once when the backend does.
             QPointer<QTcpSocket> socket(responder.socket());
             auto* held = new QHttpServerResponder(std::move(responder));
-            QTimer::singleShot(reply.delayMs, this, [held, reply, socket] {
+            const quint64 id = ++m_lastDelayed;
+            m_delayed.insert(id, [held, reply, socket] {
                 if (socket && socket->state() == QAbstractSocket::ConnectedState) respond(*held, reply);
                 if (socket) delete held; // the responder's destructor touches the socket
+            });
+            QTimer::singleShot(reply.delayMs, this, [this, id] {
+                if (const std::function<void()> answer = m_delayed.take(id)) answer();
             });
             return;
         }
@@ -91,7 +116,23 @@ FakeBackend::FakeBackend(QObject* parent) : QObject(parent) {
     Q_ASSERT(m_port != 0);
 }
 
-FakeBackend::~FakeBackend() = default;
+FakeBackend::~FakeBackend() {
+    // A test ends with its requests: what was held back or delayed is answered now, and every
+    // answer still on its way from this server is read before the server goes, so none lands in
+    // the next test (or fails there for a server that is gone). The wait is only within a test: a
+    // backend that lives as long as the test object goes down with it, after the last test.
+    const QStringList held = m_held.keys();
+    for (const QString& route : held)
+        for (const auto& answer : m_held.take(route))
+            answer();
+    for (const auto& answer : std::exchange(m_delayed, {}))
+        answer();
+    if (!QTest::currentTestFunction())
+        return;
+    const QDeadlineTimer deadline(20000);
+    while (requestsInFlightTo(m_port) > 0 && !deadline.hasExpired())
+        QTest::qWait(5);
+}
 
 QUrl FakeBackend::baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port)); }
 
@@ -115,6 +156,8 @@ void FakeBackend::onSequence(const QByteArray& method, const QString& path, QLis
 void FakeBackend::onHandler(const QByteArray& method, const QString& path, Handler handler) {
     m_routes.insert(key(method, path), Route{{}, 0, std::move(handler)});
 }
+
+int requestsInFlight() { return requestsInFlightTo(std::nullopt); }
 
 QList<RecordedRequest> FakeBackend::requestsTo(const QString& path) const {
     QList<RecordedRequest> out;

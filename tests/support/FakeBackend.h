@@ -54,6 +54,8 @@ public:
     using Handler = std::function<Reply(const RecordedRequest&)>;
 
     explicit FakeBackend(QObject* parent = nullptr);
+    // Within a test, answers at once what is held back or delayed, and waits (up to 20 s) until the
+    // app has read every answer of this server still on its way, so none lands in the next test.
     ~FakeBackend() override;
 
     QUrl baseUrl() const; // http://127.0.0.1:<port>
@@ -90,9 +92,18 @@ private:
     quint16 m_port = 0;
     QHash<QString, Route> m_routes;
     QHash<QString, QList<std::function<void()>>> m_held; // by route: the answers waiting
+    QHash<quint64, std::function<void()>> m_delayed;     // the delayed answers not yet written
+    quint64 m_lastDelayed = 0;
     QList<RecordedRequest> m_requests;
     Handler m_fallback;
 };
+
+// How many requests of the app's backend clients are still on their way: the replies of the
+// clients' network managers that have not finished. A reply finishes once its answer has been
+// read, and the code awaiting it runs on at once, so a test waits for none to be left where it
+// checks what came of its requests (a fake backend also waits for its own before it goes):
+//   QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000);
+int requestsInFlight();
 
 } // namespace kvtest
 

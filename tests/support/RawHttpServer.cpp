@@ -102,8 +102,15 @@ void RawHttpServer::accept() {
             while (const qsizetype length = completeRequestLength(*buffer)) {
                 const QByteArray request = buffer->left(length);
                 buffer->remove(0, length);
-                const QList<QByteArray> requestLine = request.left(request.indexOf("\r\n")).split(' ');
+                const QList<QByteArray> lines = request.left(request.indexOf("\r\n\r\n")).split('\n');
+                const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
                 m_requests.append(requestLine.value(0) + ' ' + requestLine.value(1));
+                QMap<QByteArray, QByteArray> headers;
+                for (qsizetype i = 1; i < lines.size(); ++i)
+                    if (const qsizetype colon = lines.at(i).indexOf(':'); colon > 0)
+                        headers.insert(lines.at(i).left(colon).trimmed().toLower(),
+                                       lines.at(i).mid(colon + 1).trimmed());
+                m_headers.append(headers);
                 const RawAction action =
                     m_script.isEmpty()
                         ? RawAction::silence()

@@ -4,6 +4,7 @@
 // (counted over all connections) takes the next scripted action; the last one repeats.
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QTcpServer>
 #include <QUrl>
@@ -43,6 +44,10 @@ public:
     QUrl baseUrl() const; // http://127.0.0.1:<port>
     // "METHOD /path?query" of every complete request, in arrival order.
     const QList<QByteArray>& requests() const { return m_requests; }
+    // The value of header `name` (any case) in request `index` of requests(); empty when absent.
+    QByteArray requestHeader(qsizetype index, const QByteArray& name) const {
+        return m_headers.value(index).value(name.toLower());
+    }
     int connections() const { return m_connections; }
     // Called once each request has been read and its scripted action has started.
     void setOnRequest(std::function<void()> onRequest) { m_onRequest = std::move(onRequest); }
@@ -54,6 +59,7 @@ private:
     QTcpServer m_server;
     QList<RawAction> m_script;
     QList<QByteArray> m_requests;
+    QList<QMap<QByteArray, QByteArray>> m_headers; // per request, by lower-cased name
     int m_connections = 0;
     std::function<void()> m_onRequest;
 };

@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 
@@ -27,6 +28,7 @@ class TestDevBackendEndToEnd : public QObject {
 
     QProcess m_server;
     QString m_console;
+    QTemporaryDir m_settingsDir; // holds no settings file: every password is generated
     QUrl m_base;
 
     quint16 freePort() {
@@ -80,26 +82,43 @@ class TestDevBackendEndToEnd : public QObject {
 
 private slots:
     void initTestCase() {
-        const quint16 port = freePort();
-        QVERIFY(port != 0);
         // CTest passes the program's path in the environment (a compiled-in path would differ per
         // checkout and keep this file out of the compiler cache).
         const QString program = qEnvironmentVariable("KV_DEV_BACKEND_PATH");
         QVERIFY2(!program.isEmpty() && QFile::exists(program), qPrintable(program));
+        QVERIFY(m_settingsDir.isValid());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KV_DEV_SETTINGS"),
-                   QDir::temp().filePath(QStringLiteral("kv-e2e-unused.ini")));
+        env.insert(QStringLiteral("KV_DEV_SETTINGS"), m_settingsDir.filePath(QStringLiteral("none.ini")));
         m_server.setProcessEnvironment(env);
         m_server.setProcessChannelMode(QProcess::SeparateChannels);
-        m_server.start(program,
-                       {QStringLiteral("--port"), QString::number(port)});
-        QVERIFY(m_server.waitForStarted(10000));
-        const QString listening =
-            waitForConsole(QRegularExpression(QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+)")));
-        m_base = QUrl(listening);
+        // A port found free may be taken by another program before the server binds it: the server
+        // then says so and stops, and the next free port is tried.
+        const QRegularExpression listening(QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+)"));
+        quint16 port = 0;
+        for (int tries = 0; tries < 5 && m_base.isEmpty(); ++tries) {
+            port = freePort();
+            QVERIFY(port != 0);
+            m_console.clear();
+            m_server.start(program, {QStringLiteral("--port"), QString::number(port)});
+            QVERIFY(m_server.waitForStarted(10000));
+            QDeadlineTimer deadline(20000);
+            while (!deadline.hasExpired() && m_server.state() != QProcess::NotRunning &&
+                   !listening.match(m_console).hasMatch()) {
+                m_server.waitForReadyRead(100);
+                m_console += QString::fromUtf8(m_server.readAllStandardOutput());
+            }
+            m_console += QString::fromUtf8(m_server.readAllStandardOutput());
+            if (const QRegularExpressionMatch found = listening.match(m_console); found.hasMatch())
+                m_base = QUrl(found.captured(1));
+            else
+                QVERIFY2(QString::fromUtf8(m_server.readAllStandardError())
+                             .contains(QStringLiteral("cannot listen")),
+                         qPrintable(m_console));
+        }
+        QVERIFY(!m_base.isEmpty());
         QCOMPARE(m_base.port(), int(port));
         // A password nobody configured is generated and printed, never built in.
-        QVERIFY(m_console.contains(QStringLiteral("generated for this run")));
+        QVERIFY(!waitForConsole(QRegularExpression(QStringLiteral("(generated for this run)"))).isEmpty());
     }
 
     void cleanupTestCase() {

@@ -353,6 +353,8 @@ private slots:
         // Two separate clicks still ask twice.
         kvtest::clickThroughWindow(target);
         QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo(generatePath("c1")).size(), builds + 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading() && !view->isGeneratingVocab(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000);
     }
 };
 

@@ -687,6 +687,8 @@ private slots:
         QCOMPARE(setup->deckMode(), after);
         // Back on screen, the form reloads its courses and keeps its selection.
         QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo("/api/bootstrap").size(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000);
+        QCOMPARE(setup->selectedCourseId(), std::optional<QString>(QStringLiteral("c1")));
     }
 
     void lateAddStillReportsToTheForm() {

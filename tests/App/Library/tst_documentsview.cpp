@@ -191,7 +191,8 @@ private slots:
         setClientFactoryForTesting({});
         DocumentsView::setUserIdSourceForTesting({});
         DesignKit::Haptics::setHook({});
-        QTest::qWait(20); // let replies of finished tasks wind down before the server goes
+        // Requests that outlive their screens end against this backend, not the next test's.
+        QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000);
         backend.reset();
     }
 
@@ -401,6 +402,7 @@ private slots:
         QCOMPARE(again.rows().size(), 1);
         QVERIFY(again.visibleTexts().contains(QStringLiteral("Request failed (503). busy")));
         QVERIFY(!again.visibleTexts().contains(QStringLiteral("Cells")));
+        QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000); // the deletion's answer among them
     }
 
     // An id the answer repeats is one document: counted once, shown once, its first entry kept.
@@ -661,6 +663,7 @@ private slots:
         view.searchField()->setText(QStringLiteral("a"));
         QCOMPARE(rowIds(), QStringList{"a"});
         QTRY_COMPARE_WITH_TIMEOUT(backend->requests().size(), 3, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000); // the deletion's answer is read
     }
 
     // Narrowing the list (course, then search) keeps the focused row, the same row, focused, and
@@ -1245,6 +1248,9 @@ private slots:
         QVERIFY(!view->pendingUpload());
         QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo("/api/v2/uploads/document/complete").size(), 1, 20000);
+        // The upload's answers are read and the library reloaded before the test ends.
+        QTRY_VERIFY_WITH_TIMEOUT(!view->uploadingFilename() && !view->isLoading(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000);
         QCOMPARE(
             backend->requestsTo("/api/v2/uploads/document/initiate").at(0).json()["course_id"].toString(),
             QStringLiteral("hist"));
@@ -1408,6 +1414,9 @@ private slots:
         QVERIFY(!view.pendingUpload());
         QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo("/api/v2/uploads/document/complete").size(), 1, 20000);
+        // The upload's answers are read and the library reloaded before the test ends.
+        QTRY_VERIFY_WITH_TIMEOUT(!view.uploadingFilename() && !view.isLoading(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000);
         QCOMPARE(
             backend->requestsTo("/api/v2/uploads/document/initiate").at(0).json()["course_id"].toString(),
             QStringLiteral("hist"));

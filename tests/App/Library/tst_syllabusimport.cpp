@@ -97,7 +97,8 @@ private slots:
         kv::DocumentCamera::setSupportedForTesting(std::nullopt);
         kv::DocumentCamera::setFactoryForTesting({});
         DesignKit::Haptics::setHook({});
-        QTest::qWait(20);
+        // Requests that outlive their screens end against this backend, not the next test's.
+        QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000);
         backend.reset();
     }
 
@@ -128,6 +129,8 @@ private slots:
             body.contains("name=\"file\"; filename=\"bio syllabus.pdf\"\r\nContent-Type: application/pdf"));
         QVERIFY(body.contains(pdf));
         QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo("/api/bootstrap").size(), 2, 20000); // the course shows up
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000);
     }
 
     void aPdfWithTooLittleTextIsReadOnThisComputer() {

@@ -11,21 +11,29 @@
 
 #include <QFileDialog>
 #include <QMutex>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
-// Reads every picture as one line naming its width, and counts the pictures it was given.
+// Reads every picture as one line naming its width, and counts the pictures it was given. Once
+// closed, it reads nothing until opened again, so a test can look at a sheet while it reads (small
+// pictures are otherwise read before the test gets to look).
 class CountingRecognizer : public kv::TextRecognizer {
 public:
     QStringList recognizeLines(const QImage& image) const override {
+        gate.acquire();
+        gate.release();
         const QMutexLocker lock(&mutex);
         ++calls;
         return {QStringLiteral("page %1").arg(image.width())};
     }
+    void close() { gate.acquire(); }
+    void open() { gate.release(); }
     mutable QMutex mutex;
+    mutable QSemaphore gate{1};
     mutable int calls = 0;
 };
 
@@ -111,12 +119,18 @@ private slots:
         Recorder<SyllabusImagePickerSheet::Outcome> rec;
         QPointer<SyllabusImagePickerSheet> sheet = new SyllabusImagePickerSheet(&host, rec.callback());
         sheet->present();
+        recognizer->close();
         sheet->setSelection(urls);
-        QVERIFY(sheet->isRecognizing());
-        QVERIFY(sheet->isDismissDisabled());
-        QVERIFY(!sheet->cancelButton()->isEnabled());
+        const bool recognizing = sheet->isRecognizing();
+        const bool dismissDisabled = sheet->isDismissDisabled();
+        const bool cancelEnabled = sheet->cancelButton()->isEnabled();
         sheet->reject(); // Escape / the close button while reading
-        QVERIFY(sheet->isVisible());
+        const bool visible = sheet->isVisible();
+        recognizer->open();
+        QVERIFY(recognizing);
+        QVERIFY(dismissDisabled);
+        QVERIFY(!cancelEnabled);
+        QVERIFY(visible);
         QTRY_COMPARE_WITH_TIMEOUT(rec.outcomes.size(), 1, 20000);
         const auto* recognized = std::get_if<SyllabusImagePickerSheet::Recognized>(&rec.outcomes.first());
         QVERIFY(recognized);

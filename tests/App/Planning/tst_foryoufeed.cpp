@@ -498,6 +498,7 @@ private slots:
         QVERIFY(face && other);
         QCOMPARE(v->cards().first(), face.data());
         QCOMPARE(shownLike("y"), (CardLikeState{false, 0}));
+        QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000); // no answer left for the next test
     }
 
     void twoQuickTapsTheFirstFailingLate() {

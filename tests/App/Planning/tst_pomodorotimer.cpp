@@ -151,6 +151,7 @@ private slots:
         QCOMPARE(text(*v.view, "title"), QStringLiteral("Focus"));
         QCOMPARE(v->completedToday(), 3);
         QCOMPARE(v->clockText(), QStringLiteral("25:00"));
+        QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000); // no answer left for the next test
     }
 
     void pauseAndResume() {
@@ -257,6 +258,7 @@ private slots:
         v->skip();
         QCOMPARE(v->state()->phase, PomodoroPhase::longBreak);
         QCOMPARE(text(*v.view, "subtitle"), QStringLiteral("1 completed today · 3/4 to a long break"));
+        QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000); // no answer left for the next test
     }
 
     void resetGoesIdleAndKeepsTheCount() {
@@ -273,6 +275,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rig->backend->requestsTo(kEndPath).size(), 1, 20000);
         QCOMPARE(rig->backend->requestsTo(kEndPath).first().json().object().value("active_seconds").toInt(),
                  300);
+        QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000); // no answer left for the next test
     }
 
     void catchesUpWithAnIntervalThatEndedMeanwhile_data() {
@@ -368,7 +371,7 @@ private slots:
         Shown v(rig->settings.get());
         v->startFocus();
         QTRY_COMPARE_WITH_TIMEOUT(rig->backend->requestsTo(kStartPath).size(), 1, 20000);
-        PomodoroRig::settle(200);
+        QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000); // the answer is read
         QVERIFY(!v->state()->studySessionId);
         QVERIFY(!rig->storedJson().contains("studySessionId"));
         QVERIFY(!v->noteLabel()->isVisible());

@@ -10,6 +10,7 @@
 #include "DesignKit/Haptics.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/Sheet.h"
+#include "support/ClosedPort.h"
 #include "support/FakeBackend.h"
 
 #include <QAccessible>
@@ -21,7 +22,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -196,9 +196,16 @@ private slots:
         editor.backgroundChips().at(3)->click();
         QVERIFY(!editor.background());
 
+        // The test ends with its save: the answer read and its haptic played here, not in the next
+        // test.
+        QSignalSpy ended(&editor, &InterestsEditorView::saveFinished);
         editor.save();
-        QTRY_COMPARE_WITH_TIMEOUT(m_backend->requestsTo(kProfile).size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 20000);
+        QCOMPARE(ended.first().first().toBool(), true);
+        QCOMPARE(m_haptics.count(HapticFeedback::notification(DesignKit::HapticNotificationType::success)),
+                 1);
         // Nothing picked when it opened and nothing now: the profile's interests are left alone.
+        QCOMPARE(m_backend->requestsTo(kProfile).size(), 1);
         QCOMPARE(m_backend->requestsTo(kProfile).first().body, R"({})"_qba);
         QCOMPARE(m_settings->value(QLatin1String(InterestSelectionStore::kSelectionsKey)).toByteArray(),
                  "{}"_qba);
@@ -247,14 +254,12 @@ private slots:
     void failedSaveKeepsThePicks() {
         QFETCH(int, status);
         QFETCH(QByteArray, answer);
+        const kvtest::ClosedPort closed;
         if (status) {
             m_backend->on("PUT", kProfile, Reply::json(answer, status));
         } else {
-            QTcpServer closed;
-            QVERIFY(closed.listen(QHostAddress::LocalHost));
-            const quint16 port = closed.serverPort();
-            closed.close();
-            pointClientAt(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
+            QVERIFY(closed.port());
+            pointClientAt(closed.url());
         }
         int finished = 0;
         Host host(true, m_settings.get(), [&] { ++finished; });
@@ -263,7 +268,7 @@ private slots:
         editor.chip("Places", "Tokyo")->click();
         QVERIFY(!editor.errorLabel()->isVisible());
         editor.primaryButton()->click();
-        QVERIFY(ended.wait());
+        QVERIFY(ended.wait(20000));
         QCOMPARE(ended.first().first().toBool(), false);
         QCOMPARE(editor.errorMessage(),
                  std::optional<QString>("Couldn't save your interests. Please try again."));
@@ -303,7 +308,7 @@ private slots:
         editor.chip("Places", "Tokyo")->click();
         QSignalSpy ended(&editor, &InterestsEditorView::saveFinished);
         editor.save();
-        QVERIFY(ended.wait());
+        QVERIFY(ended.wait(20000));
         QLabel* line = editor.errorLabel();
         QTRY_VERIFY_WITH_TIMEOUT(scroll->verticalScrollBar()->value() > 0, 20000);
         const QRect shown(line->mapTo(scroll->viewport(), QPoint()), line->size());
@@ -429,7 +434,7 @@ private slots:
                 auto* editor = static_cast<InterestsEditorView*>(w);
                 QSignalSpy ended(editor, &InterestsEditorView::saveFinished);
                 editor->save(); // nothing scripted: 404
-                ended.wait();
+                ended.wait(20000);
                 QCoreApplication::processEvents();
                 QScrollBar* bar = editor->findChild<QScrollArea*>()->verticalScrollBar();
                 bar->setValue(bar->maximum());

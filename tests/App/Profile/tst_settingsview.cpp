@@ -553,6 +553,7 @@ private slots:
         QTest::keyClick(window, Qt::Key_Space); // and it answers the keyboard again
         QTRY_COMPARE_WITH_TIMEOUT(m_backend->requestsTo(path).size(), 3, 20000);
         QVERIFY(m_account->calls.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000); // no answer left for the next test
     }
 
     void gallery() {

@@ -167,6 +167,7 @@ private slots:
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(m_backend->requestsTo(kProfile).size(), 2, 20000);
         }
+        QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000); // no answer left for the next test
     }
 
     void aFailedPrefillIsLoggedNotShown() {

@@ -487,6 +487,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(rig->backend.requests().size() > requests, 20000); // only the new setup's own loads
         for (qsizetype i = requests; i < rig->backend.requests().size(); ++i)
             QCOMPARE(rig->backend.requests().at(i).method, QByteArray("GET"));
+        QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000); // no answer left for the next test
     }
 
     void phaseChangesSlideUnlessMotionIsReduced() {

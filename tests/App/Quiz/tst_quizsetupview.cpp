@@ -253,6 +253,7 @@ private slots:
         auto other = shown();
         QCOMPARE(other->selectedCourseId(), std::optional<QString>(kBio));
         QCOMPARE(NotificationRouting::pendingQuizCourseID(), std::nullopt);
+        QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000); // no answer left for the next test
     }
 
     void autoStartDeepLink_data() {
@@ -341,6 +342,7 @@ private slots:
         QCOMPARE(started.calls, 0);
         QVERIFY(rig->backend.requestsTo(QStringLiteral("/api/courses/course_hist/quiz/generate")).isEmpty());
         QVERIFY(rig->backend.requestsTo(kBioGenerate).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000); // no answer left for the next test
     }
 
     void queuedJobShowsItsStatusLines() {

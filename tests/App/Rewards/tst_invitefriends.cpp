@@ -107,6 +107,7 @@ private slots:
         h.view = new InviteFriendsView;
         h.stack->push(h.view);
         QTRY_COMPARE_WITH_TIMEOUT(m_backend->requestsTo(kStats).size(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000); // no answer left for the next test
     }
 
     // The code sits inside the copy button, where a label paints with the button's text role.

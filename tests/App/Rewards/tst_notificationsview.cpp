@@ -134,7 +134,8 @@ private slots:
         RootShell::setScreenFactoryForTesting({});
         NotificationsBadge::setEnvironment(nullptr);
         host.reset();
-        QTest::qWait(20); // let requests that outlive their screens finish against this backend
+        // Requests that outlive their screens end against this backend, not the next test's.
+        QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000);
         backend.reset();
     }
 
@@ -509,7 +510,8 @@ private slots:
         view->markRead(QStringLiteral("missing")); // no such row: nothing is sent
         host.reset();
         QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo("/api/notifications/n1/read").size(), 1, 20000);
-        QTest::qWait(150); // the answer arrives with no screen left to touch
+        // The answer arrives with no screen left to touch.
+        QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000);
         QCOMPARE(backend->requests().size(), 2);
     }
 

@@ -251,7 +251,8 @@ private slots:
         RewardsPurchaser::setToastDurationsForTesting(std::nullopt, std::nullopt);
         RewardsView::setUserIdSourceForTesting({});
         setClientFactoryForTesting({});
-        QTest::qWait(20);
+        // Requests that outlive their screens end against this backend, not the next test's.
+        QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000);
         backend.reset();
     }
 

@@ -406,8 +406,11 @@ private slots:
         QVERIFY(editor.backgroundChips().at(0)->isChecked());
         QTest::mouseClick(editor.backgroundChips().at(2), Qt::LeftButton); // Graduate
         const int before = m_backend->requestsTo(kProfile).size();
+        QSignalSpy saved(&editor, &InterestsEditorView::saveFinished);
         QTest::mouseClick(editor.primaryButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(m_backend->requestsTo(kProfile).size(), before + 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(saved.size(), 1, 20000); // the answer is read before the test ends
+        QCOMPARE(saved.first().first().toBool(), true);
+        QCOMPARE(m_backend->requestsTo(kProfile).size(), before + 1);
         QCOMPARE(m_backend->requestsTo(kProfile).last().json(),
                  QJsonDocument::fromJson(R"({"interests":[{"category":"Hobbies","items":["Cooking"]},)"
                                          R"({"category":"TV Shows","items":["Friends"]}],)"

@@ -704,6 +704,7 @@ private slots:
         QTest::keyClick(h.window.get(), Qt::Key(key & ~Qt::KeyboardModifierMask),
                         Qt::KeyboardModifiers(key & Qt::KeyboardModifierMask));
         QTRY_VERIFY_WITH_TIMEOUT(backend.requestsTo(reloaded).size() > before, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000); // no answer left for the next test
     }
 
     // In the light appearance a combo box of a section (the quiz's question type) that the
