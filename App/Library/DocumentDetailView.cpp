@@ -628,6 +628,14 @@ void DocumentDetailView::render() {
     if (area == u"notes" && (!m_notesBuilt || m_shownSummary != m_summary))
         renderNotes();
     m_skeleton->setVisible(area == u"loading");
+    if (area == u"notes" && m_notes->isHidden()) {
+        // Showing lays the notes out at their current width; give them the column's width first, or
+        // long notes are laid out once at a stale width only to be laid out again at the real one.
+        const QMargins margins = m_column->contentsMargins();
+        const int width = m_notes->parentWidget()->width() - margins.left() - margins.right();
+        if (width > 0)
+            m_notes->resize(width, m_notes->height());
+    }
     m_notes->setVisible(area == u"notes");
     m_empty->setVisible(area == u"empty");
 

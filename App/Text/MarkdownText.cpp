@@ -927,6 +927,7 @@ void MarkdownText::render() {
     m_document = document;
     m_laidOutWidth = -1;
     m_heights.clear();
+    m_preferredWidth = -1;
     setFocusPolicy(m_links.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
     setMouseTracking(!m_links.isEmpty());
     unsetCursor();
@@ -960,10 +961,8 @@ int MarkdownText::heightForWidth(int width) const {
 QSize MarkdownText::sizeHint() const {
     if (m_blocks.isEmpty())
         return QSize(0, 0);
-    // As a word-wrapped label: its natural width, at most about eighty characters.
-    const int width = std::min(int(std::ceil(m_document->idealWidth() > 0 ? m_document->idealWidth() : 0)),
-                               QFontMetrics(DesignKit::AppFont::body()).averageCharWidth() * 80);
-    return QSize(width, heightForWidth(std::max(width, 1)));
+    const int width = preferredWidth();
+    return QSize(width, heightForWidth(width));
 }
 
 QSize MarkdownText::minimumSizeHint() const {
@@ -973,7 +972,50 @@ QSize MarkdownText::minimumSizeHint() const {
     // width they give from heightForWidth; a minimum measured at a narrower width would hold a
     // wider column at that taller height, leaving blank space under the text.
     const QFontMetrics metrics(DesignKit::AppFont::body());
-    return QSize(std::min(sizeHint().width(), metrics.averageCharWidth() * 12), metrics.lineSpacing());
+    return QSize(std::min(preferredWidth(), metrics.averageCharWidth() * 12), metrics.lineSpacing());
+}
+
+int MarkdownText::preferredWidth() const {
+    // As a word-wrapped label: its natural width, at most about eighty characters. Worked out once
+    // per document, and without laying the text out where a line is plainly wider than that.
+    if (m_preferredWidth >= 0)
+        return m_preferredWidth;
+    const int cap = QFontMetrics(DesignKit::AppFont::body()).averageCharWidth() * 80;
+    if (hasLineWiderThan(cap))
+        return m_preferredWidth = cap;
+    // Laid out at the cap: a line that wraps there is wider than the cap; when none wraps, the
+    // widest line is the natural width.
+    layoutAt(cap);
+    m_heights.insert(cap, int(std::ceil(m_document->size().height())));
+    bool wraps = false;
+    for (QTextBlock block = m_document->begin(); block.isValid() && !wraps; block = block.next())
+        wraps = block.layout()->lineCount() > block.text().count(QChar::LineSeparator) + 1;
+    m_preferredWidth = wraps ? cap : std::min(cap, int(std::ceil(std::max(m_document->idealWidth(), 0.0))));
+    return m_preferredWidth;
+}
+
+bool MarkdownText::hasLineWiderThan(qreal width) const {
+    // Only body text, measured in the body font: bold and monospaced text is no narrower, and the
+    // margin covers italics and what shaping in a layout adds or takes. A few long lines are enough
+    // to tell.
+    const QFontMetricsF metrics(DesignKit::AppFont::body());
+    const qsizetype longEnough = 80;
+    int measured = 0;
+    QTextBlock block = m_document->begin();
+    for (qsizetype i = 0; i < m_blocks.size() && block.isValid(); ++i, block = block.next()) {
+        if (m_blocks.at(i).kind == MarkdownBlock::Kind::heading || block.length() <= longEnough)
+            continue;
+        const QString text = block.text();
+        for (const QStringView line : QStringView(text).split(QChar::LineSeparator)) {
+            if (line.size() <= longEnough)
+                continue;
+            if (metrics.horizontalAdvance(line.trimmed().toString()) > width * 1.1)
+                return true;
+            if (++measured == 8)
+                return false;
+        }
+    }
+    return false;
 }
 
 QString MarkdownText::blockText(int index) const {

@@ -120,6 +120,8 @@ private:
 
     void render();
     void layoutAt(int width) const;
+    int preferredWidth() const;
+    bool hasLineWiderThan(qreal width) const;
     int linkAt(const QPoint& pos) const;
     void openLink(int index);
     void setFocusedLink(int index);
@@ -133,6 +135,7 @@ private:
     QTextDocument* m_document = nullptr;
     mutable int m_laidOutWidth = -1;
     mutable QHash<int, int> m_heights; // height for width, for this document
+    mutable int m_preferredWidth = -1; // the size hint's width, for this document (-1: not known yet)
     mutable QList<QAccessible::Id> m_accessibleBlocks;
     int m_focusedLink = -1;
     int m_pressedLink = -1;

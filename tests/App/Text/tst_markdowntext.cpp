@@ -7,6 +7,7 @@
 #include "DesignKit/Color.h"
 #include "DesignKit/ExternalLinks.h"
 #include "DesignKit/Gallery.h"
+#include "DesignKit/Tokens.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -278,6 +279,50 @@ private Q_SLOTS:
             QVERIFY(last.bottom() < view->height());
         }
         QVERIFY(view->heightForWidth(260) > view->heightForWidth(520));
+    }
+
+    // As a wrapped label: as wide as its widest line, at most about eighty characters, whichever
+    // width the view was last measured or drawn at.
+    void sizeHintIsTheNaturalWidthUpToTheCap_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("wide");
+        const int cap = QFontMetrics(DesignKit::AppFont::body()).averageCharWidth() * 80;
+        const QFontMetricsF metrics(DesignKit::AppFont::body());
+        // Words up to a line a little wider than the cap, but not by much.
+        QString justOver;
+        for (int i = 0; metrics.horizontalAdvance(justOver) <= cap * 1.02; ++i)
+            justOver += QStringLiteral("word%1 ").arg(i % 10);
+        const QString sentence = QStringLiteral("Cells turn glucose into usable energy in several stages. ");
+        QTest::newRow("short line") << QStringLiteral("Cells divide.") << false;
+        QTest::newRow("blocks under the cap")
+            << QStringLiteral("## Stages\n- Glycolysis\n- The Krebs cycle, in the mitochondrial matrix\n1. Last") << false;
+        QTest::newRow("long paragraph") << sentence.repeated(8) << true;
+        QTest::newRow("line just over the cap") << justOver.trimmed() << true;
+        QTest::newRow("long heading") << QStringLiteral("# ") + sentence.repeated(4) << true;
+        QTest::newRow("long item") << QStringLiteral("- ") + sentence.repeated(4) << true;
+    }
+    void sizeHintIsTheNaturalWidthUpToTheCap() {
+        QFETCH(QString, source);
+        QFETCH(bool, wide);
+        const int cap = QFontMetrics(DesignKit::AppFont::body()).averageCharWidth() * 80;
+        MarkdownText fresh(source);
+        const QSize hint = fresh.sizeHint();
+        if (wide) {
+            QCOMPARE(hint.width(), cap);
+        } else {
+            QVERIFY2(hint.width() > 0 && hint.width() < cap, qPrintable(QString::number(hint.width())));
+            // Nothing wraps at the natural width: one line per line of the source.
+            QCOMPARE(fresh.heightForWidth(hint.width()), fresh.heightForWidth(4 * cap));
+        }
+        QCOMPARE(hint.height(), fresh.heightForWidth(hint.width()));
+        for (int width : {120, 4 * cap}) {
+            MarkdownText view(source);
+            view.heightForWidth(width);
+            QCOMPARE(view.sizeHint(), hint);
+            view.resize(width, view.heightForWidth(width));
+            view.grab(); // drawn at that width
+            QCOMPARE(view.sizeHint(), hint);
+        }
     }
 
     void linksOpenOnlyOnAClick_data() {
