@@ -161,6 +161,16 @@ class TestDocumentsView : public QObject {
         kvtest::runTask([&] { return view.loadLibrary(); });
     }
 
+    // The library on screen in the active window, loaded.
+    static void showActiveAndLoad(DocumentsView& view) {
+        view.resize(800, 600);
+        view.show();
+        QApplication::setActiveWindow(&view);
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        load(view);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 20000);
+    }
+
     // "Upload reading or notes", then `path` chosen and accepted in the real file chooser.
     static void pickThroughTheChooser(DocumentsView& view, const QString& path,
                                       QPointer<DocumentPickerSheet>& picker) {
@@ -1129,12 +1139,9 @@ private slots:
         }
         backend->on("GET", "/api/bootstrap", library(docs));
         DocumentsView view;
-        view.resize(800, 600);
-        view.show();
-        QApplication::setActiveWindow(&view);
-        QVERIFY(QTest::qWaitForWindowActive(&view));
-        load(view);
-        QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 20000);
+        showActiveAndLoad(view);
+        if (QTest::currentTestFailed())
+            return;
         DocumentRow* row = view.rows().at(deleted);
         row->setFocus(Qt::TabFocusReason);
         QTest::keyClick(row, Qt::Key_Delete);
@@ -1167,12 +1174,9 @@ private slots:
             docs.append(docJson(QStringLiteral("d%1").arg(i), QStringLiteral("Document %1").arg(i)));
         backend->on("GET", "/api/bootstrap", library(docs));
         DocumentsView view;
-        view.resize(800, 600);
-        view.show();
-        QApplication::setActiveWindow(&view);
-        QVERIFY(QTest::qWaitForWindowActive(&view));
-        load(view);
-        QTRY_VERIFY(!view.isLoading());
+        showActiveAndLoad(view);
+        if (QTest::currentTestFailed())
+            return;
         QWindow* window = view.windowHandle();
 
         view.searchField()->setFocus(Qt::TabFocusReason);
