@@ -3,6 +3,7 @@
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/BrandMark.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/DesktopHabits.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
 #include "DesignKit/ScrollBars.h"
@@ -33,6 +34,16 @@ public:
         return {option.rect.width(), divider ? kDividerHeight : kRowHeight};
     }
 
+    // The selected row's pill: the brand colour, lighter while the window is inactive and a shade
+    // stronger while the list has the focus.
+    static QColor fillOf(const QPalette& pal, const QWidget* view) {
+        QColor fill = DesignKit::Color::brandPrimary(pal);
+        const bool active = view && view->window()->isActiveWindow();
+        const bool focused = view && view->hasFocus();
+        fill.setAlphaF(!active ? 0.10 : (DesignKit::isDark(pal) ? 0.30 : 0.16) + (focused ? 0.06 : 0));
+        return fill;
+    }
+
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const QWidget* view = option.widget;
         const QPalette& pal = option.palette;
@@ -48,17 +59,13 @@ public:
         }
         const bool selected = option.state & QStyle::State_Selected;
         const bool hover = option.state & QStyle::State_MouseOver;
-        const bool active = view && view->window()->isActiveWindow();
         const QRectF pill = QRectF(option.rect).adjusted(10, 1.5, -10, -1.5);
         const QColor brand = DesignKit::Color::brandPrimary(pal);
         QColor text = pal.color(QPalette::WindowText);
         QColor icon = brand;
         if (selected) {
-            QColor fill = brand;
-            const bool focused = view && view->hasFocus();
-            fill.setAlphaF(!active ? 0.10 : (DesignKit::isDark(pal) ? 0.30 : 0.16) + (focused ? 0.06 : 0));
             p->setPen(Qt::NoPen);
-            p->setBrush(fill);
+            p->setBrush(fillOf(pal, view));
             p->drawRoundedRect(pill, 8, 8);
             text = DesignKit::isDark(pal) ? pal.color(QPalette::WindowText) : brand.darker(118);
         } else if (hover) {
@@ -68,11 +75,11 @@ public:
             p->setBrush(fill);
             p->drawRoundedRect(pill, 8, 8);
         }
-        if (!selected && option.state & QStyle::State_HasFocus && view && view->hasFocus()) {
-            p->setPen(QPen(brand, 1.5));
-            p->setBrush(Qt::NoBrush);
-            p->drawRoundedRect(pill.adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
-        }
+        // The kit's one focus ring round the current row while the list has the focus from the
+        // keyboard; a click on a section shows none (the selected pill already says where it is).
+        if (option.state & QStyle::State_HasFocus && option.state & QStyle::State_KeyboardFocusChange && view &&
+            view->hasFocus())
+            DesignKit::paintFocusRing(p, pal, pill.adjusted(1, 1, -1, -1), 8, selected ? fillOf(pal, view) : QColor());
         const QRectF iconRect(pill.left() + 10, pill.center().y() - 9, 18, 18);
         DesignKit::Symbols::paint(*p, index.data(kSymbolRole).toString(), iconRect, icon);
 

@@ -3,12 +3,14 @@
 // answer toggle, the onboarding bar, the mnemonic result's buttons), through painted pixels: the
 // kit ring round the button while the focus came from the keyboard, and nothing else changed (no
 // border, underline or tint of the screen's own); no ring and no change at all for the pointer.
+// The section list's current row shows the same ring when Tab reaches the list, and none after a click.
 #include "App/Mnemonics/MnemonicGenerationSheet.h"
 #include "App/Planning/CalendarFeedSection.h"
 #include "App/Profile/OnboardingFlowView.h"
 #include "App/Quiz/QuizSetupView.h"
 #include "App/Reading/QuestionRow.h"
 #include "App/Reading/ReadingGuideView.h"
+#include "App/Shell/RootSidebar.h"
 #include "App/Shell/SignInView.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/DesktopHabits.h"
@@ -17,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QToolButton>
@@ -222,6 +225,49 @@ private slots:
                     ++changedInside;
             }
         QCOMPARE(changedInside, 0);
+    }
+
+    // The section list shows the kit ring round its current row while it has the focus from the
+    // keyboard (Tab reaches it between a section's controls), and no ring after a click.
+    void theSidebarShowsTheRingOnlyFromTheKeyboard_data() {
+        QTest::addColumn<bool>("ring"); // reached by Tab; else clicked
+        QTest::newRow("Tab") << true;
+        QTest::newRow("a click on the selected row") << false;
+    }
+    void theSidebarShowsTheRingOnlyFromTheKeyboard() {
+        QFETCH(bool, ring);
+        QWidget window;
+        auto* other = new QPushButton(QStringLiteral("Elsewhere"), &window);
+        auto* sidebar = new RootSidebar(&window);
+        auto* column = new QVBoxLayout(&window);
+        column->addWidget(other);
+        column->addWidget(sidebar);
+        window.resize(260, 560);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        other->setFocus(Qt::OtherFocusReason);
+        QListWidget* list = sidebar->list();
+        const QRect row = list->visualItemRect(sidebar->item(RootTab::study));
+        const QImage before = list->viewport()->grab().toImage();
+        if (ring)
+            QTest::keyClick(other, Qt::Key_Tab);
+        else
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+        QTRY_VERIFY(list->hasFocus());
+        QTest::mouseMove(&window, other->geometry().center()); // no hover pill in the picture
+        const QImage after = list->viewport()->grab().toImage();
+        const qreal dpr = after.devicePixelRatio();
+        // The pill's outline: its left and right ends, half-way down the row.
+        int changed = 0;
+        const int y = int(row.center().y() * dpr);
+        for (int x0 : {row.left() + 10, row.right() - 14})
+            for (int x = int(x0 * dpr); x < int((x0 + 4) * dpr); ++x)
+                changed += channelDistance(before.pixel(x, y), after.pixel(x, y)) > 40 ? 1 : 0;
+        if (ring)
+            QVERIFY2(changed >= 2, qPrintable(QString::number(changed)));
+        else
+            QCOMPARE(changed, 0);
     }
 };
 
