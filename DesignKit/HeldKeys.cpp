@@ -57,6 +57,7 @@ public:
         connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] {
             m_keys.clear();
             m_press = {};
+            m_pressedOn = {};
         });
     }
 
@@ -89,7 +90,7 @@ protected:
             (key == m_press.event || m_press.type == QEvent::ShortcutOverride)) {
             m_press.event = key;
             m_press.type = type;
-            return false;
+            return type == QEvent::KeyPress && movedOn(key->key());
         }
         m_press = {true,
                    m_keys.press(key->key(), key->nativeScanCode(), key->timestamp(), key->isAutoRepeat()),
@@ -97,10 +98,27 @@ protected:
                    key->timestamp(),
                    key,
                    type};
-        return false;
+        if (!m_press.held && isActivationKey(key->key()))
+            m_pressedOn = {key->key(), QGuiApplication::focusObject()};
+        return type == QEvent::KeyPress && movedOn(key->key());
     }
 
 private:
+    // Return, Enter and Space act on the control that has the focus.
+    static bool isActivationKey(int key) {
+        return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+    }
+
+    // True for a press of an activating key held down while the focus is no longer where its first
+    // press went (that press opened a page or moved the focus on): its repeats stay with what the
+    // student pressed and never act on what came next, whether or not that control asks
+    // isHeldKeyRepeat(). Repeats on the same control go on to it, as do those of every other key
+    // (a held arrow keeps moving along a list).
+    bool movedOn(int key) const {
+        return m_press.valid && m_press.held && isActivationKey(key) &&
+               (m_pressedOn.key != key || m_pressedOn.focus != QGuiApplication::focusObject());
+    }
+
     // A shortcut the press being delivered triggers: dropped when the press is the key held down
     // and the shortcut takes no repeats, as Qt drops it for a repeat it flags.
     bool heldShortcut(const QObject* owner, const QShortcutEvent* event) const {
@@ -121,9 +139,14 @@ private:
         int key = 0;
         quint64 timestamp = 0;
     };
+    struct PressedOn {
+        int key = 0;
+        QPointer<QObject> focus;
+    };
     HeldKeys m_keys;
-    Press m_press;     // the press being delivered, until the next key event
-    Release m_release; // the release just delivered, until the next press
+    Press m_press;         // the press being delivered, until the next key event
+    Release m_release;     // the release just delivered, until the next press
+    PressedOn m_pressedOn; // where the last first press of an activating key went
 };
 
 QPointer<HeldKeyWatcher>& watcher() {

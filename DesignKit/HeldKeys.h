@@ -24,6 +24,11 @@
 //             askBeforeDeleting();
 //     }
 //
+// A held Return, Enter or Space stays with the control its first press went to: when that press
+// moved the focus on (opened a page, showed the next card), the repeats are kept from the window
+// and never reach what has the focus now, whether or not it asks isHeldKeyRepeat(). Repeats on
+// the same control, and those of any other key, go on as the window system sends them.
+//
 // Shortcuts take a press before any widget sees it. Qt keeps a repeat it flags from a shortcut
 // that does not auto-repeat; the watcher keeps every press it judges the key held down from such a
 // shortcut too. So a QShortcut or QAction with setAutoRepeat(false), and a button's shortcut (a

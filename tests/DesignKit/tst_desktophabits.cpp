@@ -206,6 +206,60 @@ private slots:
         QCOMPARE(screen.screenReturns, 0);
     }
 
+    // A held Return whose first press moved the focus on (a button that opens the next page) never
+    // acts on what has the focus now, even a control that handles Return itself without asking
+    // about held keys; a new press does. Repeats on a control that keeps the focus all arrive.
+    void aHeldKeyStaysWithTheControlItFirstPressed_data() {
+        QTest::addColumn<bool>("movesOn"); // the first press moves the focus to the counter
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<int>("counted");
+        const QStringList held = kvtest::heldKeyScript(1000);
+        QTest::newRow("held after a press that moved on") << true << held << 0;
+        QTest::newRow("held, released, pressed again") << true << held + QStringList{"P 1200", "R 1300"} << 1;
+        QTest::newRow("held on a control that keeps the focus")
+            << false << held << int(held.filter(QRegularExpression("^P")).size());
+    }
+    void aHeldKeyStaysWithTheControlItFirstPressed() {
+        QFETCH(bool, movesOn);
+        QFETCH(QStringList, script);
+        QFETCH(int, counted);
+        // A control that takes Return itself and counts every press it gets.
+        class ReturnCounter : public QWidget {
+        public:
+            int presses = 0;
+            ReturnCounter() { setFocusPolicy(Qt::StrongFocus); }
+
+        protected:
+            void keyPressEvent(QKeyEvent* event) override {
+                if (event->key() == Qt::Key_Return)
+                    ++presses;
+                else
+                    QWidget::keyPressEvent(event);
+            }
+        };
+        QWidget window;
+        auto* next = new QPushButton(QStringLiteral("Open"), &window);
+        auto* counter = new ReturnCounter;
+        auto* column = new QVBoxLayout(&window);
+        column->addWidget(next);
+        column->addWidget(counter);
+        connect(next, &QAbstractButton::clicked, counter, [counter] { counter->setFocus(Qt::OtherFocusReason); });
+        window.resize(200, 120);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        if (movesOn)
+            next->setFocus(Qt::TabFocusReason);
+        else
+            counter->setFocus(Qt::TabFocusReason);
+        static quint64 start = 50'000'000;
+        start += 1'000'000;
+        kvtest::playKeyScript(window.windowHandle(), Qt::Key_Return, kvtest::kReturnKeyCode, start, script);
+        QTRY_VERIFY_WITH_TIMEOUT(!next->isDown(), 20000);
+        QVERIFY(counter->hasFocus());
+        QCOMPARE(counter->presses, counted);
+    }
+
     // A shortcut that takes no repeats (a QShortcut or QAction with auto-repeat off) acts once for
     // a held key, however the window system sends its repeats; one that takes them still does.
     void aHeldKeyTriggersAShortcutOnce_data() {
