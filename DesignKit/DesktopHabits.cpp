@@ -360,6 +360,27 @@ void focusFirstControlWhenReady(QWidget* area, Qt::FocusReason reason) {
         new PendingFocus(area, reason);
 }
 
+namespace {
+
+// A page's scroll area is no Tab stop: it shows no focus of its own, the controls in it do (and
+// the keys they leave, Page Up and Page Down among them, still reach the area and scroll it).
+class ScrollAreaFocus : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Polish)
+            if (auto* area = qobject_cast<QScrollArea*>(watched)) {
+                area->setFocusPolicy(Qt::NoFocus);
+                area->viewport()->setFocusPolicy(Qt::NoFocus);
+            }
+        return false;
+    }
+};
+
+} // namespace
+
 QStyle* makeKitApplicationStyle(QStyle* base) {
     return new KitApplicationStyle(base);
 }
@@ -371,6 +392,7 @@ void installDesktopHabits() {
     installHeldKeyWatcher();
     rule = new ReturnRule(qApp);
     qApp->installEventFilter(rule);
+    qApp->installEventFilter(new ScrollAreaFocus(rule));
     QApplication::setStyle(makeKitApplicationStyle());
 }
 

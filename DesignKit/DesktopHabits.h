@@ -15,6 +15,8 @@
 // - One focus look: the application style draws the kit's ring wherever a control asks the style
 //   for a focus frame (flat, style-sheet and tool buttons, link buttons, lists), only while focus came
 //   from the keyboard, never Qt's own dotted or boxed frame.
+// - A page's scroll area (QScrollArea) is no Tab stop: it would show no focus; the controls in it
+//   do, and the keys they leave (Page Up, Page Down) still scroll it.
 #include <QColor>
 #include <QStyle>
 #include <Qt>

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStyleFactory>
 #include <QToolButton>
@@ -204,6 +205,35 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!button->isDown(), 20000);
         QCOMPARE(clicked, clicks);
         QCOMPARE(screen.screenReturns, 0);
+    }
+
+    // A page's scroll area is no Tab stop: Tab goes from the control before it to the first control
+    // in it and on, and Page Down on a control in it still scrolls it.
+    void aScrollAreaIsNoTabStop() {
+        QWidget window;
+        auto* before = new QPushButton(QStringLiteral("Back"), &window);
+        auto* area = new QScrollArea(&window);
+        auto* page = new QWidget;
+        auto* rows = new QVBoxLayout(page);
+        auto* first = new QPushButton(QStringLiteral("Reading guide"));
+        rows->addWidget(first);
+        rows->addSpacing(2000);
+        rows->addWidget(new QPushButton(QStringLiteral("Regenerate notes")));
+        area->setWidget(page);
+        area->setWidgetResizable(true);
+        auto* column = new QVBoxLayout(&window);
+        column->addWidget(before);
+        column->addWidget(area);
+        window.resize(300, 300);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        before->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(before, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), first);
+        QCOMPARE(area->verticalScrollBar()->value(), 0);
+        QTest::keyClick(first, Qt::Key_PageDown);
+        QVERIFY(area->verticalScrollBar()->value() > 0);
     }
 
     // A held Return whose first press moved the focus on (a button that opens the next page) never
