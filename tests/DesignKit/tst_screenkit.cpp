@@ -633,18 +633,30 @@ private Q_SLOTS:
     void aDoubleClickActsOnce_data() {
         QTest::addColumn<bool>("once");
         QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("interval"); // the desktop's double-click interval, ms
         QTest::addColumn<int>("clicked");
-        QTest::newRow("plain button") << false << "double-click" << 2;
-        QTest::newRow("once per click") << true << "double-click" << 1;
+        QTest::newRow("plain button") << false << "double-click" << 400 << 2;
+        QTest::newRow("once per click") << true << "double-click" << 400 << 1;
         QTest::newRow("once per click, a click 300 ms later, off the first")
-            << true << "click, click 20 px off 300 ms later" << 2;
-        QTest::newRow("once per click, a click 200 ms later, 3 px off") << true << "click, click 3 px off 200 ms later" << 1;
+            << true << "click, click 20 px off 300 ms later" << 400 << 2;
+        QTest::newRow("once per click, a click 200 ms later, 3 px off")
+            << true << "click, click 3 px off 200 ms later" << 400 << 1;
+        QTest::newRow("once per click, a click 330 ms later, 3 px off")
+            << true << "click, click 3 px off 330 ms later" << 400 << 1;
+        QTest::newRow("once per click, 1 s interval, a click 800 ms later, 3 px off")
+            << true << "click, click 3 px off 800 ms later" << 1000 << 1;
+        QTest::newRow("once per click, 1 s interval, a click 800 ms later, off the first")
+            << true << "click, click 20 px off 800 ms later" << 1000 << 2;
     }
     void aDoubleClickActsOnce() {
         QFETCH(bool, once);
         QFETCH(QString, input);
+        QFETCH(int, interval);
         QFETCH(int, clicked);
-        QGuiApplication::styleHints()->setMouseDoubleClickInterval(400);
+        const int before = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        const auto restore =
+            qScopeGuard([before] { QGuiApplication::styleHints()->setMouseDoubleClickInterval(before); });
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(interval);
         auto* button = new QPushButton(QStringLiteral("Add"));
         if (once)
             activateOncePerClick(button);
