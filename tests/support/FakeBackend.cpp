@@ -1,7 +1,6 @@
 #include "FakeBackend.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QNetworkReply>
@@ -129,9 +128,7 @@ FakeBackend::~FakeBackend() {
         answer();
     if (!QTest::currentTestFunction())
         return;
-    const QDeadlineTimer deadline(20000);
-    while (requestsInFlightTo(m_port) > 0 && !deadline.hasExpired())
-        QTest::qWait(5);
+    QTest::qWaitFor([this] { return requestsInFlightTo(m_port) == 0; }, 20000);
 }
 
 QUrl FakeBackend::baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port)); }

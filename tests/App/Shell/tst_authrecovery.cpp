@@ -127,7 +127,7 @@ private slots:
     }
     void cleanup() {
         m_view.reset();
-        QTest::qWait(20); // let replies of finished tasks wind down before the server goes
+        QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000); // no answer left for the next test
         setClientFactoryForTesting({});
         QuizSubmission::setSettingsForTesting(nullptr);
         QuizSubmission::resetForTesting();
