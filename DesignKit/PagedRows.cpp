@@ -1,5 +1,7 @@
 #include "DesignKit/PagedRows.h"
 
+#include "DesignKit/ScrollIntoView.h"
+
 #include <QAbstractScrollArea>
 #include <QEvent>
 #include <QScrollBar>
@@ -52,26 +54,14 @@ void PagedRows::checkSoon() {
     });
 }
 
-void PagedRows::watch(QAbstractScrollArea* area) {
-    if (area == m_area)
-        return;
-    if (m_area)
-        m_area->verticalScrollBar()->disconnect(this);
-    m_area = area;
-    if (!area)
-        return;
-    QScrollBar* bar = area->verticalScrollBar();
-    connect(bar, &QScrollBar::valueChanged, this, &PagedRows::checkSoon);
-    connect(bar, &QScrollBar::rangeChanged, this, &PagedRows::checkSoon);
-}
-
 void PagedRows::check() {
     if (m_built >= m_count || !isVisible())
         return;
-    QAbstractScrollArea* area = nullptr;
-    for (QWidget* w = parentWidget(); w && !area; w = w->parentWidget())
-        area = qobject_cast<QAbstractScrollArea*>(w);
-    watch(area);
+    if (QScrollBar* bar = followEnclosingScrollArea(this, m_area)) {
+        connect(bar, &QScrollBar::valueChanged, this, &PagedRows::checkSoon);
+        connect(bar, &QScrollBar::rangeChanged, this, &PagedRows::checkSoon);
+    }
+    QAbstractScrollArea* area = m_area;
     // The end of the built rows, in the coordinates of what shows them.
     QWidget* view = area && area->viewport()->isAncestorOf(this) ? area->viewport() : window();
     const int end = mapTo(view, QPoint(0, height())).y();

@@ -39,7 +39,6 @@ private:
     void appendPage();
     void checkSoon();
     void check();
-    void watch(QAbstractScrollArea* area);
 
     qsizetype m_count;
     MakeRow m_make;

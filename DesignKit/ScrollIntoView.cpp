@@ -1,8 +1,10 @@
 #include "DesignKit/ScrollIntoView.h"
 
+#include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QWidget>
 
@@ -35,6 +37,18 @@ void scrollIntoView(QWidget* widget) {
         if (target)
             area->ensureWidgetVisible(target, 0, 16);
     });
+}
+
+QScrollBar* followEnclosingScrollArea(QWidget* widget, QPointer<QAbstractScrollArea>& watched) {
+    QAbstractScrollArea* area = nullptr;
+    for (QWidget* w = widget->parentWidget(); w && !area; w = w->parentWidget())
+        area = qobject_cast<QAbstractScrollArea*>(w);
+    if (area == watched)
+        return nullptr;
+    if (watched)
+        watched->verticalScrollBar()->disconnect(widget);
+    watched = area;
+    return area ? area->verticalScrollBar() : nullptr;
 }
 
 } // namespace DesignKit

@@ -1,5 +1,7 @@
 #include "DesignKit/VirtualRows.h"
 
+#include "DesignKit/ScrollIntoView.h"
+
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCoreApplication>
@@ -269,17 +271,9 @@ qsizetype VirtualRows::rowAt(int y) const {
 }
 
 void VirtualRows::watch() {
-    QAbstractScrollArea* area = nullptr;
-    for (QWidget* w = parentWidget(); w && !area; w = w->parentWidget())
-        area = qobject_cast<QAbstractScrollArea*>(w);
-    if (area == m_area)
+    QScrollBar* bar = followEnclosingScrollArea(this, m_area);
+    if (!bar)
         return;
-    if (m_area)
-        m_area->verticalScrollBar()->disconnect(this);
-    m_area = area;
-    if (!area)
-        return;
-    QScrollBar* bar = area->verticalScrollBar();
     // At once: the rows must stand in place before the scrolled view paints.
     connect(bar, &QScrollBar::valueChanged, this, [this] { placeRows(); });
     connect(bar, &QScrollBar::rangeChanged, this, [this] {
