@@ -16,14 +16,9 @@ void MeasuredLabel::setShownText(const QString& text) {
 }
 
 int MeasuredLabel::heightForWidth(int width) const {
-    for (qsizetype i = m_heights.size() - 1; i >= 0; --i)
-        if (m_heights.at(i).first == width)
-            return m_heights.at(i).second;
-    const int height = QLabel::heightForWidth(width);
-    if (m_heights.size() == kRemembered)
-        m_heights.removeFirst();
-    m_heights.append({width, height});
-    return height;
+    if (const int* known = m_heights.find(width))
+        return *known;
+    return m_heights.remember(width, QLabel::heightForWidth(width));
 }
 
 bool MeasuredLabel::event(QEvent* event) {

@@ -3,9 +3,9 @@
 // every row, on every pass, at several widths (the row's own and the minimum ones), more than Qt
 // remembers per widget; a list of thousands of rows would measure its texts again with each page
 // it adds.
+#include "DesignKit/WidthMemo.h"
+
 #include <QLabel>
-#include <QList>
-#include <QPair>
 
 class MeasuredLabel : public QLabel {
     Q_OBJECT
@@ -22,6 +22,5 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    static constexpr int kRemembered = 8;
-    mutable QList<QPair<int, int>> m_heights; // (width, height), the latest last
+    mutable DesignKit::WidthMemo<int, 8> m_heights;
 };

@@ -15,6 +15,7 @@
 #include "DesignKit/Skeleton.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
+#include "DesignKit/WidthMemo.h"
 #include "MnemonicKit/MnemonicHTMLParser.h"
 #include "NetworkKit/RemoteURL.h"
 
@@ -137,18 +138,12 @@ protected:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override {
         // A layout pass asks at more than one width (the card's own, the minimum ones).
-        int height = -1;
-        for (const auto& [w, h] : std::as_const(m_heights))
-            if (w == width)
-                height = h;
-        if (height < 0) {
+        const int* known = m_heights.find(width);
+        if (!known) {
             QTextLayout layout(m_laidOut, font());
-            height = lines(layout, width).second;
-            if (m_heights.size() == 4)
-                m_heights.removeFirst();
-            m_heights.append({width, height});
+            known = &m_heights.remember(width, lines(layout, width).second);
         }
-        return height + contentsMargins().top() + contentsMargins().bottom();
+        return *known + contentsMargins().top() + contentsMargins().bottom();
     }
 
 private:
@@ -193,7 +188,7 @@ private:
     QString m_laidOut;
     int m_maxLines;
     int m_clampedWidth = -1;
-    mutable QList<std::pair<int, int>> m_heights; // (width, height), the latest last
+    mutable DesignKit::WidthMemo<int, 4> m_heights;
 };
 
 // The preview shows at most a heading and four lines: far fewer characters than this at any width
