@@ -154,7 +154,7 @@ private:
 
         // The kit's ring, only when focus arrived from the keyboard; on the filled primary look it
         // stands apart from the fill.
-        if (m_button->hasFocus() && m_button->window()->testAttribute(Qt::WA_KeyboardFocusChange))
+        if (hasKeyboardFocus(m_button))
             paintFocusRing(&p, m_button->palette(), shape, m.radius,
                            m_look == Look::primary ? fill : QColor());
 
@@ -251,7 +251,7 @@ protected:
     }
 
     void paintEvent(QPaintEvent*) override {
-        if (!m_button->hasFocus() || !m_button->window()->testAttribute(Qt::WA_KeyboardFocusChange))
+        if (!hasKeyboardFocus(m_button))
             return;
         QPainter p(this);
         // The window's colours: a style sheet puts its background into the button's own palette.

@@ -242,6 +242,10 @@ public:
 
 } // namespace
 
+bool hasKeyboardFocus(const QWidget* widget) {
+    return widget && widget->hasFocus() && widget->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+}
+
 void paintFocusRing(QPainter* painter, const QPalette& palette, const QRectF& shape, double radius,
                     const QColor& fill) {
     painter->save();
@@ -276,21 +280,18 @@ bool drawButtonPanelWithoutFocus(const QProxyStyle* style, QStyle::PrimitiveElem
         element != QStyle::PE_PanelButtonBevel)
         return false;
     // Copied as what it is: the base style reads the button's own fields (flat, default, …).
-    if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option)) {
-        QStyleOptionButton plain(*button);
+    const auto withoutFocus = [&](auto plain) {
         plain.state &= ~QStyle::State_HasFocus;
         style->QProxyStyle::drawPrimitive(element, &plain, painter, widget);
-    } else if (const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option)) {
-        QStyleOptionToolButton plain(*tool);
-        plain.state &= ~QStyle::State_HasFocus;
-        style->QProxyStyle::drawPrimitive(element, &plain, painter, widget);
-    } else if (option->type == QStyleOption::SO_Default) {
-        QStyleOption plain(*option);
-        plain.state &= ~QStyle::State_HasFocus;
-        style->QProxyStyle::drawPrimitive(element, &plain, painter, widget);
-    } else {
+    };
+    if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option))
+        withoutFocus(*button);
+    else if (const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option))
+        withoutFocus(*tool);
+    else if (option->type == QStyleOption::SO_Default)
+        withoutFocus(*option);
+    else
         style->QProxyStyle::drawPrimitive(element, option, painter, widget);
-    }
     return true;
 }
 

@@ -48,6 +48,10 @@ QWidget* focusFirstControl(QWidget* area, Qt::FocusReason reason = Qt::OtherFocu
 // as it is still on the area.
 void focusFirstControlWhenReady(QWidget* area, Qt::FocusReason reason = Qt::OtherFocusReason);
 
+// Whether `widget` has the focus and it came from the keyboard (the window has seen Tab): the only
+// time a focus ring shows.
+bool hasKeyboardFocus(const QWidget* widget);
+
 // The kit's keyboard focus ring round `shape`: the brand colour at 60 %, 2 px, corners of `radius`.
 // `fill`: the colour the control is filled with under the ring, if any. Where the ring would not
 // stand out from it (a button filled with the brand colour), a line of the window's colour runs

@@ -4,6 +4,7 @@
 #include "App/Core/ErrorDescription.h"
 #include "DesignKit/ActivitySpinner.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/DesktopHabits.h"
 #include "DesignKit/DesktopWords.h"
 #include "DesignKit/PlainLabel.h"
 #include "DesignKit/Symbols.h"
@@ -153,7 +154,7 @@ void MenuFieldButton::paintEvent(QPaintEvent*) {
         setToolTip(shown != m_label ? m_label : QString());
     }
     paintFieldBox(this, underMouse() && isEnabled(), isDown());
-    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+    if (DesignKit::hasKeyboardFocus(this)) {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QColor ring = palette().color(QPalette::Highlight);

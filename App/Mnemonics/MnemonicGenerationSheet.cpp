@@ -164,7 +164,7 @@ protected:
         painter.fillPath(path, fill);
         painter.setPen(QPen(Color::separator(this), 1));
         painter.drawPath(path);
-        if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange))
+        if (DesignKit::hasKeyboardFocus(this))
             paintFocusRing(&painter, window()->palette(), QRectF(rect()).adjusted(1, 1, -1, -1), 12, fill);
     }
 };

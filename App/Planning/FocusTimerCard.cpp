@@ -150,7 +150,7 @@ void FocusTimerCard::paintEvent(QPaintEvent*) {
     else if (underMouse())
         fill = DesignKit::isDark(this) ? fill.lighter(115) : fill.darker(103);
     p.fillPath(shape, fill);
-    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange))
+    if (DesignKit::hasKeyboardFocus(this))
         DesignKit::paintFocusRing(&p, palette(), box, 12, fill); // the kit's one focus look
 
     const QColor tint = this->tint();

@@ -1,6 +1,7 @@
 #include "App/Profile/InterestChip.h"
 
 #include "DesignKit/Color.h"
+#include "DesignKit/DesktopHabits.h"
 #include "DesignKit/Tokens.h"
 
 #include <QAccessible>
@@ -101,7 +102,7 @@ void InterestChip::paintEvent(QPaintEvent*) {
         p.setPen(QPen(DesignKit::Color::separator(this), 1));
         p.drawPath(capsule);
     }
-    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+    if (DesignKit::hasKeyboardFocus(this)) {
         QColor ring = brand;
         ring.setAlphaF(selected ? 0.9f : 0.6f);
         p.setPen(QPen(ring, 2));

@@ -3,6 +3,7 @@
 #include "App/Profile/InterestCatalog.h"
 #include "App/Profile/OnboardingFlowModel.h"
 #include "DesignKit/Accessibility.h"
+#include "DesignKit/DesktopHabits.h"
 #include "DesignKit/FlowLayout.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
@@ -70,7 +71,7 @@ void OnboardingChip::paintEvent(QPaintEvent*) {
         p.setPen(QPen(QColor(255, 255, 255, int(0.28 * 255)), 1));
         p.drawPath(path);
     }
-    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+    if (DesignKit::hasKeyboardFocus(this)) {
         p.setPen(QPen(selected ? QColor(76, 99, 199) : QColor(Qt::white), 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(shape.adjusted(1.5, 1.5, -1.5, -1.5), radius - 1.5, radius - 1.5);

@@ -1,5 +1,6 @@
 #include "App/Profile/OnGradientButtonStyle.h"
 
+#include "DesignKit/DesktopHabits.h"
 #include "DesignKit/Tokens.h"
 
 #include <QAbstractButton>
@@ -39,7 +40,7 @@ private:
         QPainterPath path;
         path.addRoundedRect(shape, kRadius, kRadius);
         p.fillPath(path, Qt::white);
-        if (m_button->hasFocus() && m_button->window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        if (DesignKit::hasKeyboardFocus(m_button)) {
             // The ring sits just outside the white shape, where the backdrop shows through.
             p.setPen(QPen(QColor(255, 255, 255, 200), 2));
             p.setBrush(Qt::NoBrush);

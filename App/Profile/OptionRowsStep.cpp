@@ -1,6 +1,7 @@
 #include "App/Profile/OptionRowsStep.h"
 
 #include "DesignKit/Color.h"
+#include "DesignKit/DesktopHabits.h"
 #include "DesignKit/OnboardingGradient.h"
 #include "DesignKit/PlainLabel.h"
 #include "DesignKit/Symbols.h"
@@ -129,7 +130,7 @@ void OptionRow::paintEvent(QPaintEvent*) {
         p.setPen(QPen(QColor(255, 255, 255, int(0.28 * 255)), 1));
         p.drawPath(path);
     }
-    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+    if (DesignKit::hasKeyboardFocus(this)) {
         p.setPen(QPen(selected ? DesignKit::OnboardingGradient::startColor() : QColor(Qt::white), 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(shape.adjusted(1.5, 1.5, -1.5, -1.5), kRadius - 1.5, kRadius - 1.5);
