@@ -40,7 +40,6 @@ FlashcardCardView::FlashcardCardView(QWidget* parent) : QAbstractButton(parent) 
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->viewport()->setAutoFillBackground(false);
     DesignKit::useKitScrollBars(m_scroll);
 

@@ -61,7 +61,6 @@ void FlashcardsView::showSetup() {
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("flashcardSetupScroll"));
     scroll->setWidgetResizable(true);
-    scroll->setFocusPolicy(Qt::NoFocus); // no Tab stop that shows nothing: the form's controls are
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(AccountToolbarItem::apply(setup, false));
     showPage(scroll);

@@ -308,7 +308,6 @@ void DocumentsView::buildFrame() {
     {
         auto* scroll = new QScrollArea(m_pages);
         scroll->setObjectName(QStringLiteral("loadingPage"));
-        scroll->setFocusPolicy(Qt::NoFocus);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -388,9 +387,6 @@ void DocumentsView::buildFrame() {
         m_listScroll->setWidgetResizable(true);
         m_listScroll->setFrameShape(QFrame::NoFrame);
         m_listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        // No Tab stop of its own (it shows no focus): the rows are, and Up and Down move between
-        // them; the keys they leave (Page Up, Page Down) still scroll the list.
-        m_listScroll->setFocusPolicy(Qt::NoFocus);
         m_listBody = new QWidget;
         m_listBody->setObjectName(QStringLiteral("listBody"));
         auto* body = new QVBoxLayout(m_listBody);

@@ -571,8 +571,6 @@ QWidget* DailyStudyView::buildSession() {
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setFocusPolicy(Qt::NoFocus); // the card's controls are the Tab stops, not the area
-    m_scroll->viewport()->setFocusPolicy(Qt::NoFocus);
     DesignKit::useKitScrollBars(m_scroll);
     DesignKit::centreScrollContent(m_scroll, DesignKit::PageWidth::standard);
     l->addWidget(m_scroll, 1);

@@ -276,10 +276,6 @@ QWidget* ForYouFeedView::buildList() {
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
-    // No Tab stop that shows nothing: the cards' controls are the stops, and the first focus in
-    // the section lands on one of them; Page Up and Page Down still scroll the feed.
-    m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_scroll->viewport()->setFocusPolicy(Qt::NoFocus);
     DesignKit::useKitScrollBars(m_scroll);
     DesignKit::centreScrollContent(m_scroll, DesignKit::PageWidth::standard);
 

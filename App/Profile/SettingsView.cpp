@@ -113,8 +113,6 @@ SettingsView::SettingsView(QSettings* defaults, QWidget* parent) : QWidget(paren
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus); // the rows are the Tab stops, not the area
-    scroll->viewport()->setFocusPolicy(Qt::NoFocus);
     outer->addWidget(scroll);
 
     auto* form = new QWidget;

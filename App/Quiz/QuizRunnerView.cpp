@@ -122,9 +122,6 @@ QuizRunnerView::QuizRunnerView(CourseSummary course, GenerateQuizRequest request
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     DesignKit::useKitScrollBars(scroll);
-    // No Tab stop of its own (it shows no focus): Tab goes from the answers to Previous and Next,
-    // and the keys the answers leave (Page Up, Page Down) still scroll it.
-    scroll->setFocusPolicy(Qt::NoFocus);
     // The page shows through (a rule for every widget inside would also restyle the scroll bars).
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);

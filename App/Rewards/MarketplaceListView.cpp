@@ -105,8 +105,6 @@ MarketplaceListView::MarketplaceListView(QList<RewardCatalogItem> catalog, qint6
     chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setWidget(chips);
-    chipScroll->setFocusPolicy(Qt::NoFocus); // the chips are the Tab stops
-    chipScroll->viewport()->setFocusPolicy(Qt::NoFocus);
     chipScroll->setFixedHeight(chips->sizeHint().height());
     seeThrough(chipScroll);
     // The chips keep the page column; the cards' scroll area below spans the section.
@@ -147,8 +145,6 @@ MarketplaceListView::MarketplaceListView(QList<RewardCatalogItem> catalog, qint6
     m_listPage->setWidgetResizable(true);
     m_listPage->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_listPage->setWidget(cards);
-    m_listPage->setFocusPolicy(Qt::NoFocus); // the cards are the Tab stops, not the area
-    m_listPage->viewport()->setFocusPolicy(Qt::NoFocus);
     seeThrough(m_listPage);
     DesignKit::useKitScrollBars(m_listPage);
     DesignKit::centreScrollContent(m_listPage, DesignKit::PageWidth::standard);

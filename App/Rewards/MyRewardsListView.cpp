@@ -54,8 +54,6 @@ MyRewardsListView::MyRewardsListView(QList<UserRewardItem> rewards, QList<Networ
     m_listPage->setWidgetResizable(true);
     m_listPage->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_listPage->setWidget(cards);
-    m_listPage->setFocusPolicy(Qt::NoFocus); // the cards are the Tab stops, not the area
-    m_listPage->viewport()->setFocusPolicy(Qt::NoFocus);
     seeThrough(m_listPage);
     DesignKit::useKitScrollBars(m_listPage);
     DesignKit::centreScrollContent(m_listPage, DesignKit::PageWidth::standard);

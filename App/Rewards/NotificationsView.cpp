@@ -105,8 +105,6 @@ NotificationsView::NotificationsView(QWidget* parent) : QWidget(parent) {
     m_listPage->setWidgetResizable(true);
     m_listPage->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_listPage->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_listPage->setFocusPolicy(Qt::NoFocus); // the rows are the Tab stops, not the area
-    m_listPage->viewport()->setFocusPolicy(Qt::NoFocus);
     m_listPage->setWidget(DesignKit::pageLayout(rows, DesignKit::PageWidth::standard));
     DesignKit::useKitScrollBars(m_listPage);
 
