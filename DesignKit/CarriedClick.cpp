@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QRect>
 #include <QSet>
 #include <QStyleHints>
 #include <QWidget>
@@ -52,25 +53,39 @@ public:
             m_armed.append({region, 0, true});
     }
 
+    void setEnabled(bool enabled) {
+        m_enabled = enabled;
+        forgetFirstPress();
+        m_dropping = {};
+    }
+
 protected:
     // No member of `watched` is called before it is known to be ours: events also reach objects
     // half made or half destroyed (a web view's scene items, for one).
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!m_enabled)
+            return false;
         switch (event->type()) {
         case QEvent::Show:
             if (m_guarded.contains(watched))
                 arm(static_cast<QWidget*>(watched));
+            if (watched->isWidgetType() && !event->spontaneous())
+                appeared(static_cast<QWidget*>(watched));
+            return false;
+        case QEvent::Hide:
+            if (watched->isWidgetType() && !event->spontaneous())
+                went(static_cast<QWidget*>(watched));
             return false;
         case QEvent::KeyPress:
             // What appears next came from a key, not from the last click.
-            m_firstPress.reset();
+            forgetFirstPress();
             return false;
         case QEvent::MouseMove:
             // As on the platform, a pointer that strays beyond the double-click distance from a
             // press ends the double-click that press could begin.
             if (m_firstPress && !withinDoubleClickDistance(
                                     m_firstPress->where, static_cast<QMouseEvent*>(event)->globalPosition()))
-                m_firstPress.reset();
+                forgetFirstPress();
             return false;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
@@ -115,6 +130,21 @@ private:
         Qt::MouseButton button = Qt::NoButton;
     };
 
+    // What the last press changed on the screen before the next press: the widgets that appeared
+    // (a sheet, a dialog, the shell after sign-in, a stacked page, a step's new content) and the
+    // places where something went (a cover that uncovers what was under it). Changes inside the
+    // control that was pressed leave that control where it was (a spinner in a busy button): only
+    // its owner's role change arms it.
+    struct Changes {
+        QSet<const QObject*> appeared; // compared, never dereferenced
+        struct Gone {
+            QRect where; // global
+            QPointer<QWidget> window; // null: a window of its own went
+        };
+        QList<Gone> gone;
+        bool full = false;
+    };
+
     struct Arming {
         QPointer<QWidget> region;
         quint64 pressSerial = 0; // the press whose repeat it drops
@@ -133,12 +163,71 @@ private:
                withinDoubleClickDistance(first.where, second.where);
     }
 
+    // A widget of a popup (a menu, a combo box's list) or a tool tip: those come and go with
+    // presses in Qt's own way.
+    static bool isTransient(const QWidget* widget) {
+        const Qt::WindowType type = widget->window()->windowType();
+        return type == Qt::Popup || type == Qt::ToolTip;
+    }
+
+    bool insidePressedControl(const QWidget* widget) const {
+        return m_firstTarget && m_firstTarget != widget && m_firstTarget->isAncestorOf(widget);
+    }
+
+    void appeared(QWidget* widget) {
+        if (!m_firstPress || m_changes.full || isTransient(widget) || insidePressedControl(widget))
+            return;
+        m_changes.appeared.insert(widget);
+        noteChange();
+    }
+
+    void went(QWidget* widget) {
+        if (!m_firstPress || m_changes.full || isTransient(widget) || insidePressedControl(widget))
+            return;
+        // Only the top of what went: its children go with it.
+        const bool ownWindow = widget->isWindow();
+        if (!ownWindow && !(widget->parentWidget() && widget->parentWidget()->isVisible()))
+            return;
+        const QRect where = ownWindow ? widget->geometry() : QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+        m_changes.gone.append({where, ownWindow ? nullptr : widget->window()});
+        noteChange();
+    }
+
+    void noteChange() {
+        // A bound on what one press can be said to have changed, for a window left alone for
+        // hours after a click: beyond it the next press is judged as before.
+        constexpr qsizetype kMostChanges = 100000;
+        if (m_changes.appeared.size() + m_changes.gone.size() > kMostChanges) {
+            m_changes = {};
+            m_changes.full = true;
+        }
+    }
+
+    // Whether the last press changed what is now at `target`, at `where` (global).
+    bool changedUnderThePointer(const Changes& changes, const QWidget* target, QPointF where) const {
+        for (const QWidget* w = target; w; w = w->parentWidget())
+            if (changes.appeared.contains(w))
+                return true;
+        const QPoint at = where.toPoint();
+        return std::any_of(changes.gone.cbegin(), changes.gone.cend(), [&](const Changes::Gone& g) {
+            return g.where.contains(at) && (!g.window || g.window == target->window());
+        });
+    }
+
+    void forgetFirstPress() {
+        m_firstPress.reset();
+        m_firstTarget = nullptr;
+        m_changes = {};
+    }
+
     bool pressed(QWindow* window, QMouseEvent* event) {
         const Press press{++m_pressCount, event->timestamp(), event->globalPosition(), event->button()};
         const std::optional<Press> first = std::exchange(m_firstPress, press);
         const bool repeat = first && endsADoubleClick(*first, press);
+        const Changes changes = std::exchange(m_changes, {});
+        m_firstTarget = nullptr;
         if (repeat)
-            m_firstPress.reset(); // the press that ends a double-click starts none
+            forgetFirstPress(); // the press that ends a double-click starts none
         // Only the repeat of the press an arming was made against may be dropped, and only this
         // one press can still be it.
         QList<Arming> armed;
@@ -153,12 +242,15 @@ private:
         QWidget* target = widgetAt(window, event->position().toPoint());
         if (!target)
             return false;
+        if (!repeat)
+            m_firstTarget = target;
         const auto covers = [target](const Arming& a) {
             return a.region && (a.region == target || a.region->isAncestorOf(target));
         };
         bool drop = std::any_of(m_armed.cbegin(), m_armed.cend(), covers);
         if (repeat)
-            drop = drop || std::any_of(armed.cbegin(), armed.cend(), [&](const Arming& a) {
+            drop = drop || changedUnderThePointer(changes, target, press.where) ||
+                   std::any_of(armed.cbegin(), armed.cend(), [&](const Arming& a) {
                        return a.pressSerial == first->serial && covers(a);
                    });
         if (drop)
@@ -179,6 +271,9 @@ private:
     QSet<const QObject*> m_guarded;
     QList<Arming> m_armed;
     std::optional<Press> m_firstPress; // the last press that may still start a double-click
+    QPointer<QWidget> m_firstTarget;   // the widget it went to
+    Changes m_changes;                 // what happened on the screen since
+    bool m_enabled = true;
     quint64 m_pressCount = 0;
     Qt::MouseButtons m_dropping;
 };
@@ -203,6 +298,11 @@ void disarmCarriedClick(QWidget* region) {
 void dropPressesOn(QWidget* region, bool dropping) {
     if (PressWatcher* watcher = PressWatcher::instance(); watcher && region)
         watcher->dropAll(region, dropping);
+}
+
+void setCarriedClickGuardEnabled(bool enabled) {
+    if (PressWatcher* watcher = PressWatcher::instance())
+        watcher->setEnabled(enabled);
 }
 
 void setRoleText(QAbstractButton* button, const QString& text) {

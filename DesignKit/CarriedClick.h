@@ -14,6 +14,13 @@
 // once, and a control that appeared through a key is not armed at all. A page pushed or popped in
 // a NavigationStack is armed the same way, slide or no slide.
 //
+// Whatever a press brings up is armed the same way here, for every window, with nothing for a
+// screen to do: a widget that appears (a sheet or dialog, the shell after sign-in, a stacked page,
+// an onboarding step's new content, and everything in them) and the place where a widget went (a
+// cover taken away uncovers what was under it). What changes inside the control that was pressed
+// (a spinner in a busy button) leaves that control armed only by its owner's role change; menus,
+// combo box lists and tool tips come and go in Qt's own way and arm nothing.
+//
 // Times are the events' own timestamps, so tests set them instead of waiting. Presses are judged
 // where the window gets them, before a widget (or Qt's click-to-focus) sees them: a dropped press
 // moves no focus. The watching starts with the application.
@@ -36,6 +43,10 @@ void disarmCarriedClick(QWidget* region);
 
 // Makes `region` drop every press while `dropping` holds: a page on its way off the screen.
 void dropPressesOn(QWidget* region, bool dropping);
+
+// Whether the guard judges presses at all (it does from the start). Off, every press reaches its
+// widget as in plain Qt: for tests that compare the two.
+void setCarriedClickGuardEnabled(bool enabled);
 
 // Gives `button` the text of a new role, arming it when the text changes (an unchanged text, as
 // on every render, arms nothing).

@@ -5,6 +5,7 @@
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/BidiText.h"
 #include "DesignKit/ButtonStyles.h"
+#include "DesignKit/CarriedClick.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/FormControls.h"
 #include "DesignKit/PlainLabel.h"
@@ -142,7 +143,7 @@ ForYouCardView::ForYouCardView(ForYouFeedItem card, CardLikeState like, bool isS
     controls->addWidget(m_listen);
     l->addLayout(controls);
     // As wide as its wider label, so it keeps its place when "Listen" turns into "Stop".
-    for (const QString& text : {tr("Listen"), tr("Stop")}) {
+    for (const QString& text : {tr("Stop"), tr("Listen")}) {
         m_listen->setText(text);
         m_listen->setMinimumWidth(std::max(m_listen->minimumWidth(), m_listen->sizeHint().width()));
     }
@@ -204,7 +205,9 @@ void ForYouCardView::renderHeart() {
 }
 
 void ForYouCardView::renderListen() {
-    m_listen->setText(m_speaking ? tr("Stop") : tr("Listen"));
+    // Listen and Stop share one spot: the second press of the double-click that started a reading
+    // does not stop it.
+    DesignKit::setRoleText(m_listen, m_speaking ? tr("Stop") : tr("Listen"));
     m_listen->setIcon(
         DesignKit::Symbols::icon(m_speaking ? QStringLiteral("stop.fill") : QStringLiteral("speaker.wave.3"),
                                  DesignKit::Color::brandSecondary(this)));

@@ -689,7 +689,10 @@ private Q_SLOTS:
         QTest::newRow("new role in place, Space at once") << "role" << "click, Space" << 1 << 1;
         QTest::newRow("new role in place, a click 300 ms later, off the first")
             << "role" << "click, click 20 px off 300 ms later" << 1 << 1;
-        QTest::newRow("unguarded, double-click") << "none" << "double-click" << 1 << 1;
+        // Whatever a press brings up is guarded, marked or not; plain Qt lets the press through.
+        QTest::newRow("shown in its place, unmarked, double-click") << "unmarked" << "double-click" << 1 << 0;
+        QTest::newRow("unmarked, a later click") << "unmarked" << "click, click" << 1 << 1;
+        QTest::newRow("plain Qt, double-click") << "none" << "double-click" << 1 << 1;
     }
     void aControlThatAppearsUnderThePointer() {
         QFETCH(QString, guard);
@@ -697,6 +700,8 @@ private Q_SLOTS:
         QFETCH(int, first);
         QFETCH(int, second);
         QGuiApplication::styleHints()->setMouseDoubleClickInterval(400);
+        const auto restore = qScopeGuard([] { setCarriedClickGuardEnabled(true); });
+        setCarriedClickGuardEnabled(guard != "none");
         auto* box = new QWidget;
         auto* row = new QHBoxLayout(box);
         auto* start = new QPushButton(QStringLiteral("Start"));

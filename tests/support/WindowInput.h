@@ -3,6 +3,7 @@
 // the application (and anything filtering it) sees the events before the widget under the
 // pointer does, and a quick second press arrives as the window system turns it into a
 // double-click.
+#include <QGuiApplication>
 #include <QPoint>
 #include <QRegularExpression>
 #include <QWidget>
@@ -85,6 +86,36 @@ inline void clickThenSecondAction(QWindow* window, QPoint at, const QString& inp
     } else {
         QFAIL(qPrintable(QStringLiteral("unknown input: ") + input));
     }
+}
+
+// The window a press at `global` goes to, as the window system picks it: the topmost one shown
+// there (a modal sheet over its window, the active window over the others).
+inline QWindow* windowAt(QPoint global) {
+    QList<QWindow*> under;
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (window->isVisible() && window->type() != Qt::ToolTip && window->geometry().contains(global))
+            under.append(window);
+    for (QWindow* preferred : {QGuiApplication::modalWindow(), QGuiApplication::focusWindow()})
+        if (preferred && under.contains(preferred))
+            return preferred;
+    return under.isEmpty() ? nullptr : under.last();
+}
+
+// Two clicks at `global`, `gapMs` apart by the events' own clock, each through the window shown
+// there at its time: the first click, then `between` (until what it brought up is there: a sheet,
+// the next screen), then the second, which makes a double-click within the double-click interval.
+inline void clickTwiceThroughWhatShows(QPoint global, int gapMs, const std::function<void()>& between) {
+    QWindow* first = windowAt(global);
+    QVERIFY(first);
+    QTest::mouseClick(first, Qt::LeftButton, {}, first->mapFromGlobal(global));
+    // QTest moves its event clock past the double-click interval after a release; take that back.
+    QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval;
+    between();
+    if (QTest::currentTestFailed())
+        return;
+    QWindow* second = windowAt(global);
+    QVERIFY(second);
+    QTest::mouseClick(second, Qt::LeftButton, {}, second->mapFromGlobal(global), gapMs);
 }
 
 inline void clickThroughWindow(QWidget* widget, QPoint at = {}) {
