@@ -1,6 +1,7 @@
 #include "DesignKit/DesktopHabits.h"
 
 #include "DesignKit/Color.h"
+#include "DesignKit/CopiedText.h"
 #include "DesignKit/HeldKeys.h"
 
 #include <QAbstractButton>
@@ -395,6 +396,7 @@ void installDesktopHabits() {
     qApp->installEventFilter(rule);
     qApp->installEventFilter(new ScrollAreaFocus(rule));
     QApplication::setStyle(makeKitApplicationStyle());
+    installCopiedTextRule();
 }
 
 } // namespace DesignKit

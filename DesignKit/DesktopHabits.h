@@ -17,6 +17,8 @@
 //   from the keyboard, never Qt's own dotted or boxed frame.
 // - A page's scroll area (QScrollArea) is no Tab stop: it would show no focus; the controls in it
 //   do, and the keys they leave (Page Up, Page Down) still scroll it.
+// - Text copied out of the app (a selected sentence, Ctrl+C or Copy) leaves behind the isolates
+//   that keep a title in its place in the app's sentences (see CopiedText.h).
 #include <QColor>
 #include <QStyle>
 #include <Qt>

@@ -21,7 +21,9 @@
 #include "Platform/NotificationCenter.h"
 #include "support/FakeBackend.h"
 #include "support/HeldKeyInput.h"
+#include "support/WindowInput.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -40,6 +42,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -997,6 +1001,65 @@ private slots:
         QCOMPARE(shown, expected);
         for (const QString& text : std::as_const(seen))
             QVERIFY2(!text.contains(QChar(0x202E)), qPrintable(text));
+    }
+
+    // The sentence copied out of the confirmation or the error row leaves behind the isolates that
+    // keep the title in its place: pasted, they are characters the student never typed. The
+    // sentence shown keeps them.
+    void aCopiedSentenceLeavesTheIsolatesBehind_data() {
+        QTest::addColumn<QString>("sentence"); // the app's words, %1 for the title
+        QTest::newRow("delete confirmation") << "Delete “%1”?";
+        QTest::newRow("error row") << "Delete failed for %1";
+    }
+    void aCopiedSentenceLeavesTheIsolatesBehind() {
+        QFETCH(QString, sentence);
+        backend->on("GET", "/api/bootstrap", library({docJson("d1", "Cell biology")}));
+        backend->on("DELETE", "/api/documents/d1", Reply::json("{\"detail\":\"boom\"}", 500));
+        DocumentsView view;
+        showActiveAndLoad(view);
+        if (QTest::currentTestFailed())
+            return;
+        const QString shown = sentence.arg(QStringLiteral("\u2068Cell biology\u2069"));
+        QLabel* label = nullptr;
+        if (QTest::currentDataTag() == QByteArray("error row")) {
+            view.deleteDocument(view.documents().at(0));
+            QTRY_VERIFY_WITH_TIMEOUT(view.errorMessage() && !view.isLoading(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(view.findChild<QWidget*>(QStringLiteral("errorRow")), 20000);
+            for (QLabel* line : view.findChild<QWidget*>(QStringLiteral("errorRow"))->findChildren<QLabel*>())
+                if (line->text() == shown)
+                    label = line;
+        } else {
+            view.confirmDeletion(view.documents().at(0));
+            QPointer<QMessageBox> box = view.deleteConfirmation();
+            QVERIFY(box);
+            QVERIFY(QTest::qWaitForWindowExposed(box));
+            label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        }
+        QVERIFY(label);
+        QCOMPARE(label->text(), shown);
+
+        // The whole sentence selected with the mouse and copied with Ctrl+C, through its window.
+        QWindow* window = label->window()->windowHandle();
+        QVERIFY(window);
+        const QPoint to = kvtest::windowPoint(label, QPoint(label->width() - 2, label->height() - 2));
+        QTest::mousePress(window, Qt::LeftButton, {}, kvtest::windowPoint(label, QPoint(1, 1)));
+        QTest::mouseMove(window, to);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+        QCOMPARE(label->selectedText(), shown);
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(window, Qt::Key_C, Qt::ControlModifier);
+
+        const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(copied);
+        QCOMPARE(copied->text(), sentence.arg(QStringLiteral("Cell biology")));
+        QVERIFY(copied->hasHtml());
+        for (const QString& format : copied->formats()) {
+            const QString text = QString::fromUtf8(copied->data(format));
+            QVERIFY2(std::none_of(text.cbegin(), text.cend(),
+                                  [](QChar c) { return c.unicode() >= 0x2066 && c.unicode() <= 0x2069; }),
+                     qPrintable(format));
+        }
+        QCOMPARE(label->text(), shown);
     }
 
     void contextMenuAndDeleteKeyDeleteTheirOwnRow() {

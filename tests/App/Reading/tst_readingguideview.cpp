@@ -17,6 +17,7 @@
 #include "DesignKit/Tokens.h"
 #include "DesignKit/VirtualRows.h"
 #include "Platform/Clock.h"
+#include "support/EventLoopTurns.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -342,6 +343,8 @@ private slots:
         QFETCH(QString, section);
         QFETCH(QString, rowName);
         constexpr int kItems = 2000;
+        // Turns enough for the rows to be placed and the page laid out after a change.
+        constexpr int kPlacingTurns = 200;
         // Items of different lengths, so rows take different heights.
         const QString filler = QStringLiteral("a key idea of the chapter in a sentence ");
         QJsonArray items;
@@ -381,24 +384,27 @@ private slots:
             }
             return rows->firstShown() >= 0;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(rows->isMeasured(), 20000);
+        // The rows far from the view are measured a row or more a turn of the event loop, however
+        // slowly the machine runs the turns (a row measured more than once as the width settles).
+        QVERIFY(kvtest::turnEventLoopUntil([&] { return rows->isMeasured(); }, 10 * kItems));
         QVERIFY2(rows->builtCount() <= 3 * DesignKit::VirtualRows::firstRows,
                  qPrintable(QString::number(rows->builtCount())));
         QCOMPARE(built(), int(rows->builtCount()));
-        QTRY_VERIFY(rowsStandAtTheirHeights());
+        QVERIFY(kvtest::turnEventLoopUntil(rowsStandAtTheirHeights, kPlacingTurns));
 
         QScrollArea* area = view->findChild<QScrollArea*>();
         QVERIFY(area);
         QScrollBar* bar = area->verticalScrollBar();
         const auto listEnd = [&] { return rows->mapTo(area->widget(), QPoint(0, rows->height())).y(); };
-        QTRY_VERIFY(bar->maximum() + area->viewport()->height() >= listEnd());
+        QVERIFY(kvtest::turnEventLoopUntil(
+            [&] { return bar->maximum() + area->viewport()->height() >= listEnd(); }, kPlacingTurns));
         bar->setValue(bar->maximum());
         QWidget* last = rows->builtRow(kItems - 1);
         QVERIFY(last);
         QVERIFY(last->isVisible());
         QVERIFY(area->viewport()->rect().contains(
             QRect(last->mapTo(area->viewport(), QPoint(0, 0)), last->size())));
-        QTRY_VERIFY(rowsStandAtTheirHeights());
+        QVERIFY(kvtest::turnEventLoopUntil(rowsStandAtTheirHeights, kPlacingTurns));
         QVERIFY2(rows->builtCount() <= 6 * DesignKit::VirtualRows::firstRows,
                  qPrintable(QString::number(rows->builtCount())));
         QCOMPARE(built(), int(rows->builtCount()));
