@@ -184,7 +184,9 @@ endfunction()
 # One QtTest executable registered with CTest in folders of its own (kv_add_isolated_test); GUI
 # tests run offscreen.
 # KV_TEST_TIMEOUT is a guard against a hung test, not a speed check: a sanitizer build on a machine
-# loaded to several times its cores runs the heaviest suites for minutes.
+# loaded to several times its cores runs the heaviest suites for minutes. QtTest's own watchdog
+# (QTEST_FUNCTION_TIMEOUT, 300 s a test function by default) gets the same bound, so one heavy test
+# function on a loaded machine is not aborted before CTest's guard would end it.
 set(KV_TEST_TIMEOUT 900)
 function(kv_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
@@ -201,7 +203,8 @@ function(kv_add_test name)
         ENVIRONMENT QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
             "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu"
             ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0 UBSAN_OPTIONS=print_stacktrace=1
-            KV_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output)
+            KV_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output
+            QTEST_FUNCTION_TIMEOUT=${KV_TEST_TIMEOUT}000)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${KV_TEST_TIMEOUT})
     kv_start_long_test_first(${name})
 endfunction()
