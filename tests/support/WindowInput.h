@@ -87,6 +87,14 @@ inline void clickThenSecondAction(QWindow* window, QPoint at, const QString& inp
     }
 }
 
+// A press or a release of the left button at `at` (in the window) with the event's own time, as
+// the window system delivers it: Qt makes a double-click of a second press by those times.
+inline void leftButtonAt(QWindow* window, QEvent::Type type, QPoint at, int timestamp) {
+    const bool press = type == QEvent::MouseButtonPress;
+    qt_handleMouseEvent(window, at, window->mapToGlobal(at), press ? Qt::LeftButton : Qt::NoButton,
+                        Qt::LeftButton, type, Qt::NoModifier, timestamp);
+}
+
 inline void clickThroughWindow(QWidget* widget, QPoint at = {}) {
     QWindow* window = widget->window()->windowHandle();
     QVERIFY(window);
