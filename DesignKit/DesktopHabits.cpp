@@ -61,6 +61,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (m_held.button && endsTheWait(watched, event))
+            deliverHeldRelease();
         switch (event->type()) {
         case QEvent::ShortcutOverride: {
             auto* key = static_cast<QKeyEvent*>(event);
@@ -107,6 +109,36 @@ private:
 
     static bool isSpace(const QKeyEvent* key) {
         return key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier;
+    }
+
+    // Whether `event` is other input than the repeat the held release waits for: the release then
+    // goes to its button at once, before the event, as it would without the wait. Any other key
+    // (Tab moving the focus on), a later press of Space, any mouse press, the focus leaving the
+    // button. A press of Space that may be the repeat is judged as it reaches the button
+    // (spacePressed).
+    bool endsTheWait(const QObject* watched, const QEvent* event) const {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress: {
+            const auto* key = static_cast<const QKeyEvent*>(event);
+            if (!isSpace(key) || key->isAutoRepeat())
+                return !isSpace(key);
+            // The repeat's press comes with the release's time, from the same key (Qt asks the
+            // shortcuts about it once more without the key code).
+            const quint64 at = key->timestamp();
+            const quint64 apart = at >= m_held.timestamp ? at - m_held.timestamp : m_held.timestamp - at;
+            const bool sameKey = key->nativeScanCode() == 0 || key->nativeScanCode() == m_held.nativeScanCode;
+            return !sameKey || apart > HeldKeys::kPairMs;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            return true;
+        case QEvent::FocusAboutToChange: // sent before the focus leaves; FocusOut as it goes
+        case QEvent::FocusOut:
+            return watched == m_held.button;
+        default:
+            return false;
+        }
     }
 
     bool spacePressed(QAbstractButton* button, QKeyEvent* key) {
@@ -387,16 +419,40 @@ QStyle* makeKitApplicationStyle(QStyle* base) {
     return new KitApplicationStyle(base);
 }
 
+namespace {
+
+struct InstalledHabits {
+    QPointer<QObject> rule; // owns every other filter
+    QString styleBefore;
+};
+
+InstalledHabits& installed() {
+    static InstalledHabits habits;
+    return habits;
+}
+
+} // namespace
+
 void installDesktopHabits() {
-    static QPointer<QObject> rule;
-    if (rule || !qApp)
+    InstalledHabits& habits = installed();
+    if (habits.rule || !qApp)
         return;
     installHeldKeyWatcher();
-    rule = new ReturnRule(qApp);
-    qApp->installEventFilter(rule);
-    qApp->installEventFilter(new ScrollAreaFocus(rule));
+    habits.rule = new ReturnRule(qApp);
+    qApp->installEventFilter(habits.rule);
+    qApp->installEventFilter(new ScrollAreaFocus(habits.rule));
+    habits.styleBefore = QApplication::style()->name();
     QApplication::setStyle(makeKitApplicationStyle());
     installCopiedTextRule();
+}
+
+void removeDesktopHabits() {
+    InstalledHabits& habits = installed();
+    if (!habits.rule)
+        return;
+    delete habits.rule; // and with it its filters
+    removeHeldKeyWatcher();
+    QApplication::setStyle(habits.styleBefore);
 }
 
 } // namespace DesignKit

@@ -11,7 +11,9 @@
 //   (a combo box's) only chooses: no screen shortcut sees it.
 // - Space on a focused button clicks it once per press too: the button clicks as the key comes up,
 //   and a release from the window system waits a moment for the press that would make it the
-//   repeat of a held key, in which case the button stays down.
+//   repeat of a held key, in which case the button stays down. The wait lasts only while nothing
+//   else happens: any other key, a mouse press or the focus leaving the button hands the release
+//   to the button first, so Space then Tab clicks and then moves on, as in plain Qt.
 // - One focus look: the application style draws the kit's ring wherever a control asks the style
 //   for a focus frame (flat, style-sheet and tool buttons, link buttons, lists), only while focus came
 //   from the keyboard, never Qt's own dotted or boxed frame.
@@ -33,6 +35,9 @@ class QWidget;
 namespace DesignKit {
 
 void installDesktopHabits();
+// Takes them off again, the application style included: plain Qt, for a test that runs the same
+// input with the habits and without them.
+void removeDesktopHabits();
 
 // The application style with the kit's focus ring, over `base` (the platform's default when null;
 // the style takes ownership of it).

@@ -10,8 +10,13 @@
 
 namespace DesignKit {
 
+quint64 HeldKeys::physicalKey(int key, quint32 nativeScanCode) {
+    // Key codes and Qt's keys kept apart: a key code in the upper half, Qt's key in the lower.
+    return nativeScanCode != 0 ? quint64(nativeScanCode) << 32 : quint64(quint32(key));
+}
+
 bool HeldKeys::press(int key, quint32 nativeScanCode, quint64 timestamp, bool flaggedRepeat) {
-    Key& k = m_keys[key];
+    Key& k = m_keys[physicalKey(key, nativeScanCode)];
     const quint64 sinceRelease =
         timestamp >= k.releasedAt ? timestamp - k.releasedAt : k.releasedAt - timestamp;
     const bool pairedWithRelease =
@@ -24,7 +29,7 @@ bool HeldKeys::press(int key, quint32 nativeScanCode, quint64 timestamp, bool fl
 }
 
 void HeldKeys::release(int key, quint32 nativeScanCode, quint64 timestamp) {
-    Key& k = m_keys[key];
+    Key& k = m_keys[physicalKey(key, nativeScanCode)];
     k.down = false;
     k.released = true;
     k.nativeScanCode = nativeScanCode;
@@ -161,6 +166,10 @@ void installHeldKeyWatcher() {
         return;
     watcher() = new HeldKeyWatcher(qGuiApp);
     qGuiApp->installEventFilter(watcher());
+}
+
+void removeHeldKeyWatcher() {
+    delete watcher();
 }
 
 bool isHeldKeyRepeat(const QKeyEvent* event) {

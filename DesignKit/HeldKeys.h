@@ -12,6 +12,11 @@
 // - it follows a release of the same key (the same key code from the window system) within
 //   kPairMs by the events' own clock: no finger lifts and presses a key again that fast.
 //
+// A key is known by its key code from the window system, the physical key, and not by the symbol
+// Qt names (key()), which follows the modifiers: "3" pressed and Shift pressed before it comes up
+// gives a press of Key_3 and a release of Key_NumberSign, both of the one key. Only an event
+// without a key code (sent by the app itself) is known by its symbol.
+//
 // A window that loses the keyboard may miss a release, so what is known about the keys is
 // forgotten whenever the focus window changes (to another window of the app or away from it).
 //
@@ -52,7 +57,7 @@ public:
     // A press of `key` at `timestamp` (ms), with the window system's key code (0 when the event
     // did not come from a physical key) and Qt's repeat flag. True when it is the key held down.
     bool press(int key, quint32 nativeScanCode, quint64 timestamp, bool flaggedRepeat);
-    // A release of `key`.
+    // A release of `key` (of the physical key with that key code, whatever symbol it names now).
     void release(int key, quint32 nativeScanCode, quint64 timestamp);
     // Forgets every key (the keyboard went to another window: its releases may never come).
     void clear() { m_keys.clear(); }
@@ -64,12 +69,16 @@ private:
         quint32 nativeScanCode = 0;
         quint64 releasedAt = 0;
     };
-    QHash<int, Key> m_keys;
+    // The key code where there is one, else Qt's key.
+    static quint64 physicalKey(int key, quint32 nativeScanCode);
+    QHash<quint64, Key> m_keys;
 };
 
 // Watches the key events delivered to the app's windows and the shortcuts they trigger (once;
 // needs the application object).
 void installHeldKeyWatcher();
+// Stops watching (removeDesktopHabits()).
+void removeHeldKeyWatcher();
 
 // True when `event` is a press of a key held down: flagged as a repeat, or judged one by HeldKeys
 // as the window system delivered it to the window. A key event sent straight to a widget, not

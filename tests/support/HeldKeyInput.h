@@ -4,6 +4,7 @@
 // and a press with the same time, which Qt flags as a repeat only sometimes; other systems send
 // bare presses. A press goes past the shortcuts first, as Qt hands it on.
 #include <QCoreApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QStringList>
 #include <QTest>
@@ -18,28 +19,103 @@ inline constexpr quint32 kDeleteKeyCode = 119;
 inline constexpr quint32 kDigit3KeyCode = 12;
 inline constexpr quint32 kEscapeKeyCode = 9;
 
+// One key event as the window system hands it to `window`: Qt's key and the modifiers, the X key
+// code (nativeScanCode) and key symbol (nativeVirtualKey), the text, the event's time.
+struct KeyStroke {
+    QEvent::Type type = QEvent::KeyPress;
+    int key = 0;
+    Qt::KeyboardModifiers modifiers;
+    quint32 keyCode = 0;
+    quint32 keySymbol = 0;
+    QString text;
+    quint64 timestamp = 0;
+    bool flaggedRepeat = false;
+};
+
+inline void sendKeyToWindow(QWindow* window, const KeyStroke& k) {
+    const quint32 nativeModifiers = (k.modifiers & Qt::ShiftModifier) ? 1 : 0; // X's Shift mask
+    if (k.type == QEvent::KeyPress) {
+        // As Qt hands on a press: first the window is asked whether its focus takes the key
+        // before the shortcuts, then the shortcuts are offered it, and only if none takes it the
+        // window gets the press. (Qt's test hook for the shortcuts asks the window once more, at
+        // the same time but without the key code.)
+        QKeyEvent override(QEvent::ShortcutOverride, k.key, k.modifiers, k.keyCode, k.keySymbol,
+                           nativeModifiers, k.text, k.flaggedRepeat);
+        override.setTimestamp(k.timestamp);
+        QCoreApplication::sendEvent(window, &override);
+        if (!override.isAccepted() &&
+            qt_sendShortcutOverrideEvent(window, ulong(k.timestamp), k.key, k.modifiers, k.text, k.flaggedRepeat))
+            return;
+    }
+    QKeyEvent event(k.type, k.key, k.modifiers, k.keyCode, k.keySymbol, nativeModifiers, k.text, k.flaggedRepeat);
+    event.setTimestamp(k.timestamp);
+    QCoreApplication::sendEvent(window, &event);
+}
+
 inline void sendKeyToWindow(QWindow* window, QEvent::Type type, int key, quint32 nativeScanCode,
                             quint64 timestamp, bool flaggedRepeat) {
     const QString text = key == Qt::Key_Return                  ? QStringLiteral("\r")
                          : key == Qt::Key_Space                 ? QStringLiteral(" ")
                          : key >= Qt::Key_0 && key <= Qt::Key_9 ? QString(QChar(key))
                                                                 : QString();
-    if (type == QEvent::KeyPress) {
-        // As Qt hands on a press: first the window is asked whether its focus takes the key
-        // before the shortcuts, then the shortcuts are offered it, and only if none takes it the
-        // window gets the press. (Qt's test hook for the shortcuts asks the window once more, at
-        // the same time but without the key code.)
-        QKeyEvent override(QEvent::ShortcutOverride, key, Qt::NoModifier, nativeScanCode, 0, 0, text,
-                           flaggedRepeat);
-        override.setTimestamp(timestamp);
-        QCoreApplication::sendEvent(window, &override);
-        if (!override.isAccepted() &&
-            qt_sendShortcutOverrideEvent(window, ulong(timestamp), key, Qt::NoModifier, text, flaggedRepeat))
-            return;
+    sendKeyToWindow(window, {type, key, Qt::NoModifier, nativeScanCode, 0, text, timestamp, flaggedRepeat});
+}
+
+// A key of a US keyboard on an X server (evdev key codes), named as a person would name it: "a",
+// "3", "Space", "Tab", "Return", "Down", "Shift". The stroke of a press or a release of it, with
+// Shift down or not: "3" under Shift is Key_NumberSign ("#"), of the same key code.
+inline KeyStroke usKeyStroke(const QString& name, QEvent::Type type, bool shift, quint64 timestamp,
+                             bool flaggedRepeat = false) {
+    struct Printable {
+        quint32 keyCode;
+        char plain, shifted;
+    };
+    static const QHash<QString, Printable> printable = [] {
+        QHash<QString, Printable> keys;
+        const char* rows[][2] = {{"1234567890", "!@#$%^&*()"}, {"qwertyuiop", "QWERTYUIOP"},
+                                 {"asdfghjkl", "ASDFGHJKL"}, {"zxcvbnm", "ZXCVBNM"}};
+        const quint32 firstCode[] = {10, 24, 38, 52};
+        for (int row = 0; row < 4; ++row)
+            for (int i = 0; rows[row][0][i]; ++i)
+                keys.insert(QString(QChar(rows[row][0][i])),
+                            {firstCode[row] + quint32(i), rows[row][0][i], rows[row][1][i]});
+        keys.insert(QStringLiteral("Space"), {65, ' ', ' '});
+        return keys;
+    }();
+    struct Special {
+        quint32 keyCode;
+        int key;
+        quint32 keySymbol;
+        const char* text;
+    };
+    static const QHash<QString, Special> special{
+        {QStringLiteral("Return"), {36, Qt::Key_Return, 0xff0d, "\r"}},
+        {QStringLiteral("Tab"), {23, Qt::Key_Tab, 0xff09, "\t"}},
+        {QStringLiteral("Escape"), {9, Qt::Key_Escape, 0xff1b, "\x1b"}},
+        {QStringLiteral("Down"), {116, Qt::Key_Down, 0xff54, ""}},
+        {QStringLiteral("Up"), {111, Qt::Key_Up, 0xff52, ""}},
+        {QStringLiteral("Shift"), {50, Qt::Key_Shift, 0xffe1, ""}},
+    };
+    KeyStroke k;
+    k.type = type;
+    k.timestamp = timestamp;
+    k.flaggedRepeat = flaggedRepeat;
+    k.modifiers = shift ? Qt::ShiftModifier : Qt::NoModifier;
+    if (const auto p = printable.constFind(name); p != printable.cend()) {
+        const char c = shift ? p->shifted : p->plain;
+        k.keyCode = p->keyCode;
+        k.keySymbol = quint32(uchar(c));
+        k.key = QChar(c).toUpper().unicode();
+        k.text = QString(QChar(c));
+    } else {
+        const Special s = special.value(name);
+        Q_ASSERT(s.keyCode);
+        k.keyCode = s.keyCode;
+        k.key = s.key == Qt::Key_Tab && shift ? int(Qt::Key_Backtab) : s.key;
+        k.keySymbol = s.keySymbol;
+        k.text = QString::fromLatin1(s.text);
     }
-    QKeyEvent event(type, key, Qt::NoModifier, nativeScanCode, 0, 0, text, flaggedRepeat);
-    event.setTimestamp(timestamp);
-    QCoreApplication::sendEvent(window, &event);
+    return k;
 }
 
 // One step of a stroke script: "P" a press, "R" a release, "P*"/"R*" flagged as repeats, each

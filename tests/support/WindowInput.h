@@ -118,6 +118,14 @@ inline void clickTwiceThroughWhatShows(QPoint global, int gapMs, const std::func
     QTest::mouseClick(second, Qt::LeftButton, {}, second->mapFromGlobal(global), gapMs);
 }
 
+// A press or a release of the left button at `at` (in the window) with the event's own time, as
+// the window system delivers it: Qt makes a double-click of a second press by those times.
+inline void leftButtonAt(QWindow* window, QEvent::Type type, QPoint at, int timestamp) {
+    const bool press = type == QEvent::MouseButtonPress;
+    qt_handleMouseEvent(window, at, window->mapToGlobal(at), press ? Qt::LeftButton : Qt::NoButton,
+                        Qt::LeftButton, type, Qt::NoModifier, timestamp);
+}
+
 inline void clickThroughWindow(QWidget* widget, QPoint at = {}) {
     QWindow* window = widget->window()->windowHandle();
     QVERIFY(window);
