@@ -1,6 +1,7 @@
 #include "DesignKit/DesktopHabits.h"
 
 #include "DesignKit/Color.h"
+#include "DesignKit/CarriedClick.h"
 #include "DesignKit/CopiedText.h"
 #include "DesignKit/HeldKeys.h"
 
@@ -437,6 +438,7 @@ void installDesktopHabits() {
     InstalledHabits& habits = installed();
     if (habits.rule || !qApp)
         return;
+    setCarriedClickGuardEnabled(true);
     installHeldKeyWatcher();
     habits.rule = new ReturnRule(qApp);
     qApp->installEventFilter(habits.rule);
@@ -447,6 +449,9 @@ void installDesktopHabits() {
 }
 
 void removeDesktopHabits() {
+    // The guard against a carried double-click watches from the application's start; it goes too,
+    // so what is left is plain Qt.
+    setCarriedClickGuardEnabled(false);
     InstalledHabits& habits = installed();
     if (!habits.rule)
         return;
