@@ -28,7 +28,7 @@ void KeyedRows::sync(QBoxLayout* layout, int first, const QStringList& keys, con
     QStringList orderedKeys;
     QList<QWidget*> made;
     QList<QPointer<QWidget>> gone;
-    QHash<QWidget*, QWidget*> heirs; // a row built again: the row built in its place
+    QHash<QWidget*, QWidget*> heirs; // a row that goes: the row that takes its focus
     ordered.reserve(keys.size());
     for (int i = 0; i < keys.size(); ++i) {
         const QString& key = keys.at(i);
