@@ -8,7 +8,9 @@
 // menu a row has open. sync() keeps each row whose key is still listed and whose content is
 // unchanged (`fits`), builds rows only for new or changed items, removes the rows of keys that
 // went, and moves rows only where the order changed. The rows sit in `layout` from index `first`
-// on; the layout's other items are left alone.
+// on; the layout's other items are left alone. A focused row that goes hands the focus to the row
+// built in its place, or else to the row that now stands at its place. The list is whole before
+// any row goes, so a sync asked for while rows go (from a move of the focus) finds it so.
 #include <QHash>
 #include <QPointer>
 #include <QStringList>
@@ -17,6 +19,7 @@
 #include <functional>
 
 class QBoxLayout;
+class QLayout;
 
 namespace DesignKit {
 
@@ -35,7 +38,7 @@ public:
     void clear();
 
 private:
-    static void retire(QBoxLayout* layout, QWidget* row);
+    static void retire(QLayout* layout, QWidget* row);
 
     QStringList m_keys;
     QHash<QString, QPointer<QWidget>> m_rows;

@@ -217,6 +217,74 @@ private slots:
         }
     }
 
+    // A sync that changes every row while one of them has the focus. Whatever follows the focus
+    // may sync the list again (a scroll area bringing the new focus into view, a list that grows
+    // as it is scrolled): the list comes out whole and in order, nothing else stays in its layout,
+    // and the focus is on the row built in place of the focused one, or on the row now at its place.
+    void aSyncThatMovesTheFocusMayBeAskedForAgain_data() {
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("the focused row built again") << QStringList{"a", "b", "c", "d", "e"} << "a";
+        QTest::newRow("the focused row's key gone") << QStringList{"b", "c", "d", "e"} << "b";
+    }
+    void aSyncThatMovesTheFocusMayBeAskedForAgain() {
+        QFETCH(QStringList, after);
+        QFETCH(QString, focused);
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* card = new RowsCard(&window, {});
+        column->addWidget(card);
+        column->addStretch(1);
+        window.resize(300, 400);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        KeyedRows rows;
+        QStringList keys{"a", "b", "c", "d"};
+        int version = 0;
+        const auto sync = [&] {
+            rows.sync(
+                card->rowLayout(), 0, keys,
+                [&](int i) -> QWidget* {
+                    auto* row = new CountingRow(keys.at(i), card);
+                    row->setProperty("version", version);
+                    return row;
+                },
+                [&](QWidget* row, int) { return row->property("version").toInt() == version; });
+        };
+        sync();
+        settle();
+        rows.row(QStringLiteral("a"))->setFocus();
+        QVERIFY(rows.row(QStringLiteral("a"))->hasFocus());
+        int asked = 0;
+        connect(qApp, &QApplication::focusChanged, &window, [&](QWidget*, QWidget* now) {
+            if (now && now->parentWidget() == card && asked < 50) {
+                ++asked;
+                sync();
+            }
+        });
+
+        keys = after;
+        ++version;
+        sync();
+        settle();
+        QCOMPARE(keysOf(rows.rows()), after);
+        QList<QWidget*> laidOut;
+        for (int i = 0; i < card->rowLayout()->count(); ++i)
+            if (QWidget* row = card->rowLayout()->itemAt(i)->widget())
+                laidOut << row;
+        QCOMPARE(laidOut, rows.rows());
+        int bottom = -1;
+        for (QWidget* row : rows.rows()) {
+            QCOMPARE(row->property("version").toInt(), version);
+            QVERIFY(row->isVisible());
+            QVERIFY2(row->y() > bottom, qPrintable(static_cast<CountingRow*>(row)->key));
+            bottom = row->geometry().bottom();
+        }
+        QCOMPARE(QApplication::focusWidget(), rows.row(focused));
+    }
+
     // The lines follow the width, a new text and a new font (each answer is kept for its width).
     void lineLimitedLabelFollowsWidthTextAndFont() {
         const QString longText = QStringLiteral(

@@ -34,6 +34,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -127,6 +128,47 @@ QStringList methodsAndPaths(const QList<RecordedRequest>& requests) {
     for (const RecordedRequest& r : requests)
         out << QString::fromLatin1(r.method) + u' ' + r.path;
     return out;
+}
+
+// The layout passes and queued shows a render leads to, each posting the next.
+void settleList() {
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::sendPostedEvents();
+}
+
+// How the list on screen differs from `model` (the ids it should list, in order); empty when it
+// does not. The rows shown in the rows card, top to bottom, are the model's first rows (at least a
+// page of them), each once, one under another, and are the view's own rows; the visible header
+// reads `header` (none asked for: not looked at).
+QString listFault(const DocumentsView& view, const QStringList& model, const QString& header = {}) {
+    QList<const DocumentRow*> shown;
+    for (const QWidget* card : view.findChildren<const QWidget*>(QStringLiteral("documentRows")))
+        for (const DocumentRow* row : card->findChildren<const DocumentRow*>(Qt::FindDirectChildrenOnly))
+            if (row->isVisible())
+                shown << row;
+    std::sort(shown.begin(), shown.end(), [](const DocumentRow* a, const DocumentRow* b) { return a->y() < b->y(); });
+    QStringList shownIds;
+    int bottom = -1;
+    for (const DocumentRow* row : std::as_const(shown)) {
+        if (row->y() <= bottom)
+            return QStringLiteral("%1 overlaps the row above it").arg(row->document().id);
+        bottom = row->geometry().bottom();
+        shownIds << row->document().id;
+    }
+    const auto brief = [](const QStringList& list) {
+        return list.mid(0, 30).join(u' ') + (list.size() > 30 ? QStringLiteral(" … (%1)").arg(list.size()) : QString());
+    };
+    if (shownIds != model.mid(0, shownIds.size()) ||
+        shownIds.size() < std::min<qsizetype>(model.size(), DocumentsView::rowPageSize))
+        return QStringLiteral("shown: %1; listed: %2").arg(brief(shownIds), brief(model));
+    QStringList own;
+    for (const DocumentRow* row : view.rows())
+        own << row->document().id;
+    if (view.currentPage() == u"list" && own != shownIds)
+        return QStringLiteral("the view's rows: %1; shown: %2").arg(brief(own), brief(shownIds));
+    if (!header.isEmpty() && !view.visibleTexts().contains(header))
+        return QStringLiteral("no header “%1” among %2").arg(header, view.visibleTexts().join(u'|'));
+    return {};
 }
 
 } // namespace
@@ -862,6 +904,183 @@ private slots:
         QCOMPARE(row("d12")->statusText(), QStringLiteral("PDF"));
         QCOMPARE(ids(view.documents()).size(), 20);
         menu->close();
+    }
+
+    // A reload that changes every row while a row has the focus (each document moved to a course
+    // of its own): the rows shown stay the library's, in order and each once, the view stays where
+    // it was with the focus on the same document, and a search then shows its one result.
+    void aReloadChangingEveryRowUnderTheFocusKeepsTheListTrue() {
+        const int count = 400;
+        QJsonArray before;
+        QJsonArray after;
+        QJsonArray ownCourses;
+        QStringList all;
+        for (int i = 0; i < count; ++i) {
+            const QString id = QStringLiteral("d%1").arg(i, 5, 10, QChar(u'0'));
+            const QString title = QStringLiteral("Reading %1").arg(i, 5, 10, QChar(u'0'));
+            before.append(docJson(id, title, "completed", QStringLiteral("shared")));
+            after.append(docJson(id, title, "completed", QStringLiteral("c") + id));
+            ownCourses.append(courseJson(QStringLiteral("c") + id, QStringLiteral("Course ") + id));
+            all << id;
+        }
+        backend->onSequence("GET", "/api/bootstrap",
+                            {library(before, {courseJson("shared", "Shared")}), library(after, ownCourses)});
+        DocumentsView view;
+        showActiveAndLoad(view);
+        if (QTest::currentTestFailed())
+            return;
+        const QString header = QStringLiteral("Your documents (%1)").arg(count);
+        settleList();
+        QTRY_COMPARE_WITH_TIMEOUT(listFault(view, all, header), QString(), 20000);
+        QScrollBar* bar = view.findChild<QScrollArea*>(QStringLiteral("documentList"))->verticalScrollBar();
+        QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 0, 20000);
+        QCOMPARE(bar->value(), 0);
+        view.rows().at(0)->setFocus(Qt::MouseFocusReason);
+        QVERIFY(view.rows().at(0)->hasFocus());
+
+        load(view);
+        settleList();
+        QTRY_COMPARE_WITH_TIMEOUT(listFault(view, all, header), QString(), 20000);
+        QCOMPARE(bar->value(), 0);
+        auto* focused = qobject_cast<DocumentRow*>(QApplication::focusWidget());
+        QVERIFY(focused);
+        QCOMPARE(focused->document().id, QStringLiteral("d00000"));
+        QCOMPARE(focused->document().courseId, std::optional<QString>(QStringLiteral("cd00000")));
+
+        view.searchField()->setFocus();
+        QTest::keyClicks(view.searchField(), QStringLiteral("00040"));
+        settleList();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            listFault(view, {QStringLiteral("d00040")}, QStringLiteral("Your documents (1 of %1)").arg(count)),
+            QString(), 20000);
+    }
+
+    // The list stays the library's through a run of what a student does, in a fixed random order:
+    // reloads of other sizes and contents (rows kept, changed, gone, new, moved), the focus put on
+    // a row, scrolling, Up, Down and the page keys, searches and the course filter.
+    void theListStaysTrueThroughReloadsFocusScrollingAndSearches() {
+        QRandomGenerator random(20240611);
+        DocumentsView view;
+        QJsonArray served;
+        QSet<QString> servedCourses;
+        QString query;
+        Filter filter = Filter::all();
+        const QStringList queries{QString(), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("12"),
+                                  QStringLiteral("00"), QStringLiteral("7 "), QStringLiteral("zzz")};
+        const auto serve = [&] {
+            // Mostly long lists (several pages), sometimes short or empty.
+            const int roll = random.bounded(10);
+            const int size = roll == 0 ? 0 : roll < 3 ? random.bounded(1, 30) : random.bounded(30, 260);
+            QStringList pool;
+            for (int i = 0; i < 300; ++i)
+                pool << QStringLiteral("%1").arg(i, 3, 10, QChar(u'0'));
+            const int version = random.bounded(3);
+            served = {};
+            servedCourses.clear();
+            QJsonArray courses;
+            for (int i = 0; i < size; ++i) {
+                const QString n = pool.takeAt(random.bounded(int(pool.size())));
+                // Each course and title a function of the number and this answer's version, so that
+                // some rows come back as they were and others changed.
+                const int pick = (n.toInt() + version * random.bounded(2)) % 6;
+                std::optional<QString> course;
+                if (pick < 5)
+                    course = QStringLiteral("c%1").arg(pick);
+                if (course && !servedCourses.contains(*course)) {
+                    servedCourses.insert(*course);
+                    courses.append(courseJson(*course, QStringLiteral("Course ") + *course));
+                }
+                const QString status = (n.toInt() + version) % 7 ? QStringLiteral("completed") : QStringLiteral("processing");
+                served.append(docJson(QStringLiteral("d") + n, QStringLiteral("Reading %1").arg(n), status, course));
+            }
+            backend->on("GET", "/api/bootstrap", library(served, courses));
+            if (filter.kind() == Filter::Kind::course && !servedCourses.contains(filter.courseId()))
+                filter = Filter::all();
+        };
+        const auto model = [&] {
+            QStringList out;
+            const QString q = query.trimmed();
+            for (const QJsonValue& value : std::as_const(served)) {
+                const QJsonObject d = value.toObject();
+                if (!q.isEmpty() && !d["title"].toString().contains(q, Qt::CaseInsensitive))
+                    continue;
+                if (filter.kind() == Filter::Kind::course && d["course_id"].toString() != filter.courseId())
+                    continue;
+                if (filter.kind() == Filter::Kind::unassigned && d.contains("course_id"))
+                    continue;
+                out << d["document_id"].toString();
+            }
+            return out;
+        };
+
+        serve();
+        showActiveAndLoad(view);
+        if (QTest::currentTestFailed())
+            return;
+        QScrollBar* bar = view.findChild<QScrollArea*>(QStringLiteral("documentList"))->verticalScrollBar();
+        QWindow* window = view.windowHandle();
+        for (int step = 0; step < 400; ++step) {
+            QString did;
+            switch (random.bounded(9)) {
+            case 0:
+            case 1:
+                serve();
+                load(view);
+                did = QStringLiteral("reload of %1").arg(served.size());
+                break;
+            case 2:
+                if (!view.rows().isEmpty()) {
+                    const int at = random.bounded(int(view.rows().size()));
+                    view.rows().at(at)->setFocus(Qt::MouseFocusReason);
+                    did = QStringLiteral("focus on row %1").arg(at);
+                }
+                break;
+            case 3:
+                bar->setValue(random.bounded(bar->maximum() + 1));
+                did = QStringLiteral("scroll to %1").arg(bar->value());
+                break;
+            case 4:
+            case 5: {
+                const Qt::Key keys[] = {Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_PageUp};
+                const Qt::Key key = keys[random.bounded(4)];
+                const int times = random.bounded(1, 6);
+                for (int i = 0; i < times; ++i)
+                    QTest::keyClick(window, key);
+                did = QStringLiteral("key %1 × %2").arg(QKeySequence(key).toString()).arg(times);
+                break;
+            }
+            case 6:
+            case 7:
+                query = queries.at(random.bounded(int(queries.size())));
+                view.setSearchText(query);
+                did = QStringLiteral("search “%1”").arg(query);
+                break;
+            case 8: {
+                const int pick = random.bounded(int(servedCourses.size()) + 2);
+                QStringList courses(servedCourses.cbegin(), servedCourses.cend());
+                courses.sort();
+                filter = pick == 0 ? Filter::all()
+                         : pick == 1 ? Filter::unassigned()
+                                     : Filter::course(courses.at(pick - 2));
+                view.setCourseFilter(filter);
+                did = QStringLiteral("filter %1 %2").arg(int(filter.kind())).arg(filter.courseId());
+                break;
+            }
+            }
+            QCOMPARE(view.courseFilter(), filter);
+            const QStringList listed = model();
+            QString header;
+            if (!served.isEmpty())
+                header = query.trimmed().isEmpty() && filter.kind() == Filter::Kind::all
+                             ? QStringLiteral("Your documents (%1)").arg(served.size())
+                             : QStringLiteral("Your documents (%1 of %2)").arg(listed.size()).arg(served.size());
+            settleList();
+            QTRY_VERIFY2_WITH_TIMEOUT(listFault(view, listed, header).isEmpty(),
+                                      qPrintable(QStringLiteral("step %1, %2: %3")
+                                                     .arg(step)
+                                                     .arg(did, listFault(view, listed, header))),
+                                      20000);
+        }
     }
 
     void readyRowsOpenOthersDoNot() {
