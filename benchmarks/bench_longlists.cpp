@@ -9,7 +9,8 @@
 // budget is 100 ms. The same 2,000-concept guide is also scrolled to its end, by dragging the scroll bar's
 // handle and by the mouse wheel, and one guide holds several long lists at once. So are a schedule of 2,000
 // events and a 1 MB mnemonic among the student's own rewards (beside a song that plays and one whose audio is
-// still being made).
+// still being made). A 1 MB mnemonic, as a page of HTML and as a guide of cards, is also opened from its
+// preview there, and its window then resized.
 #include "BenchData.h"
 #include "BenchRegistry.h"
 #include "ServerThread.h"
@@ -17,6 +18,8 @@
 
 #include "App/Core/BackendClient.h"
 #include "App/Library/DocumentDetailView.h"
+#include "App/Mnemonics/MnemonicDetailView.h"
+#include "App/Mnemonics/MnemonicGuideView.h"
 #include "App/Planning/ForYouFeedView.h"
 #include "App/Planning/StudyScheduleView.h"
 #include "App/Profile/UniversityPickerView.h"
@@ -25,6 +28,8 @@
 #include "App/Rewards/MyRewardsListView.h"
 #include "App/Rewards/NotificationsView.h"
 #include "App/Rewards/RewardsView.h"
+#include "App/Text/HTMLView.h"
+#include "App/Text/MnemonicView.h"
 #include "DesignKit/NavigationStack.h"
 
 #include <QApplication>
@@ -33,6 +38,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -158,9 +164,9 @@ QByteArray scheduleJson(qsizetype count) {
         .toJson(QJsonDocument::Compact);
 }
 
-// The student's own rewards around one mnemonic of `bytes` of HTML: a song that plays, a song whose
-// audio is still being made, and a few short mnemonics.
-QByteArray ownedWithHugeMnemonicJson(qsizetype bytes, const QUrl& base) {
+// The student's own rewards around one `mnemonic`: a song that plays, a song whose audio is still
+// being made, and a few short mnemonics.
+QByteArray ownedWithMnemonicJson(const QString& mnemonic, const QUrl& base) {
     const auto reward = [](const QString& id, const char* type, const QJsonObject& data) {
         QJsonObject o{{"user_reward_id", id},
                       {"user_id", "u1"},
@@ -187,7 +193,7 @@ QByteArray ownedWithHugeMnemonicJson(qsizetype bytes, const QUrl& base) {
                         {"lyrics", "Phospholipids in a double row,\nHeads to the water, tails below"},
                         {"audio_url", base.resolved(QUrl(QStringLiteral("/audio/s1.wav"))).toString()}}));
     list.append(reward("huge", "mnemonic_from_notes",
-                       {{"mnemonic", kvbench::guideHtml(bytes)},
+                       {{"mnemonic", mnemonic},
                         {"explanation", "Every section of the chapter, in pictures."},
                         {"type", "acronym"}}));
     list.append(
@@ -195,6 +201,11 @@ QByteArray ownedWithHugeMnemonicJson(qsizetype bytes, const QUrl& base) {
     for (int i = 0; i < 3; ++i)
         list.append(reward(QStringLiteral("short%1").arg(i), "mnemonic_from_notes", shortMnemonic));
     return QJsonDocument(list).toJson(QJsonDocument::Compact);
+}
+
+// The same around a generated guide of `bytes` of HTML.
+QByteArray ownedWithHugeMnemonicJson(qsizetype bytes, const QUrl& base) {
+    return ownedWithMnemonicJson(kvbench::guideHtml(bytes), base);
 }
 
 // Shows `screen` in a navigation stack and measures the GUI thread until `loaded` holds.
@@ -561,6 +572,105 @@ void myRewardsHugeMnemonic(benchmark::State& state) {
     RewardsView::setUserIdSourceForTesting({});
 }
 
+// About a megabyte of mnemonic HTML that is no guide of cards: paragraphs, shown as a web page.
+QString megabyteOfParagraphs() {
+    QString html;
+    for (int i = 0; html.size() < kvbench::scaled(1'000'000); ++i)
+        html += QStringLiteral("<p>Paragraph %1: the membrane lets <em>water</em> through and keeps the "
+                               "rest out, so the cell swells in fresh water.</p>\n")
+                    .arg(i);
+    return html;
+}
+
+// My Rewards with `mnemonic` among the student's rewards, loaded first (not measured); then the
+// student clicks the mnemonic's preview and the page opens and settles for a second, and then the
+// window is made narrower and wider again. `reached_end` is 1 when the page shows the line that
+// says the rest is too long, its content measured.
+void openHugeMnemonic(benchmark::State& state, const QString& mnemonic, const QString& opening) {
+    RewardsView::setUserIdSourceForTesting([]() -> std::optional<QString> { return QStringLiteral("u1"); });
+    kvbench::ServerThread server;
+    QUrl base;
+    server.script([&](FakeBackend& b) {
+        base = b.baseUrl();
+        answerRewardsBesides(b, QStringLiteral("/api/gamification/rewards/u1/purchased"));
+        b.on("GET", QStringLiteral("/api/gamification/rewards/u1/purchased"),
+             Reply::json(ownedWithMnemonicJson(mnemonic, b.baseUrl())));
+    });
+    setClientFactoryForTesting([base] {
+        return NetworkKit::APIClient(
+            base, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("tok"); });
+    });
+    kvbench::StallMeter meter;
+    double longest = 0, longestBusy = 0, longestResize = 0;
+    bool reachedEnd = true;
+    for (auto _ : state) {
+        auto* view = new RewardsView;
+        DesignKit::NavigationStack stack(view);
+        stack.resize(900, 700);
+        stack.show();
+        QPushButton* preview = nullptr;
+        QElapsedTimer clock;
+        clock.start();
+        while (!preview && clock.elapsed() < 60000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            for (QPushButton* button : view->findChildren<QPushButton*>(QStringLiteral("mnemonicPreview")))
+                if (button->isVisible() && button->accessibleName().contains(opening))
+                    preview = button;
+        }
+        runFor(500);
+        if (!preview) {
+            state.SkipWithError("the mnemonic's preview did not show");
+            break;
+        }
+        meter.start();
+        preview->click();
+        const auto opened = [&stack]() -> MnemonicDetailView* {
+            auto* page = qobject_cast<MnemonicDetailView*>(stack.top());
+            if (!page || !page->isRevealed() || stack.isAnimating())
+                return nullptr;
+            auto* web = page->guideView()->findChild<MnemonicView*>();
+            return !web || web->htmlView()->contentHeight() > 0 ? page : nullptr;
+        };
+        clock.restart();
+        while (!opened() && clock.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        runFor(1000);
+        meter.stop();
+        MnemonicDetailView* page = opened();
+        if (!page) {
+            state.SkipWithError("the mnemonic did not open");
+            break;
+        }
+        longest = std::max(longest, meter.longestMs());
+        longestBusy = std::max(longestBusy, meter.longestBusyMs());
+        meter.start();
+        for (int width : {700, 900}) {
+            stack.resize(width, 700);
+            runFor(750);
+        }
+        meter.stop();
+        longestResize = std::max(longestResize, meter.longestMs());
+        longestBusy = std::max(longestBusy, meter.longestBusyMs());
+        auto* note = page->guideView()->findChild<QLabel*>(QStringLiteral("tooLongNote"));
+        reachedEnd = reachedEnd && page->guideView()->isCut() && note && note->isVisible();
+    }
+    state.counters["longest_stall_ms"] = std::max(longest, longestResize);
+    state.counters["open_stall_ms"] = longest;
+    state.counters["resize_stall_ms"] = longestResize;
+    state.counters["longest_busy_ms"] = longestBusy;
+    state.counters["reached_end"] = reachedEnd ? 1 : 0;
+    setClientFactoryForTesting({});
+    RewardsView::setUserIdSourceForTesting({});
+}
+
+void openHugeHtmlMnemonic(benchmark::State& state) {
+    openHugeMnemonic(state, megabyteOfParagraphs(), QStringLiteral("Paragraph 0:"));
+}
+
+void openHugeMnemonicGuide(benchmark::State& state) {
+    openHugeMnemonic(state, kvbench::guideHtml(kvbench::scaled(1'000'000)), QStringLiteral("Memory Guide"));
+}
+
 const kvbench::Registration registration([] {
     benchmark::RegisterBenchmark("6_notifications_long_list/ours", notificationsLongList)
         ->Unit(benchmark::kMillisecond)
@@ -585,6 +695,12 @@ const kvbench::Registration registration([] {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
     benchmark::RegisterBenchmark("6_my_rewards_1_mb_mnemonic/ours", myRewardsHugeMnemonic)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("6_open_1_mb_html_mnemonic/ours", openHugeHtmlMnemonic)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("6_open_1_mb_mnemonic_guide/ours", openHugeMnemonicGuide)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
     benchmark::RegisterBenchmark("6_reading_guide_long_lists/ours", readingGuideLongLists)

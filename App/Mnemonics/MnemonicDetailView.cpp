@@ -9,7 +9,6 @@
 #include "DesignKit/ReducedMotion.h"
 #include "DesignKit/ShadowPainter.h"
 #include "DesignKit/Tokens.h"
-#include "MnemonicKit/MnemonicHTMLParser.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -271,7 +270,7 @@ MnemonicDetailView::MnemonicDetailView(const QString& mnemonic, const std::optio
         m_badge = new Badge(capitalizedType(*type), m_card);
         stack->addWidget(m_badge, 0, Qt::AlignLeading);
     }
-    m_guideView = new MnemonicGuideView(mnemonic, MnemonicKit::MnemonicHTMLParser::parse(mnemonic), m_card);
+    m_guideView = new MnemonicGuideView(mnemonic, m_card);
     stack->addWidget(m_guideView);
     if (explanation && !explanation->isEmpty()) {
         QFont italic = AppFont::footnote();

@@ -505,30 +505,62 @@ void MnemonicCardView::paintEvent(QPaintEvent*) {
 
 // MARK: - MnemonicGuideView
 
+MnemonicGuideView::MnemonicGuideView(const QString& rawHTML, QWidget* parent)
+    : QWidget(parent), m_rawHTML(rawHTML) {
+    const QString shown = shownPart(rawHTML);
+    m_guide = MnemonicKit::MnemonicHTMLParser::parse(shown);
+    build(shown);
+}
+
 MnemonicGuideView::MnemonicGuideView(const QString& rawHTML, const MnemonicKit::ParsedMnemonicGuide& guide,
                                      QWidget* parent)
-    : QWidget(parent), m_rawHTML(rawHTML), m_guide(guide) {
+    : QWidget(parent), m_rawHTML(rawHTML) {
+    const QString shown = shownPart(rawHTML);
+    m_guide = shown.size() == rawHTML.size() ? guide : MnemonicKit::MnemonicHTMLParser::parse(shown);
+    build(shown);
+}
+
+QString MnemonicGuideView::shownPart(const QString& rawHTML) {
+    QString shown = MarkdownText::shownPart(rawHTML);
+    if (shown.size() == rawHTML.size() || !MnemonicContentView::looksLikeHTML(shown))
+        return shown;
+    // A tag cut in two is left out rather than shown in part.
+    const qsizetype open = shown.lastIndexOf(u'<');
+    if (open > shown.lastIndexOf(u'>'))
+        shown.truncate(open);
+    return shown;
+}
+
+void MnemonicGuideView::build(const QString& shown) {
+    m_cut = shown.size() < m_rawHTML.size();
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(16);
-    if (!guide.hasCards()) {
-        const QString shown = MnemonicKit::MnemonicHTMLParser::stripEmoji(rawHTML);
+    if (!m_guide.hasCards()) {
+        const QString text = MnemonicKit::MnemonicHTMLParser::stripEmoji(shown);
         // Plain text is a label exactly its lines tall; a page in the web view never measures
         // shorter than the view it starts in, which would leave a blank band under one line.
-        if (MnemonicContentView::looksLikeHTML(shown))
-            stack->addWidget(new MnemonicView(MnemonicView::fragmentForText(shown), 80, this));
+        if (MnemonicContentView::looksLikeHTML(text))
+            stack->addWidget(new MnemonicView(MnemonicView::fragmentForText(text), 80, this));
         else
-            stack->addWidget(new MnemonicContentView(shown, this));
-        return;
+            stack->addWidget(new MnemonicContentView(text, this));
+    } else {
+        for (const MnemonicKit::Card& card : std::as_const(m_guide.cards))
+            stack->addWidget(new MnemonicCardView(card, this));
+        if (m_guide.summary && !m_guide.summary->isEmpty())
+            stack->addWidget(new MnemonicSummaryView(*m_guide.summary, this));
     }
-    for (const MnemonicKit::Card& card : guide.cards)
-        stack->addWidget(new MnemonicCardView(card, this));
-    if (guide.summary && !guide.summary->isEmpty())
-        stack->addWidget(new MnemonicSummaryView(*guide.summary, this));
+    if (m_cut) {
+        QFont italic = AppFont::body();
+        italic.setItalic(true);
+        QLabel* note = plainLabel(QString::fromUtf8(MarkdownText::tooLongNote), italic, this, LabelWrap::yes);
+        note->setObjectName(QStringLiteral("tooLongNote"));
+        stack->addWidget(note);
+    }
 }
 
 void MnemonicGuideView::installAsContentGuideView() {
     MnemonicContentView::setGuideViewFactory([](const QString& rawHTML, QWidget* parent) -> QWidget* {
-        return new MnemonicGuideView(rawHTML, MnemonicKit::MnemonicHTMLParser::parse(rawHTML), parent);
+        return new MnemonicGuideView(rawHTML, parent);
     });
 }

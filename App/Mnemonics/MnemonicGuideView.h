@@ -2,11 +2,12 @@
 // A generated mnemonic guide drawn natively: one accent-tinted card per parsed card, in order,
 // then the "How to Use These Mnemonics" summary. A guide the parser found no cards in is shown
 // as a web page of its HTML instead (emoji removed), which starts 80 points high and then takes
-// its measured height; plain text is shown there with its line breaks kept.
+// its measured height; plain text is shown there with its line breaks kept. A text too long to
+// show in full shows its beginning, as notes do, and then the line that says so.
 //
 // Usage (any screen that has guide HTML):
 //     const QString html = …;
-//     auto* view = new MnemonicGuideView(html, MnemonicKit::MnemonicHTMLParser::parse(html), parent);
+//     auto* view = new MnemonicGuideView(html, parent);
 //     layout->addWidget(view);
 // The view takes the width it is offered and reports its height for that width, so it sits in a
 // vertical layout or a scroll area like a label. It never changes after construction: for another
@@ -19,17 +20,31 @@
 class MnemonicGuideView : public QWidget {
     Q_OBJECT
 public:
+    // The guide is parsed from the part of `rawHTML` that is shown.
+    explicit MnemonicGuideView(const QString& rawHTML, QWidget* parent = nullptr);
+    // With the guide already parsed from `rawHTML` (a text too long to show in full is parsed
+    // again from its shown part, whose cards are the ones shown).
     MnemonicGuideView(const QString& rawHTML, const MnemonicKit::ParsedMnemonicGuide& guide,
                       QWidget* parent = nullptr);
 
     QString rawHTML() const { return m_rawHTML; }
+    // The guide as shown (parsed from shownPart(rawHTML())).
     const MnemonicKit::ParsedMnemonicGuide& guide() const { return m_guide; }
+
+    // The beginning of a mnemonic that is shown, as notes show theirs (MarkdownText::shownPart),
+    // never ending inside a tag; the whole text when it is short enough.
+    static QString shownPart(const QString& rawHTML);
+    // Whether only the beginning is shown; the view then ends in MarkdownText::tooLongNote.
+    bool isCut() const { return m_cut; }
 
     // Makes every HTML mnemonic in the app (MnemonicContentView) draw through this view. Called
     // once at start-up.
     static void installAsContentGuideView();
 
 private:
+    void build(const QString& shown);
+
     QString m_rawHTML;
     MnemonicKit::ParsedMnemonicGuide m_guide;
+    bool m_cut = false;
 };

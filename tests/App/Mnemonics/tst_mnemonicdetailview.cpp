@@ -5,6 +5,9 @@
 #include "App/Mnemonics/MnemonicDetailView.h"
 #include "App/Mnemonics/MnemonicGuideView.h"
 #include "App/Mnemonics/MnemonicGuideViewParts.h"
+#include "App/Text/HTMLView.h"
+#include "App/Text/MarkdownText.h"
+#include "App/Text/MnemonicContentView.h"
 #include "App/Text/MnemonicView.h"
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/Color.h"
@@ -17,6 +20,8 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QtTest>
 
 using DesignKit::ReducedMotion;
@@ -32,6 +37,16 @@ NetworkKit::UserRewardItem rewardWithId(const QList<NetworkKit::UserRewardItem>&
     }
     qFatal("no such reward");
     return {};
+}
+
+// About a megabyte of lines, each `line(i)` (all of one length) and a line feed.
+QString megabyteOf(const std::function<QString(int)>& line) {
+    const qsizetype count = 1'000'000 / (line(0).size() + 1) + 1;
+    QString text;
+    text.reserve(count * (line(0).size() + 1));
+    for (int i = 0; i < count; ++i)
+        text += line(i) + u'\n';
+    return text;
 }
 
 } // namespace
@@ -155,6 +170,97 @@ private slots:
             body->height(),
             std::max(page.card()->geometry().bottom() + 1 + margin, area->viewport()->height()), 20000);
         QVERIFY(area->verticalScrollBar()->maximum() > 0);
+    }
+
+    // A megabyte of mnemonic, as HTML, as a guide of cards or as plain text: the page shows its
+    // beginning down to the last line that ends within what notes show, then the line that says
+    // the rest is too long, and the card is painted down to that line.
+    void aHugeMnemonicShowsItsBeginning_data() {
+        QTest::addColumn<QString>("mnemonic");
+        QTest::addColumn<QString>("kind");
+        const auto number = [](int i) { return QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')); };
+        QTest::newRow("HTML") << megabyteOf([&](int i) {
+            return QStringLiteral("<p>Paragraph %1: the membrane lets water through and keeps the rest out.</p>")
+                .arg(number(i));
+        }) << "page";
+        QTest::newRow("guide") << megabyteOf([&](int i) {
+            return QStringLiteral("<div style=\"background-color: #E3F2FD; padding: 16px;\"><h3>Card %1</h3>"
+                                  "<p>Picture the membrane as a crowd at an open door.</p></div>")
+                .arg(number(i));
+        }) << "cards";
+        QTest::newRow("plain text") << megabyteOf([&](int i) {
+            return QStringLiteral("Line %1: the membrane lets water through and keeps the rest out.").arg(number(i));
+        }) << "label";
+    }
+    void aHugeMnemonicShowsItsBeginning() {
+        QFETCH(QString, mnemonic);
+        QFETCH(QString, kind);
+        // The last line whose line feed lies within what is shown, and its number.
+        const qsizetype lineLength = mnemonic.indexOf(u'\n') + 1;
+        const int last = int((MarkdownText::shownLimit + 1) / lineLength) - 1;
+        const QString lastNumber = QStringLiteral("%1").arg(last, 5, 10, QLatin1Char('0'));
+        const QString nextNumber = QStringLiteral("%1").arg(last + 1, 5, 10, QLatin1Char('0'));
+
+        MnemonicDetailView page(mnemonic, std::nullopt, QStringLiteral("story"));
+        page.resize(700, 600);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        MnemonicGuideView* guide = page.guideView();
+        QVERIFY(guide->isCut());
+        auto* note = guide->findChild<QLabel*>(QStringLiteral("tooLongNote"));
+        QVERIFY(note);
+        QCOMPARE(note->text(), QString::fromUtf8(MarkdownText::tooLongNote));
+        QCOMPARE(guide->layout()->itemAt(guide->layout()->count() - 1)->widget(), note);
+
+        auto* area = page.findChild<QScrollArea*>();
+        auto* web = guide->findChild<MnemonicView*>();
+        QCOMPARE(web != nullptr, kind == u"page");
+        if (kind == u"page") {
+            QTRY_VERIFY_WITH_TIMEOUT(web->htmlView()->contentHeight() > 0, 60000);
+            QString text;
+            web->htmlView()->webView()->page()->toPlainText([&](const QString& t) { text = t; });
+            QTRY_VERIFY_WITH_TIMEOUT(!text.isEmpty(), 60000);
+            QVERIFY2(text.trimmed().endsWith(QStringLiteral("Paragraph %1: the membrane lets water through "
+                                                            "and keeps the rest out.")
+                                                 .arg(lastNumber)),
+                     qPrintable(text.right(200)));
+            QVERIFY(!text.contains(QStringLiteral("Paragraph %1").arg(nextNumber)));
+            // Tens of thousands of pixels at most, never the height of a megabyte of text.
+            QVERIFY2(web->height() < 40'000, qPrintable(QString::number(web->height())));
+        } else if (kind == u"cards") {
+            const QList<MnemonicCardView*> cards = guide->findChildren<MnemonicCardView*>();
+            QCOMPARE(cards.size(), last + 1);
+            QCOMPARE(cards.last()->card().title.value_or(QString()), QStringLiteral("Card %1").arg(lastNumber));
+        } else {
+            auto* label = qobject_cast<QLabel*>(guide->findChild<MnemonicContentView*>()->contentWidget());
+            QVERIFY(label);
+            const QString text = label->text();
+            QVERIFY2(text.endsWith(QStringLiteral("Line %1: the membrane lets water through and keeps the rest "
+                                                  "out.")
+                                       .arg(lastNumber)),
+                     qPrintable(text.right(200)));
+        }
+
+        // Scrolled to the end: the note is on screen, and the text just above it is painted.
+        QWidget* viewport = area->viewport();
+        QWidget* content = guide->layout()->itemAt(guide->layout()->count() - 2)->widget(); // above the note
+        const auto noteShown = [&] {
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            const QRect shown(note->mapTo(viewport, QPoint(0, 0)), note->size());
+            return viewport->rect().contains(shown);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(noteShown(), 60000);
+        const auto inkAboveNote = [&] {
+            const int contentBottom = content->mapTo(viewport, QPoint(0, content->height())).y();
+            const QRect band = QRect(0, contentBottom - 60, viewport->width(), 60).intersected(viewport->rect());
+            const QImage shot = viewport->grab(band).toImage();
+            int ink = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    ink += qGray(shot.pixel(x, y)) < 96 ? 1 : 0;
+            return ink > 20;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(inkAboveNote(), 60000);
     }
 
     void narrowHeaderStacks() {
