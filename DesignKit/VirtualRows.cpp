@@ -66,6 +66,107 @@ private:
     QList<QPointer<VirtualRows>> m_lists;
 };
 
+// The lists of one scroll area and the one place the view keeps across all of them. The anchor is
+// taken where the student put the view (each scroll but the page's own), before the lists place
+// rows for it; whatever moves afterwards (a new width, rows measured, a list above growing, the
+// scroll bar's range catching up) the view is brought back onto it.
+class VirtualRowsPage : public QObject {
+public:
+    static VirtualRowsPage* of(QAbstractScrollArea* area) {
+        for (QObject* child : area->children())
+            if (auto* page = dynamic_cast<VirtualRowsPage*>(child))
+                return page;
+        return new VirtualRowsPage(area);
+    }
+    void add(VirtualRows* list) {
+        m_lists.removeIf([](const QPointer<VirtualRows>& l) { return l.isNull(); });
+        if (!m_lists.contains(list))
+            m_lists.append(list);
+    }
+    // The anchor's row and its distance below the view's top, when it lies in `list`'s rows and
+    // the view is to follow it; (-1, 0) otherwise.
+    std::pair<qsizetype, int> anchorIn(const VirtualRows* list) const {
+        if (m_anchor.list != list || m_area->verticalScrollBar()->isSliderDown() ||
+            m_anchor.row >= list->count())
+            return {-1, 0};
+        return {m_anchor.row, m_anchor.offset};
+    }
+    // Moves the view back onto the anchor, as far as the scroll bar's range allows (the rest when
+    // the range grows). While the student holds the handle, the view stays under it and the
+    // anchor moves instead.
+    void restore() {
+        if (m_restoring)
+            return;
+        QScrollBar* bar = m_area->verticalScrollBar();
+        if (bar->isSliderDown()) {
+            record();
+            return;
+        }
+        VirtualRows* list = m_anchor.list;
+        if (!list || !list->isVisible() || !m_area->viewport()->isAncestorOf(list))
+            return;
+        const int shownTop = list->mapFrom(m_area->viewport(), QPoint(0, 0)).y();
+        const int delta = list->topOf(m_anchor.row) - m_anchor.offset - shownTop;
+        const int now = std::clamp(bar->value() + delta, bar->minimum(), bar->maximum());
+        if (now == bar->value())
+            return;
+        const QScopedValueRollback guard(m_restoring, true);
+        bar->setValue(now);
+    }
+
+private:
+    explicit VirtualRowsPage(QAbstractScrollArea* area) : QObject(area), m_area(area) {
+        QScrollBar* bar = area->verticalScrollBar();
+        // Connected before any list's own: the anchor is taken before the lists place rows.
+        connect(bar, &QScrollBar::valueChanged, this, [this] {
+            if (!m_restoring)
+                record();
+        });
+        connect(bar, &QScrollBar::sliderReleased, this, &VirtualRowsPage::record);
+        // Before the bar clamps its value to a new range: a clamp is not the student's scroll.
+        connect(bar, &QScrollBar::rangeChanged, this, &VirtualRowsPage::restore);
+    }
+
+    // The first row that shows at the view's top, in the lowest list that starts at or above it;
+    // below that list's rows, its end.
+    void record() {
+        m_anchor = {};
+        QWidget* viewport = m_area->viewport();
+        VirtualRows* best = nullptr;
+        int bestTop = 0;
+        for (const QPointer<VirtualRows>& list : std::as_const(m_lists)) {
+            if (!list || !list->isVisible() || !viewport->isAncestorOf(list))
+                continue;
+            const int top = list->mapFrom(viewport, QPoint(0, 0)).y();
+            if (top >= 0 && (!best || top < bestTop)) {
+                best = list;
+                bestTop = top;
+            }
+        }
+        if (!best)
+            return;
+        qsizetype row = best->count();
+        if (bestTop < best->height() && best->count() > 0) {
+            best->ensureTops();
+            row = best->rowAt(bestTop);
+            // The first row that shows: not one that ends in the spacing above the view.
+            if (row + 1 < best->count() && best->topOf(row + 1) - best->m_spacing <= bestTop)
+                ++row;
+        }
+        m_anchor = {best, row, best->topOf(row) - bestTop};
+    }
+
+    struct Anchor {
+        QPointer<VirtualRows> list;
+        qsizetype row = 0; // the list's count for its end
+        int offset = 0;    // the row's top below the view's top
+    };
+    QAbstractScrollArea* m_area;
+    QList<QPointer<VirtualRows>> m_lists;
+    Anchor m_anchor;
+    bool m_restoring = false;
+};
+
 VirtualRows::VirtualRows(qsizetype count, MakeRow make, int spacing, QWidget* parent)
     : QWidget(parent), m_count(std::max<qsizetype>(count, 0)), m_make(std::move(make)), m_spacing(spacing),
       m_rows(m_count, nullptr) {
@@ -73,6 +174,11 @@ VirtualRows::VirtualRows(qsizetype count, MakeRow make, int spacing, QWidget* pa
     const qsizetype first = std::min(m_count, firstRows);
     for (qsizetype i = 0; i < first; ++i)
         build(i);
+    // A row kept for the focus hides once the focus has left it.
+    connect(qApp, &QApplication::focusChanged, this, [this] {
+        if (!m_kept.isEmpty())
+            placeSoon();
+    });
 }
 
 void VirtualRows::setMeasure(MeasureRow measure) {
@@ -252,7 +358,7 @@ void VirtualRows::fitIntoTabOrder(qsizetype index) {
 }
 
 void VirtualRows::ensureTops() {
-    if (!m_topsDirty && m_tops.size() == m_count)
+    if (!m_topsDirty && m_tops.size() == m_count && m_topsWidth == width())
         return;
     const Heights& h = heightsFor(width());
     const int guess = estimate(h);
@@ -262,7 +368,15 @@ void VirtualRows::ensureTops() {
         m_tops[i] = int(std::min<qint64>(y, QWIDGETSIZE_MAX));
         y += (h.rows.at(i) >= 0 ? h.rows.at(i) : guess) + m_spacing;
     }
+    m_topsWidth = width();
     m_topsDirty = false;
+}
+
+int VirtualRows::topOf(qsizetype index) {
+    if (index >= m_count)
+        return height();
+    ensureTops();
+    return m_tops.at(index);
 }
 
 qsizetype VirtualRows::rowAt(int y) const {
@@ -272,28 +386,15 @@ qsizetype VirtualRows::rowAt(int y) const {
 
 void VirtualRows::watch() {
     QScrollBar* bar = followEnclosingScrollArea(this, m_area);
+    if (!m_area)
+        m_page = nullptr;
     if (!bar)
         return;
+    m_page = VirtualRowsPage::of(m_area); // before the connections below: see VirtualRowsPage
+    m_page->add(this);
     // At once: the rows must stand in place before the scrolled view paints.
     connect(bar, &QScrollBar::valueChanged, this, [this] { placeRows(); });
-    connect(bar, &QScrollBar::rangeChanged, this, [this] {
-        scrollOwed();
-        placeSoon();
-    });
-}
-
-void VirtualRows::scrollOwed() {
-    // The scroll bar's range may not hold the new length yet: what it cannot take waits for it.
-    if (!m_area || m_owedScroll == 0) {
-        m_owedScroll = 0;
-        return;
-    }
-    QScrollBar* bar = m_area->verticalScrollBar();
-    const int wanted = bar->value() + m_owedScroll;
-    const int now = std::clamp(wanted, bar->minimum(), bar->maximum());
-    m_owedScroll = wanted - now;
-    const QScopedValueRollback guard(m_placing, true); // placed for that view already
-    bar->setValue(now);
+    connect(bar, &QScrollBar::rangeChanged, this, &VirtualRows::placeSoon);
 }
 
 void VirtualRows::placeSoon() {
@@ -318,25 +419,23 @@ void VirtualRows::placeRows(Reach reach) {
     const int w = width();
     Heights& h = heightsFor(w);
 
-    // What shows of the column, in its own coordinates (with a scroll still owed, see below).
+    // What shows of the column, in its own coordinates.
     QWidget* view = m_area && m_area->viewport()->isAncestorOf(this) ? m_area->viewport() : window();
-    const QRect shownNow = QRect(mapFrom(view, QPoint(0, 0)), view->size()).translated(0, m_owedScroll);
-    // The row at the top of the view stays where it is on the screen when rows above it change
-    // their heights (a new width, rows measured at last): the view follows it.
-    qsizetype anchor = -1;
-    int anchorOffset = 0;
-    if (m_area && !m_area->verticalScrollBar()->isSliderDown() && shownNow.top() > 0 &&
-        shownNow.top() < height() && m_tops.size() == m_count) {
-        anchor = rowAt(shownNow.top());
-        anchorOffset = m_tops.at(anchor) - shownNow.top();
-    }
-    QRect shown = shownNow;
+    QRect shown = QRect(mapFrom(view, QPoint(0, 0)), view->size());
+    // When the page's anchor lies in these rows, the view follows it as rows above it change their
+    // heights: the rows are placed for where the view is about to be.
+    const auto [anchor, anchorOffset] = m_page ? m_page->anchorIn(this) : std::pair<qsizetype, int>(-1, 0);
     const int margin = shown.height() / 2;
 
+    bool changed = false;
+    for (qsizetype i : std::as_const(m_kept))
+        if (h.rows.at(i) < 0) {
+            setHeight(h, i, measureBuilt(m_rows.at(i), w));
+            m_topsDirty = changed = true;
+        }
     qsizetype first = -1;
     qsizetype last = -1;
     bool grew = false;
-    bool changed = false;
     bool unbuilt = false;
     // Rows measured here may move the ones below them: look again until the range holds. Rows
     // built before stay placed half a view beyond what shows on either side; new ones there are
@@ -380,8 +479,6 @@ void VirtualRows::placeRows(Reach reach) {
             break;
     }
     ensureTops();
-    if (anchor >= 0)
-        shown.moveTop(m_tops.at(anchor) - anchorOffset);
     for (qsizetype i = std::max<qsizetype>(first, 0); first >= 0 && i <= last; ++i) {
         QWidget* row = m_rows.at(i);
         if (!row)
@@ -390,32 +487,47 @@ void VirtualRows::placeRows(Reach reach) {
         if (row->isHidden())
             row->show();
     }
-    // Rows that went out of reach hide (unless the focus is in one), and keep what they hold.
+    // Rows that went out of reach hide and keep what they hold; those kept for the focus before
+    // are placed again (their place moves with the rows above them) or hide now.
     const QWidget* focus = QApplication::focusWidget();
-    for (qsizetype i = std::max<qsizetype>(m_firstShown, 0); i <= m_lastShown && i < m_count; ++i) {
-        if (i >= first && i <= last)
-            continue;
-        QWidget* row = m_rows.at(i);
-        if (!row || row->isHidden())
-            continue;
-        if (focus && row->isAncestorOf(focus)) {
-            row->setGeometry(0, m_tops.at(i), w, h.rows.at(i) >= 0 ? h.rows.at(i) : row->height());
-            continue;
-        }
-        row->hide();
-    }
+    const auto inReach = [first, last](qsizetype i) { return first >= 0 && i >= first && i <= last; };
+    QList<qsizetype> kept;
+    for (qsizetype i = std::max<qsizetype>(m_firstShown, 0); i <= m_lastShown && i < m_count; ++i)
+        if (!inReach(i) && leaveOutOfReach(i, w, focus))
+            kept << i;
+    for (qsizetype i : std::as_const(m_kept))
+        if (!inReach(i) && !(i >= m_firstShown && i <= m_lastShown) && leaveOutOfReach(i, w, focus))
+            kept << i;
+    m_kept = kept;
     m_firstShown = first;
     m_lastShown = last;
-    if (changed)
+    // A row kept for the focus and measured only now moves those below it: they are placed again.
+    const bool placeAgain = unbuilt || m_topsDirty;
+    if (changed || m_topsDirty)
         updateGeometry();
-    if (shown.top() != shownNow.top()) {
-        m_owedScroll += shown.top() - shownNow.top();
-        scrollOwed();
-    }
+    if (m_page)
+        m_page->restore(); // placed for that view already (m_placing)
     if (grew)
         Q_EMIT rowsBuilt(m_built);
-    if (unbuilt)
+    if (placeAgain)
         placeSoon();
+}
+
+bool VirtualRows::leaveOutOfReach(qsizetype index, int width, const QWidget* focus) {
+    QWidget* row = m_rows.at(index);
+    if (!row || row->isHidden())
+        return false;
+    if (focus && (row == focus || row->isAncestorOf(focus))) {
+        Heights& h = heightsFor(width);
+        if (h.rows.at(index) < 0) {
+            setHeight(h, index, measureBuilt(row, width));
+            m_topsDirty = true; // the rows below it move: placed again soon
+        }
+        row->setGeometry(0, m_tops.at(index), width, h.rows.at(index));
+        return true;
+    }
+    row->hide();
+    return false;
 }
 
 void VirtualRows::startMeasuring() {
@@ -465,6 +577,11 @@ bool VirtualRows::event(QEvent* event) {
         stopMeasuring();
         break;
     case QEvent::Move:
+        // A list above grew or shrank: the view stays on its anchor before anything paints.
+        if (m_page)
+            m_page->restore();
+        placeSoon();
+        break;
     case QEvent::ParentChange:
         placeSoon();
         break;
@@ -474,7 +591,7 @@ bool VirtualRows::event(QEvent* event) {
             break;
         Heights& h = heightsFor(width());
         bool changed = false;
-        for (qsizetype i = std::max<qsizetype>(m_firstShown, 0); i <= m_lastShown && i < m_count; ++i)
+        const auto remeasure = [&](qsizetype i) {
             if (QWidget* row = m_rows.at(i)) {
                 const int now = measureBuilt(row, width());
                 if (now != h.rows.at(i)) {
@@ -482,6 +599,11 @@ bool VirtualRows::event(QEvent* event) {
                     changed = true;
                 }
             }
+        };
+        for (qsizetype i = std::max<qsizetype>(m_firstShown, 0); i <= m_lastShown && i < m_count; ++i)
+            remeasure(i);
+        for (qsizetype i : std::as_const(m_kept))
+            remeasure(i);
         if (changed) {
             m_topsDirty = true;
             updateGeometry();

@@ -9,6 +9,12 @@
 // in the background (every list of the thread together, a few milliseconds per turn of the event
 // loop), by a throwaway row or by the list's own measure. Until a row is measured it counts as the
 // average of those that are.
+//
+// The lists of one scroll area keep one place for the view between them: the row at the top of the
+// view (or, below a list, that list's end), at its distance from the view's top. A scroll by the
+// student sets it; a new width, rows measured at last or a list above growing move the view back
+// onto it. A row the focus is in stays shown while the view moves away from it, at its own place
+// and the column's width, and hides once the focus leaves it.
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -20,6 +26,8 @@ class QAbstractScrollArea;
 class QElapsedTimer;
 
 namespace DesignKit {
+
+class VirtualRowsPage;
 
 class VirtualRows : public QWidget {
     Q_OBJECT
@@ -87,18 +95,21 @@ private:
     void fitIntoTabOrder(qsizetype index);
     void ensureTops();
     qsizetype rowAt(int y) const;
+    // The top of row `index` in the column at its current width (its height for `count()`).
+    int topOf(qsizetype index);
+    // Hides a row out of reach, or keeps it where it belongs while the focus is in it; true when kept.
+    bool leaveOutOfReach(qsizetype index, int width, const QWidget* focus);
     // Builds, measures, places and shows the rows in the view (`nearby`: and half a view beyond
     // it on either side); hides the others.
     enum class Reach { view, nearby };
     void placeRows(Reach reach = Reach::view);
     void placeSoon();
-    // Moves the scroll bar by what placing rows owes it (as far as its range allows).
-    void scrollOwed();
     // Measures rows until `clock` passes `budgetNs`; false when every row is measured.
     bool measureSome(const QElapsedTimer& clock, qint64 budgetNs);
     void startMeasuring();
     void stopMeasuring();
     friend class VirtualRowsMeasuring;
+    friend class VirtualRowsPage;
     void watch();
 
     qsizetype m_count;
@@ -109,15 +120,17 @@ private:
     qsizetype m_built = 0;
     mutable std::array<Heights, 3> m_heights;
     mutable qint64 m_uses = 0;
-    QList<int> m_tops; // at the current width
+    QList<int> m_tops; // at m_topsWidth
+    int m_topsWidth = -1;
     bool m_topsDirty = true;
     qsizetype m_firstShown = -1;
     qsizetype m_lastShown = -1;
+    QList<qsizetype> m_kept; // rows shown outside that range because the focus is in them
     qsizetype m_nextToMeasure = 0;
-    int m_owedScroll = 0; // pixels the view is still to move to stay on its row
     bool m_placeQueued = false;
     bool m_placing = false;
     QPointer<QAbstractScrollArea> m_area;
+    QPointer<VirtualRowsPage> m_page;
 };
 
 } // namespace DesignKit

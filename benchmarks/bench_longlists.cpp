@@ -9,8 +9,9 @@
 // budget is 100 ms. The same 2,000-concept guide is also scrolled to its end, by dragging the scroll bar's
 // handle and by the mouse wheel, and one guide holds several long lists at once. So are a schedule of 2,000
 // events and a 1 MB mnemonic among the student's own rewards (beside a song that plays and one whose audio is
-// still being made). A 1 MB mnemonic, as a page of HTML and as a guide of cards, is also opened from its
-// preview there, and its window then resized.
+// still being made), and notes with 200 or 2,000 key terms or 200 long key concepts, each scrolled to its end
+// by the scroll bar's handle and by the wheel. A 1 MB mnemonic, as a page of HTML and as a guide of cards, is
+// also opened from its preview among the rewards, and its window then resized.
 #include "BenchData.h"
 #include "BenchRegistry.h"
 #include "ServerThread.h"
@@ -31,6 +32,7 @@
 #include "App/Text/HTMLView.h"
 #include "App/Text/MnemonicView.h"
 #include "DesignKit/NavigationStack.h"
+#include "DesignKit/VirtualRows.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -442,49 +444,50 @@ bool lastConceptShows(QScrollArea* area, const QString& lastText) {
     return false;
 }
 
-// Loads the 2,000-concept guide (not measured), then measures the GUI thread while `scroll` moves
-// the page to its end and for a second after; `reached_end` is 1 when the last concept shows.
-void measureGuideScroll(benchmark::State& state, const std::function<void(QScrollArea*)>& scroll) {
-    const QByteArray answer = readingGuideJson(manyConcepts());
-    const QString lastText = QStringLiteral("Item %1: ").arg(manyConcepts().first().second - 1);
+// Loads a page (not measured), then measures the GUI thread while `scroll` moves it to its end and
+// for a second after; `reached_end` is 1 when `atEnd` holds then.
+void measureScrollToEnd(benchmark::State& state, const std::function<void(FakeBackend&)>& script,
+                        const std::function<QWidget*()>& makeScreen,
+                        const std::function<bool(QWidget*)>& loaded,
+                        const std::function<bool(QScrollArea*)>& atEnd,
+                        const std::function<void(QScrollArea*)>& scroll) {
     kvbench::ServerThread server;
     QUrl base;
     server.script([&](FakeBackend& b) {
         base = b.baseUrl();
-        b.on("GET", QStringLiteral("/api/guided-reading/c1/plan"), Reply::json(answer));
+        script(b);
     });
     setClientFactoryForTesting([base] {
         return NetworkKit::APIClient(
             base, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("tok"); });
     });
-    const NetworkKit::DocumentItem document = benchDocument();
     kvbench::StallMeter meter;
     double longest = 0;
     double longestBusy = 0;
     bool reachedEnd = true;
     for (auto _ : state) {
-        auto* view = new ReadingGuideView(document);
-        DesignKit::NavigationStack stack(view);
+        QWidget* screen = makeScreen();
+        DesignKit::NavigationStack stack(screen);
         stack.resize(900, 700);
         stack.show();
         QElapsedTimer clock;
         clock.start();
-        while (!guideShown(view) && clock.elapsed() < 60000)
+        while (!loaded(screen) && clock.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         for (QElapsedTimer settle; !settle.isValid() || settle.elapsed() < 1000;) {
             if (!settle.isValid())
                 settle.start();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
-        auto* area = view->findChild<QScrollArea*>();
-        if (!guideShown(view) || !area) {
-            state.SkipWithError("the guide did not load");
+        auto* area = screen->findChild<QScrollArea*>();
+        if (!loaded(screen) || !area) {
+            state.SkipWithError("the page did not load");
             break;
         }
         meter.start();
         scroll(area);
         meter.stop();
-        reachedEnd = reachedEnd && lastConceptShows(area, lastText);
+        reachedEnd = reachedEnd && atEnd(area);
         longest = std::max(longest, meter.longestMs());
         longestBusy = std::max(longestBusy, meter.longestBusyMs());
     }
@@ -492,6 +495,20 @@ void measureGuideScroll(benchmark::State& state, const std::function<void(QScrol
     state.counters["longest_busy_ms"] = longestBusy;
     state.counters["reached_end"] = reachedEnd ? 1 : 0;
     setClientFactoryForTesting({});
+}
+
+// The 2,000-concept guide scrolled to its end; the end is reached when the last concept shows.
+void measureGuideScroll(benchmark::State& state, const std::function<void(QScrollArea*)>& scroll) {
+    const QByteArray answer = readingGuideJson(manyConcepts());
+    const QString lastText = QStringLiteral("Item %1: ").arg(manyConcepts().first().second - 1);
+    const NetworkKit::DocumentItem document = benchDocument();
+    measureScrollToEnd(
+        state,
+        [&](FakeBackend& b) {
+            b.on("GET", QStringLiteral("/api/guided-reading/c1/plan"), Reply::json(answer));
+        },
+        [&] { return new ReadingGuideView(document); }, guideShown,
+        [&](QScrollArea* area) { return lastConceptShows(area, lastText); }, scroll);
 }
 
 // Runs the event loop for `ms`, calling `step` (if any) before every turn.
@@ -506,39 +523,43 @@ void runFor(int ms, const std::function<void()>& step = {}) {
 }
 
 // The student drags the scroll bar's handle to the bottom over half a second and holds it there.
-void readingGuideScrollBarDrag(benchmark::State& state) {
-    measureGuideScroll(state, [](QScrollArea* area) {
-        QScrollBar* bar = area->verticalScrollBar();
-        bar->setSliderDown(true);
-        const int steps = 30;
-        const int from = bar->value();
-        for (int i = 1; i <= steps; ++i) {
-            bar->setSliderPosition(from + qint64(bar->maximum() - from) * i / steps);
-            runFor(16);
-        }
-        // Held at the bottom: the handle follows the end as the page grows.
-        runFor(3000, [bar] { bar->setSliderPosition(bar->maximum()); });
-        bar->setSliderDown(false);
-        runFor(500);
-    });
+void dragToEnd(QScrollArea* area) {
+    QScrollBar* bar = area->verticalScrollBar();
+    bar->setSliderDown(true);
+    const int steps = 30;
+    const int from = bar->value();
+    for (int i = 1; i <= steps; ++i) {
+        bar->setSliderPosition(from + qint64(bar->maximum() - from) * i / steps);
+        runFor(16);
+    }
+    // Held at the bottom: the handle follows the end as the page grows.
+    runFor(3000, [bar] { bar->setSliderPosition(bar->maximum()); });
+    bar->setSliderDown(false);
+    runFor(500);
 }
 
 // 150 notches of the mouse wheel towards the end, one every 16 ms, then a second to settle.
+void wheelToEnd(QScrollArea* area) {
+    QWidget* viewport = area->viewport();
+    const QPoint at = viewport->rect().center();
+    for (int i = 0; i < 150; ++i) {
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &wheel);
+        runFor(16);
+    }
+    runFor(1000);
+    // The rest of the way, to count whether the end can be reached.
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    runFor(1000, [area] { area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum()); });
+}
+
+void readingGuideScrollBarDrag(benchmark::State& state) {
+    measureGuideScroll(state, dragToEnd);
+}
+
 void readingGuideWheel(benchmark::State& state) {
-    measureGuideScroll(state, [](QScrollArea* area) {
-        QWidget* viewport = area->viewport();
-        const QPoint at = viewport->rect().center();
-        for (int i = 0; i < 150; ++i) {
-            QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
-                              Qt::NoModifier, Qt::NoScrollPhase, false);
-            QCoreApplication::sendEvent(viewport, &wheel);
-            runFor(16);
-        }
-        runFor(1000);
-        // The rest of the way, to count whether the end can be reached.
-        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
-        runFor(1000, [area] { area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum()); });
-    });
+    measureGuideScroll(state, wheelToEnd);
 }
 
 void scheduleManyEvents(benchmark::State& state) {
@@ -712,6 +733,88 @@ const kvbench::Registration registration([] {
     benchmark::RegisterBenchmark("6_reading_guide_wheel_to_end/ours", readingGuideWheel)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
+});
+
+// --- Notes with long lists ---------------------------------------------------------------------------
+
+// Notes of one line holding `terms` key terms (each definition about 200 characters) or, without
+// terms, `concepts` key concepts of about 490 characters each.
+QByteArray notesWithListsJson(qsizetype terms, qsizetype concepts) {
+    const QString sentence =
+        QStringLiteral("The membrane lets water through by osmosis while its proteins carry the rest. ");
+    QJsonObject summary{{"summary_text", "The cell membrane, chapter 3."}, {"domain", "biology"}};
+    if (terms > 0) {
+        QJsonArray list;
+        for (qsizetype i = 0; i < terms; ++i)
+            list.append(QJsonObject{{"term", QStringLiteral("Term %1").arg(i)},
+                                    {"definition", QStringLiteral("Definition %1: ").arg(i) +
+                                                       sentence.repeated(2) + sentence.left(30)}});
+        summary.insert("key_terms", list);
+    } else {
+        QJsonArray list;
+        for (qsizetype i = 0; i < concepts; ++i)
+            list.append(QStringLiteral("Concept %1: ").arg(i) + sentence.repeated(6) + sentence.left(12));
+        summary.insert("key_concepts", list);
+    }
+    return QJsonDocument(QJsonObject{{"status", "completed"}, {"summary", summary}})
+        .toJson(QJsonDocument::Compact);
+}
+
+// Whether the last row of the notes' long list shows inside the view.
+bool lastNotesRowShows(QScrollArea* area) {
+    auto* rows = area->widget()->findChild<DesignKit::VirtualRows*>();
+    QWidget* last = rows ? rows->builtRow(rows->count() - 1) : nullptr;
+    return last && last->isVisible() &&
+           area->viewport()->rect().intersects(
+               QRect(last->mapTo(area->viewport(), QPoint(0, 0)), last->size()));
+}
+
+void measureNotesScroll(benchmark::State& state, const QByteArray& answer,
+                        const std::function<void(QScrollArea*)>& scroll) {
+    const NetworkKit::DocumentItem document = benchDocument();
+    measureScrollToEnd(
+        state,
+        [&](FakeBackend& b) {
+            b.on("GET", QStringLiteral("/api/bookshelf/summaries/c1/d1"), Reply::json(answer));
+        },
+        [&] { return new DocumentDetailView(document); },
+        [](QWidget* w) {
+            auto* view = static_cast<DocumentDetailView*>(w);
+            return view->didLoad() && !view->isLoading() && view->notesArea() == u"notes";
+        },
+        lastNotesRowShows, scroll);
+}
+
+void notes200TermsDrag(benchmark::State& state) {
+    measureNotesScroll(state, notesWithListsJson(kvbench::scaled(200, 20), 0), dragToEnd);
+}
+void notes200TermsWheel(benchmark::State& state) {
+    measureNotesScroll(state, notesWithListsJson(kvbench::scaled(200, 20), 0), wheelToEnd);
+}
+void notes2000TermsDrag(benchmark::State& state) {
+    measureNotesScroll(state, notesWithListsJson(kvbench::scaled(2000, 100), 0), dragToEnd);
+}
+void notes2000TermsWheel(benchmark::State& state) {
+    measureNotesScroll(state, notesWithListsJson(kvbench::scaled(2000, 100), 0), wheelToEnd);
+}
+void notes200ConceptsDrag(benchmark::State& state) {
+    measureNotesScroll(state, notesWithListsJson(0, kvbench::scaled(200, 20)), dragToEnd);
+}
+void notes200ConceptsWheel(benchmark::State& state) {
+    measureNotesScroll(state, notesWithListsJson(0, kvbench::scaled(200, 20)), wheelToEnd);
+}
+
+const kvbench::Registration notesListsRegistration([] {
+    const std::pair<const char*, void (*)(benchmark::State&)> cases[] = {
+        {"6_notes_200_key_terms_drag_to_end/ours", notes200TermsDrag},
+        {"6_notes_200_key_terms_wheel_to_end/ours", notes200TermsWheel},
+        {"6_notes_2000_key_terms_drag_to_end/ours", notes2000TermsDrag},
+        {"6_notes_2000_key_terms_wheel_to_end/ours", notes2000TermsWheel},
+        {"6_notes_200_key_concepts_drag_to_end/ours", notes200ConceptsDrag},
+        {"6_notes_200_key_concepts_wheel_to_end/ours", notes200ConceptsWheel},
+    };
+    for (const auto& [name, run] : cases)
+        benchmark::RegisterBenchmark(name, run)->Unit(benchmark::kMillisecond)->Iterations(1);
 });
 
 } // namespace

@@ -117,7 +117,13 @@ def main(argv):
                        ("6_schedule_2000_events", "a schedule of 2,000 events, and the second after"),
                        ("6_my_rewards_1_mb_mnemonic", "a 1 MB mnemonic among My Rewards, and the second after"),
                        ("6_open_1_mb_html_mnemonic", "open the 1 MB HTML mnemonic, then resize"),
-                       ("6_open_1_mb_mnemonic_guide", "open the 1 MB mnemonic guide, then resize")):
+                       ("6_open_1_mb_mnemonic_guide", "open the 1 MB mnemonic guide, then resize"),
+                       ("6_notes_200_key_terms_drag_to_end", "notes, 200 key terms, scroll bar dragged to the end"),
+                       ("6_notes_200_key_terms_wheel_to_end", "notes, 200 key terms, 150 wheel notches"),
+                       ("6_notes_2000_key_terms_drag_to_end", "notes, 2,000 key terms, scroll bar dragged to the end"),
+                       ("6_notes_2000_key_terms_wheel_to_end", "notes, 2,000 key terms, 150 wheel notches"),
+                       ("6_notes_200_key_concepts_drag_to_end", "notes, 200 long key concepts, scroll bar dragged to the end"),
+                       ("6_notes_200_key_concepts_wheel_to_end", "notes, 200 long key concepts, 150 wheel notches")):
         b = find(medians, key + "/ours")
         if b:
             stall = b.get("longest_stall_ms", 0)

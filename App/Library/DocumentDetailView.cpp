@@ -7,6 +7,7 @@
 #include "App/Reading/PlaybackSpeedControl.h"
 #include "App/Reading/ReadAloudController.h"
 #include "App/Reading/ReadingGuideCard.h"
+#include "App/Reading/WrappedText.h"
 #include "App/Text/MarkdownText.h"
 #include "App/Text/NotesSection.h"
 #include "DesignKit/Accessibility.h"
@@ -19,12 +20,12 @@
 #include "DesignKit/Haptics.h"
 #include "DesignKit/InlineErrorView.h"
 #include "DesignKit/PageWidth.h"
-#include "DesignKit/PagedRows.h"
 #include "DesignKit/PlainLabel.h"
 #include "DesignKit/Sheet.h"
 #include "DesignKit/Skeleton.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
+#include "DesignKit/VirtualRows.h"
 #include "NetworkKit/InternetDate.h"
 #include "NetworkKit/Jobs.h"
 
@@ -145,15 +146,16 @@ protected:
 };
 
 // A key-concept line: a small brand-coloured dot level with the first line of the text.
-QWidget* bulletLine(const QString& text, QWidget* parent) {
-    auto* row = new QWidget(parent);
+QWidget* bulletLine(const QString& text) {
+    auto* row = new QWidget;
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(int(Spacing::sm));
-    QLabel* label = plainLabel(text, AppFont::body(), row);
-    label->setWordWrap(true);
+    auto* label = new WrappedText(text, AppFont::body(), row);
+    label->setObjectName(QStringLiteral("keyConceptText"));
     const QFontMetrics fm(label->font());
     auto* dot = new QLabel(row);
+    dot->setObjectName(QStringLiteral("keyConceptDot"));
     dot->setFixedSize(6, fm.height());
     {
         const qreal dpr = row->devicePixelRatioF();
@@ -174,6 +176,30 @@ QWidget* bulletLine(const QString& text, QWidget* parent) {
     line->addWidget(dot, 0, Qt::AlignTop);
     line->addWidget(label, 1);
     return row;
+}
+
+// A key term's block: the term over its definition.
+QWidget* keyTermBlock(const DocumentKeyTerm& term) {
+    auto* block = new RoundedBlock(nullptr);
+    block->setObjectName(QStringLiteral("keyTerm"));
+    auto* texts = new QVBoxLayout(block);
+    texts->setContentsMargins(int(Spacing::md), int(Spacing::md), int(Spacing::md), int(Spacing::md));
+    texts->setSpacing(2);
+    auto* name =
+        new WrappedText(term.term, AppFont::textStyle(TextStyle::subheadline, QFont::DemiBold), block);
+    name->setObjectName(QStringLiteral("keyTermName"));
+    texts->addWidget(name);
+    auto* definition = new WrappedText(term.definition, AppFont::textStyle(TextStyle::subheadline), block);
+    definition->setObjectName(QStringLiteral("keyTermDefinition"));
+    definition->setProperty("kvSecondary", true);
+    setForeground(definition, Color::secondaryForeground(block->palette()));
+    texts->addWidget(definition);
+    return block;
+}
+
+// The height a wrapped text takes in a column of `width`, as a box layout gives it.
+int wrappedHeight(const WrappedText* text, int width) {
+    return std::max(text->minimumHeight(), text->heightForWidth(std::max(1, width)));
 }
 
 } // namespace
@@ -379,24 +405,24 @@ QWidget* DocumentDetailView::makeKeyTerms(const QList<DocumentKeyTerm>& terms, Q
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(int(Spacing::sm));
-    const auto termBlock = [](const DocumentKeyTerm& term) {
-        auto* block = new RoundedBlock(nullptr);
-        block->setObjectName(QStringLiteral("keyTerm"));
-        auto* texts = new QVBoxLayout(block);
-        texts->setContentsMargins(int(Spacing::md), int(Spacing::md), int(Spacing::md), int(Spacing::md));
-        texts->setSpacing(2);
-        QLabel* name =
-            plainLabel(term.term, AppFont::textStyle(TextStyle::subheadline, QFont::DemiBold), block);
-        name->setWordWrap(true);
-        texts->addWidget(name);
-        QLabel* definition =
-            secondaryLabel(term.definition, AppFont::textStyle(TextStyle::subheadline), block);
-        definition->setWordWrap(true);
-        texts->addWidget(definition);
-        return block;
-    };
-    column->addWidget(new PagedRows(
-        terms.size(), [terms, termBlock](qsizetype i) { return termBlock(terms.at(i)); }, int(Spacing::sm)));
+    auto* rows = new VirtualRows(
+        terms.size(), [terms](qsizetype i) { return keyTermBlock(terms.at(i)); }, int(Spacing::sm));
+    // Blocks far from the view are measured on the texts of one block of the same make, swapped.
+    std::shared_ptr<QWidget> probe(keyTermBlock({}));
+    probe->ensurePolished();
+    auto* name = probe->findChild<WrappedText*>(QStringLiteral("keyTermName"));
+    auto* definition = probe->findChild<WrappedText*>(QStringLiteral("keyTermDefinition"));
+    name->ensurePolished();
+    definition->ensurePolished();
+    const QMargins pad = probe->layout()->contentsMargins();
+    const int gap = probe->layout()->spacing();
+    rows->setMeasure([terms, probe, name, definition, pad, gap](qsizetype i, int width) {
+        const int inner = width - pad.left() - pad.right();
+        name->setShownText(terms.at(i).term);
+        definition->setShownText(terms.at(i).definition);
+        return pad.top() + wrappedHeight(name, inner) + gap + wrappedHeight(definition, inner) + pad.bottom();
+    });
+    column->addWidget(rows);
     m_flashcards = new QPushButton(tr("Study as flashcards"), box);
     m_flashcards->setObjectName(QStringLiteral("flashcardsButton"));
     PrimaryButtonStyle{.fullWidth = true}.apply(m_flashcards);
@@ -410,9 +436,22 @@ QWidget* DocumentDetailView::makeKeyTerms(const QList<DocumentKeyTerm>& terms, Q
 }
 
 QWidget* DocumentDetailView::makeKeyConcepts(const QStringList& concepts, QWidget* parent) {
-    return new PagedRows(
-        concepts.size(), [concepts](qsizetype i) { return bulletLine(concepts.at(i), nullptr); }, int(Spacing::xs),
+    auto* rows = new VirtualRows(
+        concepts.size(), [concepts](qsizetype i) { return bulletLine(concepts.at(i)); }, int(Spacing::xs),
         parent);
+    // Lines far from the view are measured on the text of one line of the same make, swapped: the
+    // dot keeps its width and the text takes the rest.
+    std::shared_ptr<QWidget> probe(bulletLine(QString()));
+    probe->ensurePolished();
+    auto* text = probe->findChild<WrappedText*>(QStringLiteral("keyConceptText"));
+    auto* dot = probe->findChild<QLabel*>(QStringLiteral("keyConceptDot"));
+    text->ensurePolished();
+    const int gap = probe->layout()->spacing();
+    rows->setMeasure([concepts, probe, text, dot, gap](qsizetype i, int width) {
+        text->setShownText(concepts.at(i));
+        return std::max(dot->height(), wrappedHeight(text, width - dot->width() - gap));
+    });
+    return rows;
 }
 
 // ---- appearance ------------------------------------------------------------------------------------

@@ -1,7 +1,8 @@
 // The pieces long lists are made of, offscreen: the card's hairlines as painted, rows kept by key
 // (a sync on show lays the list out once, shows what it made, keeps focus), and the line-limited
 // label's lines as its width, text and font change; a virtual column of thousands of rows that
-// builds only what shows and measures each row once per width.
+// builds only what shows, measures each row once per width, keeps the view on its row across
+// widths (below another long list too) and keeps a focused row in its place.
 #include "DesignKit/Color.h"
 #include "DesignKit/KeyedRows.h"
 #include "DesignKit/LineLimitedLabel.h"
@@ -14,6 +15,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace DesignKit;
 
@@ -69,23 +72,27 @@ public:
 
 constexpr int kRowSpacing = 4;
 
-// A virtual column below a 200-pixel header in a scroll area of `width` × 600.
+// Virtual columns, each below a 200-pixel header, in a scroll area of `width` × 600.
 struct VirtualColumn {
     QScrollArea area;
-    DesignKit::VirtualRows* rows = nullptr;
+    QList<DesignKit::VirtualRows*> lists;
+    DesignKit::VirtualRows* rows = nullptr; // the first
     int made = 0;
 
-    VirtualColumn(qsizetype count, int width) {
+    VirtualColumn(qsizetype count, int width, int listCount = 1) {
         auto* column = new QWidget;
         auto* lines = new QVBoxLayout(column);
         lines->setContentsMargins(0, 0, 0, 0);
         lines->setSpacing(0);
-        auto* header = new QWidget;
-        header->setFixedHeight(200);
-        lines->addWidget(header);
-        rows = new VirtualRows(
-            count, [this](qsizetype i) { return new WidthRow(i, &made); }, kRowSpacing);
-        lines->addWidget(rows);
+        for (int l = 0; l < listCount; ++l) {
+            auto* header = new QWidget;
+            header->setFixedHeight(200);
+            lines->addWidget(header);
+            lists << new VirtualRows(
+                count, [this](qsizetype i) { return new WidthRow(i, &made); }, kRowSpacing);
+            lines->addWidget(lists.last());
+        }
+        rows = lists.first();
         area.setWidgetResizable(true);
         area.setFrameShape(QFrame::NoFrame);
         area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -94,30 +101,61 @@ struct VirtualColumn {
         area.resize(width, 600);
         area.show();
     }
-    int wholeHeight() const {
-        int sum = 0;
-        for (qsizetype i = 0; i < rows->count(); ++i) {
-            auto* built = static_cast<WidthRow*>(rows->builtRow(i));
-            sum += WidthRow::heightAt(i, rows->width()) + (built ? built->extra : 0);
+    bool isMeasured() const {
+        return std::all_of(lists.cbegin(), lists.cend(),
+                           [](const VirtualRows* l) { return l->isMeasured(); });
+    }
+    // Where row `index` of `list` belongs at the list's width.
+    static int topOf(const VirtualRows* list, qsizetype index) {
+        int top = 0;
+        for (qsizetype i = 0; i < index; ++i) {
+            auto* built = static_cast<WidthRow*>(list->builtRow(i));
+            top += WidthRow::heightAt(i, list->width()) + (built ? built->extra : 0) + kRowSpacing;
         }
-        return sum + kRowSpacing * int(rows->count() - 1);
+        return top;
+    }
+    int wholeHeight(const VirtualRows* list = nullptr) const {
+        list = list ? list : rows;
+        return topOf(list, list->count()) - kRowSpacing;
     }
     // Every row that shows stands at its own height, right below the one before it.
-    bool rowsStandInPlace() const {
-        for (qsizetype i = rows->firstShown(); i <= rows->lastShown(); ++i) {
-            QWidget* row = rows->builtRow(i);
-            if (!row || !row->isVisible() || row->height() != row->heightForWidth(rows->width()) ||
-                row->width() != rows->width())
+    bool rowsStandInPlace(const VirtualRows* list = nullptr) const {
+        list = list ? list : rows;
+        for (qsizetype i = list->firstShown(); i <= list->lastShown(); ++i) {
+            QWidget* row = list->builtRow(i);
+            if (!row || !row->isVisible() || row->height() != row->heightForWidth(list->width()) ||
+                row->width() != list->width())
                 return false;
-            if (i > rows->firstShown() &&
-                row->y() != rows->builtRow(i - 1)->geometry().bottom() + 1 + kRowSpacing)
+            if (i > list->firstShown() &&
+                row->y() != list->builtRow(i - 1)->geometry().bottom() + 1 + kRowSpacing)
                 return false;
+        }
+        return true;
+    }
+    // Every row on show, in the range placed or not, stands where it belongs at its height and the
+    // column's width (so none lies over another).
+    bool shownRowsAtTheirPlaces() const {
+        int top = 0;
+        for (qsizetype i = 0; i < rows->count(); ++i) {
+            auto* row = static_cast<WidthRow*>(rows->builtRow(i));
+            const int height = WidthRow::heightAt(i, rows->width()) + (row ? row->extra : 0);
+            if (row && row->isVisible() && row->geometry() != QRect(0, top, rows->width(), height))
+                return false;
+            top += height + kRowSpacing;
         }
         return true;
     }
     bool showsInView(QWidget* row) const {
         const QRect at(row->mapTo(area.viewport(), QPoint(0, 0)), row->size());
         return row->isVisible() && area.viewport()->rect().contains(at);
+    }
+    // The row of `list` at the top of the view.
+    QWidget* rowAtTheTop(const VirtualRows* list) const {
+        for (qsizetype i = list->firstShown(); i >= 0 && i <= list->lastShown(); ++i)
+            if (QWidget* row = list->builtRow(i);
+                row && row->mapTo(area.viewport(), QPoint(0, row->height())).y() > 0)
+                return row;
+        return nullptr;
     }
 };
 
@@ -367,27 +405,87 @@ private slots:
         QTRY_VERIFY(list.rowsStandInPlace());
     }
 
-    // A new width re-measures the rows above the view too; the row at the top of the view stays
-    // where it was on the screen while they are.
-    void virtualRowsKeepTheViewOnItsRowAcrossAWidthChange() {
+    // A new width re-measures the rows above the view too, in its own list and in a long list
+    // above it; the row at the top of the view stays where it was on the screen, width after width.
+    void virtualRowsKeepTheViewOnItsRowAcrossWidthChanges_data() {
+        QTest::addColumn<int>("lists");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("a list alone") << 1 << 3000;
+        QTest::newRow("below another long list") << 2 << 2000;
+    }
+    void virtualRowsKeepTheViewOnItsRowAcrossWidthChanges() {
+        QFETCH(int, lists);
+        QFETCH(int, rows);
+        VirtualColumn page(rows, 400, lists);
+        QVERIFY(QTest::qWaitForWindowExposed(&page.area));
+        QTRY_VERIFY_WITH_TIMEOUT(page.isMeasured(), 20000);
+        VirtualRows* list = page.lists.last();
+        QScrollBar* bar = page.area.verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() >= list->mapTo(page.area.widget(), QPoint(0, list->height() / 2)).y());
+        bar->setValue(list->mapTo(page.area.widget(), QPoint(0, list->height() / 2)).y());
+        QTRY_VERIFY(page.rowsStandInPlace(list));
+        QWidget* row = page.rowAtTheTop(list);
+        QVERIFY(row);
+        const int onScreen = row->mapTo(page.area.viewport(), QPoint(0, 0)).y();
+
+        for (const int width : {300, 520, 400}) {
+            const int before = list->width();
+            page.area.resize(width, 600);
+            QTRY_VERIFY_WITH_TIMEOUT(list->width() != before && page.isMeasured(), 20000);
+            for (const VirtualRows* each : std::as_const(page.lists))
+                QTRY_COMPARE(each->height(), page.wholeHeight(each));
+            QTRY_COMPARE(row->mapTo(page.area.viewport(), QPoint(0, 0)).y(), onScreen);
+            QVERIFY(row->isVisible());
+            QTRY_VERIFY(page.rowsStandInPlace(list));
+        }
+    }
+
+    // A row the focus is in stays on show while the view moves far from it; a new width then
+    // puts it where it belongs at the column's width (never over another row), and it hides once
+    // the focus leaves it, or takes its place among the others when the view comes back to it.
+    void virtualRowsKeepAFocusedRowInItsPlace_data() {
+        QTest::addColumn<bool>("viewComesBack");
+        QTest::newRow("the focus leaves") << false;
+        QTest::newRow("the view comes back") << true;
+    }
+    void virtualRowsKeepAFocusedRowInItsPlace() {
+        QFETCH(bool, viewComesBack);
         VirtualColumn list(3000, 400);
-        QVERIFY(QTest::qWaitForWindowExposed(&list.area));
+        QVERIFY(QTest::qWaitForWindowActive(&list.area));
         QTRY_VERIFY_WITH_TIMEOUT(list.rows->isMeasured(), 20000);
+        QTRY_VERIFY(list.rowsStandInPlace());
+        QWidget* row = list.rows->builtRow(3);
+        auto* control = new QWidget(row); // a button in the row, say
+        control->setFocusPolicy(Qt::StrongFocus);
+        control->setGeometry(0, 0, 20, 10);
+        control->show();
+        control->setFocus();
+        QVERIFY(control->hasFocus());
         QScrollBar* bar = list.area.verticalScrollBar();
-        QTRY_VERIFY(bar->maximum() > 0);
         bar->setValue(bar->maximum() / 2);
         QTRY_VERIFY(list.rowsStandInPlace());
-        const qsizetype index = list.rows->firstShown() + 5;
-        QWidget* row = list.rows->builtRow(index);
-        QVERIFY(row && row->isVisible());
-        const int onScreen = row->mapTo(list.area.viewport(), QPoint(0, 0)).y();
+        QVERIFY(list.rows->firstShown() > 3);
+        QVERIFY(row->isVisible());
+        QVERIFY(control->hasFocus());
 
         list.area.resize(300, 600);
         QTRY_VERIFY_WITH_TIMEOUT(list.rows->isMeasured() && list.rows->width() < 400, 20000);
-        QTRY_COMPARE(list.rows->height(), list.wholeHeight());
-        QTRY_COMPARE(row->mapTo(list.area.viewport(), QPoint(0, 0)).y(), onScreen);
-        QVERIFY(row->isVisible());
         QTRY_VERIFY(list.rowsStandInPlace());
+        QTRY_VERIFY(list.shownRowsAtTheirPlaces());
+        QVERIFY(row->isVisible());
+        QVERIFY(control->hasFocus());
+
+        if (viewComesBack) {
+            bar->setValue(0);
+            QTRY_VERIFY(list.rowsStandInPlace());
+            QVERIFY(list.rows->firstShown() <= 3 && list.rows->lastShown() >= 3);
+            QVERIFY(list.showsInView(row));
+        } else {
+            list.rows->builtRow(list.rows->firstShown())->setFocusPolicy(Qt::StrongFocus);
+            list.rows->builtRow(list.rows->firstShown())->setFocus();
+            QTRY_VERIFY(row->isHidden());
+        }
+        QVERIFY(list.shownRowsAtTheirPlaces());
     }
 
     // A row that shows and asks for another height moves the rows below it and the column's end.

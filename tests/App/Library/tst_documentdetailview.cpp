@@ -3,7 +3,8 @@
 // load per screen, what each notes answer shows, generation (inline, a queued job that times out,
 // an answer without notes), Retry, the Listen row on a fake speech engine, the key-term flashcards,
 // the library opening it for a ready row, and answers far larger than any notes (the beginning shown
-// and said to be cut, long lists built a page at a time).
+// and said to be cut, long lists building only the rows near the view and showing every row as the
+// student scrolls through them).
 #include "App/Core/BackendClient.h"
 #include "App/Flashcards/VocabFlashcardStudySheet.h"
 #include "App/Library/DocumentDetailView.h"
@@ -21,10 +22,11 @@
 #include "DesignKit/Haptics.h"
 #include "DesignKit/InlineErrorView.h"
 #include "DesignKit/NavigationStack.h"
-#include "DesignKit/PagedRows.h"
 #include "DesignKit/PlainLabel.h"
 #include "DesignKit/ReducedMotion.h"
 #include "DesignKit/Sheet.h"
+#include "DesignKit/Tokens.h"
+#include "DesignKit/VirtualRows.h"
 #include "NetworkKit/WireCodec.h"
 #include "Platform/Audio/AudioSession.h"
 #include "Platform/Audio/FakeAudioPlayer.h"
@@ -64,6 +66,14 @@ DocumentItem document(const QString& id, std::optional<QString> courseId,
     d.fileType = QStringLiteral("pdf");
     d.status = QStringLiteral("completed");
     return d;
+}
+
+// Whether `row` shows inside the scroll area's view: whole, or in part.
+bool rowShowsInView(QScrollArea* area, QWidget* row, bool whole = true) {
+    if (!row || !row->isVisible())
+        return false;
+    const QRect at(row->mapTo(area->viewport(), QPoint(0, 0)), row->size());
+    return whole ? area->viewport()->rect().contains(at) : area->viewport()->rect().intersects(at);
 }
 
 QString summaryPath(const DocumentItem& d) {
@@ -342,8 +352,8 @@ private slots:
 
     // A 10 MB notes answer: the page shows the document's title and notes, never megabytes laid
     // out at once. A huge summary shows its beginning and says the rest is too long to show; a
-    // huge text in a label ends in "…"; thousands of terms or concepts are built a page at a time,
-    // the next pages as the student scrolls towards them.
+    // huge text in a label ends in "…"; of thousands of terms or concepts only the rows near the
+    // view are built, and the scroll bar's end shows the last of them.
     void aHugeAnswerShowsItsBeginning_data() {
         QTest::addColumn<QJsonValue>("summary");
         QTest::addColumn<QString>("section");
@@ -388,37 +398,86 @@ private slots:
             QVERIFY(markdown->blockText(0).startsWith(QStringLiteral("A line of notes")));
             return;
         }
-        auto* rows = shownSection->findChild<DesignKit::PagedRows*>();
+        auto* rows = shownSection->findChild<DesignKit::VirtualRows*>();
         QVERIFY(rows);
         if (rows->count() == 1) {
+            QTRY_VERIFY(rows->firstShown() == 0);
             bool cut = false;
-            for (const QString& text : texts)
+            for (const QString& text : s.view->visibleTexts())
                 cut = cut ||
                       (text.startsWith(QStringLiteral("- A line of notes")) && text.endsWith(QChar(0x2026)));
             QVERIFY(cut);
             return;
         }
-        QTest::qWait(100);
+        QTRY_VERIFY(rows->firstShown() >= 0);
+        QVERIFY2(rows->builtCount() <= 3 * DesignKit::VirtualRows::firstRows,
+                 qPrintable(QString::number(rows->builtCount())));
         QScrollArea* area = s.view->findChild<QScrollArea*>();
-        // Pages are added only while the end of what is built lies within two view heights, so
-        // every page but the last starts near them, however tall this machine's font makes a row
-        // (a view height of slack: rows settle to their wrapped height after the check that added them).
-        const qsizetype built = rows->builtCount();
-        QVERIFY2(built >= DesignKit::PagedRows::rowsPerPage && built < rows->count(),
-                 qPrintable(QString::number(built)));
-        QWidget* lastPageStart =
-            rows->layout()->itemAt(int(built - DesignKit::PagedRows::rowsPerPage))->widget();
-        QVERIFY(lastPageStart);
-        const int lastPageTop = lastPageStart->mapTo(area->viewport(), QPoint(0, 0)).y();
-        QVERIFY2(lastPageTop <= 3 * area->viewport()->height(),
-                 qPrintable(QStringLiteral("%1 rows built, the last page starts at %2 in a view of %3")
-                                .arg(built)
-                                .arg(lastPageTop)
-                                .arg(area->viewport()->height())));
-        const qsizetype before = rows->builtCount();
         QScrollBar* bar = area->verticalScrollBar();
-        QTRY_VERIFY_WITH_TIMEOUT((bar->setValue(bar->maximum()), rows->builtCount() > before), 20000);
-        QVERIFY(rows->builtCount() < rows->count());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (bar->setValue(bar->maximum()), rowShowsInView(area, rows->builtRow(rows->count() - 1))), 20000);
+        QVERIFY2(rows->builtCount() <= 6 * DesignKit::VirtualRows::firstRows,
+                 qPrintable(QString::number(rows->builtCount())));
+    }
+
+    // Long lists of key terms and key concepts, scrolled through by the scroll bar a little less
+    // than a view at a time: every row shows on the way, in its order, each at its height for the
+    // column's width and right below the one before it, none over another.
+    void aLongListShowsEveryRowByScrolling_data() {
+        QTest::addColumn<QJsonValue>("summary");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<int>("spacing");
+        const QString sentence =
+            QStringLiteral("The membrane lets water through by osmosis while its proteins carry the rest. ");
+        QStringList concepts;
+        QList<std::pair<QString, QString>> terms;
+        for (int i = 0; i < 200; ++i) {
+            terms.append({QStringLiteral("Term %1").arg(i), sentence.repeated(2 + i % 2)});
+            concepts << QStringLiteral("Concept %1: ").arg(i) + sentence.repeated(5 + i % 2);
+        }
+        QTest::newRow("200 key terms") << QJsonValue(notesJson(QString(), {}, terms)) << "keyTermsSection"
+                                       << int(DesignKit::Spacing::sm);
+        QTest::newRow("200 key concepts") << QJsonValue(notesJson(QString(), concepts))
+                                          << "keyConceptsSection" << int(DesignKit::Spacing::xs);
+    }
+    void aLongListShowsEveryRowByScrolling() {
+        QFETCH(QJsonValue, summary);
+        QFETCH(QString, section);
+        QFETCH(int, spacing);
+        const DocumentItem d = document(QStringLiteral("d1"), QStringLiteral("c1"));
+        backend->on("GET", summaryPath(d), notesReply(summary));
+        Shown s = show(d);
+        auto* rows = s.view->findChild<NotesSection*>(section)->findChild<DesignKit::VirtualRows*>();
+        QVERIFY(rows);
+        QCOMPARE(rows->count(), 200);
+        QTRY_VERIFY(rows->firstShown() >= 0);
+        QVERIFY2(rows->builtCount() <= 3 * DesignKit::VirtualRows::firstRows,
+                 qPrintable(QString::number(rows->builtCount())));
+        const auto rowsStandInPlace = [&] {
+            for (qsizetype i = rows->firstShown(); i <= rows->lastShown(); ++i) {
+                QWidget* row = rows->builtRow(i);
+                if (!row || !row->isVisible() || row->width() != rows->width() ||
+                    row->height() != row->heightForWidth(rows->width()))
+                    return false;
+                if (i > rows->firstShown() &&
+                    row->y() != rows->builtRow(i - 1)->geometry().bottom() + 1 + spacing)
+                    return false;
+            }
+            return rows->firstShown() >= 0;
+        };
+        QScrollArea* area = s.view->findChild<QScrollArea*>();
+        QScrollBar* bar = area->verticalScrollBar();
+        QSet<qsizetype> seen;
+        for (int step = 0;; ++step) {
+            QTRY_VERIFY2(rowsStandInPlace(), qPrintable(QStringLiteral("step %1").arg(step)));
+            for (qsizetype i = rows->firstShown(); i <= rows->lastShown(); ++i)
+                if (rowShowsInView(area, rows->builtRow(i), false))
+                    seen << i;
+            if (bar->value() == bar->maximum())
+                break;
+            bar->setValue(bar->value() + area->viewport()->height() * 3 / 4);
+        }
+        QCOMPARE(seen.size(), rows->count());
     }
 
     // Notes of any length end where they end: scrolled to the bottom, the page shows its last
