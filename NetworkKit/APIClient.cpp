@@ -368,7 +368,7 @@ QCoro::Task<QByteArray> sendImpl(std::shared_ptr<APIClient::Impl> d, QString pat
         }
         if (out.status == 401) {
             postAuthenticationFailure();
-            throw APIError::unauthorized();
+            throw APIError::unauthorized(token && !token->isEmpty());
         }
         throw APIError::server(out.status, utf8Text(out.body));
     }

@@ -25,8 +25,9 @@ APIError APIError::transport(const QString& underlyingDescription, QNetworkReply
     return e;
 }
 
-APIError APIError::unauthorized() {
+APIError APIError::unauthorized(bool tokenRefused) {
     APIError e(Kind::unauthorized);
+    e.m_tokenRefused = tokenRefused;
     e.finish();
     return e;
 }
@@ -40,7 +41,9 @@ QString APIError::errorDescription() const {
     }
     case Kind::decoding: return QStringLiteral("Couldn't read the server response: ") + m_underlying;
     case Kind::transport: return QStringLiteral("Network error: ") + m_underlying;
-    case Kind::unauthorized: return QStringLiteral("You are not signed in.");
+    case Kind::unauthorized:
+        return m_tokenRefused ? QStringLiteral("Your sign-in was being renewed. Try again.")
+                              : QStringLiteral("You are not signed in.");
     }
     return {};
 }

@@ -92,6 +92,9 @@ FriendlyError friendlyErrorMessage(std::exception_ptr error) {
             return FriendlyError::message(underlying.isEmpty() ? e.errorDescription() : underlying);
         }
         case APIError::Kind::unauthorized:
+            // A refused token of a signed-in student: the session is being renewed, not over.
+            if (e.tokenRefused())
+                return FriendlyError::message(QStringLiteral("your sign-in was being renewed"));
             return FriendlyError::signedOut();
         }
         return FriendlyError::noDetail();

@@ -25,8 +25,6 @@ namespace kv::auth {
 
 namespace {
 
-constexpr int kTransferTimeoutMs = 30000;
-
 const QString& textNetwork() {
     static const QString t =
         QStringLiteral("Couldn't reach the sign-in service. Check your connection and try again.");
@@ -106,7 +104,7 @@ QCoro::Task<QJsonObject> AuthClient::call(QByteArray method, QString path, std::
     QNetworkRequest request(QUrl(base + path, QUrl::StrictMode));
     request.setRawHeader("Accept", "application/json");
     request.setRawHeader(protocol::kPublishableKeyHeader, m_key.toUtf8());
-    request.setTransferTimeout(kTransferTimeoutMs);
+    request.setTransferTimeout(int(m_transferTimeout.count()));
     if (credential == Credential::session)
         request.setRawHeader("Authorization", "Bearer " + secret.value_or(m_secret).toUtf8());
     QByteArray bytes;
@@ -231,7 +229,7 @@ QCoro::Task<> AuthClient::persist() {
     co_await m_store->write(storeKey(), QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
-void AuthClient::cacheToken(const QJsonObject& token, const QDateTime& askedAt) {
+void AuthClient::cacheToken(const QJsonObject& token, std::chrono::nanoseconds askedAt) {
     const QString jwt = token.value(QLatin1String("jwt")).toString();
     const int expiresIn = token.value(QLatin1String("expires_in")).toInt(0);
     if (jwt.isEmpty()) {
@@ -241,25 +239,37 @@ void AuthClient::cacheToken(const QJsonObject& token, const QDateTime& askedAt) 
     // The service counts the lifetime from when it issued the token, which is some time after the
     // request left and before its answer was read here: a slow link, a busy GUI thread or a
     // suspended laptop can put many seconds in between. Counting from before the request was sent
-    // can only make the token look shorter-lived than it is, never longer.
+    // can only make the token look shorter-lived than it is, never longer. The monotonic clock
+    // keeps that true when the computer's time is set while the answer is on its way.
     m_token = jwt;
-    m_tokenExpiry = askedAt.addSecs(expiresIn);
-    m_tokenReceivedAt = kv::Clock::now();
+    m_tokenExpiry = askedAt + std::chrono::seconds(expiresIn);
+    m_tokenReceivedAt = kv::MonotonicClock::now();
 }
 
-bool AuthClient::cachedTokenUsable(const TokenOptions& options, const QDateTime& now) const {
+bool AuthClient::cachedTokenUsable(const TokenOptions& options) const {
     if (m_token.isEmpty())
         return false;
-    // A clock set back since the token came makes its expiry meaningless: ask for a new one.
-    if (now < m_tokenReceivedAt)
-        return false;
-    const bool lastsBeyondBuffer = now.msecsTo(m_tokenExpiry) > options.expirationBuffer.count();
+    const auto now = kv::MonotonicClock::now();
+    const bool lastsBeyondBuffer = m_tokenExpiry - now > options.expirationBuffer;
     if (options.skipCache)
-        return lastsBeyondBuffer && m_tokenReceivedAt.msecsTo(now) < options.freshFor.count();
+        return lastsBeyondBuffer && now - m_tokenReceivedAt < options.freshFor;
     return lastsBeyondBuffer;
 }
 
-QCoro::Task<> AuthClient::adoptSession(QJsonObject s, QDateTime askedAt) {
+std::optional<QString> AuthClient::tokenFrom(const TokenRefresh& refresh, const TokenOptions& options) const {
+    if (refresh.failure)
+        throw *refresh.failure;
+    if (!m_session || refresh.token.isEmpty())
+        return std::nullopt;
+    // A token whose answer took so long that it arrived with no more than the buffer left would
+    // run out on its way to the backend: to the caller that is a connection too slow to use.
+    if (refresh.expiry - kv::MonotonicClock::now() <= options.expirationBuffer)
+        throw AuthError(AuthError::Code::network, textNetwork(),
+                        QStringLiteral("the token arrived with no more than its expiry buffer left"));
+    return refresh.token;
+}
+
+QCoro::Task<> AuthClient::adoptSession(QJsonObject s, std::chrono::nanoseconds askedAt) {
     QPointer<AuthClient> self(this);
     const QString id = s.value(QLatin1String("id")).toString();
     const QString secret = s.value(QLatin1String("secret")).toString();
@@ -327,7 +337,7 @@ void AuthClient::setSignUp(std::optional<SignUpAttempt> attempt) {
 // expression ("array used as initializer").
 
 QCoro::Task<SignInAttempt> AuthClient::signInWithPassword(QString identifier, QString password) {
-    const QDateTime askedAt = kv::Clock::now();
+    const auto askedAt = kv::MonotonicClock::now();
     auto pending =
         call(QByteArray("POST"), QStringLiteral("/v1/sign_ins"),
              QJsonObject{{QStringLiteral("identifier"), identifier}, {QStringLiteral("password"), password}},
@@ -356,7 +366,7 @@ QCoro::Task<SignInAttempt> AuthClient::prepareSecondFactor(SignInAttempt attempt
 
 QCoro::Task<SignInAttempt> AuthClient::attemptSecondFactor(SignInAttempt attempt, QString code,
                                                            SecondFactorStrategy strategy) {
-    const QDateTime askedAt = kv::Clock::now();
+    const auto askedAt = kv::MonotonicClock::now();
     auto pending = call(
         QByteArray("POST"), QStringLiteral("/v1/sign_ins/%1/attempt_second_factor").arg(segment(attempt.id)),
         QJsonObject{{QStringLiteral("strategy"), strategyWireName(strategy)}, {QStringLiteral("code"), code}},
@@ -396,7 +406,7 @@ QCoro::Task<> AuthClient::prepareEmailVerification(SignUpAttempt attempt) {
 }
 
 QCoro::Task<SignUpAttempt> AuthClient::attemptEmailVerification(SignUpAttempt attempt, QString code) {
-    const QDateTime askedAt = kv::Clock::now();
+    const auto askedAt = kv::MonotonicClock::now();
     auto pending = call(QByteArray("POST"),
                         QStringLiteral("/v1/sign_ups/%1/attempt_verification").arg(segment(attempt.id)),
                         QJsonObject{{QStringLiteral("strategy"), QStringLiteral("email_code")},
@@ -502,7 +512,7 @@ QCoro::Task<GoogleSignInResult> AuthClient::signInWithGoogle(std::stop_token st)
         throw AuthError(AuthError::Code::google, QStringLiteral("Google sign-in didn't complete. Try again."),
                         error.isEmpty() ? QStringLiteral("no code in the redirect") : error);
 
-    const QDateTime askedAt = kv::Clock::now();
+    const auto askedAt = kv::MonotonicClock::now();
     auto pending = call(QByteArray("POST"), QStringLiteral("/v1/oauth/google/token"),
                         QJsonObject{{QStringLiteral("code"), value("code")},
                                     {QStringLiteral("code_verifier"), verifier},
@@ -525,32 +535,32 @@ QCoro::Task<std::optional<QString>> AuthClient::getToken(TokenOptions options) {
     QPointer<AuthClient> self(this);
     if (!m_session)
         co_return std::nullopt;
-    const QDateTime now = kv::Clock::now();
-    if (cachedTokenUsable(options, now))
-        co_return std::optional<QString>(m_token); // a copy: QCoro moves from lvalues of another type
-    if (m_refreshing) {
-        // Share the refresh already under way.
-        co_await kv::nextSignal(this, &AuthClient::tokenRefreshFinished);
-        if (!self)
-            throw AuthError(AuthError::Code::network, textNetwork(), QStringLiteral("client went away"));
-        if (m_refreshError)
-            throw AuthError(*m_refreshError);
-        if (!m_session || m_token.isEmpty())
-            co_return std::nullopt;
-        co_return std::optional<QString>(m_token); // a copy: QCoro moves from lvalues of another type
+    if (m_refresh) {
+        // A refresh is under way, and the cached token may be the very one the backend refused:
+        // wait for the new one. What this refresh brings is read from its own record, which a
+        // refresh started meanwhile (by a caller that woke first) does not touch.
+        const std::shared_ptr<TokenRefresh> refresh = m_refresh;
+        while (!refresh->finished) {
+            co_await kv::nextSignal(this, &AuthClient::tokenRefreshFinished);
+            if (!self)
+                throw AuthError(AuthError::Code::network, textNetwork(), QStringLiteral("client went away"));
+        }
+        co_return tokenFrom(*refresh, options);
     }
+    if (cachedTokenUsable(options))
+        co_return std::optional<QString>(m_token); // a copy: QCoro moves from lvalues of another type
 
-    m_refreshing = true;
-    m_refreshError.reset();
+    const auto refresh = std::make_shared<TokenRefresh>();
+    m_refresh = refresh;
     const QString sessionId = m_session->id;
     std::optional<AuthError> failure;
     QJsonObject answer;
-    QDateTime askedAt;
+    std::chrono::nanoseconds askedAt{};
     try {
         QJsonObject body;
         if (options.templateName)
             body.insert(QStringLiteral("template"), *options.templateName);
-        askedAt = kv::Clock::now();
+        askedAt = kv::MonotonicClock::now();
         auto pending =
             call(QByteArray("POST"), QStringLiteral("/v1/session/tokens"), body, Credential::session);
         answer = co_await std::move(pending);
@@ -567,19 +577,30 @@ QCoro::Task<std::optional<QString>> AuthClient::getToken(TokenOptions options) {
             failure = AuthError(AuthError::Code::invalidResponse, textUnreadable(),
                                 QStringLiteral("token answer without jwt"));
     }
+    // The service failing on its side is, to a student, the connection failing: the session
+    // stays, and the screens say so in the words they use for no connection.
+    if (failure && failure->code() == AuthError::Code::service && failure->httpStatus() >= 500)
+        failure = AuthError(AuthError::Code::network, textNetwork(),
+                            QStringLiteral("POST /v1/session/tokens: ") + failure->localizedDescription(),
+                            failure->httpStatus(), failure->serviceCode());
     if (failure && failure->code() == AuthError::Code::sessionEnded && sameSession)
         co_await dropSession();
     if (!self)
         throw failure.value_or(
             AuthError(AuthError::Code::network, textNetwork(), QStringLiteral("client went away")));
-    m_refreshing = false;
-    m_refreshError = failure;
+    refresh->failure = failure;
+    if (m_session) {
+        refresh->token = m_token;
+        refresh->expiry = m_tokenExpiry;
+    }
+    refresh->finished = true;
+    if (m_refresh == refresh)
+        m_refresh.reset();
     Q_EMIT tokenRefreshFinished();
-    if (failure)
-        throw *failure;
-    if (!m_session || m_token.isEmpty())
-        co_return std::nullopt;
-    co_return std::optional<QString>(m_token); // a copy: QCoro moves from lvalues of another type
+    if (!self) // a waiter woken above may have ended the client
+        throw failure.value_or(
+            AuthError(AuthError::Code::network, textNetwork(), QStringLiteral("client went away")));
+    co_return tokenFrom(*refresh, options);
 }
 
 QCoro::Task<> AuthClient::signOut(std::optional<QString> sessionId) {

@@ -80,14 +80,20 @@ public:
     QCoro::Task<GoogleSignInResult> signInWithGoogle(std::stop_token st = {});
     void setBrowserOpener(BrowserOpener opener) { m_openBrowser = std::move(opener); }
     void setGoogleTimeout(std::chrono::milliseconds timeout) { m_googleTimeout = timeout; }
+    // How long a request to the service may go without any data moving (30 s).
+    void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }
 
     // --- Session ---
     // The session's access token: cached while it stays valid longer than the buffer, else
-    // refreshed (concurrent callers share one refresh). A token's lifetime counts from before the
-    // request that brought it was sent. With `skipCache` the cached token is refreshed unless it
-    // arrived less than `freshFor` ago. nullopt without a session. A session the service has
-    // ended is dropped, and the call fails with AuthError::sessionEnded; any other failure (no
-    // connection, a 5xx, an unreadable answer) leaves the session as it is.
+    // refreshed. A token's lifetime counts from before the request that brought it was sent, on
+    // the monotonic clock (setting the computer's time changes nothing). With `skipCache` the
+    // cached token is refreshed unless it arrived less than `freshFor` ago. nullopt without a
+    // session. One refresh runs at a time: while it is under way every caller waits for it (none
+    // gets the cached token) and takes what came of that refresh. A token is never handed out
+    // with no more than the buffer left, not even one that arrived so. A session the service has
+    // ended is dropped, and the call fails with AuthError::sessionEnded; any other failure leaves
+    // the session as it is: no connection, a 5xx or a token that came too late fail with the
+    // connection text (AuthError::network), an unreadable answer with its own.
     QCoro::Task<std::optional<QString>> getToken(TokenOptions options = {});
     // Ends the session (`sessionId` must name the current one when given): on this computer at
     // once (the stored session is removed and the state reads signed out), then at the service.
@@ -110,18 +116,29 @@ Q_SIGNALS:
 
 private:
     enum class Credential { none, session };
+    // One refresh of the access token and what came of it: everyone who waited on it reads this,
+    // never what a later refresh left in the client.
+    struct TokenRefresh {
+        bool finished = false;
+        std::optional<AuthError> failure;
+        QString token; // empty: no session any more
+        std::chrono::nanoseconds expiry{};
+    };
     // `secret` stands in for the session's own (a session already dropped here).
     QCoro::Task<QJsonObject> call(QByteArray method, QString path, std::optional<QJsonObject> body,
                                   Credential credential, std::optional<QString> secret = std::nullopt);
     QCoro::Task<> loadStored();
-    // `askedAt`: when the request that brought the session (and its first token) was sent.
-    QCoro::Task<> adoptSession(QJsonObject session, QDateTime askedAt);
+    // `askedAt`: when the request that brought the session (and its first token) was sent, on the
+    // monotonic clock.
+    QCoro::Task<> adoptSession(QJsonObject session, std::chrono::nanoseconds askedAt);
     QCoro::Task<> dropSession();
     QCoro::Task<> persist();
     void setSignIn(std::optional<SignInAttempt> attempt);
     void setSignUp(std::optional<SignUpAttempt> attempt);
-    void cacheToken(const QJsonObject& token, const QDateTime& askedAt);
-    bool cachedTokenUsable(const TokenOptions& options, const QDateTime& now) const;
+    void cacheToken(const QJsonObject& token, std::chrono::nanoseconds askedAt);
+    bool cachedTokenUsable(const TokenOptions& options) const;
+    // What a refresh brought, for one caller: its token, nullopt without a session, or its failure.
+    std::optional<QString> tokenFrom(const TokenRefresh& refresh, const TokenOptions& options) const;
     QString storeKey() const { return QStringLiteral("session"); }
     [[noreturn]] void failNotConfigured() const;
 
@@ -141,11 +158,12 @@ private:
     std::optional<SignInAttempt> m_signIn;
     std::optional<SignUpAttempt> m_signUp;
 
+    // The cached token's times are on the monotonic clock.
     QString m_token;
-    QDateTime m_tokenExpiry;     // counted from when the token was asked for
-    QDateTime m_tokenReceivedAt; // when its answer was read
-    bool m_refreshing = false;
-    std::optional<AuthError> m_refreshError;
+    std::chrono::nanoseconds m_tokenExpiry{};     // counted from when the token was asked for
+    std::chrono::nanoseconds m_tokenReceivedAt{}; // when its answer was read
+    std::shared_ptr<TokenRefresh> m_refresh;      // the refresh under way, if any
+    std::chrono::milliseconds m_transferTimeout{30000};
 
     kv::Wakeup* m_cancelGoogle = nullptr;
 };

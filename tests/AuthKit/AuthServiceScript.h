@@ -7,12 +7,12 @@
 #include "Platform/Clock.h"
 #include "support/FakeBackend.h"
 
-#include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
 
+#include <chrono>
 #include <memory>
 
 namespace kvtest {
@@ -41,8 +41,9 @@ struct AuthServiceScript {
     int tokenStatus = 200;    // status the token endpoint answers with
     bool tokenCutOff = false; // the token endpoint's answer breaks off mid-body
     // Every token handed out (the sign-in's and the token endpoint's) with the time it stops
-    // working, counted from when the service issued it on the app's clock.
-    QHash<QString, QDateTime> expiresAt;
+    // working, counted from when the service issued it on the app's monotonic clock: the service
+    // keeps its own time, which setting the computer's clock does not move.
+    QHash<QString, std::chrono::nanoseconds> expiresAt;
     QSet<QString> refused; // tokens the backend refuses although they have not expired
 
     explicit AuthServiceScript(FakeBackend& b) : backend(b) {
@@ -63,7 +64,7 @@ struct AuthServiceScript {
                     tokenStatus);
             ++issued;
             const QString jwt = QStringLiteral("jwt-%1").arg(issued + 1);
-            expiresAt.insert(jwt, kv::Clock::now().addSecs(tokenTtl));
+            expiresAt.insert(jwt, kv::MonotonicClock::now() + std::chrono::seconds(tokenTtl));
             Reply reply = Reply::json(QJsonDocument(
                 QJsonObject{{QStringLiteral("jwt"), jwt}, {QStringLiteral("expires_in"), tokenTtl}}));
             reply.delayMs = 30;
@@ -84,7 +85,7 @@ struct AuthServiceScript {
                            {QStringLiteral("primary_email_address"), QStringLiteral("ada@example.edu")}};
     }
     QJsonObject sessionJson() {
-        expiresAt.insert(QStringLiteral("jwt-1"), kv::Clock::now().addSecs(firstTokenTtl));
+        expiresAt.insert(QStringLiteral("jwt-1"), kv::MonotonicClock::now() + std::chrono::seconds(firstTokenTtl));
         return QJsonObject{
             {QStringLiteral("id"), kSessionId},
             {QStringLiteral("secret"), kSecret},
@@ -101,7 +102,7 @@ struct AuthServiceScript {
             return false;
         const QString token = QString::fromUtf8(auth.mid(7));
         return expiresAt.contains(token) && !refused.contains(token) &&
-               kv::Clock::now() < expiresAt.value(token);
+               kv::MonotonicClock::now() < expiresAt.value(token);
     }
     // A backend route that answers `body` to a token it takes and 401 to any other, as the backend
     // does.

@@ -3,6 +3,7 @@
 // and sign-up flows, service errors, and the Google browser flow with PKCE.
 #include "AuthServiceScript.h"
 #include "support/ClosedPort.h"
+#include "support/FrozenClocks.h"
 
 #include "Platform/Clock.h"
 
@@ -57,16 +58,13 @@ class TestAuthClient : public QObject {
     Q_OBJECT
 
 private:
-    QDateTime m_now;
+    std::optional<FrozenClocks> m_clocks;
 
-    void freezeClock() {
-        m_now = QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
-        kv::Clock::setForTesting([this] { return m_now; });
-    }
+    void freezeClock() { m_clocks.emplace(); }
 
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
-    void cleanup() { kv::Clock::setForTesting({}); }
+    void cleanup() { m_clocks.reset(); }
 
     void serviceAddressFromKey_data() {
         QTest::addColumn<QString>("key");
@@ -124,7 +122,7 @@ private slots:
         runTask([&] {
             return client->signInWithPassword(QStringLiteral("ada@example.edu"), QStringLiteral("pw"));
         });
-        m_now = m_now.addSecs(elapsed);
+        m_clocks->advance(std::chrono::seconds(elapsed));
         const auto got = runTask([&] { return client->getToken(); });
         QCOMPARE(got.value_or(QString()), token);
         const auto refreshes = backend.requestsTo(QStringLiteral("/v1/session/tokens"));
@@ -134,23 +132,25 @@ private slots:
     }
 
     // Skipping the cache asks the service again, unless the cached token arrived within `freshFor`
-    // (answers to requests sent with the one before may still be arriving). A clock set back since
-    // the token came makes its expiry meaningless, with or without the cache.
-    void skippedCacheAndClockSetBack_data() {
+    // (answers to requests sent with the one before may still be arriving). A token's age is time
+    // passed: setting the computer's clock, either way, neither ages nor renews it.
+    void skippedCacheAndClockSetting_data() {
         QTest::addColumn<bool>("skipCache");
         QTest::addColumn<int>("ttl");       // of the token the sign-in brought
         QTest::addColumn<int>("elapsedMs"); // since then
+        QTest::addColumn<int>("wallMovedMs");
         QTest::addColumn<QString>("token");
-        QTest::newRow("skip, token just came") << true << 60 << 4000 << "jwt-1";
-        QTest::newRow("skip, token 5 s old") << true << 60 << 5000 << "jwt-2";
-        QTest::newRow("skip, token just came but expiring") << true << 12 << 4000 << "jwt-2";
-        QTest::newRow("skip, clock set back") << true << 60 << -60000 << "jwt-2";
-        QTest::newRow("cache, clock set back") << false << 60 << -60000 << "jwt-2";
+        QTest::newRow("skip, token just came") << true << 60 << 4000 << 0 << "jwt-1";
+        QTest::newRow("skip, token 5 s old") << true << 60 << 5000 << 0 << "jwt-2";
+        QTest::newRow("skip, token just came but expiring") << true << 12 << 4000 << 0 << "jwt-2";
+        QTest::newRow("cache, clock set back") << false << 60 << 0 << -3600000 << "jwt-1";
+        QTest::newRow("cache, clock set back, token old") << false << 60 << 55000 << -3600000 << "jwt-2";
     }
-    void skippedCacheAndClockSetBack() {
+    void skippedCacheAndClockSetting() {
         QFETCH(bool, skipCache);
         QFETCH(int, ttl);
         QFETCH(int, elapsedMs);
+        QFETCH(int, wallMovedMs);
         QFETCH(QString, token);
         freezeClock();
         FakeBackend backend;
@@ -160,7 +160,8 @@ private slots:
         runTask([&] {
             return client->signInWithPassword(QStringLiteral("ada@example.edu"), QStringLiteral("pw"));
         });
-        m_now = m_now.addMSecs(elapsedMs);
+        m_clocks->advance(std::chrono::milliseconds(elapsedMs));
+        m_clocks->moveWallClock(std::chrono::milliseconds(wallMovedMs));
         TokenOptions options;
         options.skipCache = skipCache;
         options.freshFor = std::chrono::seconds(5);
@@ -196,7 +197,7 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("code");
         QTest::addColumn<bool>("keepsSession");
-        QTest::newRow("service down") << 503 << int(AuthError::Code::service) << true;
+        QTest::newRow("service down") << 503 << int(AuthError::Code::network) << true;
         QTest::newRow("answer cut off") << -1 << int(AuthError::Code::network) << true;
         QTest::newRow("session ended") << 401 << int(AuthError::Code::sessionEnded) << false;
     }

@@ -1,6 +1,7 @@
 // The sign-in wrapper and the app's token provider, through the real client against a scripted
 // sign-in service and a real APIClient on the same loopback backend.
 #include "AuthServiceScript.h"
+#include "support/FrozenClocks.h"
 
 #include "AuthKit/AppTokenProvider.h"
 #include "AuthKit/AuthKit.h"
@@ -53,18 +54,17 @@ class TestAuthKit : public QObject {
     Q_OBJECT
 
 private:
-    QDateTime m_now;
+    std::optional<FrozenClocks> m_clocks;
 
 private slots:
     void init() {
         g_authLog.clear();
         g_previous = qInstallMessageHandler(capture);
-        m_now = QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
-        kv::Clock::setForTesting([this] { return m_now; });
+        m_clocks.emplace();
     }
     void cleanup() {
         qInstallMessageHandler(g_previous);
-        kv::Clock::setForTesting({});
+        m_clocks.reset();
         kv::AppInfo::setValuesForTesting({});
         AuthKit::setClientForTesting(nullptr);
     }
@@ -110,18 +110,18 @@ private slots:
     void tokenFailureIsLoggedOnceAndPassedOn() {
         SignedInRig rig;
         rig.service.tokenStatus = 503;
-        m_now = m_now.addSecs(55); // the first token is inside the buffer now
+        m_clocks->advance(std::chrono::seconds(55)); // the first token is inside the buffer now
         try {
             runTask([] { return AuthKit::currentToken(); });
             QFAIL("the library's error must reach the caller");
         } catch (const AuthError& e) {
-            QCOMPARE(e.code(), AuthError::Code::service);
-            QCOMPARE(e.localizedDescription(), QStringLiteral("Token service is down."));
+            QCOMPARE(e.code(), AuthError::Code::network);
+            QCOMPARE(e.localizedDescription(), QStringLiteral("Couldn't reach the sign-in service. Check your connection and try again."));
         }
         QCOMPARE(g_authLog.size(), 1);
         const QString line = g_authLog.first();
         QVERIFY2(line.startsWith(QStringLiteral(
-                     "error|currentToken: getToken failed — AuthError.service: Token service is down.")),
+                     "error|currentToken: getToken failed — AuthError.network: Couldn't reach the sign-in service. Check your connection and try again.")),
                  qPrintable(line));
         QVERIFY2(line.endsWith(QStringLiteral(" | hasSession=true sessionId=sess_2b7… userId=user_ada")),
                  qPrintable(line));
@@ -184,7 +184,7 @@ private slots:
         QFETCH(int, elapsed);
         QFETCH(QByteArray, bearer);
         SignedInRig rig;
-        m_now = m_now.addSecs(elapsed);
+        m_clocks->advance(std::chrono::seconds(elapsed));
         runTask([&] {
             return rig.api().send(QStringLiteral("/api/bootstrap"), QStringLiteral("GET"), std::nullopt,
                                   NetworkKit::APIClient::jsonType());
@@ -235,7 +235,7 @@ private slots:
         };
         auto fetching = fetch();
         QTRY_COMPARE_WITH_TIMEOUT(rig.backend.requestsTo(held).size(), 1, 20000);
-        m_now = m_now.addSecs(16);
+        m_clocks->advance(std::chrono::seconds(16));
         rig.backend.release("POST", held);
         QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
 
@@ -251,7 +251,7 @@ private slots:
                                      .arg(i * 1.5)
                                      .arg(e.errorDescription())));
             }
-            m_now = m_now.addMSecs(1500);
+            m_clocks->advance(std::chrono::milliseconds(1500));
         }
         QVERIFY(rig.client->hasSession());
     }
@@ -259,7 +259,7 @@ private slots:
     void refreshFailureReachesCallerAndPostsOnce() {
         SignedInRig rig;
         rig.service.tokenStatus = 500;
-        m_now = m_now.addSecs(58);
+        m_clocks->advance(std::chrono::seconds(58));
         int posted = 0;
         QObject context;
         kv::NotificationCenter::instance().observe(
@@ -272,7 +272,7 @@ private slots:
             });
             QFAIL("the request must fail");
         } catch (const AuthError& e) {
-            QCOMPARE(e.localizedDescription(), QStringLiteral("Token service is down."));
+            QCOMPARE(e.localizedDescription(), QStringLiteral("Couldn't reach the sign-in service. Check your connection and try again."));
         } catch (const NetworkKit::APIError&) {
             QFAIL("the provider's own error must reach the caller, not an APIError");
         }

@@ -271,15 +271,26 @@ private slots:
         if (method != "DELETE") QCOMPARE(r.body, R"({"course_name":"Bio","weight":1})"_qba);
     }
 
+    // A refused token belongs to a signed-in student, whose session the app then renews: only a
+    // request sent without one says nobody is signed in.
+    void unauthorizedPostsOnceAndDoesNotRetry_data() {
+        QTest::addColumn<std::optional<QString>>("token");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("token refused") << std::optional<QString>(QStringLiteral("t"))
+                                       << "Your sign-in was being renewed. Try again.";
+        QTest::newRow("no token") << std::optional<QString>() << "You are not signed in.";
+    }
     void unauthorizedPostsOnceAndDoesNotRetry() {
+        QFETCH(std::optional<QString>, token);
+        QFETCH(QString, text);
         FakeBackend backend;
         backend.on("GET", QStringLiteral("/c"), Reply::json("nope", 401));
-        APIClient client(backend.baseUrl(), fixedToken(QStringLiteral("t")));
+        APIClient client(backend.baseUrl(), fixedToken(token));
         std::optional<APIError> err;
         const int posts = countAuthFailures([&] { err = apiErrorOf([&] { return client.get<Course>(QStringLiteral("/c")); }); });
         QVERIFY(err);
         QCOMPARE(err->kind(), APIError::Kind::unauthorized);
-        QCOMPARE(err->errorDescription(), QStringLiteral("You are not signed in."));
+        QCOMPARE(err->errorDescription(), text);
         QCOMPARE(posts, 1);
         QCOMPARE(backend.requests().size(), 1);
     }

@@ -6,6 +6,7 @@
 #include "DevBackend.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 
 using namespace devbackend;
 
@@ -408,7 +409,16 @@ Response exchangeGoogleCode(Request& req) {
 }
 
 // Session-scoped calls carry "Authorization: Bearer <session secret>".
+// Whether the token service is down for a try-out: while the file KV_DEV_TOKEN_OUTAGE_FILE names
+// exists, every token request is answered 500, as a failing service would.
+bool tokenServiceDown() {
+    static const QString file = qEnvironmentVariable("KV_DEV_TOKEN_OUTAGE_FILE");
+    return !file.isEmpty() && QFileInfo::exists(file);
+}
+
 Response sessionToken(Request& req) {
+    if (tokenServiceDown())
+        return authError(500, QStringLiteral("internal_error"), QStringLiteral("Internal error"));
     const Accounts::Session* s = sessionOf(req);
     if (!s)
         return sessionEnded();

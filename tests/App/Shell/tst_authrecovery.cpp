@@ -11,6 +11,7 @@
 #include "AuthKit/AppTokenProvider.h"
 #include "AuthKit/AuthKit.h"
 #include "AuthKit/AuthServiceScript.h"
+#include "support/FrozenClocks.h"
 #include "NetworkKit/APIClient.h"
 #include "Platform/Clock.h"
 #include "Platform/UserScope.h"
@@ -29,6 +30,8 @@ namespace {
 const QString kLibrary = QStringLiteral("/api/bootstrap");
 const QString kProfile = QStringLiteral("/api/user/profile");
 const QString kTokens = QStringLiteral("/v1/session/tokens");
+const QString kConnectionText =
+    QStringLiteral("Couldn't reach the sign-in service. Check your connection and try again.");
 
 // GET `path` through a client built as every screen builds one: 200, 401, or the status of another
 // failure (-1 when the request never went out).
@@ -42,6 +45,27 @@ QCoro::Task<int> statusOf(QString path) {
     } catch (...) {
         co_return -1;
     }
+}
+
+// What came of a GET of `path` through a client built as every screen builds one: "200", "401: "
+// and the error's text, or the text of any other failure.
+QCoro::Task<QString> outcomeOf(QString path) {
+    try {
+        const NetworkKit::APIClient client = makeClient();
+        co_await client.send(path, QStringLiteral("GET"), std::nullopt, NetworkKit::APIClient::jsonType());
+        co_return QStringLiteral("200");
+    } catch (const NetworkKit::APIError& e) {
+        const bool refused = e.kind() == NetworkKit::APIError::Kind::unauthorized;
+        co_return (refused ? QStringLiteral("401: ") : QString()) + e.errorDescription();
+    } catch (const std::exception& e) {
+        co_return QString::fromUtf8(e.what());
+    }
+}
+
+// outcomeOf(path), written to `into` at `index` (shared: the request may outlive a failed test).
+QCoro::Task<> collectOutcome(QString path, std::shared_ptr<QStringList> into, int index) {
+    const QString outcome = co_await outcomeOf(path);
+    (*into)[index] = outcome;
 }
 
 // statusOf(path), appended to `into` (shared: the request may outlive a failed test).
@@ -63,7 +87,7 @@ NetworkKit::GenerateQuizResponse twoQuestions() {
 class TestAuthRecovery : public QObject {
     Q_OBJECT
 
-    QDateTime m_now;
+    std::optional<FrozenClocks> m_clocks;
     QTemporaryDir m_dir;
     std::unique_ptr<FakeBackend> m_backend;
     std::unique_ptr<AuthServiceScript> m_service;
@@ -106,8 +130,7 @@ class TestAuthRecovery : public QObject {
 
 private slots:
     void init() {
-        m_now = QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
-        kv::Clock::setForTesting([this] { return m_now; });
+        m_clocks.emplace();
         m_settings =
             std::make_unique<QSettings>(m_dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat);
         m_settings->clear();
@@ -136,7 +159,7 @@ private slots:
         m_client.reset();
         m_service.reset();
         m_backend.reset();
-        kv::Clock::setForTesting({});
+        m_clocks.reset();
     }
 
     // The backend refuses a token the client still believes good for 40 s: the request fails as
@@ -145,7 +168,7 @@ private slots:
         signIn();
         showPlaceholder();
         QSignalSpy recovered(m_view.get(), &ContentView::recoveryFinished);
-        m_now = m_now.addSecs(20);
+        m_clocks->advance(std::chrono::seconds(20));
         m_service->refused << QStringLiteral("jwt-1");
 
         QCOMPARE(runTask([] { return statusOf(kLibrary); }), 401);
@@ -165,7 +188,7 @@ private slots:
         signIn();
         showPlaceholder();
         QSignalSpy recovered(m_view.get(), &ContentView::recoveryFinished);
-        m_now = m_now.addSecs(20);
+        m_clocks->advance(std::chrono::seconds(20));
         m_service->refused << QStringLiteral("jwt-1");
         m_backend->hold("GET", kLibrary);
         m_backend->hold("GET", kProfile);
@@ -192,12 +215,89 @@ private slots:
         QCOMPARE(runTask([] { return statusOf(kLibrary); }), 200);
         QCOMPARE(m_backend->requestsTo(kLibrary).last().header("Authorization"), QByteArray("Bearer jwt-2"));
 
-        m_now = m_now.addSecs(6);
+        m_clocks->advance(std::chrono::seconds(6));
         m_service->refused << QStringLiteral("jwt-2");
         QCOMPARE(runTask([] { return statusOf(kLibrary); }), 401);
         QTRY_COMPARE_WITH_TIMEOUT(recovered.size(), 3, 20000);
         QCOMPARE(tokenRequests(), 2);
         QCOMPARE(runTask([] { return statusOf(kLibrary); }), 200);
+        QVERIFY(stillSignedIn());
+    }
+
+    // Requests that wait for a token take what came of the refresh they waited for. A failed
+    // refresh fails them all with the connection text before anything reaches the backend; while
+    // a refresh is under way nobody gets the cached token; no request goes out with a token whose
+    // time is up by the monotonic clock, or that came with no more than the 10 s buffer left. The
+    // student stays signed in, and once the service is back the next request loads.
+    void requestsWaitingForARefresh_data() {
+        QTest::addColumn<int>("age");         // s since the first token (30 s) came
+        QTest::addColumn<bool>("refused");    // the backend refuses that token all the same
+        QTest::addColumn<int>("tokenAnswer"); // status; -1: cut off; -2: none (the client gives up)
+        QTest::addColumn<int>("leading");     // requests started at once
+        QTest::addColumn<int>("following");   // requests started once the token request is out
+        QTest::addColumn<int>("heldFor");     // s the token answer takes
+        QTest::addColumn<int>("wallMoved");   // s the computer's clock is set by meanwhile
+        QTest::addColumn<QStringList>("outcomes");
+        QTest::addColumn<int>("sent"); // of those requests, how many reached the backend
+        const QStringList failed(3, kConnectionText);
+        const QString renewing = QStringLiteral("401: Your sign-in was being renewed. Try again.");
+        QTest::newRow("expired, service answers 500") << 31 << false << 500 << 3 << 0 << 0 << 0 << failed << 0;
+        QTest::newRow("expired, answer cut off") << 31 << false << -1 << 3 << 0 << 0 << 0 << failed << 0;
+        QTest::newRow("expired, answer never comes") << 31 << false << -2 << 3 << 0 << 0 << 0 << failed << 0;
+        QTest::newRow("refused, new token 2 s later")
+            << 10 << true << 200 << 1 << 4 << 2 << 0 << QStringList{renewing, "200", "200", "200", "200"} << 5;
+        QTest::newRow("clock set back meanwhile") << 31 << false << 200 << 1 << 0 << 0 << -3600 << QStringList{"200"} << 1;
+        QTest::newRow("new token comes inside its buffer")
+            << 31 << false << 200 << 1 << 0 << 21 << 0 << QStringList{kConnectionText} << 0;
+    }
+    void requestsWaitingForARefresh() {
+        QFETCH(int, age);
+        QFETCH(bool, refused);
+        QFETCH(int, tokenAnswer);
+        QFETCH(int, leading);
+        QFETCH(int, following);
+        QFETCH(int, heldFor);
+        QFETCH(int, wallMoved);
+        QFETCH(QStringList, outcomes);
+        QFETCH(int, sent);
+        m_service->firstTokenTtl = 30;
+        m_service->tokenTtl = 30;
+        signIn();
+        showPlaceholder();
+        m_clocks->advance(std::chrono::seconds(age));
+        if (refused)
+            m_service->refused << QStringLiteral("jwt-1");
+        m_service->tokenCutOff = tokenAnswer == -1;
+        if (tokenAnswer > 0)
+            m_service->tokenStatus = tokenAnswer;
+        if (tokenAnswer == -2)
+            m_client->setTransferTimeout(std::chrono::milliseconds(200));
+        m_backend->hold("POST", kTokens);
+
+        const auto results = std::make_shared<QStringList>(leading + following);
+        std::vector<QCoro::Task<>> running;
+        for (int i = 0; i < leading; ++i)
+            running.push_back(collectOutcome(kLibrary, results, i));
+        QTRY_COMPARE_WITH_TIMEOUT(tokenRequests(), 1, 20000);
+        for (int i = 0; i < following; ++i)
+            running.push_back(collectOutcome(kLibrary, results, leading + i));
+        m_clocks->advance(std::chrono::seconds(heldFor));
+        m_clocks->moveWallClock(std::chrono::seconds(wallMoved));
+        if (tokenAnswer != -2)
+            m_backend->release("POST", kTokens);
+        QTRY_VERIFY_WITH_TIMEOUT(!results->contains(QString()), 20000);
+        QCOMPARE(*results, outcomes);
+        QCOMPARE(m_backend->requestsTo(kLibrary).size(), sent);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_view->isRecoveringAuth(), 20000);
+        QVERIFY(stillSignedIn());
+
+        // The service is back; the token that came has run out meanwhile.
+        m_service->tokenStatus = 200;
+        m_service->tokenCutOff = false;
+        m_client->setTransferTimeout(std::chrono::seconds(30));
+        m_backend->release("POST", kTokens);
+        m_clocks->advance(std::chrono::seconds(31));
+        QCOMPARE(runTask([] { return outcomeOf(kLibrary); }), QStringLiteral("200"));
         QVERIFY(stillSignedIn());
     }
 
@@ -207,9 +307,8 @@ private slots:
     void failedRefresh_data() {
         QTest::addColumn<int>("status");    // of the token service; -1: its answer breaks off
         QTest::addColumn<QString>("error"); // what the screen shows; empty: signed out
-        QTest::newRow("answered 500") << 500 << "Token service is down.";
-        QTest::newRow("answer cut off")
-            << -1 << "Couldn't reach the sign-in service. Check your connection and try again.";
+        QTest::newRow("answered 500") << 500 << kConnectionText;
+        QTest::newRow("answer cut off") << -1 << kConnectionText;
         QTest::newRow("session ended") << 401 << "";
     }
     void failedRefresh() {
@@ -226,7 +325,7 @@ private slots:
         QCOMPARE(library->currentPage(), QStringLiteral("empty"));
         QSignalSpy recovered(m_view.get(), &ContentView::recoveryFinished);
 
-        m_now = m_now.addSecs(25); // inside the 10 s buffer: the next request needs a new token
+        m_clocks->advance(std::chrono::seconds(25)); // inside the 10 s buffer: the next request needs a new token
         if (status < 0)
             m_service->tokenCutOff = true;
         else
@@ -265,7 +364,7 @@ private slots:
     void quizFinishedWhileTheRefreshFails() {
         m_service->firstTokenTtl = 30;
         signIn();
-        m_now = m_now.addSecs(25);
+        m_clocks->advance(std::chrono::seconds(25));
         m_service->tokenStatus = 500;
         NetworkKit::GenerateQuizRequest request;
         request.numQuestions = 2;
@@ -283,8 +382,8 @@ private slots:
         QVERIFY(result);
         QCOMPARE(
             result->visibleFailureText(),
-            QStringLiteral("We couldn't save your score: Token service is down. Rewards also couldn't be "
-                           "tallied: Token service is down."));
+            QStringLiteral("We couldn't save your score: ") + kConnectionText +
+                QStringLiteral(" Rewards also couldn't be tallied: ") + kConnectionText);
         QVERIFY(stillSignedIn());
         QVERIFY(m_backend->requestsTo(QStringLiteral("/api/quiz-scores")).isEmpty());
     }
