@@ -380,7 +380,7 @@ bool HTMLView::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == m_webView && event->type() == QEvent::ChildAdded) {
         watchForWheel(static_cast<QChildEvent*>(event)->child());
-    } else if (event->type() == QEvent::Wheel && watched != m_webView && parentWidget()) {
+    } else if (event->type() == QEvent::Wheel && watched != m_webView && parentWidget() && !m_scrollsItself) {
         // The owner sizes this view to its whole content, so the page itself never scrolls:
         // wheel turns scroll whatever holds the view instead.
         auto* wheel = static_cast<QWheelEvent*>(event);

@@ -61,6 +61,11 @@ public:
     qreal contentHeight() const { return m_contentHeight; }
 
     QWebEngineView* webView() const { return m_webView; }
+
+    // Whether the page scrolls itself (its owner shows it shorter than its content) and so takes
+    // the wheel; otherwise (the default) wheel turns scroll whatever holds the view.
+    void setScrollsItself(bool scrolls) { m_scrollsItself = scrolls; }
+    bool scrollsItself() const { return m_scrollsItself; }
     const Coordinator& coordinator() const { return m_coordinator; }
 
     // The page template up to and including "<body>\n", and the part after the fragment.
@@ -116,4 +121,5 @@ private:
     bool m_dark = false;
     bool m_appearanceSet = false;
     bool m_pageLoaded = false;
+    bool m_scrollsItself = false;
 };

@@ -3,6 +3,8 @@
 #include "App/Text/HTMLView.h"
 #include "App/Text/MnemonicContentView.h"
 
+#include <QAbstractScrollArea>
+#include <QEvent>
 #include <QPainterPath>
 #include <QRegion>
 #include <QVBoxLayout>
@@ -14,7 +16,7 @@ MnemonicView::MnemonicView(const QString& html, qreal height, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(std::max<int>(std::ceil(m_height), HTMLView::kMinimumHeight));
+    setFixedHeight(shownHeight());
     rebuild();
 }
 
@@ -40,16 +42,63 @@ void MnemonicView::rebuild() {
     m_htmlView = new HTMLView(m_html, this);
     connect(m_htmlView, &HTMLView::contentHeightChanged, this, &MnemonicView::setViewHeight);
     layout()->addWidget(m_htmlView);
+    applyHeight();
 }
 
 void MnemonicView::setViewHeight(qreal height) {
     m_height = height;
-    setFixedHeight(std::max<int>(std::ceil(height), HTMLView::kMinimumHeight));
+    applyHeight();
     Q_EMIT viewHeightChanged(height);
 }
 
+int MnemonicView::shownHeight() const {
+    const int content = std::max<int>(std::ceil(m_height), HTMLView::kMinimumHeight);
+    if (!m_viewport)
+        return content;
+    // A band of the scroll area stays outside the page, so the wheel can still move the area.
+    const int bound = std::max<int>(m_viewport->height() * 3 / 4, HTMLView::kMinimumHeight);
+    return std::min(content, bound);
+}
+
+void MnemonicView::applyHeight() {
+    const int shown = shownHeight();
+    if (m_htmlView)
+        m_htmlView->setScrollsItself(shown < std::ceil(m_height));
+    if (height() != shown || minimumHeight() != shown || maximumHeight() != shown)
+        setFixedHeight(shown);
+}
+
+void MnemonicView::followScrollArea() {
+    QWidget* viewport = nullptr;
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
+            viewport = area->viewport();
+            break;
+        }
+    }
+    if (viewport == m_viewport)
+        return;
+    if (m_viewport)
+        m_viewport->removeEventFilter(this);
+    m_viewport = viewport;
+    if (m_viewport)
+        m_viewport->installEventFilter(this);
+    applyHeight();
+}
+
+void MnemonicView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    followScrollArea();
+}
+
+bool MnemonicView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_viewport && event->type() == QEvent::Resize)
+        applyHeight();
+    return QWidget::eventFilter(watched, event);
+}
+
 QSize MnemonicView::sizeHint() const {
-    return QSize(QWidget::sizeHint().width(), std::max<int>(std::ceil(m_height), HTMLView::kMinimumHeight));
+    return QSize(QWidget::sizeHint().width(), shownHeight());
 }
 
 void MnemonicView::resizeEvent(QResizeEvent* event) {

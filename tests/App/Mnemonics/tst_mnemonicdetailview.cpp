@@ -21,8 +21,12 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 #include <QtTest>
+
+#include <memory>
+#include <optional>
 
 using DesignKit::ReducedMotion;
 using OptString = std::optional<QString>;
@@ -131,7 +135,8 @@ private slots:
 
     // A one-line plain mnemonic (a rhyme): the page holds its text with no blank band under it.
     void aOneLineMnemonicLeavesNoBlankBand() {
-        MnemonicDetailView page(QStringLiteral("Never Eat Soggy Waffles"), std::nullopt, QStringLiteral("rhyme"));
+        MnemonicDetailView page(QStringLiteral("Never Eat Soggy Waffles"), std::nullopt,
+                                QStringLiteral("rhyme"));
         page.resize(700, 600);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -140,7 +145,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(page.guideView()->height(), text->heightForWidth(text->width()), 20000);
         QVERIFY(page.guideView()->height() < 2 * text->fontMetrics().lineSpacing());
         const QRect card = page.card()->rect();
-        const int below = card.bottom() - page.guideView()->mapTo(page.card(), QPoint(0, page.guideView()->height())).y();
+        const int below =
+            card.bottom() - page.guideView()->mapTo(page.card(), QPoint(0, page.guideView()->height())).y();
         QVERIFY2(below <= 24, qPrintable(QString::number(below))); // the card's own padding, nothing more
     }
 
@@ -180,7 +186,8 @@ private slots:
         QTest::addColumn<QString>("kind");
         const auto number = [](int i) { return QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')); };
         QTest::newRow("HTML") << megabyteOf([&](int i) {
-            return QStringLiteral("<p>Paragraph %1: the membrane lets water through and keeps the rest out.</p>")
+            return QStringLiteral(
+                       "<p>Paragraph %1: the membrane lets water through and keeps the rest out.</p>")
                 .arg(number(i));
         }) << "page";
         QTest::newRow("guide") << megabyteOf([&](int i) {
@@ -189,7 +196,8 @@ private slots:
                 .arg(number(i));
         }) << "cards";
         QTest::newRow("plain text") << megabyteOf([&](int i) {
-            return QStringLiteral("Line %1: the membrane lets water through and keeps the rest out.").arg(number(i));
+            return QStringLiteral("Line %1: the membrane lets water through and keeps the rest out.")
+                .arg(number(i));
         }) << "label";
     }
     void aHugeMnemonicShowsItsBeginning() {
@@ -225,20 +233,39 @@ private slots:
                                                  .arg(lastNumber)),
                      qPrintable(text.right(200)));
             QVERIFY(!text.contains(QStringLiteral("Paragraph %1").arg(nextNumber)));
-            // Tens of thousands of pixels at most, never the height of a megabyte of text.
-            QVERIFY2(web->height() < 40'000, qPrintable(QString::number(web->height())));
+            // Never drawn at the height of its text: the page is no taller than what the window
+            // shows, and scrolls itself under the wheel down to its last paragraph.
+            QVERIFY2(web->height() < page.findChild<QScrollArea*>()->viewport()->height(),
+                     qPrintable(QString::number(web->height())));
+            QWidget* surface = web->htmlView()->webView()->focusProxy();
+            QVERIFY(surface);
+            const auto pageAtItsEnd = [&] {
+                const QPoint at(surface->width() / 2, surface->height() / 2);
+                QWheelEvent wheel(at, surface->mapToGlobal(at), QPoint(), QPoint(0, -120 * 40), Qt::NoButton,
+                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+                QCoreApplication::sendEvent(surface, &wheel);
+                auto atEnd = std::make_shared<std::optional<bool>>();
+                web->htmlView()->webView()->page()->runJavaScript(
+                    QStringLiteral("window.scrollY + window.innerHeight >= "
+                                   "document.documentElement.scrollHeight - 1"),
+                    QWebEngineScript::ApplicationWorld, [atEnd](const QVariant& v) { *atEnd = v.toBool(); });
+                return QTest::qWaitFor([&] { return atEnd->has_value(); }, 60000) && **atEnd;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(pageAtItsEnd(), 120000);
         } else if (kind == u"cards") {
             const QList<MnemonicCardView*> cards = guide->findChildren<MnemonicCardView*>();
             QCOMPARE(cards.size(), last + 1);
-            QCOMPARE(cards.last()->card().title.value_or(QString()), QStringLiteral("Card %1").arg(lastNumber));
+            QCOMPARE(cards.last()->card().title.value_or(QString()),
+                     QStringLiteral("Card %1").arg(lastNumber));
         } else {
             auto* label = qobject_cast<QLabel*>(guide->findChild<MnemonicContentView*>()->contentWidget());
             QVERIFY(label);
             const QString text = label->text();
-            QVERIFY2(text.endsWith(QStringLiteral("Line %1: the membrane lets water through and keeps the rest "
-                                                  "out.")
-                                       .arg(lastNumber)),
-                     qPrintable(text.right(200)));
+            QVERIFY2(
+                text.endsWith(QStringLiteral("Line %1: the membrane lets water through and keeps the rest "
+                                             "out.")
+                                  .arg(lastNumber)),
+                qPrintable(text.right(200)));
         }
 
         // Scrolled to the end: the note is on screen, and the text just above it is painted.
@@ -252,7 +279,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(noteShown(), 60000);
         const auto inkAboveNote = [&] {
             const int contentBottom = content->mapTo(viewport, QPoint(0, content->height())).y();
-            const QRect band = QRect(0, contentBottom - 60, viewport->width(), 60).intersected(viewport->rect());
+            const QRect band =
+                QRect(0, contentBottom - 60, viewport->width(), 60).intersected(viewport->rect());
             const QImage shot = viewport->grab(band).toImage();
             int ink = 0;
             for (int y = 0; y < shot.height(); ++y)
