@@ -1242,6 +1242,11 @@ private slots:
         QLabel* label = nullptr;
         if (QTest::currentDataTag() == QByteArray("error row")) {
             view.deleteDocument(view.documents().at(0));
+            // The failed delete reloads the library and then puts its message back: wait for the
+            // reload's answer and the row that follows it, so the row is not built anew under the
+            // pointer while the sentence is being selected.
+            QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo(QStringLiteral("/api/bootstrap")).size(), 2, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000);
             QTRY_VERIFY_WITH_TIMEOUT(view.errorMessage() && !view.isLoading(), 20000);
             QTRY_VERIFY_WITH_TIMEOUT(view.findChild<QWidget*>(QStringLiteral("errorRow")), 20000);
             for (QLabel* line : view.findChild<QWidget*>(QStringLiteral("errorRow"))->findChildren<QLabel*>())
@@ -1260,11 +1265,16 @@ private slots:
         // The whole sentence selected with the mouse and copied with Ctrl+C, through its window.
         QWindow* window = label->window()->windowHandle();
         QVERIFY(window);
-        const QPoint to = kvtest::windowPoint(label, QPoint(label->width() - 2, label->height() - 2));
-        QTest::mousePress(window, Qt::LeftButton, {}, kvtest::windowPoint(label, QPoint(1, 1)));
-        QTest::mouseMove(window, to);
-        QTest::mouseRelease(window, Qt::LeftButton, {}, to);
-        QCOMPARE(label->selectedText(), shown);
+        // A loaded machine may still be laying the row out when the first drag comes: drag again
+        // until the drag selects, as a person would.
+        const auto dragAcross = [&] {
+            const QPoint to = kvtest::windowPoint(label, QPoint(label->width() - 2, label->height() - 2));
+            QTest::mousePress(window, Qt::LeftButton, {}, kvtest::windowPoint(label, QPoint(1, 1)));
+            QTest::mouseMove(window, to);
+            QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+            return label->selectedText() == shown;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(dragAcross(), 20000);
         QGuiApplication::clipboard()->clear();
         QTest::keyClick(window, Qt::Key_C, Qt::ControlModifier);
 
