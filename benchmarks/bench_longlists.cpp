@@ -356,24 +356,29 @@ NetworkKit::DocumentItem benchDocument() {
     return d;
 }
 
+// The bench document's notes: the backend's answer for them, the screen and when the notes show.
+std::function<void(FakeBackend&)> servingNotes(const QByteArray& answer) {
+    return [answer](FakeBackend& b) {
+        b.on("GET", QStringLiteral("/api/bookshelf/summaries/c1/d1"), Reply::json(answer));
+    };
+}
+
+QWidget* notesOfBenchDocument() {
+    return new DocumentDetailView(benchDocument());
+}
+
+bool notesShown(QWidget* w) {
+    auto* view = static_cast<DocumentDetailView*>(w);
+    return view->didLoad() && !view->isLoading() && view->notesArea() == u"notes";
+}
+
 void notesHugeAnswer(benchmark::State& state) {
     const QByteArray answer =
         QJsonDocument(QJsonObject{{"status", "completed"},
                                   {"summary", QJsonObject{{"summary_text", kvbench::notesMarkdown(kvbench::scaled(10'000'000))},
                                                           {"domain", "biology"}}}})
             .toJson(QJsonDocument::Compact);
-    const NetworkKit::DocumentItem document = benchDocument();
-    measureLoad(
-        state,
-        [&](FakeBackend& b) {
-            b.on("GET", QStringLiteral("/api/bookshelf/summaries/c1/d1"), Reply::json(answer));
-        },
-        [&] { return new DocumentDetailView(document); },
-        [](QWidget* w) {
-            auto* view = static_cast<DocumentDetailView*>(w);
-            return view->didLoad() && !view->isLoading() && view->notesArea() == u"notes";
-        },
-        1000);
+    measureLoad(state, servingNotes(answer), notesOfBenchDocument, notesShown, 1000);
 }
 
 // A guide answer whose one template holds the lists named in `lists` (the JSON key and the
@@ -771,18 +776,7 @@ bool lastNotesRowShows(QScrollArea* area) {
 
 void measureNotesScroll(benchmark::State& state, const QByteArray& answer,
                         const std::function<void(QScrollArea*)>& scroll) {
-    const NetworkKit::DocumentItem document = benchDocument();
-    measureScrollToEnd(
-        state,
-        [&](FakeBackend& b) {
-            b.on("GET", QStringLiteral("/api/bookshelf/summaries/c1/d1"), Reply::json(answer));
-        },
-        [&] { return new DocumentDetailView(document); },
-        [](QWidget* w) {
-            auto* view = static_cast<DocumentDetailView*>(w);
-            return view->didLoad() && !view->isLoading() && view->notesArea() == u"notes";
-        },
-        lastNotesRowShows, scroll);
+    measureScrollToEnd(state, servingNotes(answer), notesOfBenchDocument, notesShown, lastNotesRowShows, scroll);
 }
 
 void notes200TermsDrag(benchmark::State& state) {
