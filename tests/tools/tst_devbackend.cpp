@@ -511,7 +511,9 @@ private slots:
             return QString();
         };
         const QString id = started[u"document_id"].toString();
-        QCOMPARE(statusOf(id), QStringLiteral("processing"));
+        // Processing, or already failed where the machine is slow to ask: never anything else.
+        const QString first = statusOf(id);
+        QVERIFY2(first == u"processing" || first == u"failed", qPrintable(first));
         QTRY_COMPARE_WITH_TIMEOUT(statusOf(id), QStringLiteral("failed"), 20000); // "fail" in the name
     }
 

@@ -467,6 +467,9 @@ private slots:
         };
         QScrollArea* area = s.view->findChild<QScrollArea*>();
         QScrollBar* bar = area->verticalScrollBar();
+        // Every row measured first: until then the scroll range grows turn by turn, and a loaded
+        // machine could find the bar at its end before the rows below were counted.
+        QTRY_VERIFY_WITH_TIMEOUT(rows->isMeasured(), 60000);
         QSet<qsizetype> seen;
         for (int step = 0;; ++step) {
             QTRY_VERIFY2(rowsStandInPlace(), qPrintable(QStringLiteral("step %1").arg(step)));
@@ -515,15 +518,21 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(text->width() > 600 && text->height() == text->heightForWidth(text->width()),
                                  20000);
 
+        // The key concepts' rows are measured over a few turns of the event loop; the page's height
+        // is final once they all are.
+        for (auto* list : s.view->findChildren<DesignKit::VirtualRows*>())
+            QTRY_VERIFY_WITH_TIMEOUT(list->isMeasured(), 20000);
+
         QScrollArea* area = s.view->findChild<QScrollArea*>();
         QWidget* body = area->widget();
         const int margin = body->layout()->contentsMargins().bottom();
         const auto end = [&] {
             return regenerate->mapTo(body, QPoint(0, regenerate->height())).y() + margin;
         };
-        QTRY_COMPARE_WITH_TIMEOUT(body->height(), std::max(end(), area->viewport()->height()), 20000);
         QScrollBar* bar = area->verticalScrollBar();
-        QVERIFY(bar->maximum() > 0);
+        // The page is taller than the window once its layout has settled, and ends at its end.
+        QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(body->height(), std::max(end(), area->viewport()->height()), 20000);
         bar->setValue(bar->maximum());
         QCOMPARE(regenerate->mapTo(area->viewport(), QPoint(0, regenerate->height())).y() + margin,
                  area->viewport()->height());
