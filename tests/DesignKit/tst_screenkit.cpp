@@ -692,6 +692,9 @@ private Q_SLOTS:
         // Whatever a press brings up is guarded, marked or not; plain Qt lets the press through.
         QTest::newRow("shown in its place, unmarked, double-click") << "unmarked" << "double-click" << 1 << 0;
         QTest::newRow("unmarked, a later click") << "unmarked" << "click, click" << 1 << 1;
+        QTest::newRow("unmarked, Space at once") << "unmarked" << "click, Space" << 1 << 1;
+        QTest::newRow("unmarked, a click 300 ms later, off the first")
+            << "unmarked" << "click, click 20 px off 300 ms later" << 1 << 1;
         QTest::newRow("plain Qt, double-click") << "none" << "double-click" << 1 << 1;
     }
     void aControlThatAppearsUnderThePointer() {
