@@ -94,7 +94,7 @@ protected:
                 key->nativeScanCode() == 0)
                 return false;
             deliverHeldRelease();
-            m_held = {button, key->nativeScanCode(), key->timestamp(), key->modifiers()};
+            m_held = {button, key->nativeScanCode(), physicalKeyCode(key), key->timestamp(), key->modifiers()};
             m_releaseTimer.start();
             return true;
         }
@@ -128,7 +128,8 @@ private:
             // shortcuts about it once more without the key code).
             const quint64 at = key->timestamp();
             const quint64 apart = at >= m_held.timestamp ? at - m_held.timestamp : m_held.timestamp - at;
-            const bool sameKey = key->nativeScanCode() == 0 || key->nativeScanCode() == m_held.nativeScanCode;
+            const std::optional<quint32> code = physicalKeyCode(key);
+            const bool sameKey = !code || code == m_held.code;
             return !sameKey || apart > HeldKeys::kPairMs;
         }
         case QEvent::MouseButtonPress:
@@ -175,6 +176,7 @@ private:
     struct HeldRelease {
         QPointer<QAbstractButton> button;
         quint32 nativeScanCode = 0;
+        std::optional<quint32> code; // its physical key
         quint64 timestamp = 0;
         Qt::KeyboardModifiers modifiers;
     };

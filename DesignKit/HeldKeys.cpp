@@ -10,29 +10,55 @@
 
 namespace DesignKit {
 
-quint64 HeldKeys::physicalKey(int key, quint32 nativeScanCode) {
-    // Key codes and Qt's keys kept apart: a key code in the upper half, Qt's key in the lower.
-    return nativeScanCode != 0 ? quint64(nativeScanCode) << 32 : quint64(quint32(key));
+namespace {
+std::optional<PhysicalKeyCode>& physicalKeyCodeOverride() {
+    static std::optional<PhysicalKeyCode> code;
+    return code;
+}
+} // namespace
+
+PhysicalKeyCode platformPhysicalKeyCode() {
+    if (const auto code = physicalKeyCodeOverride())
+        return *code;
+    // Qt's macOS plugin gives every key event, modifiers included, the scan code 1.
+    static const bool macOS = QGuiApplication::platformName() == u"cocoa";
+    return macOS ? PhysicalKeyCode::virtualKey : PhysicalKeyCode::scanCode;
 }
 
-bool HeldKeys::press(int key, quint32 nativeScanCode, quint64 timestamp, bool flaggedRepeat) {
-    Key& k = m_keys[physicalKey(key, nativeScanCode)];
+void setPhysicalKeyCodeForTesting(std::optional<PhysicalKeyCode> code) {
+    physicalKeyCodeOverride() = code;
+}
+
+std::optional<quint32> physicalKeyCode(const QKeyEvent* event) {
+    // An event the app makes itself has no scan code (macOS's are 1, X11's from 8 up).
+    if (event->nativeScanCode() == 0)
+        return std::nullopt;
+    // (A virtual key code may be 0: macOS's "A".)
+    return platformPhysicalKeyCode() == PhysicalKeyCode::virtualKey ? event->nativeVirtualKey()
+                                                                     : event->nativeScanCode();
+}
+
+quint64 HeldKeys::physicalKey(int key, std::optional<quint32> code) {
+    // Physical keys and Qt's keys kept apart: a code in the upper half, Qt's key in the lower.
+    return code ? (quint64(1) << 63) | quint64(*code) : quint64(quint32(key));
+}
+
+bool HeldKeys::press(int key, std::optional<quint32> code, quint64 timestamp, bool flaggedRepeat) {
+    Key& k = m_keys[physicalKey(key, code)];
     const quint64 sinceRelease =
         timestamp >= k.releasedAt ? timestamp - k.releasedAt : k.releasedAt - timestamp;
-    const bool pairedWithRelease =
-        k.released && nativeScanCode != 0 && k.nativeScanCode == nativeScanCode && sinceRelease <= kPairMs;
+    // Only a physical key is known to be the same key again; Qt's key may name another one.
+    const bool pairedWithRelease = k.released && code && sinceRelease <= kPairMs;
     const bool held = flaggedRepeat || k.down || pairedWithRelease;
     k.down = true;
     k.released = false;
-    k.nativeScanCode = nativeScanCode;
     return held;
 }
 
-void HeldKeys::release(int key, quint32 nativeScanCode, quint64 timestamp) {
-    Key& k = m_keys[physicalKey(key, nativeScanCode)];
+void HeldKeys::release(int key, std::optional<quint32> code, quint64 timestamp) {
+    Key& k = m_keys[physicalKey(key, code)];
     k.down = false;
     k.released = true;
-    k.nativeScanCode = nativeScanCode;
     k.releasedAt = timestamp;
 }
 
@@ -84,7 +110,7 @@ protected:
             // (Unless it is the same release handed on to another window.)
             if (key != m_release.event || key->key() != m_release.key ||
                 key->timestamp() != m_release.timestamp)
-                m_keys.release(key->key(), key->nativeScanCode(), key->timestamp());
+                m_keys.release(key->key(), physicalKeyCode(key), key->timestamp());
             m_release = {key, key->key(), key->timestamp()};
             m_press = {};
             return false;
@@ -98,7 +124,7 @@ protected:
             return type == QEvent::KeyPress && movedOn(key->key());
         }
         m_press = {true,
-                   m_keys.press(key->key(), key->nativeScanCode(), key->timestamp(), key->isAutoRepeat()),
+                   m_keys.press(key->key(), physicalKeyCode(key), key->timestamp(), key->isAutoRepeat()),
                    key->key(),
                    key->timestamp(),
                    key,

@@ -9,13 +9,15 @@
 //
 // - it is flagged as a repeat, or
 // - the key is already down (its press was seen, its release not), or
-// - it follows a release of the same key (the same key code from the window system) within
+// - it follows a release of the same physical key (see below) within
 //   kPairMs by the events' own clock: no finger lifts and presses a key again that fast.
 //
-// A key is known by its key code from the window system, the physical key, and not by the symbol
-// Qt names (key()), which follows the modifiers: "3" pressed and Shift pressed before it comes up
-// gives a press of Key_3 and a release of Key_NumberSign, both of the one key. Only an event
-// without a key code (sent by the app itself) is known by its symbol.
+// A key is known by the code that names its physical key on the platform at hand, and not by the
+// symbol Qt names (key()), which follows the modifiers: "3" pressed and Shift pressed before it
+// comes up gives a press of Key_3 and a release of Key_NumberSign, both of the one key. On X11 (and
+// Wayland) that code is the window system's key code (nativeScanCode); on macOS, where every key
+// event carries the scan code 1, it is the virtual key code (nativeVirtualKey). Only an event
+// without native codes (sent by the app itself) is known by its symbol.
 //
 // A window that loses the keyboard may miss a release, so what is known about the keys is
 // forgotten whenever the focus window changes (to another window of the app or away from it).
@@ -44,9 +46,26 @@
 #include <QHash>
 #include <QtGlobal>
 
+#include <optional>
+
 class QKeyEvent;
 
 namespace DesignKit {
+
+// Which native code of a key event names one physical key.
+enum class PhysicalKeyCode {
+    scanCode,   // X11, Wayland: the window system's key code
+    virtualKey, // macOS: every event's scan code is 1; the virtual key code names the key
+};
+
+// The platform's, from the platform plugin the app runs on (macOS's "cocoa": virtualKey).
+PhysicalKeyCode platformPhysicalKeyCode();
+// For a test that plays another platform's key events; std::nullopt goes back to the platform's.
+void setPhysicalKeyCodeForTesting(std::optional<PhysicalKeyCode> code);
+
+// The code of the physical key `event` came from, or none for an event without native codes (sent
+// by the app itself rather than the window system).
+std::optional<quint32> physicalKeyCode(const QKeyEvent* event);
 
 class HeldKeys {
 public:
@@ -54,11 +73,12 @@ public:
     // window system's repeat of a held key.
     static constexpr quint64 kPairMs = 2;
 
-    // A press of `key` at `timestamp` (ms), with the window system's key code (0 when the event
-    // did not come from a physical key) and Qt's repeat flag. True when it is the key held down.
-    bool press(int key, quint32 nativeScanCode, quint64 timestamp, bool flaggedRepeat);
-    // A release of `key` (of the physical key with that key code, whatever symbol it names now).
-    void release(int key, quint32 nativeScanCode, quint64 timestamp);
+    // A press of `key` at `timestamp` (ms), with the code of its physical key (none when the event
+    // did not come from one: physicalKeyCode()) and Qt's repeat flag. True when it is the key held
+    // down.
+    bool press(int key, std::optional<quint32> code, quint64 timestamp, bool flaggedRepeat);
+    // A release of `key` (of the physical key with that code, whatever symbol it names now).
+    void release(int key, std::optional<quint32> code, quint64 timestamp);
     // Forgets every key (the keyboard went to another window: its releases may never come).
     void clear() { m_keys.clear(); }
 
@@ -66,11 +86,10 @@ private:
     struct Key {
         bool down = false;
         bool released = false; // the last event of the key was a release, at releasedAt
-        quint32 nativeScanCode = 0;
         quint64 releasedAt = 0;
     };
-    // The key code where there is one, else Qt's key.
-    static quint64 physicalKey(int key, quint32 nativeScanCode);
+    // The physical key's code where there is one, else Qt's key.
+    static quint64 physicalKey(int key, std::optional<quint32> code);
     QHash<quint64, Key> m_keys;
 };
 

@@ -15,11 +15,13 @@
 #include "DesignKit/DesktopHabits.h"
 #include "DesignKit/FormControls.h"
 #include "DesignKit/FormSection.h"
+#include "DesignKit/HeldKeys.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/ReducedMotion.h"
 #include "support/HeldKeyInput.h"
 #include "support/WindowInput.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -88,9 +90,15 @@ public:
         }
         return *this;
     }
-    // Held for `ms`, repeated as an X server repeats it (kvtest::heldKeyScript).
+    // Key events from here on as macOS gives them (kvtest::asOnMacOS): every scan code 1, the key
+    // named by its virtual key code; held keys repeat as macOS repeats them.
+    Input& onMacOS() {
+        m_macOS = true;
+        return *this;
+    }
+    // Held for `ms`, repeated as an X server (or macOS) repeats it (kvtest::heldKeyScript).
     Input& hold(const QString& key, int at, int ms) {
-        for (const QString& step : kvtest::heldKeyScript(ms)) {
+        for (const QString& step : m_macOS ? kvtest::heldKeyScriptOnMacOS(ms) : kvtest::heldKeyScript(ms)) {
             const QStringList parts = step.split(u' ');
             stroke(key, parts[0].startsWith(u'P') ? QEvent::KeyPress : QEvent::KeyRelease, at + parts[1].toInt(),
                    parts[0].endsWith(u'*'));
@@ -105,17 +113,25 @@ public:
     }
 
     const QList<Step>& steps() const { return m_steps; }
+    bool macOS() const { return m_macOS; }
 
 private:
     Input& stroke(const QString& key, QEvent::Type type, int at, bool flagged) {
         if (key == u"Shift")
             m_shift = type == QEvent::KeyPress;
-        m_steps.append({at, kvtest::usKeyStroke(key, type, m_shift, 0, flagged), QEvent::None, {}});
+        if (key == u"Cmd")
+            m_cmd = type == QEvent::KeyPress;
+        kvtest::KeyStroke k = kvtest::usKeyStroke(key, type, m_shift, 0, flagged);
+        if (m_cmd)
+            k.modifiers |= Qt::ControlModifier;
+        m_steps.append({at, m_macOS ? kvtest::asOnMacOS(key, k) : k, QEvent::None, {}});
         return *this;
     }
 
     QList<Step> m_steps;
     bool m_shift = false;
+    bool m_cmd = false;
+    bool m_macOS = false;
 };
 
 // Times far apart from one run to the next, so that no two runs make a double-click or a repeat.
@@ -180,6 +196,9 @@ QString run(const Build& build, const Input& input, bool habits) {
         DesignKit::installDesktopHabits();
     else
         DesignKit::removeDesktopHabits();
+    // The habits know a key by the code that names it on the platform the input comes from.
+    DesignKit::setPhysicalKeyCodeForTesting(input.macOS() ? std::optional(DesignKit::PhysicalKeyCode::virtualKey)
+                                                          : std::nullopt);
     Surface surface;
     build(surface, habits);
     QWidget* window = surface.window.get();
@@ -300,6 +319,23 @@ Build dialog(bool focusOnField) {
     };
 }
 
+// A field (focused) and a menu command "Go" on Ctrl+3 (Cmd+3 on macOS) that takes no repeats, as the
+// window's Go, Refresh and Settings commands are.
+Build fieldWithCommand() {
+    return [](Surface& surface, bool) {
+        auto* field = new QLineEdit;
+        field->setObjectName(QStringLiteral("field"));
+        columnIn(surface)->addWidget(field);
+        auto* go = new QAction(QStringLiteral("Go"), surface.window.get());
+        go->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_3));
+        go->setAutoRepeat(false);
+        surface.window->addAction(go);
+        QObject::connect(go, &QAction::triggered, surface.window.get(),
+                         [&surface] { surface.note(QStringLiteral("go 3")); });
+        field->setFocus(Qt::TabFocusReason);
+    };
+}
+
 // A row that pushes a page (named "open") whose button ("inside") covers the place where the row
 // was. In a NavigationStack with the habits, in a QStackedWidget in plain Qt.
 Build rowThatPushes() {
@@ -358,7 +394,10 @@ private slots:
         // Slides would make what is under the pointer depend on the machine's speed.
         DesignKit::ReducedMotion::instance().setOverrideForTesting(true);
     }
-    void cleanupTestCase() { DesignKit::removeDesktopHabits(); }
+    void cleanupTestCase() {
+        DesignKit::removeDesktopHabits();
+        DesignKit::setPhysicalKeyCodeForTesting(std::nullopt);
+    }
 
     void sameAsPlainQt_data() {
         QTest::addColumn<Build>("surface");
@@ -417,6 +456,29 @@ private slots:
             addRow(qPrintable(QStringLiteral("a double-click %1 ms apart on a row that pushes").arg(gap)),
                    rowThatPushes(), Input().click("open", 0).click("open", gap),
                    QStringLiteral("page pushed, click open; focus inside"));
+
+        // Key events as macOS gives them: every scan code 1, the physical key known by its virtual
+        // key code. A key down meanwhile is another key.
+        addRow("macOS: Cmd+3 on a command that takes no repeats", fieldWithCommand(),
+               Input().onMacOS().press("Cmd", 0).tap("3", 60).release("Cmd", 160).tap("Cmd", 300).tap("3", 400));
+        addRow("macOS: 3 on a grade while a letter is down", searchThenGrade(),
+               Input().onMacOS().tap("Tab", 0).press("a", 100).tap("3", 150).release("a", 250));
+        addRow("macOS: Return on a button while a letter is down", dialog(false),
+               Input().onMacOS().press("x", 0).tap("Return", 50).release("x", 200));
+        addRow("macOS: \"3)\" with Shift rollover, then 3 on a grade", searchThenGrade(),
+               Input()
+                   .onMacOS()
+                   .press("3", 0)
+                   .press("Shift", 60)
+                   .release("3", 80)
+                   .press("0", 120)
+                   .release("0", 160)
+                   .release("Shift", 190)
+                   .tap("Tab", 300)
+                   .tap("3", 400));
+        addRow("macOS: \"ee\" typed 5 ms apart", field(), Input().onMacOS().type(QStringLiteral("ee"), 0, 5));
+        addRow("macOS: Return held 1 s on a button", dialog(false), Input().onMacOS().hold("Return", 0, 1000),
+               QStringLiteral("click Next; field \"\"; focus Next"));
 
         // A held key acts once.
         addRow("Return held 1 s on a button", dialog(false), Input().hold("Return", 0, 1000),

@@ -95,6 +95,7 @@ inline KeyStroke usKeyStroke(const QString& name, QEvent::Type type, bool shift,
         {QStringLiteral("Down"), {116, Qt::Key_Down, 0xff54, ""}},
         {QStringLiteral("Up"), {111, Qt::Key_Up, 0xff52, ""}},
         {QStringLiteral("Shift"), {50, Qt::Key_Shift, 0xffe1, ""}},
+        {QStringLiteral("Cmd"), {37, Qt::Key_Control, 0xffe3, ""}}, // Control_L: Qt's Cmd on macOS
     };
     KeyStroke k;
     k.type = type;
@@ -116,6 +117,43 @@ inline KeyStroke usKeyStroke(const QString& name, QEvent::Type type, bool shift,
         k.text = QString::fromLatin1(s.text);
     }
     return k;
+}
+
+// The stroke of `usKeyStroke` as macOS gives it: every key event's scan code is 1, and the key is
+// named by its virtual key code (nativeVirtualKey) instead. "Cmd" is the Command key, which Qt on
+// macOS names Key_Control (and its modifier ControlModifier).
+inline KeyStroke asOnMacOS(const QString& name, KeyStroke k) {
+    static const QHash<QString, quint32> virtualKeys{
+        {QStringLiteral("a"), 0x00}, {QStringLiteral("s"), 0x01}, {QStringLiteral("d"), 0x02},
+        {QStringLiteral("f"), 0x03}, {QStringLiteral("h"), 0x04}, {QStringLiteral("g"), 0x05},
+        {QStringLiteral("z"), 0x06}, {QStringLiteral("x"), 0x07}, {QStringLiteral("c"), 0x08},
+        {QStringLiteral("v"), 0x09}, {QStringLiteral("b"), 0x0B}, {QStringLiteral("q"), 0x0C},
+        {QStringLiteral("w"), 0x0D}, {QStringLiteral("e"), 0x0E}, {QStringLiteral("r"), 0x0F},
+        {QStringLiteral("y"), 0x10}, {QStringLiteral("t"), 0x11}, {QStringLiteral("1"), 0x12},
+        {QStringLiteral("2"), 0x13}, {QStringLiteral("3"), 0x14}, {QStringLiteral("4"), 0x15},
+        {QStringLiteral("6"), 0x16}, {QStringLiteral("5"), 0x17}, {QStringLiteral("9"), 0x19},
+        {QStringLiteral("7"), 0x1A}, {QStringLiteral("8"), 0x1C}, {QStringLiteral("0"), 0x1D},
+        {QStringLiteral("o"), 0x1F}, {QStringLiteral("u"), 0x20}, {QStringLiteral("i"), 0x22},
+        {QStringLiteral("p"), 0x23}, {QStringLiteral("l"), 0x25}, {QStringLiteral("j"), 0x26},
+        {QStringLiteral("k"), 0x28}, {QStringLiteral("n"), 0x2D}, {QStringLiteral("m"), 0x2E},
+        {QStringLiteral("Return"), 0x24}, {QStringLiteral("Tab"), 0x30}, {QStringLiteral("Space"), 0x31},
+        {QStringLiteral("Escape"), 0x35}, {QStringLiteral("Cmd"), 0x37}, {QStringLiteral("Shift"), 0x38},
+        {QStringLiteral("Down"), 0x7D}, {QStringLiteral("Up"), 0x7E},
+    };
+    Q_ASSERT(virtualKeys.contains(name));
+    k.keyCode = 1;
+    k.keySymbol = virtualKeys.value(name);
+    return k;
+}
+
+// A key held for `holdMs` as macOS repeats it (first repeat after 660 ms, then every 40 ms): bare
+// presses flagged as repeats, then the release.
+inline QStringList heldKeyScriptOnMacOS(int holdMs) {
+    QStringList script{QStringLiteral("P 0")};
+    for (int t = 660; t < holdMs; t += 40)
+        script << QStringLiteral("P* ") + QString::number(t);
+    script << QStringLiteral("R ") + QString::number(holdMs);
+    return script;
 }
 
 // One step of a stroke script: "P" a press, "R" a release, "P*"/"R*" flagged as repeats, each
