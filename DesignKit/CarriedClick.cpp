@@ -174,15 +174,58 @@ private:
         return m_firstTarget && m_firstTarget != widget && m_firstTarget->isAncestorOf(widget);
     }
 
+    // Whether `widget` takes no mouse input (a toast, the confetti, a label a row lets clicks
+    // through): a press goes to what lies under it, with it or without it. A widget transparent for
+    // mouse events hides its children from the pointer too, as QWidget::childAt skips them.
+    static bool takesNoMouseInput(const QWidget* widget) {
+        for (const QWidget* w = widget; w; w = w->parentWidget()) {
+            if (w->testAttribute(Qt::WA_TransparentForMouseEvents))
+                return true;
+            if (w->isWindow())
+                return w->windowFlags().testFlag(Qt::WindowTransparentForInput);
+        }
+        return false;
+    }
+
+    // Whether `widget` lies wholly under `over` in one window: inside its rectangle and stacked
+    // below it, so the pointer never reached it there.
+    static bool liesWhollyUnder(const QWidget* widget, const QWidget* over) {
+        if (!over || widget == over || widget->window() != over->window() || widget->isAncestorOf(over) ||
+            over->isAncestorOf(widget))
+            return false;
+        const QRect inside(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+        if (!QRect(over->mapTo(over->window(), QPoint(0, 0)), over->size()).contains(inside))
+            return false;
+        // Below the other where their branches meet: siblings paint in the order of their parent's
+        // children, the last on top.
+        const QWidget* mine = widget;
+        while (mine->parentWidget() && !mine->parentWidget()->isAncestorOf(over))
+            mine = mine->parentWidget();
+        const QWidget* meet = mine->parentWidget();
+        if (!meet)
+            return false;
+        const QWidget* theirs = over;
+        while (theirs->parentWidget() != meet)
+            theirs = theirs->parentWidget();
+        const QObjectList& order = meet->children();
+        return order.indexOf(mine) < order.indexOf(theirs);
+    }
+
+    // Whether a widget coming or going leaves what a press may reach as it was.
+    bool changesNothingUnderThePointer(const QWidget* widget) const {
+        return isTransient(widget) || insidePressedControl(widget) || takesNoMouseInput(widget) ||
+               liesWhollyUnder(widget, m_firstTarget);
+    }
+
     void appeared(QWidget* widget) {
-        if (!m_firstPress || m_changes.full || isTransient(widget) || insidePressedControl(widget))
+        if (!m_firstPress || m_changes.full || changesNothingUnderThePointer(widget))
             return;
         m_changes.appeared.insert(widget);
         noteChange();
     }
 
     void went(QWidget* widget) {
-        if (!m_firstPress || m_changes.full || isTransient(widget) || insidePressedControl(widget))
+        if (!m_firstPress || m_changes.full || changesNothingUnderThePointer(widget))
             return;
         // Only the top of what went: its children go with it.
         const bool ownWindow = widget->isWindow();

@@ -19,7 +19,9 @@
 // an onboarding step's new content, and everything in them) and the place where a widget went (a
 // cover taken away uncovers what was under it). What changes inside the control that was pressed
 // (a spinner in a busy button) leaves that control armed only by its owner's role change; menus,
-// combo box lists and tool tips come and go in Qt's own way and arm nothing.
+// combo box lists and tool tips come and go in Qt's own way and arm nothing. Nor does whatever the
+// pointer never reaches: a widget that takes no mouse input (a toast, the confetti) and one lying
+// wholly under what the first press went to.
 //
 // Times are the events' own timestamps, so tests set them instead of waiting. Presses are judged
 // where the window gets them, before a widget (or Qt's click-to-focus) sees them: a dropped press

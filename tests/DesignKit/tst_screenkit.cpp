@@ -6,6 +6,7 @@
 #include "DesignKit/CarriedClick.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Confirmation.h"
+#include "DesignKit/ConfettiBurst.h"
 #include "DesignKit/HeldKeys.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/ReducedMotion.h"
@@ -747,6 +748,85 @@ private Q_SLOTS:
         QVERIFY(secondControl->geometry().contains(secondControl->parentWidget()->mapFrom(w.widget.get(), at)));
         QCOMPARE(firstCount, first);
         QCOMPARE(secondCount, second);
+    }
+
+    // Whatever the pointer never reaches (a toast, the confetti, a widget transparent for the
+    // mouse, one lying wholly under the field) arms nothing when it goes between the two presses of
+    // a double-click on a field: the word is selected, as in plain Qt. A cover that took the first
+    // press still keeps the second from what it uncovers.
+    void whatThePointerNeverReachesArmsNothing_data() {
+        QTest::addColumn<QString>("overlay");
+        QTest::addColumn<bool>("guard");
+        QTest::addColumn<int>("interval"); // the platform's double-click interval
+        QTest::addColumn<int>("gap");      // between the presses
+        QTest::addColumn<bool>("selected");
+        for (const char* overlay : {"toast", "confetti", "transparent widget", "under the field"}) {
+            for (const bool guard : {true, false}) {
+                const QString what = QString::fromLatin1(overlay) + (guard ? "" : ", plain Qt");
+                QTest::newRow(qPrintable(what)) << overlay << guard << 400 << 150 << true;
+                QTest::newRow(qPrintable(what + ", long double-click interval"))
+                    << overlay << guard << 1500 << 900 << true;
+            }
+        }
+        QTest::newRow("cover") << "cover" << true << 400 << 150 << false;
+        QTest::newRow("cover, long double-click interval") << "cover" << true << 1500 << 900 << false;
+        QTest::newRow("cover, plain Qt") << "cover" << false << 400 << 150 << true;
+    }
+    void whatThePointerNeverReachesArmsNothing() {
+        QFETCH(QString, overlay);
+        QFETCH(bool, guard);
+        QFETCH(int, interval);
+        QFETCH(int, gap);
+        QFETCH(bool, selected);
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(interval);
+        const auto restore = qScopeGuard([] {
+            setCarriedClickGuardEnabled(true);
+            QGuiApplication::styleHints()->setMouseDoubleClickInterval(400);
+        });
+        setCarriedClickGuardEnabled(guard);
+        auto* box = new QWidget;
+        auto* column = new QVBoxLayout(box);
+        auto* field = new QLineEdit(QStringLiteral("alpha beta gamma delta epsilon zeta eta theta"));
+        field->setMinimumHeight(160);
+        column->addWidget(field);
+        Window w(box, {420, 200});
+        QVERIFY(QTest::qWaitForWindowActive(w.widget.get()));
+
+        // What goes between the presses, over (or under) the field, on the page that holds it.
+        QPointer<QWidget> gone;
+        std::function<void()> goAway;
+        if (overlay == "toast") {
+            Toast* toast = Toast::showMessage(box, QStringLiteral("Saved to your library"));
+            gone = toast;
+            goAway = [toast] { toast->dismiss(); };
+        } else if (overlay == "confetti") {
+            ReducedMotion::instance().setOverrideForTesting(false); // a burst that shows
+            auto* confetti = new ConfettiBurst(box);
+            confetti->setActive(true);
+            gone = confetti;
+            goAway = [confetti] { confetti->setActive(false); };
+        } else {
+            auto* widget = new QLabel(QStringLiteral("Saved"), box);
+            widget->setGeometry(QRect(field->geometry().center() - QPoint(40, 15), QSize(80, 30)));
+            widget->setAttribute(Qt::WA_TransparentForMouseEvents, overlay == "transparent widget");
+            widget->show();
+            if (overlay == "under the field")
+                widget->lower();
+            else
+                widget->raise();
+            gone = widget;
+            goAway = [widget] { widget->hide(); };
+        }
+        QTRY_VERIFY(gone && gone->isVisible());
+        const QRect over(gone->mapTo(w.widget.get(), QPoint(0, 0)), gone->size());
+        const QPoint at = over.center();
+        QVERIFY(field->geometry().contains(field->parentWidget()->mapFrom(w.widget.get(), at)));
+
+        kvtest::clickThenClickAt(w.widget->windowHandle(), at, at, gap, [&] {
+            goAway();
+            QTRY_VERIFY(!gone || !gone->isVisible());
+        });
+        QCOMPARE(!field->selectedText().isEmpty(), selected);
     }
 
     // A held Escape goes back one page, however the window system sends its repeats; a new press
