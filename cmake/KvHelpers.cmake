@@ -183,11 +183,17 @@ endfunction()
 # kv_add_test(<name> SOURCES ... [LIBS ...])
 # One QtTest executable registered with CTest in folders of its own (kv_add_isolated_test); GUI
 # tests run offscreen.
-# KV_TEST_TIMEOUT is a guard against a hung test, not a speed check: a sanitizer build on a machine
-# loaded to several times its cores runs the heaviest suites for minutes. QtTest's own watchdog
-# (QTEST_FUNCTION_TIMEOUT, 300 s a test function by default) gets the same bound, so one heavy test
-# function on a loaded machine is not aborted before CTest's guard would end it.
-set(KV_TEST_TIMEOUT 900)
+# The bounds are guards against a hung test, not speed checks: a sanitizer build on a machine loaded
+# to several times its cores runs the heaviest suites for minutes. QtTest's own watchdog
+# (QTEST_FUNCTION_TIMEOUT, 300 s a test function by default) gets KV_TEST_FUNCTION_TIMEOUT, well
+# above what the heaviest function takes on a loaded machine; CTest's bound for the whole binary
+# stays above it by more than the rest of the longest suite takes, so a hung function ends with
+# QtTest naming it rather than with a bare CTest "Timeout".
+set(KV_TEST_FUNCTION_TIMEOUT 600)
+set(KV_TEST_TIMEOUT 1200)
+if(NOT KV_TEST_FUNCTION_TIMEOUT LESS KV_TEST_TIMEOUT)
+    message(FATAL_ERROR "A test function's bound must stay below its binary's, or a hang names no function")
+endif()
 function(kv_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
@@ -204,7 +210,7 @@ function(kv_add_test name)
             "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu"
             ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0 UBSAN_OPTIONS=print_stacktrace=1
             KV_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output
-            QTEST_FUNCTION_TIMEOUT=${KV_TEST_TIMEOUT}000)
+            QTEST_FUNCTION_TIMEOUT=${KV_TEST_FUNCTION_TIMEOUT}000)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${KV_TEST_TIMEOUT})
     kv_start_long_test_first(${name})
 endfunction()
