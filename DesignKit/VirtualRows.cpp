@@ -527,6 +527,12 @@ void VirtualRows::placeRows(Reach reach) {
                 unbuilt = true;
                 continue;
             }
+            // Beyond the view, a row not measured at this width waits for the background measuring,
+            // which takes the rows placed here first: only what shows is laid out in this turn.
+            if (h.rows.at(i) < 0 && (rowBottom < shown.top() || m_tops.at(i) > shown.bottom())) {
+                unbuilt = true;
+                continue;
+            }
             if (!row) {
                 row = build(i);
                 grew = true;
@@ -540,17 +546,21 @@ void VirtualRows::placeRows(Reach reach) {
             break;
     }
     ensureTops();
+    const QWidget* focus = QApplication::focusWidget();
     for (qsizetype i = std::max<qsizetype>(first, 0); first >= 0 && i <= last; ++i) {
         QWidget* row = m_rows.at(i);
         if (!row)
             continue;
+        if (h.rows.at(i) < 0) { // waits to be measured (see above)
+            leaveOutOfReach(i, w, focus);
+            continue;
+        }
         row->setGeometry(0, m_tops.at(i), w, h.rows.at(i));
         if (row->isHidden())
             row->show();
     }
     // Rows that went out of reach hide and keep what they hold; those kept for the focus before
     // are placed again (their place moves with the rows above them) or hide now.
-    const QWidget* focus = QApplication::focusWidget();
     const auto inReach = [first, last](qsizetype i) { return first >= 0 && i >= first && i <= last; };
     QList<qsizetype> kept;
     for (qsizetype i = std::max<qsizetype>(m_firstShown, 0); i <= m_lastShown && i < m_count; ++i)
@@ -607,11 +617,22 @@ bool VirtualRows::measureSome(const QElapsedTimer& clock, qint64 budgetNs) {
     const int w = width();
     Heights& h = heightsFor(w);
     bool changed = false;
-    while (m_nextToMeasure < m_count && clock.nsecsElapsed() < budgetNs) {
-        const qsizetype i = m_nextToMeasure;
-        if (h.rows.at(i) >= 0) {
-            ++m_nextToMeasure;
-            continue;
+    while (clock.nsecsElapsed() < budgetNs) {
+        // The rows placed near the view first (a new width leaves them to be measured here), then
+        // the rest in order.
+        qsizetype i = -1;
+        for (qsizetype j = std::max<qsizetype>(m_firstShown, 0); j <= m_lastShown && j < m_count && i < 0; ++j)
+            if (h.rows.at(j) < 0)
+                i = j;
+        const bool near = i >= 0;
+        if (!near) {
+            if (m_nextToMeasure >= m_count)
+                break;
+            i = m_nextToMeasure;
+            if (h.rows.at(i) >= 0) {
+                ++m_nextToMeasure;
+                continue;
+            }
         }
         // A row that shows is measured as it stands; one that does not, as any row of its make
         // would be (cheaper, when the list has its own measure), and in pieces when its measure
@@ -627,7 +648,8 @@ bool VirtualRows::measureSome(const QElapsedTimer& clock, qint64 budgetNs) {
             if (height < 0)
                 break;
         }
-        ++m_nextToMeasure;
+        if (!near)
+            ++m_nextToMeasure;
         setHeight(h, i, height);
         changed = true;
     }
@@ -636,7 +658,12 @@ bool VirtualRows::measureSome(const QElapsedTimer& clock, qint64 budgetNs) {
         updateGeometry();
         placeRows();
     }
-    return m_nextToMeasure < m_count;
+    if (m_nextToMeasure < m_count)
+        return true;
+    for (qsizetype j = std::max<qsizetype>(m_firstShown, 0); j <= m_lastShown && j < m_count; ++j)
+        if (h.rows.at(j) < 0)
+            return true;
+    return false;
 }
 
 // --- Events ---------------------------------------------------------------------------------------
