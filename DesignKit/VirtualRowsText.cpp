@@ -96,7 +96,7 @@ size_t qHash(const Key& key, size_t seed = 0) {
 
 // Texts of a few screens' worth of rows laid out, and the heights of far more.
 QCache<Key, std::shared_ptr<WrappedTextLayout>>& layouts() {
-    static QCache<Key, std::shared_ptr<WrappedTextLayout>> cache(400'000);
+    static QCache<Key, std::shared_ptr<WrappedTextLayout>> cache(200'000);
     return cache;
 }
 QCache<Key, int>& heights() {
