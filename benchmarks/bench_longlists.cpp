@@ -10,7 +10,9 @@
 // handle and by the mouse wheel, and one guide holds several long lists at once. So are a schedule of 2,000
 // events and a 1 MB mnemonic among the student's own rewards (beside a song that plays and one whose audio is
 // still being made), and notes with 200 or 2,000 key terms or 200 long key concepts, each scrolled to its end
-// by the scroll bar's handle and by the wheel. A 1 MB mnemonic, as a page of HTML and as a guide of cards, is
+// by the scroll bar's handle and by the wheel; notes of 100 key terms with 30 colour emoji each are opened
+// and scrolled to the end by the wheel with the opening measured too, and Back is taken from the
+// 2,000-term notes. A 1 MB mnemonic, as a page of HTML and as a guide of cards, is
 // also opened from its preview among the rewards, and its window then resized.
 #include "BenchData.h"
 #include "BenchRegistry.h"
