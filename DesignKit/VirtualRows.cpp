@@ -39,7 +39,9 @@ public:
         if (!m_timer.isActive())
             m_timer.start();
     }
-    void remove(VirtualRows* rows) { m_lists.removeAll(rows); }
+    void remove(VirtualRows* rows) {
+        m_lists.removeIf([rows](const QPointer<VirtualRows>& l) { return l.isNull() || l == rows; });
+    }
 
 private:
     explicit VirtualRowsMeasuring(QObject* parent) : QObject(parent) {
@@ -83,6 +85,12 @@ public:
         if (!m_lists.contains(list))
             m_lists.append(list);
     }
+    // A list going away: the page forgets it, and the anchor in it.
+    void remove(VirtualRows* list) {
+        m_lists.removeIf([list](const QPointer<VirtualRows>& l) { return l.isNull() || l == list; });
+        if (m_anchor.list == list)
+            m_anchor = {};
+    }
     // The anchor's row and its distance below the view's top, when it lies in `list`'s rows and
     // the view is to follow it; (-1, 0) otherwise.
     std::pair<qsizetype, int> anchorIn(const VirtualRows* list) const {
@@ -90,6 +98,33 @@ public:
             m_anchor.row >= list->count())
             return {-1, 0};
         return {m_anchor.row, m_anchor.offset};
+    }
+    // A list hiding (the page lays itself out anew a moment later): when the view's anchor lies in
+    // it, the view is to stay where the list began, which what followed it now takes; the anchor
+    // moves to the next list below, at its distance below that place. (Without one, the view stays
+    // as it is.)
+    void listHiding(VirtualRows* list) {
+        if (m_anchor.list != list)
+            return;
+        m_anchor = {};
+        QWidget* viewport = m_area->viewport();
+        if (!viewport->isAncestorOf(list))
+            return;
+        const int top = list->mapTo(viewport, QPoint(0, 0)).y();
+        const int end = top + list->height();
+        VirtualRows* next = nullptr;
+        int nextTop = 0;
+        for (const QPointer<VirtualRows>& other : std::as_const(m_lists)) {
+            if (!other || other == list || !other->isVisible() || !viewport->isAncestorOf(other))
+                continue;
+            const int at = other->mapTo(viewport, QPoint(0, 0)).y();
+            if (at >= end && (!next || at < nextTop)) {
+                next = other;
+                nextTop = at;
+            }
+        }
+        if (next)
+            m_anchor = {next, 0, std::max(top, 0) + nextTop - end};
     }
     // Moves the view back onto the anchor, as far as the scroll bar's range allows (the rest when
     // the range grows). While the student holds the handle, the view stays under it and the
@@ -181,7 +216,30 @@ VirtualRows::VirtualRows(qsizetype count, MakeRow make, int spacing, QWidget* pa
     });
 }
 
+VirtualRows::~VirtualRows() {
+    // QWidget's own teardown, which runs after this, deletes the rows: the focus leaves a row kept
+    // for it, and the view may move. None of that may reach this list's code any more, so every
+    // connection to something that outlives the list ends here, and the page and the measuring
+    // forget it.
+    QObject::disconnect(qApp, nullptr, this, nullptr);
+    if (m_bar) // (not through the area: it may be part way through its own teardown)
+        m_bar->disconnect(this);
+    if (m_page)
+        m_page->remove(this);
+    stopMeasuring();
+}
+
 void VirtualRows::setMeasure(MeasureRow measure) {
+    if (!measure) {
+        m_measure = nullptr;
+        return;
+    }
+    m_measure = [measure = std::move(measure)](qsizetype index, int width, QDeadlineTimer) {
+        return std::max(0, measure(index, width));
+    };
+}
+
+void VirtualRows::setMeasure(MeasureRowBefore measure) {
     m_measure = std::move(measure);
 }
 
@@ -278,9 +336,9 @@ int VirtualRows::measureBuilt(QWidget* row, int w) const {
     return std::clamp(h, row->minimumHeight(), row->maximumHeight());
 }
 
-int VirtualRows::measureUnbuilt(qsizetype index, int w) {
+int VirtualRows::measureUnbuilt(qsizetype index, int w, QDeadlineTimer deadline) {
     if (m_measure)
-        return std::max(0, m_measure(index, w));
+        return std::max(-1, m_measure(index, w, deadline));
     QWidget* probe = m_make ? m_make(index) : nullptr;
     if (!probe)
         return 0;
@@ -386,12 +444,15 @@ qsizetype VirtualRows::rowAt(int y) const {
 
 void VirtualRows::watch() {
     QScrollBar* bar = followEnclosingScrollArea(this, m_area);
-    if (!m_area)
+    if (!bar && !m_area) {
         m_page = nullptr;
+        m_bar = nullptr;
+    }
     if (!bar)
         return;
     m_page = VirtualRowsPage::of(m_area); // before the connections below: see VirtualRowsPage
     m_page->add(this);
+    m_bar = bar;
     // At once: the rows must stand in place before the scrolled view paints.
     connect(bar, &QScrollBar::valueChanged, this, [this] { placeRows(); });
     connect(bar, &QScrollBar::rangeChanged, this, &VirtualRows::placeSoon);
@@ -466,6 +527,12 @@ void VirtualRows::placeRows(Reach reach) {
                 unbuilt = true;
                 continue;
             }
+            // Beyond the view, a row not measured at this width waits for the background measuring,
+            // which takes the rows placed here first: only what shows is laid out in this turn.
+            if (h.rows.at(i) < 0 && (rowBottom < shown.top() || m_tops.at(i) > shown.bottom())) {
+                unbuilt = true;
+                continue;
+            }
             if (!row) {
                 row = build(i);
                 grew = true;
@@ -479,17 +546,21 @@ void VirtualRows::placeRows(Reach reach) {
             break;
     }
     ensureTops();
+    const QWidget* focus = QApplication::focusWidget();
     for (qsizetype i = std::max<qsizetype>(first, 0); first >= 0 && i <= last; ++i) {
         QWidget* row = m_rows.at(i);
         if (!row)
             continue;
+        if (h.rows.at(i) < 0) { // waits to be measured (see above)
+            leaveOutOfReach(i, w, focus);
+            continue;
+        }
         row->setGeometry(0, m_tops.at(i), w, h.rows.at(i));
         if (row->isHidden())
             row->show();
     }
     // Rows that went out of reach hide and keep what they hold; those kept for the focus before
     // are placed again (their place moves with the rows above them) or hide now.
-    const QWidget* focus = QApplication::focusWidget();
     const auto inReach = [first, last](qsizetype i) { return first >= 0 && i >= first && i <= last; };
     QList<qsizetype> kept;
     for (qsizetype i = std::max<qsizetype>(m_firstShown, 0); i <= m_lastShown && i < m_count; ++i)
@@ -546,15 +617,40 @@ bool VirtualRows::measureSome(const QElapsedTimer& clock, qint64 budgetNs) {
     const int w = width();
     Heights& h = heightsFor(w);
     bool changed = false;
-    while (m_nextToMeasure < m_count && clock.nsecsElapsed() < budgetNs) {
-        const qsizetype i = m_nextToMeasure++;
-        if (h.rows.at(i) >= 0)
-            continue;
+    while (clock.nsecsElapsed() < budgetNs) {
+        // The rows placed near the view first (a new width leaves them to be measured here), then
+        // the rest in order.
+        qsizetype i = -1;
+        for (qsizetype j = std::max<qsizetype>(m_firstShown, 0); j <= m_lastShown && j < m_count && i < 0; ++j)
+            if (h.rows.at(j) < 0)
+                i = j;
+        const bool near = i >= 0;
+        if (!near) {
+            if (m_nextToMeasure >= m_count)
+                break;
+            i = m_nextToMeasure;
+            if (h.rows.at(i) >= 0) {
+                ++m_nextToMeasure;
+                continue;
+            }
+        }
         // A row that shows is measured as it stands; one that does not, as any row of its make
-        // would be (cheaper, when the list has its own measure).
+        // would be (cheaper, when the list has its own measure), and in pieces when its measure
+        // takes a deadline: what is left of a costly row waits for the next turn.
         QWidget* row = m_rows.at(i);
-        setHeight(h, i,
-                  row && (row->isVisible() || !m_measure) ? measureBuilt(row, w) : measureUnbuilt(i, w));
+        int height = 0;
+        if (row && (row->isVisible() || !m_measure)) {
+            height = measureBuilt(row, w);
+        } else {
+            const QDeadlineTimer deadline(
+                std::chrono::nanoseconds(std::max<qint64>(budgetNs - clock.nsecsElapsed(), 0)), Qt::PreciseTimer);
+            height = measureUnbuilt(i, w, deadline);
+            if (height < 0)
+                break;
+        }
+        if (!near)
+            ++m_nextToMeasure;
+        setHeight(h, i, height);
         changed = true;
     }
     if (changed) {
@@ -562,10 +658,32 @@ bool VirtualRows::measureSome(const QElapsedTimer& clock, qint64 budgetNs) {
         updateGeometry();
         placeRows();
     }
-    return m_nextToMeasure < m_count;
+    if (m_nextToMeasure < m_count)
+        return true;
+    for (qsizetype j = std::max<qsizetype>(m_firstShown, 0); j <= m_lastShown && j < m_count; ++j)
+        if (h.rows.at(j) < 0)
+            return true;
+    return false;
 }
 
 // --- Events ---------------------------------------------------------------------------------------
+
+namespace {
+
+// Whether `list` hides because it, or a widget between it and the viewport of `area`, was hidden:
+// not its window closing, nor the scroll area going away (which may be part way through its own
+// teardown, so only QWidget's own calls reach it here).
+bool hiddenWithinPage(const QWidget* list, const QObject* area) {
+    for (const QWidget* w = list; w && !w->isWindow(); w = w->parentWidget()) {
+        if (static_cast<const QObject*>(w->parentWidget()) == area)
+            return false; // the viewport
+        if (w->isHidden())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 bool VirtualRows::event(QEvent* event) {
     switch (event->type()) {
@@ -575,6 +693,8 @@ bool VirtualRows::event(QEvent* event) {
         break;
     case QEvent::Hide:
         stopMeasuring();
+        if (m_page && hiddenWithinPage(this, m_page->parent()))
+            m_page->listHiding(this);
         break;
     case QEvent::Move:
         // A list above grew or shrank: the view stays on its anchor before anything paints.

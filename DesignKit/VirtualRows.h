@@ -8,13 +8,17 @@
 // Each row's height is measured once per width: the rows that show from their widgets, the rest
 // in the background (every list of the thread together, a few milliseconds per turn of the event
 // loop), by a throwaway row or by the list's own measure. Until a row is measured it counts as the
-// average of those that are.
+// average of those that are. A row's height at a width is found once: the list's measure of a row
+// that is not built and the row's own texts, once built, share their layouts (see VirtualRowsText),
+// and a measure given a deadline (MeasureRowBefore) lays a long row out in pieces, a turn's budget
+// at a time, so a costly row does not hold the window.
 //
 // The lists of one scroll area keep one place for the view between them: the row at the top of the
 // view (or, below a list, that list's end), at its distance from the view's top. A scroll by the
 // student sets it; a new width, rows measured at last or a list above growing move the view back
 // onto it. A row the focus is in stays shown while the view moves away from it, at its own place
 // and the column's width, and hides once the focus leaves it.
+#include <QDeadlineTimer>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -23,6 +27,7 @@
 #include <functional>
 
 class QAbstractScrollArea;
+class QScrollBar;
 class QElapsedTimer;
 
 namespace DesignKit {
@@ -35,15 +40,20 @@ public:
     using MakeRow = std::function<QWidget*(qsizetype index)>;
     // The height row `index` takes at `width`, found without building the row.
     using MeasureRow = std::function<int(qsizetype index, int width)>;
+    // The same, stopping once `deadline` has passed: -1 when it did, and the row is asked again in
+    // a later turn (the measure keeps what it has done).
+    using MeasureRowBefore = std::function<int(qsizetype index, int width, QDeadlineTimer deadline)>;
 
     // Rows built at once, before the column first shows (a list of a few shows whole).
     static constexpr qsizetype firstRows = 20;
 
     // `count` rows, made by `make` (parent-less; the column adopts them), `spacing` apart.
     VirtualRows(qsizetype count, MakeRow make, int spacing, QWidget* parent = nullptr);
+    ~VirtualRows() override;
 
     // Measures rows that are not built (without it, a throwaway row is built and measured).
     void setMeasure(MeasureRow measure);
+    void setMeasure(MeasureRowBefore measure);
 
     qsizetype count() const { return m_count; }
     qsizetype builtCount() const { return m_built; }
@@ -90,7 +100,9 @@ private:
     int total(const Heights& heights) const;
     void forgetHeights();
     int measureBuilt(QWidget* row, int width) const;
-    int measureUnbuilt(qsizetype index, int width);
+    // -1 when `deadline` passed first.
+    int measureUnbuilt(qsizetype index, int width,
+                       QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
     QWidget* build(qsizetype index);
     void fitIntoTabOrder(qsizetype index);
     void ensureTops();
@@ -114,7 +126,7 @@ private:
 
     qsizetype m_count;
     MakeRow m_make;
-    MeasureRow m_measure;
+    MeasureRowBefore m_measure;
     int m_spacing;
     QList<QWidget*> m_rows;
     qsizetype m_built = 0;
@@ -130,6 +142,7 @@ private:
     bool m_placeQueued = false;
     bool m_placing = false;
     QPointer<QAbstractScrollArea> m_area;
+    QPointer<QScrollBar> m_bar; // m_area's, while the list follows it
     QPointer<VirtualRowsPage> m_page;
 };
 

@@ -10,7 +10,9 @@
 // handle and by the mouse wheel, and one guide holds several long lists at once. So are a schedule of 2,000
 // events and a 1 MB mnemonic among the student's own rewards (beside a song that plays and one whose audio is
 // still being made), and notes with 200 or 2,000 key terms or 200 long key concepts, each scrolled to its end
-// by the scroll bar's handle and by the wheel. A 1 MB mnemonic, as a page of HTML and as a guide of cards, is
+// by the scroll bar's handle and by the wheel; notes of 100 key terms with 30 colour emoji each are opened
+// and scrolled to the end by the wheel with the opening measured too, and Back is taken from the
+// 2,000-term notes. A 1 MB mnemonic, as a page of HTML and as a guide of cards, is
 // also opened from its preview among the rewards, and its window then resized.
 #include "BenchData.h"
 #include "BenchRegistry.h"
@@ -40,6 +42,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -449,13 +452,13 @@ bool lastConceptShows(QScrollArea* area, const QString& lastText) {
     return false;
 }
 
-// Loads a page (not measured), then measures the GUI thread while `scroll` moves it to its end and
-// for a second after; `reached_end` is 1 when `atEnd` holds then.
+// Loads a page (measured too when `fromOpening`), then measures the GUI thread while `scroll` moves
+// it to its end and for a second after; `reached_end` is 1 when `atEnd` holds then.
 void measureScrollToEnd(benchmark::State& state, const std::function<void(FakeBackend&)>& script,
                         const std::function<QWidget*()>& makeScreen,
                         const std::function<bool(QWidget*)>& loaded,
                         const std::function<bool(QScrollArea*)>& atEnd,
-                        const std::function<void(QScrollArea*)>& scroll) {
+                        const std::function<void(QScrollArea*)>& scroll, bool fromOpening = false) {
     kvbench::ServerThread server;
     QUrl base;
     server.script([&](FakeBackend& b) {
@@ -474,6 +477,8 @@ void measureScrollToEnd(benchmark::State& state, const std::function<void(FakeBa
         QWidget* screen = makeScreen();
         DesignKit::NavigationStack stack(screen);
         stack.resize(900, 700);
+        if (fromOpening)
+            meter.start();
         stack.show();
         QElapsedTimer clock;
         clock.start();
@@ -489,7 +494,8 @@ void measureScrollToEnd(benchmark::State& state, const std::function<void(FakeBa
             state.SkipWithError("the page did not load");
             break;
         }
-        meter.start();
+        if (!fromOpening)
+            meter.start();
         scroll(area);
         meter.stop();
         reachedEnd = reachedEnd && atEnd(area);
@@ -779,6 +785,85 @@ void measureNotesScroll(benchmark::State& state, const QByteArray& answer,
     measureScrollToEnd(state, servingNotes(answer), notesOfBenchDocument, notesShown, lastNotesRowShows, scroll);
 }
 
+// Key terms whose definitions carry `emoji` colour emoji each, among words.
+QByteArray notesWithEmojiTermsJson(qsizetype terms, int emoji) {
+    static const char32_t faces[] = {0x1F600, 0x1F680, 0x1F9EA, 0x1F4A7, 0x1F33F,
+                                     0x1F52C, 0x1F9EC, 0x1F4DA, 0x2728,  0x1F525};
+    QJsonArray list;
+    for (qsizetype i = 0; i < terms; ++i) {
+        QString definition = QStringLiteral("Definition %1: ").arg(i);
+        for (int e = 0; e < emoji; ++e)
+            definition += QStringLiteral("osmosis ") + QString::fromUcs4(&faces[(i + e) % 10], 1) + u' ';
+        list.append(QJsonObject{{"term", QStringLiteral("Term %1 \U0001F9EA").arg(i)}, {"definition", definition}});
+    }
+    QJsonObject summary{{"summary_text", "The cell membrane, chapter 3."}, {"domain", "biology"}, {"key_terms", list}};
+    return QJsonDocument(QJsonObject{{"status", "completed"}, {"summary", summary}}).toJson(QJsonDocument::Compact);
+}
+
+// Opened and scrolled to the end by the wheel, the opening measured too.
+void notesEmojiTermsOpenAndWheel(benchmark::State& state) {
+    measureScrollToEnd(state, servingNotes(notesWithEmojiTermsJson(kvbench::scaled(100, 20), 30)),
+                       notesOfBenchDocument, notesShown, lastNotesRowShows, wheelToEnd, true);
+}
+
+// The 2,000-term notes pushed over a page, scrolled a way by the wheel, then Back: the GUI thread
+// from Back until the notes are gone.
+void notes2000TermsBack(benchmark::State& state) {
+    const QByteArray answer = notesWithListsJson(kvbench::scaled(2000, 100), 0);
+    kvbench::ServerThread server;
+    QUrl base;
+    server.script([&](FakeBackend& b) {
+        base = b.baseUrl();
+        servingNotes(answer)(b);
+    });
+    setClientFactoryForTesting([base] {
+        return NetworkKit::APIClient(
+            base, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("tok"); });
+    });
+    kvbench::StallMeter meter;
+    double longest = 0;
+    double longestBusy = 0;
+    for (auto _ : state) {
+        DesignKit::NavigationStack stack(new QLabel(QStringLiteral("Library")));
+        stack.resize(900, 700);
+        stack.show();
+        runFor(300);
+        QPointer<QWidget> notes = notesOfBenchDocument();
+        stack.push(notes);
+        QElapsedTimer clock;
+        clock.start();
+        while (!notesShown(notes) && clock.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        runFor(1000);
+        auto* area = notes->findChild<QScrollArea*>();
+        if (!notesShown(notes) || !area) {
+            state.SkipWithError("the notes did not load");
+            break;
+        }
+        QWidget* viewport = area->viewport();
+        const QPoint at = viewport->rect().center();
+        for (int i = 0; i < 40; ++i) {
+            QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(viewport, &wheel);
+            runFor(16);
+        }
+        runFor(1000);
+        meter.start();
+        stack.pop();
+        clock.restart();
+        while (notes && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        runFor(500);
+        meter.stop();
+        longest = std::max(longest, meter.longestMs());
+        longestBusy = std::max(longestBusy, meter.longestBusyMs());
+    }
+    state.counters["longest_stall_ms"] = longest;
+    state.counters["longest_busy_ms"] = longestBusy;
+    setClientFactoryForTesting({});
+}
+
 void notes200TermsDrag(benchmark::State& state) {
     measureNotesScroll(state, notesWithListsJson(kvbench::scaled(200, 20), 0), dragToEnd);
 }
@@ -806,6 +891,8 @@ const kvbench::Registration notesListsRegistration([] {
         {"6_notes_2000_key_terms_wheel_to_end/ours", notes2000TermsWheel},
         {"6_notes_200_key_concepts_drag_to_end/ours", notes200ConceptsDrag},
         {"6_notes_200_key_concepts_wheel_to_end/ours", notes200ConceptsWheel},
+        {"6_notes_100_emoji_key_terms_open_and_wheel_to_end/ours", notesEmojiTermsOpenAndWheel},
+        {"6_notes_2000_key_terms_back/ours", notes2000TermsBack},
     };
     for (const auto& [name, run] : cases)
         benchmark::RegisterBenchmark(name, run)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -197,11 +197,6 @@ QWidget* keyTermBlock(const DocumentKeyTerm& term) {
     return block;
 }
 
-// The height a wrapped text takes in a column of `width`, as a box layout gives it.
-int wrappedHeight(const WrappedText* text, int width) {
-    return std::max(text->minimumHeight(), text->heightForWidth(std::max(1, width)));
-}
-
 } // namespace
 
 // ---- construction ---------------------------------------------------------------------------------
@@ -416,11 +411,17 @@ QWidget* DocumentDetailView::makeKeyTerms(const QList<DocumentKeyTerm>& terms, Q
     definition->ensurePolished();
     const QMargins pad = probe->layout()->contentsMargins();
     const int gap = probe->layout()->spacing();
-    rows->setMeasure([terms, probe, name, definition, pad, gap](qsizetype i, int width) {
-        const int inner = width - pad.left() - pad.right();
-        name->setShownText(terms.at(i).term);
-        definition->setShownText(terms.at(i).definition);
-        return pad.top() + wrappedHeight(name, inner) + gap + wrappedHeight(definition, inner) + pad.bottom();
+    rows->setMeasure([terms, probe, name, definition, pad, gap](qsizetype i, int width, QDeadlineTimer deadline) {
+        // Laid out as the block's own texts will be (they find these layouts), a piece at a time.
+        const int inner = std::max(1, width - pad.left() - pad.right());
+        const std::optional<int> term = name->heightShowing(terms.at(i).term, inner, deadline);
+        if (!term)
+            return -1;
+        const std::optional<int> text = definition->heightShowing(terms.at(i).definition, inner, deadline);
+        if (!text)
+            return -1;
+        return pad.top() + std::max(name->minimumHeight(), *term) + gap +
+               std::max(definition->minimumHeight(), *text) + pad.bottom();
     });
     column->addWidget(rows);
     m_flashcards = new QPushButton(tr("Study as flashcards"), box);
@@ -447,9 +448,12 @@ QWidget* DocumentDetailView::makeKeyConcepts(const QStringList& concepts, QWidge
     auto* dot = probe->findChild<QLabel*>(QStringLiteral("keyConceptDot"));
     text->ensurePolished();
     const int gap = probe->layout()->spacing();
-    rows->setMeasure([concepts, probe, text, dot, gap](qsizetype i, int width) {
-        text->setShownText(concepts.at(i));
-        return std::max(dot->height(), wrappedHeight(text, width - dot->width() - gap));
+    rows->setMeasure([concepts, probe, text, dot, gap](qsizetype i, int width, QDeadlineTimer deadline) {
+        const std::optional<int> h =
+            text->heightShowing(concepts.at(i), std::max(1, width - dot->width() - gap), deadline);
+        if (!h)
+            return -1;
+        return std::max(dot->height(), std::max(text->minimumHeight(), *h));
     });
     return rows;
 }

@@ -162,9 +162,13 @@ QWidget* ReadingGuideContent::bulletList(const QStringList& items) {
     probeMark->ensurePolished();
     const QSize mark = probeMark->sizeHint();
     const int gap = probe->layout()->spacing();
-    rows->setMeasure([items, probe, probeText, mark, gap](qsizetype i, int width) {
-        probeText->setShownText(items.at(i));
-        return std::max(mark.height(), probeText->heightForWidth(std::max(1, width - mark.width() - gap)));
+    rows->setMeasure([items, probe, probeText, mark, gap](qsizetype i, int width, QDeadlineTimer deadline) {
+        // Laid out as the row's own text will be (it finds this layout), a piece at a time.
+        const std::optional<int> h =
+            probeText->heightShowing(items.at(i), std::max(1, width - mark.width() - gap), deadline);
+        if (!h)
+            return -1;
+        return std::max(mark.height(), *h);
     });
     return rows;
 }

@@ -1,11 +1,21 @@
 #pragma once
 // A word-wrapped plain-text label the student can select with the mouse, for the rows of a long
-// list: it shows labelText(text), its size hints take no text layout, and its height for a width
-// is laid out once per width (a selectable label lays its whole text out twice for every answer,
-// and a layout asks for its hints several times over).
+// list: it shows labelText(text), its size hints take no text layout, and its text is laid out once
+// per width, for its height and its painting together, in a layout it shares with a list's measure
+// of the same text (DesignKit/VirtualRowsText). (A selectable label lays its whole text out twice for
+// every height asked of it and again to paint; its own document is laid out only once the student
+// points at, presses or focuses the text.)
 #include "DesignKit/WidthMemo.h"
 
+#include <QDeadlineTimer>
 #include <QLabel>
+
+#include <memory>
+#include <optional>
+
+namespace DesignKit {
+class WrappedTextLayout;
+}
 
 class WrappedText : public QLabel {
     Q_OBJECT
@@ -14,6 +24,11 @@ public:
 
     // Shows labelText(text).
     void setShownText(const QString& text);
+
+    // The height this label would take at `width` showing labelText(text), found without touching
+    // the label; none when `deadline` passed first (the work done is kept for the next call).
+    std::optional<int> heightShowing(const QString& text, int width,
+                                     QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever)) const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -25,7 +40,12 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    std::optional<int> heightOf(const QString& shown, int width, QDeadlineTimer deadline) const;
+
     mutable DesignKit::WidthMemo<int> m_heights;
+    std::shared_ptr<const DesignKit::WrappedTextLayout> m_painted;
 };

@@ -11,6 +11,7 @@
 #include "support/PaintedPixels.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -486,6 +487,61 @@ private slots:
             QTRY_VERIFY(row->isHidden());
         }
         QVERIFY(list.shownRowsAtTheirPlaces());
+    }
+
+    // A list deleted while a row kept for the focus holds it runs none of its own code on its way
+    // out (QWidget's teardown, after the list's, deletes the row and so moves the focus): under the
+    // sanitizers a call into the half-destroyed list stops the test. The page goes on working.
+    void virtualRowsDeletedWhileAKeptRowHoldsTheFocus() {
+        VirtualColumn page(3000, 400, 2);
+        QVERIFY(QTest::qWaitForWindowActive(&page.area));
+        QTRY_VERIFY_WITH_TIMEOUT(page.isMeasured(), 20000);
+        QWidget* row = page.rows->builtRow(3);
+        auto* control = new QWidget(row);
+        control->setFocusPolicy(Qt::StrongFocus);
+        control->setGeometry(0, 0, 20, 10);
+        control->show();
+        control->setFocus();
+        QScrollBar* bar = page.area.verticalScrollBar();
+        bar->setValue(page.rows->mapTo(page.area.widget(), QPoint(0, page.rows->height() / 2)).y());
+        QTRY_VERIFY(page.rows->firstShown() > 3);
+        QVERIFY(row->isVisible());
+        QVERIFY(control->hasFocus());
+
+        QPointer<QWidget> gone = control;
+        delete page.rows;
+        QVERIFY(!gone);
+        page.lists.removeFirst();
+        page.rows = page.lists.first();
+        settle();
+        bar->setValue(bar->maximum());
+        QTRY_VERIFY(page.rowsStandInPlace(page.rows));
+        QVERIFY(page.showsInView(page.rows->builtRow(page.rows->count() - 1)));
+    }
+
+    // A list that hides while the focus is in one of its rows leaves the view where the list began,
+    // which what followed it (the next list's header) now takes; the list below is not scrolled into.
+    void virtualRowsListHidingWithTheFocusLeavesTheViewInPlace() {
+        VirtualColumn page(2000, 400, 2);
+        QVERIFY(QTest::qWaitForWindowActive(&page.area));
+        QTRY_VERIFY_WITH_TIMEOUT(page.isMeasured(), 20000);
+        QScrollBar* bar = page.area.verticalScrollBar();
+        bar->setValue(page.rows->mapTo(page.area.widget(), QPoint(0, page.rows->height() / 2)).y());
+        QTRY_VERIFY(page.rowsStandInPlace(page.rows));
+        auto* control = new QWidget(page.rowAtTheTop(page.rows));
+        control->setFocusPolicy(Qt::StrongFocus);
+        control->setGeometry(0, 0, 20, 10);
+        control->show();
+        control->setFocus();
+        QVERIFY(control->hasFocus());
+
+        page.rows->hide();
+        QVERIFY(!control->hasFocus());
+        VirtualRows* below = page.lists.last();
+        // The list began 200 px below the page's top, under its header; the next header stands there now.
+        QTRY_COMPARE(bar->value(), 200);
+        QCOMPARE(below->mapTo(page.area.viewport(), QPoint(0, 0)).y(), 200);
+        QTRY_VERIFY(page.rowsStandInPlace(below));
     }
 
     // A row that shows and asks for another height moves the rows below it and the column's end.

@@ -27,6 +27,7 @@
 #include "DesignKit/Sheet.h"
 #include "DesignKit/Tokens.h"
 #include "DesignKit/VirtualRows.h"
+#include "DesignKit/VirtualRowsText.h"
 #include "NetworkKit/WireCodec.h"
 #include "Platform/Audio/AudioSession.h"
 #include "Platform/Audio/FakeAudioPlayer.h"
@@ -470,6 +471,9 @@ private slots:
         // Every row measured first: until then the scroll range grows turn by turn, and a loaded
         // machine could find the bar at its end before the rows below were counted.
         QTRY_VERIFY_WITH_TIMEOUT(rows->isMeasured(), 60000);
+        // Each row's texts were laid out at this width while being measured: the rows built and
+        // painted from here on reuse those layouts, for their heights and their lines alike.
+        const qint64 laidOut = DesignKit::WrappedTextLayouts::layoutsMade();
         QSet<qsizetype> seen;
         for (int step = 0;; ++step) {
             QTRY_VERIFY2(rowsStandInPlace(), qPrintable(QStringLiteral("step %1").arg(step)));
@@ -479,8 +483,10 @@ private slots:
             if (bar->value() == bar->maximum())
                 break;
             bar->setValue(bar->value() + area->viewport()->height() * 3 / 4);
+            area->viewport()->repaint();
         }
         QCOMPARE(seen.size(), rows->count());
+        QCOMPARE(DesignKit::WrappedTextLayouts::layoutsMade(), laidOut);
     }
 
     // Notes of any length end where they end: scrolled to the bottom, the page shows its last

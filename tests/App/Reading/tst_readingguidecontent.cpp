@@ -5,6 +5,7 @@
 
 #include "App/Reading/QuestionRow.h"
 #include "App/Reading/ReadingGuideContent.h"
+#include "App/Reading/WrappedText.h"
 #include "App/Text/MarkdownText.h"
 #include "App/Text/NotesSection.h"
 #include "DesignKit/Gallery.h"
@@ -13,6 +14,9 @@
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QtTest>
+
+#include <algorithm>
+#include <ranges>
 
 using namespace NetworkKit;
 using namespace guidetest;
@@ -259,6 +263,47 @@ private slots:
             row.answerLabel()->geometry().bottom() < row.toggleButton()->geometry().top(), 20000);
         row.toggleButton()->click();
         QCOMPARE(row.toggleButton()->text(), QStringLiteral("Show answer"));
+    }
+
+    // A row's text takes the height a selectable label's own document would, whatever it holds,
+    // and paints its lines and a selection made through the label.
+    void wrappedTextTakesASelectableLabelsHeight_data() {
+        QTest::addColumn<QString>("text");
+        QString emoji;
+        for (int i = 0; i < 30; ++i)
+            emoji += QStringLiteral("osmosis \U0001F9EA ");
+        QTest::newRow("words") << QStringLiteral("The membrane lets water through by osmosis while its proteins carry the rest.");
+        QTest::newRow("colour emoji") << emoji;
+        QTest::newRow("paragraphs") << QStringLiteral("First line\nsecond line\n\nafter a blank one");
+        QTest::newRow("one long word") << QString(300, u'x') + QStringLiteral(" tail");
+        QTest::newRow("right to left inside") << QStringLiteral("abc \u05d0\u05d1\u05d2 \u202Edef more text here");
+        QTest::newRow("tabs and spaces") << QStringLiteral("tab\there and  double  spaces   ");
+    }
+    void wrappedTextTakesASelectableLabelsHeight() {
+        QFETCH(QString, text);
+        QFont font = QApplication::font();
+        font.setPointSizeF(13.5);
+        WrappedText ours(text, font);
+        QLabel label;
+        label.setTextFormat(Qt::PlainText);
+        label.setFont(font);
+        label.setWordWrap(true);
+        label.setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label.setText(ours.text());
+        for (const int width : {37, 120, 333, 517, 800})
+            QCOMPARE(ours.heightForWidth(width), label.heightForWidth(width));
+
+        ours.resize(333, ours.heightForWidth(333));
+        const QImage plain = ours.grab().toImage();
+        const QColor ink = ours.palette().color(ours.foregroundRole());
+        QVERIFY(std::ranges::any_of(std::views::iota(0, plain.width() * plain.height()), [&](int i) {
+            return plain.pixelColor(i % plain.width(), i / plain.width()) == ink;
+        }));
+        ours.setSelection(0, int(ours.text().size()));
+        QCOMPARE(ours.selectedText().size(), ours.text().size());
+        const QImage selected = ours.grab().toImage();
+        const QColor highlight = ours.palette().color(QPalette::Inactive, QPalette::Highlight);
+        QVERIFY(selected.pixelColor(2, 2) == highlight);
     }
 
     void duplicateQuestionsKeepTheirOwnAnswers() {

@@ -20,6 +20,7 @@
 #include "support/EventLoopTurns.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
@@ -467,6 +468,55 @@ private slots:
         QVERIFY(first->isVisible());
         QVERIFY(first->showAnswer());
         QCOMPARE(first->height(), first->heightForWidth(rows->width()));
+    }
+
+    // "Show answer" on a question in the middle of a long guide, the view scrolled far from it (the
+    // row stays, for the focus in it), then Escape: the guide goes back and is deleted while that row
+    // holds the focus, and nothing of the half-destroyed list runs (the sanitizers would stop here).
+    void escapeAfterShowAnswerAndScrollingAwayGoesBack() {
+        QJsonArray questions;
+        for (int i = 0; i < 400; ++i)
+            questions.append(
+                QJsonObject{{"question", QStringLiteral("Question %1?").arg(i)},
+                            {"expected_answer", QStringLiteral("Answer %1, in a sentence or two.").arg(i)}});
+        QJsonObject guide = guideJson(QStringLiteral("t1"), QStringLiteral("Long chapter"));
+        guide.insert(QStringLiteral("comprehension_questions"), questions);
+        rig->backend.on("GET", kPlan, Reply::json(planJson(QJsonArray{guide})));
+        auto* root = new QWidget;
+        DesignKit::NavigationStack stack(root);
+        stack.resize(820, 900);
+        stack.show();
+        QVERIFY(QTest::qWaitForWindowActive(&stack));
+        QPointer<ReadingGuideView> view = new ReadingGuideView(document());
+        stack.push(view);
+        settle(view);
+        auto* rows = view->contents()
+                         .value(0)
+                         ->section(QStringLiteral("Check your understanding"))
+                         ->findChild<DesignKit::VirtualRows*>();
+        QVERIFY(rows);
+        QTRY_VERIFY_WITH_TIMEOUT(rows->isMeasured() && rows->lastShown() > 0, 20000);
+        QScrollBar* bar = view->findChild<QScrollArea*>()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum() / 2);
+        QTRY_VERIFY(rows->firstShown() > 0 && rows->builtRow(rows->firstShown() + 1));
+        auto* middle = qobject_cast<QuestionRow*>(rows->builtRow(rows->firstShown() + 1));
+        QVERIFY(middle && middle->toggleButton());
+        QCOMPARE(middle->toggleButton()->text(), QStringLiteral("Show answer"));
+        middle->toggleButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(middle->toggleButton(), Qt::Key_Space);
+        QVERIFY(middle->showAnswer());
+        QVERIFY(middle->toggleButton()->hasFocus());
+
+        bar->setValue(bar->maximum());
+        QTRY_VERIFY(rows->builtRow(399) && rows->builtRow(399)->isVisible());
+        QVERIFY(middle->isVisible()); // kept for the focus
+        QVERIFY(middle->toggleButton()->hasFocus());
+
+        QTest::keyClick(&stack, Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(stack.depth(), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view, 20000);
+        QCOMPARE(stack.top(), root);
     }
 
     void notesCardPushesTheGuide() {
