@@ -188,6 +188,9 @@ class StudyScheduleTest : public QObject {
     static void waitFor(StudyScheduleView* view, StudyScheduleView::Content content) {
         QTRY_COMPARE_WITH_TIMEOUT(view->content(), content, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 20000);
+        // A list's rows show once they are placed, a turn after the list shows.
+        if (content == StudyScheduleView::Content::list)
+            QTRY_VERIFY_WITH_TIMEOUT(view->listRows() && view->listRows()->firstShown() >= 0, 20000);
     }
 
 private slots:
