@@ -439,6 +439,7 @@ std::optional<StudyScheduleView::Place> StudyScheduleView::placeInList() const {
 void StudyScheduleView::returnTo(const Place& place, int turnsLeft) {
     if (!m_rows || !m_scroll || !m_list || turnsLeft <= 0)
         return;
+    m_heldAtEnd = false;
     const qsizetype index = m_list->keys.indexOf(place.key);
     if (index < 0)
         return;
@@ -663,14 +664,15 @@ QWidget* StudyScheduleView::buildList() {
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
 
-    // Held at its end, the list stays at its end while the rows that show and those above them
-    // take their measured heights, so a drag to the bottom shows the last event and keeps showing
-    // it. (A new width keeps the row at the top instead, as everywhere.) Connected before the rows
-    // watch the bar: the view is at the end again before they keep it on their anchor.
+    // Put at its end by the student (a drag, the wheel, a key), the list stays at its end while the
+    // rows that show and those above them take their measured heights, so a drag to the bottom
+    // shows the last event and keeps showing it. (A new width keeps the row at the top instead, as
+    // everywhere.) Connected before the rows watch the bar: the view is at the end again before
+    // they keep it on their anchor.
     QScrollBar* bar = scroll->verticalScrollBar();
     m_heldAtEnd = false;
-    connect(bar, &QScrollBar::valueChanged, scroll, [this, bar, scroll] {
-        m_heldAtEnd = bar->maximum() > 0 && bar->value() >= bar->maximum();
+    connect(bar, &QScrollBar::actionTriggered, scroll, [this, bar, scroll] {
+        m_heldAtEnd = bar->maximum() > 0 && bar->sliderPosition() >= bar->maximum();
         m_endWidth = scroll->viewport()->width();
     });
     connect(bar, &QScrollBar::rangeChanged, scroll, [this, bar, scroll](int, int maximum) {
