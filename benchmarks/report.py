@@ -115,6 +115,7 @@ def main(argv):
                        ("6_reading_guide_drag_to_end", "guide, scroll bar dragged to the end"),
                        ("6_reading_guide_wheel_to_end", "guide, 150 wheel notches"),
                        ("6_schedule_2000_events", "a schedule of 2,000 events, and the second after"),
+                       ("6_schedule_drag_to_end_2000_events", "a schedule of 2,000 events, scroll bar dragged to the end"),
                        ("6_my_rewards_1_mb_mnemonic", "a 1 MB mnemonic among My Rewards, and the second after"),
                        ("6_open_1_mb_html_mnemonic", "open the 1 MB HTML mnemonic, then resize"),
                        ("6_open_1_mb_mnemonic_guide", "open the 1 MB mnemonic guide, then resize"),

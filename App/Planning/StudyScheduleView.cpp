@@ -4,19 +4,21 @@
 #include "App/Planning/InsetGroup.h"
 #include "App/Planning/MeasuredLabel.h"
 #include "App/Planning/PlanningErrorText.h"
-#include "App/Planning/SectionColumn.h"
 #include "DesignKit/ActivitySpinner.h"
 #include "DesignKit/BidiText.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/EmptyStateView.h"
+#include "DesignKit/LineLimitedLabel.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/PlainLabel.h"
 #include "DesignKit/RefreshControl.h"
 #include "DesignKit/ScrollBars.h"
 #include "DesignKit/Tokens.h"
+#include "DesignKit/VirtualRows.h"
 #include "NetworkKit/APIError.h"
 #include "Platform/Clock.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHash>
@@ -24,9 +26,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -59,44 +62,83 @@ protected:
     }
 };
 
-// A description cut to its first two lines with an ellipsis.
-class TwoLineLabel : public MeasuredLabel {
+// The space between two sections, and between a section's header and its box.
+constexpr int kSectionGap = 22;
+constexpr int kHeaderGap = 6;
+constexpr int kRowPadding = 4 + 6; // above and below an event's texts
+constexpr int kRowTextGap = 4;     // between an event's title and its description
+
+// A section's header: its label over the space down to the section's box, and above it the space
+// from the section before (none for the first).
+QWidget* headerRow(const QString& label, bool first, const QColor& secondary) {
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("scheduleGroup"));
+    auto* l = new QVBoxLayout(row);
+    l->setContentsMargins(0, first ? 0 : kSectionGap, 0, kHeaderGap);
+    l->setSpacing(0);
+    auto* text = new MeasuredLabel(label, row);
+    text->setObjectName(QStringLiteral("groupHeader"));
+    // Section headers read as the settings form's do: small and semi-bold.
+    text->setFont(DesignKit::AppFont::textStyle(DesignKit::TextStyle::footnote, QFont::DemiBold));
+    text->setContentsMargins(int(DesignKit::Spacing::lg), 0, int(DesignKit::Spacing::lg), 0);
+    text->setProperty("secondaryText", true);
+    DesignKit::setTextColour(text, secondary);
+    l->addWidget(text);
+    return row;
+}
+
+// An event's row: its part of the section's rounded box (the top corners for the first row, the
+// bottom ones for the last), a hairline above it when a row comes before it in the section.
+class EventRow : public QWidget {
 public:
-    TwoLineLabel(const QString& text, QWidget* parent) : MeasuredLabel(text, parent), m_full(text) {}
+    EventRow(bool first, bool last) : m_first(first), m_last(last) {}
 
 protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        // Cut once per width: a new height (from the cut itself) changes nothing.
-        if (event->size().width() == event->oldSize().width() && m_cutFont == font())
-            return;
-        m_cutFont = font();
-        const QFontMetrics fm(font());
-        const int w = qMax(1, contentsRect().width());
-        QString shown = m_full;
-        if (fm.boundingRect(QRect(0, 0, w, 100000), Qt::TextWordWrap, m_full).height() >
-            2 * fm.lineSpacing()) {
-            // Keep the longest prefix that fits two lines with an ellipsis.
-            int lo = 0, hi = int(m_full.size());
-            while (lo < hi) {
-                const int mid = (lo + hi + 1) / 2;
-                const QString candidate = m_full.left(mid).trimmed() + QStringLiteral("…");
-                if (fm.boundingRect(QRect(0, 0, w, 100000), Qt::TextWordWrap, candidate).height() <=
-                    2 * fm.lineSpacing())
-                    lo = mid;
-                else
-                    hi = mid - 1;
-            }
-            shown = m_full.left(lo).trimmed() + QStringLiteral("…");
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal r = DesignKit::Radius::md;
+        // The box's outline reaches past the row where the box goes on, so only its own corners round.
+        const QRectF box = QRectF(rect()).adjusted(0, m_first ? 0 : -2 * r, 0, m_last ? 0 : 2 * r);
+        QPainterPath path;
+        path.addRoundedRect(box, r, r);
+        p.setClipRect(rect());
+        p.fillPath(path, DesignKit::Color::surfaceSecondary(this));
+        if (!m_first) {
+            p.setPen(QPen(DesignKit::Color::separator(this), 1));
+            p.drawLine(QPointF(DesignKit::Spacing::lg, 0.5), QPointF(width(), 0.5));
         }
-        setShownText(shown);
     }
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
 
 private:
-    QString m_full;
-    QFont m_cutFont;
+    bool m_first;
+    bool m_last;
 };
+
+QWidget* eventRow(const NetworkKit::StudyEventSummary& event, bool first, bool last, const QColor& secondary) {
+    auto* row = new EventRow(first, last);
+    row->setObjectName(QStringLiteral("eventRow"));
+    row->setFocusPolicy(Qt::TabFocus);
+    auto* rl = new QVBoxLayout(row);
+    rl->setContentsMargins(kRowInset, kRowPadding, kRowInset, kRowPadding);
+    rl->setSpacing(kRowTextGap);
+    auto* title = new MeasuredLabel(DesignKit::labelText(event.title), row);
+    title->setFont(DesignKit::AppFont::headline());
+    title->setObjectName(QStringLiteral("eventTitle"));
+    rl->addWidget(title);
+    QString accessible = event.title;
+    if (const auto line = StudyScheduleView::firstLine(event.description)) {
+        auto* desc = new DesignKit::LineLimitedLabel(*line, 2, row);
+        desc->setObjectName(QStringLiteral("eventDescription"));
+        desc->setFont(DesignKit::AppFont::footnote());
+        desc->setProperty("secondaryText", true);
+        DesignKit::setTextColour(desc, secondary);
+        rl->addWidget(desc);
+        accessible += QStringLiteral(", ") + *line;
+    }
+    row->setAccessibleName(accessible);
+    return row;
+}
 
 // The list's column (`column`, or a new widget): at most kListWidth wide, centred in `host` (whose
 // layout it becomes), with the given space above and below. The header band and the list share
@@ -316,22 +358,135 @@ void StudyScheduleView::retry() {
 
 void StudyScheduleView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && m_current && content() == Content::list) {
-        // Colours are read when the list is built; build it again in the new palette.
-        ++m_renderSerial;
-        render();
+    if (event->type() == QEvent::PaletteChange && m_current && content() == Content::list)
+        recolourList(); // in place: the scroll position and the focus stay
+}
+
+void StudyScheduleView::recolourList() {
+    const QColor secondary = DesignKit::Color::secondaryForeground(palette());
+    for (QLabel* label : m_current->findChildren<QLabel*>())
+        if (label->property("secondaryText").toBool())
+            DesignKit::setTextColour(label, secondary);
+    if (m_scroll && m_scroll->widget()) {
+        QWidget* body = m_scroll->widget();
+        QPalette pal = body->palette();
+        pal.setColor(QPalette::Window, DesignKit::Color::groupedBackground(this));
+        body->setPalette(pal);
     }
+}
+
+// ---- the list -------------------------------------------------------------------------------------
+
+// What the list shows: the header band's lines, the groups, and the rows they make (each section's
+// header, then its events), each row with a key that finds it again in the next list.
+struct StudyScheduleView::ShownList {
+    std::optional<QString> counts;
+    std::optional<QString> timeZoneNote;
+    QList<ScheduleGroup> groups;
+    QList<ListItem> items;
+    QStringList keys;
+
+    bool sameAs(const ShownList& other) const {
+        return counts == other.counts && timeZoneNote == other.timeZoneNote && groups == other.groups;
+    }
+};
+
+std::shared_ptr<const StudyScheduleView::ShownList> StudyScheduleView::currentList() const {
+    auto list = std::make_shared<ShownList>();
+    if (!m_preview)
+        return list;
+    list->counts = countsLine(*m_preview);
+    list->timeZoneNote = timeZoneNote(*m_preview);
+    list->groups = groupedEvents();
+    for (qsizetype g = 0; g < list->groups.size(); ++g) {
+        const ScheduleGroup& group = list->groups.at(g);
+        list->items.append({g, -1});
+        list->keys.append(QStringLiteral("group\n") + group.id);
+        for (qsizetype e = 0; e < group.events.size(); ++e) {
+            list->items.append({g, e});
+            list->keys.append(group.id + QStringLiteral("\n") + group.events.at(e).eventKey);
+        }
+    }
+    return list;
+}
+
+DesignKit::VirtualRows* StudyScheduleView::listRows() const {
+    return m_rows;
+}
+
+std::optional<StudyScheduleView::ListItem> StudyScheduleView::listItem(qsizetype index) const {
+    if (!m_list || index < 0 || index >= m_list->items.size())
+        return std::nullopt;
+    return m_list->items.at(index);
+}
+
+std::optional<StudyScheduleView::Place> StudyScheduleView::placeInList() const {
+    if (!m_rows || !m_scroll || !m_list || m_scroll->verticalScrollBar()->value() == 0)
+        return std::nullopt;
+    QWidget* viewport = m_scroll->viewport();
+    for (qsizetype i = std::max<qsizetype>(m_rows->firstShown(), 0); i <= m_rows->lastShown(); ++i) {
+        QWidget* row = m_rows->builtRow(i);
+        if (!row || !row->isVisible())
+            continue;
+        const int top = row->mapTo(viewport, QPoint(0, 0)).y();
+        if (top + row->height() > 0)
+            return Place{m_list->keys.at(i), top};
+    }
+    return std::nullopt;
+}
+
+void StudyScheduleView::returnTo(const Place& place, int turnsLeft) {
+    if (!m_rows || !m_scroll || !m_list || turnsLeft <= 0)
+        return;
+    m_heldAtEnd = false;
+    const qsizetype index = m_list->keys.indexOf(place.key);
+    if (index < 0)
+        return;
+    const auto again = [this, place, turnsLeft] {
+        QTimer::singleShot(0, m_rows, [this, place, turnsLeft] { returnTo(place, turnsLeft - 1); });
+    };
+    if (!m_rows->isVisible() || m_rows->width() <= 0) {
+        again();
+        return;
+    }
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    if (QWidget* row = m_rows->builtRow(index); row && row->isVisible()) {
+        const int delta = row->mapTo(m_scroll->viewport(), QPoint(0, 0)).y() - place.offset;
+        if (delta == 0)
+            return; // from here on the rows keep the view on it
+        const int before = bar->value();
+        bar->setValue(before + delta);
+        if (bar->value() == before && bar->value() == bar->maximum())
+            return; // as far as the list goes
+    } else {
+        // Not built yet: where the rows' average height puts it, then exactly once it is.
+        const int listTop = m_rows->mapTo(m_scroll->widget(), QPoint(0, 0)).y();
+        const int average = m_rows->height() / int(std::max<qsizetype>(m_list->items.size(), 1));
+        bar->setValue(listTop + int(index) * average - place.offset);
+    }
+    again();
 }
 
 void StudyScheduleView::render() {
     const Content kind = content();
     // The list is only rebuilt when what it shows changes, so a refresh keeps the scroll position.
     static const char* kKindProperty = "scheduleContent";
+    std::shared_ptr<const ShownList> list;
+    std::optional<Place> place;
     if (m_current && m_current->property(kKindProperty).toInt() == int(kind)) {
         if (kind == Content::progress)
             return;
-        if (kind == Content::list && m_current->property("previewSerial").toULongLong() == m_renderSerial)
-            return;
+        if (kind == Content::list) {
+            if (m_current->property("previewSerial").toULongLong() == m_renderSerial)
+                return;
+            // A reload that brings the same schedule keeps the list as it stands.
+            list = currentList();
+            if (m_list && list->sameAs(*m_list)) {
+                m_current->setProperty("previewSerial", QVariant::fromValue<qulonglong>(m_renderSerial));
+                return;
+            }
+            place = placeInList();
+        }
     }
     QWidget* next = nullptr;
     switch (kind) {
@@ -379,6 +534,7 @@ void StudyScheduleView::render() {
                                              QString::fromUtf8(kEmptyMessage));
         break;
     case Content::list:
+        m_list = list ? list : currentList();
         next = buildList();
         next->setProperty("previewSerial", QVariant::fromValue<qulonglong>(m_renderSerial));
         break;
@@ -391,6 +547,13 @@ void StudyScheduleView::render() {
         m_current->deleteLater();
     }
     m_current = next;
+    if (kind != Content::list) {
+        m_list.reset();
+        m_rows = nullptr;
+        m_scroll = nullptr;
+    }
+    if (place)
+        returnTo(*place, 40);
     Q_EMIT rendered();
 }
 
@@ -409,14 +572,15 @@ QWidget* StudyScheduleView::buildList() {
     auto* bandLayout = new QVBoxLayout(bandColumn);
     bandLayout->setContentsMargins(kRowInset, 0, kRowInset, 0);
     bandLayout->setSpacing(2);
-    if (const auto counts = countsLine(*m_preview)) {
-        auto* label = plainLabel(*counts, DesignKit::AppFont::headline(), bandColumn, LabelWrap::yes);
+    if (m_list->counts) {
+        auto* label = plainLabel(*m_list->counts, DesignKit::AppFont::headline(), bandColumn, LabelWrap::yes);
         label->setObjectName(QStringLiteral("countsLine"));
         bandLayout->addWidget(label);
     }
-    if (const auto note = timeZoneNote(*m_preview)) {
-        auto* label = plainLabel(*note, DesignKit::AppFont::footnote(), bandColumn, LabelWrap::yes);
+    if (m_list->timeZoneNote) {
+        auto* label = plainLabel(*m_list->timeZoneNote, DesignKit::AppFont::footnote(), bandColumn, LabelWrap::yes);
         label->setObjectName(QStringLiteral("timeZoneNote"));
+        label->setProperty("secondaryText", true);
         paintSecondary(label);
         bandLayout->addWidget(label);
     }
@@ -433,68 +597,89 @@ QWidget* StudyScheduleView::buildList() {
     QPalette pal = body->palette();
     pal.setColor(QPalette::Window, DesignKit::Color::groupedBackground(this));
     body->setPalette(pal);
-    auto* column = new SectionColumn(22);
-    centredListColumn(body, 20, 24, column);
+    auto* column = centredListColumn(body, 20, 24);
+    auto* sections = new QVBoxLayout(column);
+    sections->setContentsMargins(0, 0, 0, 0);
+    sections->setSpacing(kSectionGap);
+
+    // Every section's header and event is a row of one list; each section's spacing and box are
+    // drawn by its own rows.
+    const std::shared_ptr<const ShownList> list = m_list;
+    QPointer<StudyScheduleView> self(this);
+    const auto secondary = [self] {
+        return DesignKit::Color::secondaryForeground(self ? self->palette() : QApplication::palette());
+    };
+    auto* rows = new DesignKit::VirtualRows(
+        list->items.size(),
+        [list, secondary](qsizetype i) -> QWidget* {
+            const ListItem item = list->items.at(i);
+            const ScheduleGroup& group = list->groups.at(item.group);
+            if (item.event < 0)
+                return headerRow(group.label, item.group == 0, secondary());
+            return eventRow(group.events.at(item.event), item.event == 0,
+                            item.event == group.events.size() - 1, secondary());
+        },
+        0, column);
+    rows->setObjectName(QStringLiteral("scheduleRows"));
+    // Rows far from the view are measured on the labels of one row of each make, their texts
+    // swapped: the same fonts, margins and spacing as the rows themselves.
+    std::shared_ptr<QWidget> headerProbe(headerRow(QString(), true, QColor()));
+    NetworkKit::StudyEventSummary described;
+    described.description = QStringLiteral("-");
+    std::shared_ptr<QWidget> eventProbe(eventRow(described, true, true, QColor()));
+    headerProbe->ensurePolished();
+    eventProbe->ensurePolished();
+    auto* headerText = headerProbe->findChild<MeasuredLabel*>(QStringLiteral("groupHeader"));
+    auto* titleText = eventProbe->findChild<MeasuredLabel*>(QStringLiteral("eventTitle"));
+    auto* descriptionText = eventProbe->findChild<DesignKit::LineLimitedLabel*>(QStringLiteral("eventDescription"));
+    for (QWidget* label : std::initializer_list<QWidget*>{headerText, titleText, descriptionText})
+        label->ensurePolished();
+    rows->setMeasure([list, headerProbe, eventProbe, headerText, titleText, descriptionText](qsizetype i,
+                                                                                             int width) {
+        const ListItem item = list->items.at(i);
+        const ScheduleGroup& group = list->groups.at(item.group);
+        if (item.event < 0) {
+            headerText->setShownText(group.label);
+            return (item.group == 0 ? 0 : kSectionGap) + headerText->heightForWidth(width) + kHeaderGap;
+        }
+        const StudyEventSummary& event = group.events.at(item.event);
+        const int inner = std::max(1, width - 2 * kRowInset);
+        titleText->setShownText(DesignKit::labelText(event.title));
+        int height = 2 * kRowPadding + titleText->heightForWidth(inner);
+        if (const auto line = firstLine(event.description)) {
+            // At its width first, so the lines are laid out once, for that width.
+            descriptionText->resize(inner, descriptionText->height());
+            descriptionText->setFullText(*line);
+            height += kRowTextGap + descriptionText->heightForWidth(inner);
+        }
+        return height;
+    });
+    sections->addWidget(rows);
     auto* closing = new InsetGroup(QString(), column);
     closing->setObjectName(QStringLiteral("closingFooter"));
     closing->setFooter(QString::fromUtf8(kFooter));
-    column->setClosingSection(closing);
+    sections->addWidget(closing);
+    sections->addStretch(1);
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
 
-    m_groups = groupedEvents();
-    m_listColumn = column;
-    m_openSection = nullptr;
-    m_nextGroup = m_nextEvent = m_builtRows = 0;
-    appendRows();
-    QPointer<QWidget> shown(page);
-    DesignKit::whenNearEnd(scroll, page, [this, shown] {
-        if (shown && shown == m_current)
-            appendRows();
+    // Put at its end by the student (a drag, the wheel, a key), the list stays at its end while the
+    // rows that show and those above them take their measured heights, so a drag to the bottom
+    // shows the last event and keeps showing it. (A new width keeps the row at the top instead, as
+    // everywhere.) Connected before the rows watch the bar: the view is at the end again before
+    // they keep it on their anchor.
+    QScrollBar* bar = scroll->verticalScrollBar();
+    m_heldAtEnd = false;
+    connect(bar, &QScrollBar::actionTriggered, scroll, [this, bar, scroll] {
+        m_heldAtEnd = bar->maximum() > 0 && bar->sliderPosition() >= bar->maximum();
+        m_endWidth = scroll->viewport()->width();
     });
+    connect(bar, &QScrollBar::rangeChanged, scroll, [this, bar, scroll](int, int maximum) {
+        if (m_heldAtEnd && maximum > 0 && scroll->viewport()->width() == m_endWidth && bar->value() != maximum)
+            bar->setValue(maximum);
+    });
+
+    m_rows = rows;
+    m_scroll = scroll;
     return page;
-}
-
-void StudyScheduleView::appendRows() {
-    // A group cut by a page's end goes on in the same section.
-    for (qsizetype built = 0; built < rowsPerPage && m_nextGroup < m_groups.size();) {
-        const ScheduleGroup& group = m_groups.at(m_nextGroup);
-        if (!m_openSection) {
-            m_openSection = new InsetGroup(group.label, m_listColumn);
-            m_openSection->setObjectName(QStringLiteral("scheduleGroup"));
-            m_listColumn->addSection(m_openSection);
-        }
-        for (; built < rowsPerPage && m_nextEvent < group.events.size();
-             ++built, ++m_nextEvent, ++m_builtRows)
-            m_openSection->addRow(eventRow(group.events.at(m_nextEvent), m_openSection));
-        if (m_nextEvent >= group.events.size()) {
-            ++m_nextGroup;
-            m_nextEvent = 0;
-            m_openSection = nullptr;
-        }
-    }
-}
-
-QWidget* StudyScheduleView::eventRow(const StudyEventSummary& event, QWidget* parent) const {
-    auto* row = new QWidget(parent);
-    row->setObjectName(QStringLiteral("eventRow"));
-    row->setFocusPolicy(Qt::TabFocus);
-    auto* rl = new QVBoxLayout(row);
-    rl->setContentsMargins(kRowInset, 4 + 6, kRowInset, 4 + 6);
-    rl->setSpacing(4);
-    auto* title = new MeasuredLabel(DesignKit::labelText(event.title), row);
-    title->setFont(DesignKit::AppFont::headline());
-    title->setObjectName(QStringLiteral("eventTitle"));
-    rl->addWidget(title);
-    QString accessible = event.title;
-    if (const auto line = firstLine(event.description)) {
-        auto* desc = new TwoLineLabel(*line, row);
-        desc->setObjectName(QStringLiteral("eventDescription"));
-        desc->setFont(DesignKit::AppFont::footnote());
-        paintSecondary(desc);
-        rl->addWidget(desc);
-        accessible += QStringLiteral(", ") + *line;
-    }
-    row->setAccessibleName(accessible);
-    return row;
 }

@@ -8,8 +8,11 @@
 // state while nothing is loaded, an inline error with "Try again" after a failed first load, an
 // empty state for a preview without events, and otherwise a header band (counts, time-zone note),
 // one section per group of events sharing a start and an end, and a closing footer. Refresh
-// (button, F5) reloads. The screen writes nothing. Rows are built a page at a time, the next page
-// as the list nears its end, so a schedule of thousands of events keeps the window responsive.
+// (button, F5) reloads. The screen writes nothing. The section headers and the event rows are the
+// rows of one DesignKit::VirtualRows: only those near the view exist as widgets, the others are
+// measured in the background, so a schedule of thousands of events scrolls to its end in one drag.
+// A reload that brings the same schedule keeps the list as it stands (scroll position, focus); one
+// that changes it keeps the row at the top of the view where it was, found by its key.
 //
 // Grouping and labels are static so they can be checked on their own: events that share the
 // exact `startsAt|endsAt` text form one group, in first-appearance order; each group is labelled
@@ -25,16 +28,14 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
-class InsetGroup;
-class SectionColumn;
-class QLabel;
 class QScrollArea;
 class QStackedLayout;
-class QVBoxLayout;
 namespace DesignKit {
 class RefreshControl;
+class VirtualRows;
 }
 
 class StudyScheduleView : public QWidget {
@@ -103,10 +104,15 @@ public:
 
     DesignKit::RefreshControl* refreshControl() const { return m_refresh; }
 
-    // Event rows built per page.
-    static constexpr qsizetype rowsPerPage = 20;
-    // The event rows built so far (all of them once the list has been scrolled to its end).
-    qsizetype builtRowCount() const { return m_builtRows; }
+    // The rows of the list being shown (section headers and events, in order), or null.
+    DesignKit::VirtualRows* listRows() const;
+    // What row `index` of listRows() shows: the index of its group and of its event in the group
+    // (-1 for the group's header).
+    struct ListItem {
+        qsizetype group = 0;
+        qsizetype event = -1;
+    };
+    std::optional<ListItem> listItem(qsizetype index) const;
 
 Q_SIGNALS:
     // After every render (tests wait on it).
@@ -117,11 +123,23 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    struct ShownList;
+    // Where the view stood in a list: the key of the row at its top and that row's distance below
+    // the view's top.
+    struct Place {
+        QString key;
+        int offset = 0;
+    };
+
     void render();
     QWidget* buildList();
-    // Adds the next page of rows to the list being shown.
-    void appendRows();
-    QWidget* eventRow(const StudyEventSummary& event, QWidget* parent) const;
+    // The list the loaded preview gives, with its header band's lines.
+    std::shared_ptr<const ShownList> currentList() const;
+    std::optional<Place> placeInList() const;
+    // Brings the row keyed `place.key` back to its distance below the view's top, over a few turns
+    // while the new list settles.
+    void returnTo(const Place& place, int turnsLeft);
+    void recolourList();
     void retry();
 
     std::optional<NetworkKit::CalendarPreviewResponse> m_preview;
@@ -137,11 +155,10 @@ private:
     QWidget* m_current = nullptr;
     quint64 m_renderSerial = 0; // bumped with every new preview
 
-    // The list being shown: its groups, and how far its rows are built.
-    QList<ScheduleGroup> m_groups;
-    SectionColumn* m_listColumn = nullptr;
-    InsetGroup* m_openSection = nullptr; // the section the next row joins
-    qsizetype m_nextGroup = 0;
-    qsizetype m_nextEvent = 0;
-    qsizetype m_builtRows = 0;
+    // The list being shown, its rows and its scroll area.
+    std::shared_ptr<const ShownList> m_list;
+    QPointer<DesignKit::VirtualRows> m_rows;
+    QPointer<QScrollArea> m_scroll;
+    bool m_heldAtEnd = false; // the view is at the list's end, put there at this viewport width
+    int m_endWidth = -1;
 };

@@ -1,5 +1,7 @@
 // The study schedule screen against the fake backend: progress, a failed first load and its
-// retry, a failed refresh that keeps the list, the empty state, the header band and the rows.
+// retry, a failed refresh that keeps the list, the empty state, the header band and the rows; a
+// schedule of thousands of events built only near the view, reached by one drag and kept in place
+// by a reload.
 #include "App/Core/BackendClient.h"
 #include "App/Planning/InsetGroup.h"
 #include "App/Planning/StudyScheduleView.h"
@@ -8,6 +10,7 @@
 #include "DesignKit/Gallery.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/RefreshControl.h"
+#include "DesignKit/VirtualRows.h"
 #include "NetworkKit/APIError.h"
 #include "Platform/Clock.h"
 #include "support/FakeBackend.h"
@@ -17,6 +20,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using kvtest::FakeBackend;
@@ -76,11 +81,90 @@ QStringList visibleTexts(QWidget* root, const QString& objectName) {
     return out;
 }
 
-QStringList groupHeaders(QWidget* root) {
+// The built rows of the list, in order: each section header's text, or each event's title.
+QStringList builtRowTexts(StudyScheduleView* view, const QString& objectName) {
     QStringList out;
-    for (InsetGroup* g : root->findChildren<InsetGroup*>(QStringLiteral("scheduleGroup")))
-        out << g->headerText();
+    if (DesignKit::VirtualRows* rows = view->listRows())
+        for (QWidget* row : rows->builtRows())
+            if (auto* label = row->findChild<QLabel*>(objectName))
+                out << label->text();
     return out;
+}
+
+QStringList groupHeaders(StudyScheduleView* view) {
+    return builtRowTexts(view, QStringLiteral("groupHeader"));
+}
+
+// A term of `weeks` weeks for four courses: each week a shared study week per course (one group)
+// and a problem set of each course's own (a group each): 8 events and 5 groups a week.
+QJsonArray term(int weeks) {
+    static const char* courses[] = {"BIO 101", "HIST 210", "STAT 200", "CHEM 110"};
+    QJsonArray events;
+    for (int w = 0; w < weeks; ++w) {
+        const QDate monday = QDate(2025, 9, 8).addDays(7 * w);
+        const QString start = monday.toString(Qt::ISODate) + QStringLiteral("T00:00:00+01:00");
+        const QString end = monday.addDays(7).toString(Qt::ISODate) + QStringLiteral("T00:00:00+01:00");
+        for (int c = 0; c < 4; ++c)
+            events.append(week(QStringLiteral("w%1-%2").arg(w).arg(c),
+                               QStringLiteral("%1: Study week %2").arg(QLatin1String(courses[c])).arg(w + 1),
+                               start, end, QStringLiteral("Chapter %1, then the practice questions.").arg(w)));
+        for (int c = 0; c < 4; ++c) {
+            const QDateTime at(monday.addDays(c + 1), QTime(17 + c, 0), Qt::UTC);
+            events.append(block(QStringLiteral("p%1-%2").arg(w).arg(c),
+                                QStringLiteral("%1: Problem set %2").arg(QLatin1String(courses[c])).arg(w + 1),
+                                at.toString(Qt::ISODate), at.addSecs(5400).toString(Qt::ISODate)));
+        }
+    }
+    return events;
+}
+
+// The rows the groups make, in order: "#label" for a section header, the title for an event.
+QStringList expectedRows(const QList<StudyScheduleView::ScheduleGroup>& groups) {
+    QStringList out;
+    for (const auto& group : groups) {
+        out << u'#' + group.label;
+        for (const auto& event : group.events)
+            out << event.title;
+    }
+    return out;
+}
+
+// Row `index` of the list as expectedRows() writes it, or nothing while it is not built.
+QString builtRowText(StudyScheduleView* view, qsizetype index) {
+    QWidget* row = view->listRows()->builtRow(index);
+    if (!row)
+        return {};
+    if (auto* header = row->findChild<QLabel*>(QStringLiteral("groupHeader")))
+        return u'#' + header->text();
+    auto* title = row->findChild<QLabel*>(QStringLiteral("eventTitle"));
+    return title ? title->text() : QString();
+}
+
+QScrollArea* scrollOf(StudyScheduleView* view) {
+    return view->findChild<QScrollArea*>(QStringLiteral("scheduleScroll"));
+}
+
+// The built row that shows at the top of the view, and its distance below the view's top.
+std::pair<qsizetype, int> topRow(StudyScheduleView* view) {
+    DesignKit::VirtualRows* rows = view->listRows();
+    QWidget* viewport = scrollOf(view)->viewport();
+    for (qsizetype i = std::max<qsizetype>(rows->firstShown(), 0); i <= rows->lastShown(); ++i)
+        if (QWidget* row = rows->builtRow(i); row && row->isVisible()) {
+            const int top = row->mapTo(viewport, QPoint(0, 0)).y();
+            if (top + row->height() > 0)
+                return {i, top};
+        }
+    return {-1, 0};
+}
+
+// Whether the event titled `title` shows inside the view.
+bool eventShows(StudyScheduleView* view, const QString& title) {
+    QWidget* viewport = scrollOf(view)->viewport();
+    for (QLabel* label : view->listRows()->findChildren<QLabel*>(QStringLiteral("eventTitle")))
+        if (label->text() == title && label->isVisible() &&
+            viewport->rect().intersects(QRect(label->mapTo(viewport, QPoint(0, 0)), label->size())))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -104,6 +188,9 @@ class StudyScheduleTest : public QObject {
     static void waitFor(StudyScheduleView* view, StudyScheduleView::Content content) {
         QTRY_COMPARE_WITH_TIMEOUT(view->content(), content, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 20000);
+        // A list's rows show once they are placed, a turn after the list shows.
+        if (content == StudyScheduleView::Content::list)
+            QTRY_VERIFY_WITH_TIMEOUT(view->listRows() && view->listRows()->firstShown() >= 0, 20000);
     }
 
 private slots:
@@ -278,9 +365,8 @@ private slots:
                                                     QStringLiteral("This week · Mon, 1 Sept – Sun, 7 Sept")}));
     }
 
-    // A long schedule is built a page of rows at a time as it is scrolled (or tabbed) through; in
-    // the end every event shows once, in order, under its one group header, a group cut by a
-    // page's end included.
+    // A long schedule builds its rows as they come near the view (scrolled or tabbed to); in the
+    // end every event shows once, in order, under its one group header.
     void longScheduleBuildsAsItIsReached() {
         QJsonArray events;
         QStringList titles;
@@ -300,12 +386,16 @@ private slots:
         m_backend->on("GET", kPreview, json(previewJson(events)));
         Host h;
         waitFor(h.view, StudyScheduleView::Content::list);
-        QVERIFY(h.view->builtRowCount() < titles.size());
+        DesignKit::VirtualRows* rows = h.view->listRows();
+        QVERIFY(rows);
+        QCOMPARE(rows->count(), 70 + 41);
+        QTRY_VERIFY_WITH_TIMEOUT(rows->firstShown() >= 0, 20000);
+        QVERIFY(rows->builtCount() < rows->count());
 
         // Tab walks from row to row, into rows built on the way.
         QVERIFY(QTest::qWaitForWindowActive(&h.stack));
-        QWidget* first = h.view->findChild<QWidget*>(QStringLiteral("eventRow"));
-        QVERIFY(first);
+        QWidget* first = rows->builtRow(1);
+        QVERIFY(first && first->objectName() == u"eventRow");
         first->setFocus(Qt::TabFocusReason);
         for (qsizetype i = 1; i < titles.size(); ++i) {
             QCoreApplication::processEvents(); // what the event loop does between two key presses
@@ -313,32 +403,129 @@ private slots:
             QWidget* focused = QApplication::focusWidget();
             QVERIFY2(focused && focused->objectName() == u"eventRow", qPrintable(QString::number(i)));
             QCOMPARE(focused->accessibleName().section(u',', 0, 0), titles.at(i));
+            QVERIFY(focused->isVisible());
         }
-        QCOMPARE(h.view->builtRowCount(), titles.size());
-        QCOMPARE(visibleTexts(h.view, QStringLiteral("eventTitle")), titles);
+        QCOMPARE(rows->builtCount(), rows->count());
+        QCOMPARE(builtRowTexts(h.view, QStringLiteral("eventTitle")), titles);
         QStringList labels;
         for (const auto& group : h.view->groupedEvents())
             labels << group.label;
         QCOMPARE(labels.size(), 41);
         QCOMPARE(groupHeaders(h.view), labels);
-        auto* shared = h.view->findChild<InsetGroup*>(QStringLiteral("scheduleGroup"));
-        QCOMPARE(shared->rows().size(), 30);
+        for (qsizetype i = 0; i < rows->count(); ++i)
+            QCOMPARE(builtRowText(h.view, i), expectedRows(h.view->groupedEvents()).at(i));
+        QCOMPARE(h.view->listItem(31)->group, 1); // the 30 shared blocks, then the next header
+        QCOMPARE(h.view->listItem(31)->event, -1);
 
-        // At a new width every section takes the height its wrapped texts need there, one under
-        // the other.
+        // At a new width every row that shows takes the height its wrapped texts need there, one
+        // under the other.
         const auto fitted = [&] {
-            QList<InsetGroup*> groups = h.view->findChildren<InsetGroup*>();
-            std::sort(groups.begin(), groups.end(), [](auto* a, auto* b) { return a->y() < b->y(); });
+            if (!rows->isMeasured())
+                return false;
             int bottom = -1;
-            for (InsetGroup* g : std::as_const(groups)) {
-                if (g->height() != g->heightForWidth(g->width()) || g->y() <= bottom)
+            for (qsizetype i = rows->firstShown(); i >= 0 && i <= rows->lastShown(); ++i) {
+                QWidget* row = rows->builtRow(i);
+                if (!row || !row->isVisible())
+                    continue;
+                if (row->width() != rows->width() || row->height() != row->heightForWidth(row->width()) ||
+                    row->y() < bottom)
                     return false;
-                bottom = g->geometry().bottom();
+                bottom = row->geometry().bottom() + 1;
             }
-            return true;
+            return bottom > 0;
         };
         h.stack.resize(360, 720);
-        QTRY_VERIFY_WITH_TIMEOUT(shared->width() < 360 && fitted(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(rows->width() < 360 && fitted(), 20000);
+    }
+
+    // 2,000 events: only the rows near the view are built, and one drag of the scroll bar's handle
+    // to the bottom shows the last event, under its own header; every row that was built reads as
+    // the groups say.
+    void twoThousandEventsReachedByOneDrag() {
+        const QJsonArray events = term(250);
+        QCOMPARE(events.size(), 2000);
+        m_backend->on("GET", kPreview, json(previewJson(events, QJsonObject{{"total", 1000}, {"courses", 4}})));
+        Host h;
+        waitFor(h.view, StudyScheduleView::Content::list);
+        DesignKit::VirtualRows* rows = h.view->listRows();
+        const QList<StudyScheduleView::ScheduleGroup> groups = h.view->groupedEvents();
+        QCOMPARE(groups.size(), 250 * 5);
+        const QStringList expected = expectedRows(groups);
+        QCOMPARE(rows->count(), expected.size());
+        QTRY_VERIFY_WITH_TIMEOUT(eventShows(h.view, QStringLiteral("BIO 101: Study week 1")), 20000);
+        QVERIFY2(rows->builtCount() < 60, qPrintable(QString::number(rows->builtCount())));
+
+        // One drag: pressed, moved to the bottom, let go.
+        QScrollBar* bar = scrollOf(h.view)->verticalScrollBar();
+        bar->setSliderDown(true);
+        bar->setSliderPosition(bar->maximum() / 2);
+        bar->setSliderPosition(bar->maximum());
+        bar->setSliderDown(false);
+        const QString last = QStringLiteral("CHEM 110: Problem set 250");
+        QTRY_VERIFY_WITH_TIMEOUT(eventShows(h.view, last), 20000);
+        // It stays in view while the rest of the list is measured.
+        QTRY_VERIFY_WITH_TIMEOUT(rows->isMeasured(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(eventShows(h.view, last), 20000);
+        QVERIFY2(rows->builtCount() < 120, qPrintable(QString::number(rows->builtCount())));
+        QCOMPARE(builtRowText(h.view, rows->count() - 2), u'#' + groups.last().label);
+        QCOMPARE(builtRowText(h.view, rows->count() - 1), last);
+        for (qsizetype i = 0; i < rows->count(); ++i)
+            if (const QString text = builtRowText(h.view, i); !text.isEmpty())
+                QCOMPARE(text, expected.at(i));
+    }
+
+    // A reload keeps the row at the top of the view where it was: the same schedule keeps the list
+    // as it stands (and the focus in it); a changed one finds that row again by its key.
+    void reloadKeepsThePlace_data() {
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("same schedule") << false;
+        QTest::newRow("events added above") << true;
+    }
+    void reloadKeepsThePlace() {
+        QFETCH(bool, changed);
+        const QJsonArray events = term(60);
+        QJsonArray second = events;
+        if (changed)
+            for (int i = 0; i < 12; ++i)
+                second.prepend(block(QStringLiteral("early%1").arg(i), QStringLiteral("Early block %1").arg(i),
+                                     QStringLiteral("2025-08-%1T09:00:00Z").arg(10 + i, 2, 10, QChar(u'0')),
+                                     QStringLiteral("2025-08-%1T10:00:00Z").arg(10 + i, 2, 10, QChar(u'0'))));
+        m_backend->onSequence("GET", kPreview, {json(previewJson(events)), json(previewJson(second))});
+        Host h;
+        waitFor(h.view, StudyScheduleView::Content::list);
+        DesignKit::VirtualRows* rows = h.view->listRows();
+        QScrollBar* bar = scrollOf(h.view)->verticalScrollBar();
+        QTRY_VERIFY_WITH_TIMEOUT(rows->isMeasured() && bar->maximum() > 4000, 60000);
+        bar->setValue(bar->maximum() / 2);
+        QTRY_VERIFY_WITH_TIMEOUT(topRow(h.view).first > 0, 20000);
+        const auto [index, offset] = topRow(h.view);
+        const QString text = builtRowText(h.view, index);
+        QWidget* focused = nullptr;
+        for (qsizetype i = index; i <= rows->lastShown() && !focused; ++i)
+            if (QWidget* row = rows->builtRow(i); row && row->isVisible() && row->objectName() == u"eventRow")
+                focused = row;
+        QVERIFY(focused);
+        focused->setFocus(Qt::OtherFocusReason);
+
+        QVERIFY(h.view->refreshControl()->trigger());
+        QTRY_VERIFY_WITH_TIMEOUT(!h.view->refreshControl()->isRefreshing(), 20000);
+        QCOMPARE(m_backend->requestsTo(kPreview).size(), 2);
+        if (!changed) {
+            QCOMPARE(h.view->listRows(), rows);
+            QCOMPARE(topRow(h.view), std::make_pair(index, offset));
+            QCOMPARE(QApplication::focusWidget(), focused);
+            return;
+        }
+        QVERIFY(h.view->listRows() != rows);
+        rows = h.view->listRows();
+        QCOMPARE(rows->count(), 60 * 5 + 60 * 8 + 2 * 12);
+        const auto shown = [&] {
+            const auto [i, y] = topRow(h.view);
+            return i >= 0 && builtRowText(h.view, i) == text && y == offset;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shown(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(rows->isMeasured(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(), 20000);
     }
 
     void gallery() {
