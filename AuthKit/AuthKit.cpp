@@ -52,6 +52,8 @@ QString shortId(const QString& id) {
     return id.size() <= 8 ? QStringLiteral("…") : id.left(8) + QStringLiteral("…");
 }
 
+void logTokenFailure(const std::exception& e);
+
 } // namespace
 
 const QLoggingCategory& log() {
@@ -107,38 +109,59 @@ kv::auth::AuthClient* client() {
     return shared();
 }
 
-QCoro::Task<std::optional<QString>> currentToken(TokenCache cache) {
+QCoro::Task<std::optional<QString>> currentToken(TokenCache cache, std::optional<QString> sessionId) {
     assertGuiThread();
     kv::auth::AuthClient* c = shared();
-    if (!c || !c->session())
+    if (!c || !c->session()) {
+        if (sessionId) // the work's session has ended: nothing may go out for it
+            throw kv::auth::AuthError(kv::auth::AuthError::Code::noSession, QStringLiteral("You're not signed in."),
+                                      QStringLiteral("the session this work was begun in has ended"));
         co_return std::nullopt;
+    }
     try {
         kv::auth::TokenOptions options;
         options.expirationBuffer = std::chrono::seconds(10);
         options.skipCache = cache == TokenCache::skip;
         options.freshFor = kRecentTokenWindow;
+        options.sessionId = sessionId;
         co_return co_await c->getToken(options);
+    } catch (const kv::auth::AuthError& e) {
+        // Signed out while this work waited: not a failure to issue a token.
+        if (e.code() == kv::auth::AuthError::Code::noSession)
+            throw;
+        logTokenFailure(e);
+        throw;
     } catch (const std::exception& e) {
-        kv::auth::AuthClient* now = shared();
-        const bool hasSession = now && now->session().has_value();
-        const QString sessionId = hasSession ? shortId(now->session()->id) : QStringLiteral("nil");
-        const QString userId = now && now->user() ? now->user()->id : QStringLiteral("nil");
-        qCCritical(log()).noquote()
-            << QStringLiteral("currentToken: getToken failed — %1 | hasSession=%2 sessionId=%3 userId=%4")
-                   .arg(describe(e), hasSession ? QStringLiteral("true") : QStringLiteral("false"), sessionId,
-                        userId);
+        logTokenFailure(e);
         throw;
     }
 }
 
+std::optional<QString> currentSessionId() {
+    const kv::auth::AuthClient* c = shared();
+    if (!c || !c->session())
+        return std::nullopt;
+    return c->session()->id;
+}
+
+kv::auth::RefusedToken tokenRefused(const QString& token) {
+    assertGuiThread();
+    kv::auth::AuthClient* c = shared();
+    return c ? c->tokenRefused(token) : kv::auth::RefusedToken::foreign;
+}
+
 QCoro::Task<> signOut() {
+    return signOutSession(std::nullopt);
+}
+
+QCoro::Task<> signOutSession(std::optional<QString> sessionId) {
     assertGuiThread();
     kv::auth::AuthClient* c = shared();
     if (!c)
         co_return;
     QString failure;
     try {
-        co_await c->signOut();
+        co_await c->signOut(sessionId);
         co_return;
     } catch (const std::exception& e) {
         failure = describe(e);
@@ -151,6 +174,20 @@ QCoro::Task<> signOut() {
         }
     }
 }
+
+namespace {
+
+void logTokenFailure(const std::exception& e) {
+    kv::auth::AuthClient* now = shared();
+    const bool hasSession = now && now->session().has_value();
+    const QString sessionId = hasSession ? shortId(now->session()->id) : QStringLiteral("nil");
+    const QString userId = now && now->user() ? now->user()->id : QStringLiteral("nil");
+    qCCritical(log()).noquote()
+        << QStringLiteral("currentToken: getToken failed — %1 | hasSession=%2 sessionId=%3 userId=%4")
+               .arg(describe(e), hasSession ? QStringLiteral("true") : QStringLiteral("false"), sessionId, userId);
+}
+
+} // namespace
 
 void setClientForTesting(kv::auth::AuthClient* client) {
     g_testClient = client;

@@ -49,15 +49,26 @@ enum class TokenCache {
 inline constexpr std::chrono::seconds kRecentTokenWindow{5};
 
 // The current session token: nullopt without a session; otherwise the client's token with a 10 s
-// expiration buffer (cached tokens allowed unless `cache` says skip). A failure is logged once at
-// error level and rethrown unchanged. Runs on the GUI thread.
-QCoro::Task<std::optional<QString>> currentToken(TokenCache cache = TokenCache::use);
+// expiration buffer (cached tokens allowed unless `cache` says skip). With `sessionId`, only a
+// token of that session: once it has ended the call fails as signed out (AuthError::noSession),
+// which is not logged. Any other failure is logged once at error level and rethrown unchanged.
+// Runs on the GUI thread.
+QCoro::Task<std::optional<QString>> currentToken(TokenCache cache = TokenCache::use,
+                                                 std::optional<QString> sessionId = std::nullopt);
 
-// Signs out (no particular session). The session always ends on this computer (the stored session
-// is removed and the sign-in screen follows); telling the service is best effort. Never fails: a
-// failure to reach the service is logged and the client state is fetched again, ignoring the
-// outcome of that too.
+// The id of the current session, or nullopt when nobody is signed in: the session that work
+// begun now belongs to.
+std::optional<QString> currentSessionId();
+
+// The backend refused `token`: the client drops it if it holds it, and says whose it was.
+kv::auth::RefusedToken tokenRefused(const QString& token);
+
+// Signs out (no particular session, or only `sessionId` while it is the current one). The
+// session always ends on this computer (the stored session is removed and the sign-in screen
+// follows); telling the service is best effort. Never fails: a failure to reach the service is
+// logged and the client state is fetched again, ignoring the outcome of that too.
 QCoro::Task<> signOut();
+QCoro::Task<> signOutSession(std::optional<QString> sessionId);
 
 // Tests point the wrapper at their own client (nullptr clears it); configure() then returns it
 // instead of making the shared one. Not owned.

@@ -172,8 +172,32 @@ struct Outcome {
     }
 };
 
-void postAuthenticationFailure() {
-    kv::NotificationCenter::instance().post(QString::fromLatin1(kAPIClientAuthenticationFailure));
+// `refusedToken`: the token of a request the backend answered 401 (none for a failing provider).
+void postAuthenticationFailure(const std::optional<QString>& refusedToken = std::nullopt) {
+    QVariantMap info;
+    if (refusedToken && !refusedToken->isEmpty())
+        info.insert(QString::fromLatin1(kRefusedTokenKey), *refusedToken);
+    kv::NotificationCenter::instance().post(QString::fromLatin1(kAPIClientAuthenticationFailure), info);
+}
+
+// Asks the provider for the token of one attempt. A provider that says the request's session has
+// ended (APIError::unauthorized) fails it unsent with nothing to recover; any other failure posts
+// the notification.
+QCoro::Task<std::optional<QString>> attemptToken(const APIClient::TokenProvider& provider) {
+    if (!provider)
+        co_return std::nullopt;
+    try {
+        co_return co_await provider();
+    } catch (const kv::Cancelled&) {
+        throw;
+    } catch (const APIError& e) {
+        if (e.kind() != APIError::Kind::unauthorized)
+            postAuthenticationFailure();
+        throw;
+    } catch (...) {
+        postAuthenticationFailure();
+        throw;
+    }
 }
 
 // The errors Qt reports for an HTTP answer that arrived in full but carries an error status.
@@ -300,24 +324,15 @@ QCoro::Task<QByteArray> sendImpl(std::shared_ptr<APIClient::Impl> d, QString pat
     // Redirects are followed below, re-pointed at the backend host.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
-    std::optional<QString> token;
-    if (d->tokenProvider) {
-        try {
-            token = co_await d->tokenProvider();
-        } catch (const kv::Cancelled&) {
-            throw;
-        } catch (...) {
-            postAuthenticationFailure();
-            throw;
-        }
-    }
-    kv::throwIfCancelled(st);
-    if (token && !token->isEmpty()) request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
-
     const APIClient::Timeouts limits = d->timeouts;
     const int maxAttempts = method == QLatin1String("GET") ? 2 : 1;
     for (int attempt = 1;; ++attempt) {
+        // The token is asked for before every attempt: it is the same one while it is good, and a
+        // new one when it ran out during the attempt before (a time-out takes a minute).
+        const std::optional<QString> token = co_await attemptToken(d->tokenProvider);
+        kv::throwIfCancelled(st);
         QNetworkRequest current = request;
+        if (token && !token->isEmpty()) current.setRawHeader("Authorization", "Bearer " + token->toUtf8());
         current.setRawHeader(kAttemptHeader, QByteArray::number(attempt));
         QByteArray currentMethod = method.toLatin1();
         std::optional<QByteArray> currentBody = body;
@@ -367,7 +382,7 @@ QCoro::Task<QByteArray> sendImpl(std::shared_ptr<APIClient::Impl> d, QString pat
             continue;
         }
         if (out.status == 401) {
-            postAuthenticationFailure();
+            postAuthenticationFailure(token);
             throw APIError::unauthorized(token && !token->isEmpty());
         }
         throw APIError::server(out.status, utf8Text(out.body));

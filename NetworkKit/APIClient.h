@@ -39,11 +39,16 @@ namespace NetworkKit {
 
 // The name of the in-process notification posted on a 401 or a failing token provider.
 inline constexpr auto kAPIClientAuthenticationFailure = "NetworkKit.apiClientAuthenticationFailure";
+// Its user information after a 401 of a request that carried a token: that token, so the sign-in
+// client can drop it if it still holds it.
+inline constexpr auto kRefusedTokenKey = "refusedToken";
 
 class APIClient {
 public:
-    // Supplies the bearer token: a non-empty text is sent as "Bearer <text>"; nothing or an empty
-    // text sends no Authorization header; a thrown error stops the request and reaches the caller.
+    // Supplies the bearer token, asked before every attempt of a request: a non-empty text is sent
+    // as "Bearer <text>"; nothing or an empty text sends no Authorization header; a thrown error
+    // stops the request and reaches the caller. APIError::unauthorized thrown by the provider means
+    // the request's session has ended: it fails unsent, and no notification is posted.
     using TokenProvider = std::function<QCoro::Task<std::optional<QString>>()>;
     using FormPairs = QList<std::pair<QString, QString>>;
 

@@ -81,7 +81,8 @@ void QuizSubmission::resetForTesting() {
 }
 
 QuizSubmission::QuizSubmission(Attempt attempt)
-    : QObject(QCoreApplication::instance()), m_attempt(std::move(attempt)) {}
+    : QObject(QCoreApplication::instance()), m_attempt(std::move(attempt)),
+      m_sessionId(AuthKit::currentSessionId()), m_userId(signedInUserId()) {}
 
 QCoro::Task<> QuizSubmission::run() {
     QPointer<QuizSubmission> self(this);
@@ -102,7 +103,7 @@ QCoro::Task<> QuizSubmission::run() {
         body.topic = m_attempt.request.topic;
         body.quizDuration = QuizScoring::quizDuration(m_attempt.elapsed);
         body.attemptId = m_attempt.attemptId;
-        const APIClient client = makeClient();
+        const APIClient client = makeClientForSession(m_sessionId);
         QString path = QuizPaths::scores();
         co_await client.post<SaveQuizScoreResponse>(std::move(path), std::move(body));
         if (!self)
@@ -115,7 +116,8 @@ QCoro::Task<> QuizSubmission::run() {
         m_scoreSaveFailure = friendlyErrorMessage(std::current_exception()).standardText();
     }
 
-    const std::optional<QString> userId = signedInUserId();
+    // The student who finished the quiz, also when another has signed in since.
+    const std::optional<QString> userId = m_userId;
     if (!userId || userId->isEmpty()) {
         m_rewardsError = QuizScoring::composeQuizFailureMessage(userIdReason, m_scoreSaveFailure);
         finish();
@@ -131,7 +133,7 @@ QCoro::Task<> QuizSubmission::run() {
         body.totalQuestions = score.total;
         body.questionsCorrect = score.correct;
         body.attemptId = m_attempt.attemptId;
-        const APIClient client = makeClient();
+        const APIClient client = makeClientForSession(m_sessionId);
         QString path = QuizPaths::complete();
         QuizCompleteResponse rewards =
             co_await client.post<QuizCompleteResponse>(std::move(path), std::move(body));

@@ -10,6 +10,10 @@
 // Steps, one after the other: POST the score; take the signed-in user's id (none: stop with the
 // user-id reason); POST the completion for rewards (sent whether or not the save worked); on
 // success count the quiz for the review prompt and perhaps ask for a review.
+//
+// The submission belongs to the student signed in when it started: its requests carry only that
+// session's tokens and that student's id, and fail as signed out, unsent, once the session has
+// ended (signed out, or another student signed in meanwhile).
 #include "NetworkKit/CourseSummary.h"
 #include "NetworkKit/QuizRecords.h"
 
@@ -77,6 +81,8 @@ private:
     void finish();
 
     Attempt m_attempt;
+    std::optional<QString> m_sessionId; // the session it was started in
+    std::optional<QString> m_userId;    // that session's student
     bool m_isPosting = false;
     bool m_finished = false;
     std::optional<NetworkKit::QuizCompleteResponse> m_rewards;

@@ -56,3 +56,15 @@ QCoro::Task<std::optional<QString>> ClientAuthLayer::currentToken(AuthKit::Token
     return AuthKit::currentToken(cache);
 }
 QCoro::Task<> ClientAuthLayer::signOut() { return AuthKit::signOut(); }
+std::optional<QString> ClientAuthLayer::sessionId() const {
+    if (!m_client || !m_client->session()) return std::nullopt;
+    return m_client->session()->id;
+}
+QCoro::Task<std::optional<QString>> ClientAuthLayer::sessionToken(AuthKit::TokenCache cache,
+                                                                  std::optional<QString> sessionId) {
+    return AuthKit::currentToken(cache, std::move(sessionId));
+}
+QCoro::Task<> ClientAuthLayer::signOutSession(std::optional<QString> sessionId) {
+    return AuthKit::signOutSession(std::move(sessionId));
+}
+RefusedToken ClientAuthLayer::tokenRefused(const QString& token) { return AuthKit::tokenRefused(token); }

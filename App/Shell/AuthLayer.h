@@ -41,6 +41,25 @@ public:
     // The session token (AuthKit::currentToken) and sign-out (AuthKit::signOut).
     virtual QCoro::Task<std::optional<QString>> currentToken(AuthKit::TokenCache cache) = 0;
     virtual QCoro::Task<> signOut() = 0;
+    // The current session's id (nullopt: none, or a layer that does not tell sessions apart).
+    virtual std::optional<QString> sessionId() const { return std::nullopt; }
+    // The token of the session `sessionId` only (failing as signed out once it has ended), and
+    // the sign-out of that session only. The defaults ignore the session.
+    virtual QCoro::Task<std::optional<QString>> sessionToken(AuthKit::TokenCache cache,
+                                                             std::optional<QString> sessionId) {
+        Q_UNUSED(sessionId);
+        return currentToken(cache);
+    }
+    virtual QCoro::Task<> signOutSession(std::optional<QString> sessionId) {
+        Q_UNUSED(sessionId);
+        return signOut();
+    }
+    // The backend refused `token` (AuthKit::tokenRefused). The default knows no tokens: every
+    // refused one counts as an earlier token of the current session.
+    virtual kv::auth::RefusedToken tokenRefused(const QString& token) {
+        Q_UNUSED(token);
+        return kv::auth::RefusedToken::earlier;
+    }
 
     // ContentView's routing rule: a session with no sign-in still in progress.
     bool isSignedIn() const;
@@ -74,6 +93,11 @@ public:
     QCoro::Task<kv::auth::GoogleSignInResult> signInWithGoogle() override;
     QCoro::Task<std::optional<QString>> currentToken(AuthKit::TokenCache cache) override;
     QCoro::Task<> signOut() override;
+    std::optional<QString> sessionId() const override;
+    QCoro::Task<std::optional<QString>> sessionToken(AuthKit::TokenCache cache,
+                                                     std::optional<QString> sessionId) override;
+    QCoro::Task<> signOutSession(std::optional<QString> sessionId) override;
+    kv::auth::RefusedToken tokenRefused(const QString& token) override;
 
 private:
     QPointer<kv::auth::AuthClient> m_client;

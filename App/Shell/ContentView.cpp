@@ -51,7 +51,10 @@ ContentView::ContentView(AuthLayer* auth, NetworkMonitor* network, QSettings* de
     }
     kv::NotificationCenter::instance().observe(
         QString::fromLatin1(NetworkKit::kAPIClientAuthenticationFailure), this,
-        [this](const QVariantMap&) { recoverAuthIfNeeded(); });
+        [this](const QVariantMap& info) {
+            const QString refused = info.value(QString::fromLatin1(NetworkKit::kRefusedTokenKey)).toString();
+            recoverAuthIfNeeded(refused.isEmpty() ? std::nullopt : std::optional<QString>(refused));
+        });
     m_userId = m_auth && m_auth->user() ? std::optional<QString>(m_auth->user()->id) : std::nullopt;
     updateRoute();
 }
@@ -177,36 +180,45 @@ void ContentView::layoutOverlays() {
 
 // --- Authentication recovery -------------------------------------------------------------------
 
-void ContentView::recoverAuthIfNeeded() {
-    if (m_isRecoveringAuth)
-        return;
+void ContentView::recoverAuthIfNeeded(std::optional<QString> refusedToken) {
     if (!m_auth || !m_auth->hasSession())
         return;
+    if (refusedToken) {
+        // The token the client holds is dropped at once, even while a recovery runs, so no request
+        // after this one is sent with it. A token of a session that has ended is no concern of the
+        // session now current: the work it was sent for has ended with its session.
+        if (m_auth->tokenRefused(*refusedToken) == kv::auth::RefusedToken::foreign)
+            return;
+    }
+    if (m_isRecoveringAuth)
+        return;
     m_isRecoveringAuth = true;
-    runRecovery();
+    runRecovery(m_auth->sessionId());
 }
 
-QCoro::Task<> ContentView::runRecovery() {
+QCoro::Task<> ContentView::runRecovery(std::optional<QString> sessionId) {
     auto alive = m_alive;
     QPointer<AuthLayer> auth = m_auth;
     // The backend refused a token the client may still believe good (its answer came late, the
-    // computer slept): ask the service for a new one rather than the cached one. A token that came
-    // within the last few seconds is already the new one; answers to requests sent before it are
-    // still arriving, and it is kept.
+    // computer slept): ask the service for a new one rather than the cached one. A refused token
+    // the client held is gone already; a newer one that came within the last few seconds is the
+    // new one (answers to requests sent before it are still arriving), and it is kept. The
+    // recovery is for the session current when it began, and acts on that session only.
     bool sessionOver = false;
     try {
-        const std::optional<QString> token = co_await auth->currentToken(AuthKit::TokenCache::skip);
+        const std::optional<QString> token = co_await auth->sessionToken(AuthKit::TokenCache::skip, sessionId);
         sessionOver = !token || token->isEmpty();
     } catch (const kv::auth::AuthError& e) {
         // Only the service saying the session has ended signs out. No connection, a 5xx or an
         // unreadable answer leave the student signed in: the screen whose request failed shows its
-        // connection error, and the next request asks for a token again.
+        // connection error, and the next request asks for a token again. A session that ended
+        // meanwhile (signed out, another student signed in) is nothing to recover.
         sessionOver = e.code() == kv::auth::AuthError::Code::sessionEnded;
     } catch (...) {
         sessionOver = false;
     }
     if (sessionOver && auth)
-        co_await auth->signOut();
+        co_await auth->signOutSession(sessionId);
     if (!*alive)
         co_return;
     m_isRecoveringAuth = false;

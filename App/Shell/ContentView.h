@@ -1,9 +1,11 @@
 #pragma once
 // The root view of the window: routes between the loading view, the sign-in screen and the
 // signed-in shell from the sign-in state; lays the offline and update banners over them; settles
-// first-run onboarding once signed in; and, after a 401 anywhere, asks once at a time for a new
-// token, signing out only when there is no session or token any more or the sign-in service says
-// the session has ended (a failure to reach the service keeps the student signed in).
+// first-run onboarding once signed in; and, after a 401 anywhere, drops the refused token and asks
+// once at a time for a new one, signing out only when there is no session or token any more or the
+// sign-in service says the session has ended (a failure to reach the service keeps the student
+// signed in). A recovery acts on the session it began for only; a 401 of a session that has ended
+// changes nothing.
 //
 // While the questionnaire covers the window, the shell beneath it is disabled: it takes no
 // clicks, no keyboard focus and no section commands (menu shortcuts, the account menu).
@@ -62,7 +64,9 @@ public:
     QWidget* onboardingCover() const { return m_onboardingCover; }
     QWidget* interestsSheet() const { return m_interestsSheet; }
 
-    void recoverAuthIfNeeded();
+    // After a 401 (`refusedToken`: the token the refused request carried) or a failing token
+    // provider.
+    void recoverAuthIfNeeded(std::optional<QString> refusedToken = std::nullopt);
     void promptInterestsIfNeeded();
     void finishOnboarding(bool hasPickedInterests);
 
@@ -84,7 +88,7 @@ private:
     void layoutOverlays();
     void startOnboardingResolution();
     QCoro::Task<> resolveOnboarding(std::stop_token st);
-    QCoro::Task<> runRecovery();
+    QCoro::Task<> runRecovery(std::optional<QString> sessionId);
     void renderOnboarding();
     void tellWindow();
     void userMaybeChanged();

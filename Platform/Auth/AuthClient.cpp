@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcAuthService, "com.kestrovanthel.app.AuthService")
 
 namespace kv::auth {
@@ -94,7 +96,8 @@ void AuthClient::failNotConfigured() const {
 // Transport
 
 QCoro::Task<QJsonObject> AuthClient::call(QByteArray method, QString path, std::optional<QJsonObject> body,
-                                          Credential credential, std::optional<QString> secret) {
+                                          Credential credential, std::optional<QString> secret,
+                                          std::stop_token st) {
     if (!m_serviceUrl.isValid())
         failNotConfigured();
     QPointer<AuthClient> self(this);
@@ -118,8 +121,20 @@ QCoro::Task<QJsonObject> AuthClient::call(QByteArray method, QString path, std::
     QNetworkReply* raw = body ? m_network->sendCustomRequest(request, method, bytes)
                               : m_network->sendCustomRequest(request, method);
     QPointer<QNetworkReply> reply(raw);
-    if (!raw->isFinished())
+    if (!raw->isFinished()) {
+        // An abandoned request is aborted from the event loop, never from inside the caller.
+        std::stop_callback onStop(st, [reply] {
+            if (reply)
+                QMetaObject::invokeMethod(
+                    reply.data(),
+                    [reply] {
+                        if (reply && !reply->isFinished())
+                            reply->abort();
+                    },
+                    Qt::QueuedConnection);
+        });
         co_await kv::nextSignal(raw, &QNetworkReply::finished);
+    }
     if (!self || !reply)
         throw AuthError(AuthError::Code::network, textNetwork(), QStringLiteral("client went away"));
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> cleanup(
@@ -229,47 +244,102 @@ QCoro::Task<> AuthClient::persist() {
     co_await m_store->write(storeKey(), QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
-void AuthClient::cacheToken(const QJsonObject& token, std::chrono::nanoseconds askedAt) {
+AuthClient::Instant AuthClient::Instant::now() {
+    return Instant{kv::MonotonicClock::now(), kv::Clock::now()};
+}
+
+AuthError AuthClient::signedOut() {
+    return AuthError(AuthError::Code::noSession, QStringLiteral("You're not signed in."),
+                     QStringLiteral("the session this work was begun in has ended"));
+}
+
+void AuthClient::cacheToken(const QJsonObject& token, const Instant& askedAt) {
     const QString jwt = token.value(QLatin1String("jwt")).toString();
     const int expiresIn = token.value(QLatin1String("expires_in")).toInt(0);
     if (jwt.isEmpty()) {
-        m_token.clear();
+        clearToken();
         return;
     }
     // The service counts the lifetime from when it issued the token, which is some time after the
     // request left and before its answer was read here: a slow link, a busy GUI thread or a
     // suspended laptop can put many seconds in between. Counting from before the request was sent
-    // can only make the token look shorter-lived than it is, never longer. The monotonic clock
-    // keeps that true when the computer's time is set while the answer is on its way.
+    // can only make the token look shorter-lived than it is, never longer. The lifetime is kept on
+    // both clocks: the monotonic one stays true when the computer's time is set back while the
+    // answer is on its way, the wall clock when the computer sleeps (the monotonic clock stands
+    // still meanwhile, the service's does not).
     m_token = jwt;
-    m_tokenExpiry = askedAt + std::chrono::seconds(expiresIn);
-    m_tokenReceivedAt = kv::MonotonicClock::now();
+    m_tokenExpiry = askedAt.monotonic + std::chrono::seconds(expiresIn);
+    m_tokenWallExpiry = askedAt.wall.addSecs(expiresIn);
+    m_tokenReceivedAt = Instant::now();
+    m_sessionTokens.removeAll(jwt);
+    m_sessionTokens.append(jwt);
+    while (m_sessionTokens.size() > 16)
+        m_sessionTokens.removeFirst();
+}
+
+void AuthClient::clearToken() {
+    m_token.clear();
+    m_tokenExpiry = {};
+    m_tokenWallExpiry = {};
+    m_tokenReceivedAt = {};
+}
+
+bool AuthClient::lastsBeyond(std::chrono::nanoseconds expiry, const QDateTime& wallExpiry,
+                             std::chrono::milliseconds buffer) {
+    if (expiry - kv::MonotonicClock::now() <= buffer)
+        return false;
+    return wallExpiry.isValid() && kv::Clock::now().msecsTo(wallExpiry) > buffer.count();
 }
 
 bool AuthClient::cachedTokenUsable(const TokenOptions& options) const {
     if (m_token.isEmpty())
         return false;
-    const auto now = kv::MonotonicClock::now();
-    const bool lastsBeyondBuffer = m_tokenExpiry - now > options.expirationBuffer;
-    if (options.skipCache)
-        return lastsBeyondBuffer && now - m_tokenReceivedAt < options.freshFor;
-    return lastsBeyondBuffer;
+    const bool good = lastsBeyond(m_tokenExpiry, m_tokenWallExpiry, options.expirationBuffer);
+    if (!options.skipCache)
+        return good;
+    // Its age is the longer of the two clocks' (a clock set back makes one of them negative).
+    const auto monotonicAge = std::chrono::duration_cast<std::chrono::milliseconds>(
+        kv::MonotonicClock::now() - m_tokenReceivedAt.monotonic);
+    const auto wallAge = std::chrono::milliseconds(m_tokenReceivedAt.wall.msecsTo(kv::Clock::now()));
+    return good && std::max(monotonicAge, wallAge) < options.freshFor;
 }
 
 std::optional<QString> AuthClient::tokenFrom(const TokenRefresh& refresh, const TokenOptions& options) const {
     if (refresh.failure)
         throw *refresh.failure;
-    if (!m_session || refresh.token.isEmpty())
-        return std::nullopt;
+    if (refresh.detached || !m_session || m_session->id != refresh.sessionId || refresh.token.isEmpty())
+        throw signedOut();
     // A token whose answer took so long that it arrived with no more than the buffer left would
     // run out on its way to the backend: to the caller that is a connection too slow to use.
-    if (refresh.expiry - kv::MonotonicClock::now() <= options.expirationBuffer)
+    if (!lastsBeyond(refresh.expiry, refresh.wallExpiry, options.expirationBuffer))
         throw AuthError(AuthError::Code::network, textNetwork(),
                         QStringLiteral("the token arrived with no more than its expiry buffer left"));
     return refresh.token;
 }
 
-QCoro::Task<> AuthClient::adoptSession(QJsonObject s, std::chrono::nanoseconds askedAt) {
+void AuthClient::detachRefresh() {
+    const std::shared_ptr<TokenRefresh> refresh = std::exchange(m_refresh, nullptr);
+    if (!refresh || refresh->finished)
+        return;
+    refresh->detached = true;
+    refresh->finished = true;
+    refresh->failure = signedOut();
+    refresh->token.clear();
+    refresh->abandon.request_stop();
+    // The waiters wake from the event loop, once the session change is complete.
+    QMetaObject::invokeMethod(this, [this] { Q_EMIT tokenRefreshFinished(); }, Qt::QueuedConnection);
+}
+
+RefusedToken AuthClient::tokenRefused(const QString& token) {
+    if (!m_session || token.isEmpty() || !m_sessionTokens.contains(token))
+        return RefusedToken::foreign;
+    if (token != m_token)
+        return RefusedToken::earlier;
+    clearToken();
+    return RefusedToken::held;
+}
+
+QCoro::Task<> AuthClient::adoptSession(QJsonObject s, Instant askedAt) {
     QPointer<AuthClient> self(this);
     const QString id = s.value(QLatin1String("id")).toString();
     const QString secret = s.value(QLatin1String("secret")).toString();
@@ -280,9 +350,13 @@ QCoro::Task<> AuthClient::adoptSession(QJsonObject s, std::chrono::nanoseconds a
     m_secret = secret;
     const QJsonObject user = s.value(QLatin1String("user")).toObject();
     m_user = user.isEmpty() ? std::nullopt : std::optional<User>(User::fromJson(user));
-    m_token.clear();
+    clearToken();
+    m_sessionTokens.clear();
     if (s.value(QLatin1String("token")).isObject())
         cacheToken(s.value(QLatin1String("token")).toObject(), askedAt);
+    // A refresh of the session before belongs to that session: it neither delays this one nor
+    // gives it its token.
+    detachRefresh();
     co_await persist();
     if (!self)
         co_return;
@@ -296,9 +370,9 @@ QCoro::Task<> AuthClient::dropSession() {
     m_session.reset();
     m_secret.clear();
     m_user.reset();
-    m_token.clear();
-    m_tokenExpiry = {};
-    m_tokenReceivedAt = {};
+    clearToken();
+    m_sessionTokens.clear();
+    detachRefresh();
     setSignIn(std::nullopt);
     setSignUp(std::nullopt);
     try {
@@ -337,7 +411,7 @@ void AuthClient::setSignUp(std::optional<SignUpAttempt> attempt) {
 // expression ("array used as initializer").
 
 QCoro::Task<SignInAttempt> AuthClient::signInWithPassword(QString identifier, QString password) {
-    const auto askedAt = kv::MonotonicClock::now();
+    const Instant askedAt = Instant::now();
     auto pending =
         call(QByteArray("POST"), QStringLiteral("/v1/sign_ins"),
              QJsonObject{{QStringLiteral("identifier"), identifier}, {QStringLiteral("password"), password}},
@@ -366,7 +440,7 @@ QCoro::Task<SignInAttempt> AuthClient::prepareSecondFactor(SignInAttempt attempt
 
 QCoro::Task<SignInAttempt> AuthClient::attemptSecondFactor(SignInAttempt attempt, QString code,
                                                            SecondFactorStrategy strategy) {
-    const auto askedAt = kv::MonotonicClock::now();
+    const Instant askedAt = Instant::now();
     auto pending = call(
         QByteArray("POST"), QStringLiteral("/v1/sign_ins/%1/attempt_second_factor").arg(segment(attempt.id)),
         QJsonObject{{QStringLiteral("strategy"), strategyWireName(strategy)}, {QStringLiteral("code"), code}},
@@ -406,7 +480,7 @@ QCoro::Task<> AuthClient::prepareEmailVerification(SignUpAttempt attempt) {
 }
 
 QCoro::Task<SignUpAttempt> AuthClient::attemptEmailVerification(SignUpAttempt attempt, QString code) {
-    const auto askedAt = kv::MonotonicClock::now();
+    const Instant askedAt = Instant::now();
     auto pending = call(QByteArray("POST"),
                         QStringLiteral("/v1/sign_ups/%1/attempt_verification").arg(segment(attempt.id)),
                         QJsonObject{{QStringLiteral("strategy"), QStringLiteral("email_code")},
@@ -512,7 +586,7 @@ QCoro::Task<GoogleSignInResult> AuthClient::signInWithGoogle(std::stop_token st)
         throw AuthError(AuthError::Code::google, QStringLiteral("Google sign-in didn't complete. Try again."),
                         error.isEmpty() ? QStringLiteral("no code in the redirect") : error);
 
-    const auto askedAt = kv::MonotonicClock::now();
+    const Instant askedAt = Instant::now();
     auto pending = call(QByteArray("POST"), QStringLiteral("/v1/oauth/google/token"),
                         QJsonObject{{QStringLiteral("code"), value("code")},
                                     {QStringLiteral("code_verifier"), verifier},
@@ -533,17 +607,26 @@ QCoro::Task<GoogleSignInResult> AuthClient::signInWithGoogle(std::stop_token st)
 
 QCoro::Task<std::optional<QString>> AuthClient::getToken(TokenOptions options) {
     QPointer<AuthClient> self(this);
-    if (!m_session)
+    const auto clientGone = [] {
+        return AuthError(AuthError::Code::network, textNetwork(), QStringLiteral("client went away"));
+    };
+    if (!m_session) {
+        if (options.sessionId)
+            throw signedOut();
         co_return std::nullopt;
+    }
+    if (options.sessionId && *options.sessionId != m_session->id)
+        throw signedOut();
     if (m_refresh) {
         // A refresh is under way, and the cached token may be the very one the backend refused:
         // wait for the new one. What this refresh brings is read from its own record, which a
-        // refresh started meanwhile (by a caller that woke first) does not touch.
+        // refresh started meanwhile (by a caller that woke first) does not touch; a refresh whose
+        // session ended meanwhile fails its waiters as signed out.
         const std::shared_ptr<TokenRefresh> refresh = m_refresh;
         while (!refresh->finished) {
             co_await kv::nextSignal(this, &AuthClient::tokenRefreshFinished);
             if (!self)
-                throw AuthError(AuthError::Code::network, textNetwork(), QStringLiteral("client went away"));
+                throw clientGone();
         }
         co_return tokenFrom(*refresh, options);
     }
@@ -551,27 +634,28 @@ QCoro::Task<std::optional<QString>> AuthClient::getToken(TokenOptions options) {
         co_return std::optional<QString>(m_token); // a copy: QCoro moves from lvalues of another type
 
     const auto refresh = std::make_shared<TokenRefresh>();
+    refresh->sessionId = m_session->id;
     m_refresh = refresh;
-    const QString sessionId = m_session->id;
     std::optional<AuthError> failure;
     QJsonObject answer;
-    std::chrono::nanoseconds askedAt{};
+    const Instant askedAt = Instant::now();
     try {
         QJsonObject body;
         if (options.templateName)
             body.insert(QStringLiteral("template"), *options.templateName);
-        askedAt = kv::MonotonicClock::now();
-        auto pending =
-            call(QByteArray("POST"), QStringLiteral("/v1/session/tokens"), body, Credential::session);
+        auto pending = call(QByteArray("POST"), QStringLiteral("/v1/session/tokens"), body, Credential::session,
+                            std::nullopt, refresh->abandon.get_token());
         answer = co_await std::move(pending);
     } catch (const AuthError& e) {
         failure = e;
     }
     if (!self)
-        throw failure.value_or(
-            AuthError(AuthError::Code::network, textNetwork(), QStringLiteral("client went away")));
-    const bool sameSession = m_session && m_session->id == sessionId;
-    if (!failure && sameSession) {
+        throw failure.value_or(clientGone());
+    // Detached: its session ended or another began while the answer was on its way. What came
+    // belongs to nobody now; the record already says signed out and its waiters have been told.
+    if (refresh->detached)
+        co_return tokenFrom(*refresh, options);
+    if (!failure) {
         cacheToken(answer, askedAt);
         if (m_token.isEmpty())
             failure = AuthError(AuthError::Code::invalidResponse, textUnreadable(),
@@ -583,23 +667,26 @@ QCoro::Task<std::optional<QString>> AuthClient::getToken(TokenOptions options) {
         failure = AuthError(AuthError::Code::network, textNetwork(),
                             QStringLiteral("POST /v1/session/tokens: ") + failure->localizedDescription(),
                             failure->httpStatus(), failure->serviceCode());
-    if (failure && failure->code() == AuthError::Code::sessionEnded && sameSession)
+    if (failure && failure->code() == AuthError::Code::sessionEnded) {
+        // The record says so before the session goes, so the drop does not detach it.
+        refresh->failure = failure;
+        refresh->finished = true;
         co_await dropSession();
-    if (!self)
-        throw failure.value_or(
-            AuthError(AuthError::Code::network, textNetwork(), QStringLiteral("client went away")));
+        if (!self)
+            throw *failure;
+    }
     refresh->failure = failure;
-    if (m_session) {
+    if (!failure) {
         refresh->token = m_token;
         refresh->expiry = m_tokenExpiry;
+        refresh->wallExpiry = m_tokenWallExpiry;
     }
     refresh->finished = true;
     if (m_refresh == refresh)
         m_refresh.reset();
     Q_EMIT tokenRefreshFinished();
     if (!self) // a waiter woken above may have ended the client
-        throw failure.value_or(
-            AuthError(AuthError::Code::network, textNetwork(), QStringLiteral("client went away")));
+        throw failure.value_or(clientGone());
     co_return tokenFrom(*refresh, options);
 }
 

@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QObject>
+#include <QStringList>
 #include <QUrl>
 
 #include <chrono>
@@ -85,19 +86,29 @@ public:
 
     // --- Session ---
     // The session's access token: cached while it stays valid longer than the buffer, else
-    // refreshed. A token's lifetime counts from before the request that brought it was sent, on
-    // the monotonic clock (setting the computer's time changes nothing). With `skipCache` the
-    // cached token is refreshed unless it arrived less than `freshFor` ago. nullopt without a
-    // session. One refresh runs at a time: while it is under way every caller waits for it (none
-    // gets the cached token) and takes what came of that refresh. A token is never handed out
-    // with no more than the buffer left, not even one that arrived so. A session the service has
-    // ended is dropped, and the call fails with AuthError::sessionEnded; any other failure leaves
-    // the session as it is: no connection, a 5xx or a token that came too late fail with the
-    // connection text (AuthError::network), an unreadable answer with its own.
+    // refreshed. A token belongs to the session that obtained it. Its lifetime counts from before
+    // the request that brought it was sent, and it is stale as soon as either clock says so: the
+    // monotonic clock (setting the computer's time back does not renew it) or the wall clock (the
+    // monotonic clock stands still while the computer sleeps). With `skipCache` the cached token
+    // is refreshed unless it arrived less than `freshFor` ago. nullopt without a session; with
+    // `sessionId` naming a session that is not (or no longer) current, the call fails as signed
+    // out (AuthError::noSession), and so does every call whose session ends while it waits. One
+    // refresh runs at a time: while it is under way every caller waits for it (none gets the
+    // cached token) and takes what came of that refresh. A refresh stores its token only while
+    // its session is current: a sign-out or a new sign-in detaches it (its request is abandoned
+    // and its waiters fail as signed out). A token is never handed out with no more than the
+    // buffer left, not even one that arrived so. A session the service has ended is dropped, and
+    // the call fails with AuthError::sessionEnded; any other failure leaves the session as it is:
+    // no connection, a 5xx or a token that came too late fail with the connection text
+    // (AuthError::network), an unreadable answer with its own.
     QCoro::Task<std::optional<QString>> getToken(TokenOptions options = {});
-    // Ends the session (`sessionId` must name the current one when given): on this computer at
-    // once (the stored session is removed and the state reads signed out), then at the service.
-    // Throws when the service could not be told; the session is gone here all the same.
+    // The backend refused `token`. The token the client holds is dropped at once and never handed
+    // out again, whatever its age; the answer says whose token it was.
+    RefusedToken tokenRefused(const QString& token);
+    // Ends the session (`sessionId` must name the current one when given, else nothing happens):
+    // on this computer at once (the stored session is removed and the state reads signed out),
+    // then at the service. Throws when the service could not be told; the session is gone here all
+    // the same.
     QCoro::Task<> signOut(std::optional<QString> sessionId = std::nullopt);
     // Fetches the client state again: the user's details, or that the session has ended.
     QCoro::Task<> fetchClient();
@@ -116,29 +127,48 @@ Q_SIGNALS:
 
 private:
     enum class Credential { none, session };
+    // A moment on both clocks.
+    struct Instant {
+        std::chrono::nanoseconds monotonic{};
+        QDateTime wall;
+        static Instant now();
+    };
     // One refresh of the access token and what came of it: everyone who waited on it reads this,
     // never what a later refresh left in the client.
     struct TokenRefresh {
+        QString sessionId; // the session it was started for
         bool finished = false;
+        bool detached = false; // its session ended (or another began) while it was under way
         std::optional<AuthError> failure;
         QString token; // empty: no session any more
         std::chrono::nanoseconds expiry{};
+        QDateTime wallExpiry;
+        std::stop_source abandon; // stops its request
     };
-    // `secret` stands in for the session's own (a session already dropped here).
+    // `secret` stands in for the session's own (a session already dropped here). A request whose
+    // `st` is stopped is abandoned (it fails with the connection text).
     QCoro::Task<QJsonObject> call(QByteArray method, QString path, std::optional<QJsonObject> body,
-                                  Credential credential, std::optional<QString> secret = std::nullopt);
+                                  Credential credential, std::optional<QString> secret = std::nullopt,
+                                  std::stop_token st = {});
     QCoro::Task<> loadStored();
-    // `askedAt`: when the request that brought the session (and its first token) was sent, on the
-    // monotonic clock.
-    QCoro::Task<> adoptSession(QJsonObject session, std::chrono::nanoseconds askedAt);
+    // `askedAt`: when the request that brought the session (and its first token) was sent.
+    QCoro::Task<> adoptSession(QJsonObject session, Instant askedAt);
     QCoro::Task<> dropSession();
     QCoro::Task<> persist();
     void setSignIn(std::optional<SignInAttempt> attempt);
     void setSignUp(std::optional<SignUpAttempt> attempt);
-    void cacheToken(const QJsonObject& token, std::chrono::nanoseconds askedAt);
+    void cacheToken(const QJsonObject& token, const Instant& askedAt);
+    void clearToken();
     bool cachedTokenUsable(const TokenOptions& options) const;
-    // What a refresh brought, for one caller: its token, nullopt without a session, or its failure.
+    // Whether a token expiring at these times has more than `buffer` left on both clocks.
+    static bool lastsBeyond(std::chrono::nanoseconds expiry, const QDateTime& wallExpiry,
+                            std::chrono::milliseconds buffer);
+    // The refresh under way no longer belongs to the current session: its waiters fail as signed
+    // out and its request is abandoned.
+    void detachRefresh();
+    // What a refresh brought, for one caller: its token, or its failure.
     std::optional<QString> tokenFrom(const TokenRefresh& refresh, const TokenOptions& options) const;
+    static AuthError signedOut();
     QString storeKey() const { return QStringLiteral("session"); }
     [[noreturn]] void failNotConfigured() const;
 
@@ -158,10 +188,12 @@ private:
     std::optional<SignInAttempt> m_signIn;
     std::optional<SignUpAttempt> m_signUp;
 
-    // The cached token's times are on the monotonic clock.
+    // The cached token, with its times on both clocks.
     QString m_token;
-    std::chrono::nanoseconds m_tokenExpiry{};     // counted from when the token was asked for
-    std::chrono::nanoseconds m_tokenReceivedAt{}; // when its answer was read
+    std::chrono::nanoseconds m_tokenExpiry{}; // counted from when the token was asked for
+    QDateTime m_tokenWallExpiry;
+    Instant m_tokenReceivedAt; // when its answer was read
+    QStringList m_sessionTokens; // the latest tokens of the current session, newest last
     std::shared_ptr<TokenRefresh> m_refresh;      // the refresh under way, if any
     std::chrono::milliseconds m_transferTimeout{30000};
 

@@ -101,6 +101,17 @@ struct TokenOptions {
     // ...unless the cached one arrived less than this long ago: it is then already the new one
     // (answers sent with the token before it may still be arriving).
     std::chrono::milliseconds freshFor{0};
+    // The session the caller's work was begun in: only a token of that session is handed out, and
+    // once it has ended the call fails as signed out (AuthError::noSession). Unset: the session
+    // current at the call.
+    std::optional<QString> sessionId;
+};
+
+// What the client knew of a token the backend refused.
+enum class RefusedToken {
+    held,    // the token the client held: dropped, never handed out again
+    earlier, // an earlier token of the current session
+    foreign, // not a token of the current session (one of a session that has ended)
 };
 
 // An error of the sign-in service client. `localizedDescription()` (and what()) is the text for

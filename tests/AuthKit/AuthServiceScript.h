@@ -6,6 +6,7 @@
 #include "Platform/Auth/SecretStore.h"
 #include "Platform/Clock.h"
 #include "support/FakeBackend.h"
+#include "support/FrozenClocks.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -33,6 +34,12 @@ private:
     std::shared_ptr<kv::auth::MemorySecretStore> m_s;
 };
 
+// The second student, for tests of two accounts on one computer.
+inline const QString kSecondSessionId = QStringLiteral("sess_9c4e02b7aa1f");
+inline const QString kSecondSecret = QStringLiteral("kvss_SECRET-bea-0815");
+inline const QString kSecondUserId = QStringLiteral("user_bea");
+inline const QString kSecondEmail = QStringLiteral("bea@example.edu");
+
 struct AuthServiceScript {
     FakeBackend& backend;
     int tokenTtl = 60; // seconds, for tokens handed out by the token endpoint
@@ -41,21 +48,27 @@ struct AuthServiceScript {
     int tokenStatus = 200;    // status the token endpoint answers with
     bool tokenCutOff = false; // the token endpoint's answer breaks off mid-body
     // Every token handed out (the sign-in's and the token endpoint's) with the time it stops
-    // working, counted from when the service issued it on the app's monotonic clock: the service
-    // keeps its own time, which setting the computer's clock does not move.
-    QHash<QString, std::chrono::nanoseconds> expiresAt;
-    QSet<QString> refused; // tokens the backend refuses although they have not expired
+    // working, counted from when the service issued it on the world's wall clock, as a real
+    // service counts: setting the computer's clock does not move it, a computer's sleep does not
+    // stop it.
+    QHash<QString, QDateTime> expiresAt;
+    QHash<QString, QString> tokenUser; // whose each token is
+    QSet<QString> refused;             // tokens the backend refuses although they have not expired
+    QSet<QString> endedSessions;       // by secret: the service answers those "session ended"
 
     explicit AuthServiceScript(FakeBackend& b) : backend(b) {
-        backend.onHandler("POST", QStringLiteral("/v1/sign_ins"), [this](const RecordedRequest&) {
+        backend.onHandler("POST", QStringLiteral("/v1/sign_ins"), [this](const RecordedRequest& r) {
+            const bool second = r.json()[QStringLiteral("identifier")].toString() == kSecondEmail;
             return Reply::json(QJsonDocument(
                 QJsonObject{{QStringLiteral("sign_in"),
                              QJsonObject{{QStringLiteral("id"), QStringLiteral("sia_1")},
                                          {QStringLiteral("status"), QStringLiteral("complete")}}},
-                            {QStringLiteral("session"), sessionJson()}}));
+                            {QStringLiteral("session"), second ? secondSessionJson() : sessionJson()}}));
         });
         backend.onHandler("POST", QStringLiteral("/v1/session/tokens"), [this](const RecordedRequest& r) {
-            if (r.header("Authorization") != "Bearer " + kSecret.toUtf8())
+            const QByteArray secret = r.header("Authorization").mid(7);
+            const bool first = secret == kSecret.toUtf8(), second = secret == kSecondSecret.toUtf8();
+            if ((!first && !second) || endedSessions.contains(QString::fromUtf8(secret)))
                 return Reply::json(
                     QByteArray(R"({"errors":[{"code":"session_ended","message":"Session ended."}]})"), 401);
             if (tokenStatus != 200)
@@ -63,19 +76,27 @@ struct AuthServiceScript {
                     QByteArray(R"({"errors":[{"code":"internal","message":"Token service is down."}]})"),
                     tokenStatus);
             ++issued;
-            const QString jwt = QStringLiteral("jwt-%1").arg(issued + 1);
-            expiresAt.insert(jwt, kv::MonotonicClock::now() + std::chrono::seconds(tokenTtl));
+            const QString jwt = QString::fromLatin1(first ? "jwt-%1" : "bea-jwt-%1").arg(issued + 1);
+            issue(jwt, first ? kUserId : kSecondUserId, tokenTtl);
             Reply reply = Reply::json(QJsonDocument(
                 QJsonObject{{QStringLiteral("jwt"), jwt}, {QStringLiteral("expires_in"), tokenTtl}}));
             reply.delayMs = 30;
             reply.cutOff = tokenCutOff;
             return reply;
         });
-        backend.on("DELETE", QStringLiteral("/v1/session"), Reply::json(QByteArray("{}")));
+        backend.onHandler("DELETE", QStringLiteral("/v1/session"), [this](const RecordedRequest& r) {
+            endedSessions.insert(QString::fromUtf8(r.header("Authorization").mid(7)));
+            return Reply::json(QByteArray("{}"));
+        });
         backend.on("GET", QStringLiteral("/v1/session"),
                    Reply::json(QJsonDocument(QJsonObject{
                        {QStringLiteral("session"), QJsonObject{{QStringLiteral("id"), kSessionId},
                                                                {QStringLiteral("user"), userJson()}}}})));
+    }
+
+    void issue(const QString& jwt, const QString& user, int ttl) {
+        expiresAt.insert(jwt, FrozenClocks::worldNow().addSecs(ttl));
+        tokenUser.insert(jwt, user);
     }
 
     static QJsonObject userJson() {
@@ -85,7 +106,7 @@ struct AuthServiceScript {
                            {QStringLiteral("primary_email_address"), QStringLiteral("ada@example.edu")}};
     }
     QJsonObject sessionJson() {
-        expiresAt.insert(QStringLiteral("jwt-1"), kv::MonotonicClock::now() + std::chrono::seconds(firstTokenTtl));
+        issue(QStringLiteral("jwt-1"), kUserId, firstTokenTtl);
         return QJsonObject{
             {QStringLiteral("id"), kSessionId},
             {QStringLiteral("secret"), kSecret},
@@ -93,6 +114,24 @@ struct AuthServiceScript {
             {QStringLiteral("token"), QJsonObject{{QStringLiteral("jwt"), QStringLiteral("jwt-1")},
                                                   {QStringLiteral("expires_in"), firstTokenTtl}}}};
     }
+    QJsonObject secondSessionJson() {
+        issue(QStringLiteral("bea-jwt-1"), kSecondUserId, firstTokenTtl);
+        return QJsonObject{
+            {QStringLiteral("id"), kSecondSessionId},
+            {QStringLiteral("secret"), kSecondSecret},
+            {QStringLiteral("user"), QJsonObject{{QStringLiteral("id"), kSecondUserId},
+                                                 {QStringLiteral("first_name"), QStringLiteral("Bea")},
+                                                 {QStringLiteral("primary_email_address"), kSecondEmail}}},
+            {QStringLiteral("token"), QJsonObject{{QStringLiteral("jwt"), QStringLiteral("bea-jwt-1")},
+                                                  {QStringLiteral("expires_in"), firstTokenTtl}}}};
+    }
+
+    // The user whose token the request carries, or nothing.
+    static QString bearerOf(const RecordedRequest& r) {
+        const QByteArray auth = r.header("Authorization");
+        return auth.startsWith("Bearer ") ? QString::fromUtf8(auth.mid(7)) : QString();
+    }
+    QString userOf(const RecordedRequest& r) const { return tokenUser.value(bearerOf(r)); }
 
     // Whether the backend takes the request's bearer token: one the service issued, not refused,
     // not expired.
@@ -102,7 +141,7 @@ struct AuthServiceScript {
             return false;
         const QString token = QString::fromUtf8(auth.mid(7));
         return expiresAt.contains(token) && !refused.contains(token) &&
-               kv::MonotonicClock::now() < expiresAt.value(token);
+               FrozenClocks::worldNow() < expiresAt.value(token);
     }
     // A backend route that answers `body` to a token it takes and 401 to any other, as the backend
     // does.

@@ -66,11 +66,16 @@ APIClient::TokenProvider fixedToken(std::optional<QString> token) {
     return [token]() -> QCoro::Task<std::optional<QString>> { co_return token; };
 }
 
-int countAuthFailures(const std::function<void()>& body) {
+// `refused`: the refused tokens the notifications named, in order ("" for none).
+int countAuthFailures(const std::function<void()>& body, QStringList* refused = nullptr) {
     int count = 0;
     QObject context;
-    kv::NotificationCenter::instance().observe(QString::fromLatin1(kAPIClientAuthenticationFailure), &context,
-                                               [&count](const QVariantMap&) { ++count; });
+    kv::NotificationCenter::instance().observe(
+        QString::fromLatin1(kAPIClientAuthenticationFailure), &context, [&count, refused](const QVariantMap& info) {
+            ++count;
+            if (refused)
+                *refused << info.value(QString::fromLatin1(kRefusedTokenKey)).toString();
+        });
     body();
     return count;
 }
@@ -195,23 +200,56 @@ private slots:
         QVERIFY(!backend.requests().at(0).hasHeader("Authorization"));
     }
 
+    // A provider that fails stops the request before anything is sent, with its own error. One
+    // that says the request's session has ended (APIError::unauthorized) leaves nothing to
+    // recover: no notification.
+    void failingTokenProviderSendsNothing_data() {
+        QTest::addColumn<bool>("sessionEnded");
+        QTest::addColumn<int>("posts");
+        QTest::newRow("provider fails") << false << 1;
+        QTest::newRow("the request's session has ended") << true << 0;
+    }
     void failingTokenProviderSendsNothing() {
+        QFETCH(bool, sessionEnded);
+        QFETCH(int, posts);
         FakeBackend backend;
-        APIClient client(backend.baseUrl(), []() -> QCoro::Task<std::optional<QString>> {
+        APIClient client(backend.baseUrl(), [sessionEnded]() -> QCoro::Task<std::optional<QString>> {
+            if (sessionEnded)
+                throw APIError::unauthorized();
             throw TokenFailure();
             co_return std::nullopt;
         });
         bool providerError = false;
-        const int posts = countAuthFailures([&] {
+        const int posted = countAuthFailures([&] {
             try {
                 kvtest::runTask([&] { return client.get<Course>(QStringLiteral("/c")); });
             } catch (const TokenFailure&) {
-                providerError = true;
+                providerError = !sessionEnded;
+            } catch (const APIError& e) {
+                providerError = sessionEnded && e.kind() == APIError::Kind::unauthorized;
             }
         });
         QVERIFY(providerError);
-        QCOMPARE(posts, 1);
+        QCOMPARE(posted, posts);
         QVERIFY(backend.requests().isEmpty());
+    }
+
+    // The token is asked for before each attempt: a GET's second attempt carries the token the
+    // provider gives then.
+    void retryAsksForTheTokenAgain() {
+        FakeBackend backend;
+        backend.onSequence("GET", QStringLiteral("/c"), {Reply::json("busy", 503), Reply::json(kCourse)});
+        auto asked = std::make_shared<int>(0);
+        APIClient::Timeouts limits;
+        limits.retryPause = std::chrono::milliseconds(1);
+        APIClient client(backend.baseUrl(), [asked]() -> QCoro::Task<std::optional<QString>> {
+            co_return QStringLiteral("t%1").arg(++*asked);
+        }, limits);
+        kvtest::runTask([&] { return client.get<Course>(QStringLiteral("/c")); });
+        QCOMPARE(*asked, 2);
+        QCOMPARE(backend.requests().size(), 2);
+        QCOMPARE(backend.requests().at(0).header("Authorization"), "Bearer t1"_qba);
+        QCOMPARE(backend.requests().at(1).header("Authorization"), "Bearer t2"_qba);
     }
 
     void getRetriesOnceAfterPause() {
@@ -287,11 +325,14 @@ private slots:
         backend.on("GET", QStringLiteral("/c"), Reply::json("nope", 401));
         APIClient client(backend.baseUrl(), fixedToken(token));
         std::optional<APIError> err;
-        const int posts = countAuthFailures([&] { err = apiErrorOf([&] { return client.get<Course>(QStringLiteral("/c")); }); });
+        QStringList refused;
+        const int posts = countAuthFailures(
+            [&] { err = apiErrorOf([&] { return client.get<Course>(QStringLiteral("/c")); }); }, &refused);
         QVERIFY(err);
         QCOMPARE(err->kind(), APIError::Kind::unauthorized);
         QCOMPARE(err->errorDescription(), text);
         QCOMPARE(posts, 1);
+        QCOMPARE(refused, QStringList{token.value_or(QString())}); // the token the request carried
         QCOMPARE(backend.requests().size(), 1);
     }
 

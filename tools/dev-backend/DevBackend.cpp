@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QPasswordDigestor>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
@@ -552,6 +555,12 @@ Settings Settings::fromArguments(const QStringList& args, QStringList* generated
         fail(QStringLiteral("--token-ttl must be a positive number of seconds"));
         s.tokenTtlSeconds = 300;
     }
+    const QString hold = pick("KV_DEV_TOKEN_HOLD_MS", QStringLiteral("tokens/holdMs"), QStringLiteral("0"));
+    s.tokenHoldMs = hold.toInt(&ok);
+    if (!ok || s.tokenHoldMs < 0) {
+        fail(QStringLiteral("KV_DEV_TOKEN_HOLD_MS must be a number of milliseconds"));
+        s.tokenHoldMs = 0;
+    }
     if (auto p = argValue(QStringLiteral("--port"))) {
         const uint port = p->toUInt(&ok);
         if (!ok || port > 65535)
@@ -590,15 +599,34 @@ DevBackend::DevBackend(Settings settings, QObject* parent)
         fn(m_router);
     m_server.setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
         const Response r = handle(request);
-        responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(r.status));
-        if (!r.contentType.isEmpty() && !r.body.isEmpty())
-            responder.writeHeader("Content-Type", r.contentType);
-        for (const auto& [k, v] : r.headers)
-            responder.writeHeader(k, v);
-        responder.writeHeader("Cache-Control", "no-store");
-        responder.writeHeader("Content-Length", QByteArray::number(r.body.size()));
-        responder.writeBody(r.body);
-        Q_EMIT answered(methodName(request.method()), request.url().path(), r.status);
+        const QByteArray method = methodName(request.method());
+        const QString path = request.url().path();
+        const auto write = [this, r, method, path](QHttpServerResponder& out) {
+            out.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(r.status));
+            if (!r.contentType.isEmpty() && !r.body.isEmpty())
+                out.writeHeader("Content-Type", r.contentType);
+            for (const auto& [k, v] : r.headers)
+                out.writeHeader(k, v);
+            out.writeHeader("Cache-Control", "no-store");
+            out.writeHeader("Content-Length", QByteArray::number(r.body.size()));
+            out.writeBody(r.body);
+            Q_EMIT answered(method, path, r.status);
+        };
+        if (m_settings.tokenHoldMs > 0 && method == "POST" && path == QLatin1String("/auth/v1/session/tokens")) {
+            // A slow token service: the answer is written once the hold is over, unless the app
+            // has given up on it meanwhile.
+            QPointer<QTcpSocket> socket(responder.socket());
+            auto* held = new QHttpServerResponder(std::move(responder));
+            QTimer::singleShot(m_settings.tokenHoldMs, this, [held, socket, write] {
+                if (socket && socket->state() == QAbstractSocket::ConnectedState)
+                    write(*held);
+                if (socket)
+                    delete held; // the responder's destructor touches the socket
+            });
+            Q_EMIT tokenAnswerHeld();
+            return;
+        }
+        write(responder);
     });
 }
 

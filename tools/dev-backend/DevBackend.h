@@ -233,6 +233,9 @@ struct Account {
 struct Settings {
     quint16 port = 8765;
     int tokenTtlSeconds = 300; // lifetime of an access token
+    // How long every answer of the token service is held before it is written (KV_DEV_TOKEN_HOLD_MS),
+    // to try out a slow service. The token is issued when the request arrives.
+    int tokenHoldMs = 0;
     QString demoEmail = QStringLiteral("demo@kestrovanthel.test");
     QString demoPassword; // from settings/environment, else generated
     QString mfaEmail = QStringLiteral("mfa@kestrovanthel.test");
@@ -336,6 +339,8 @@ Q_SIGNALS:
     void codeDelivered(const QString& channel, const QString& recipient, const QString& code);
     // An answer was written (benchmarks time the app against it); emitted on the server's thread.
     void answered(const QByteArray& method, const QString& path, int status);
+    // A token answer is being held (Settings::tokenHoldMs).
+    void tokenAnswerHeld();
 
 private:
     Settings m_settings;

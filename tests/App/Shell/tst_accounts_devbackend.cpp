@@ -1,13 +1,16 @@
 // Two students on one computer, against the dev backend (in-process, on a free loopback port) with
 // the real sign-in client, AuthKit and one real settings file: what one student leaves on the
 // computer (a running focus timer with its study session, a live calendar link, interest picks)
-// stays theirs, and signing out ends the session here even when the sign-in service is gone.
+// stays theirs, work one student began never goes out for the next, and signing out ends the
+// session here even when the sign-in service is gone.
 #include "App/Core/BackendClient.h"
 #include "App/Planning/CalendarFeedSection.h"
+#include "App/Planning/DailyStudyView.h"
 #include "App/Planning/PomodoroStore.h"
 #include "App/Planning/PomodoroTimerView.h"
 #include "App/Profile/InterestChip.h"
 #include "App/Profile/InterestsEditorView.h"
+#include "App/Quiz/QuizSubmission.h"
 #include "App/Shell/AuthLayer.h"
 #include "App/Shell/ContentView.h"
 #include "App/Shell/SignInView.h"
@@ -22,6 +25,7 @@
 #include "Platform/UserScope.h"
 #include "PushKit/NotificationManager.h"
 #include "support/FakeBackend.h"
+#include "support/FrozenClocks.h"
 #include "support/LogCapture.h"
 
 #include <QApplication>
@@ -56,8 +60,9 @@ private:
     std::shared_ptr<MemorySecretStore> m_store;
 };
 
-std::unique_ptr<devbackend::DevBackend> startBackend() {
+std::unique_ptr<devbackend::DevBackend> startBackend(int tokenHoldMs = 0) {
     devbackend::Settings settings;
+    settings.tokenHoldMs = tokenHoldMs;
     settings.demoPassword = QStringLiteral("unused-demo-password");
     settings.mfaPassword = QStringLiteral("unused-mfa-password");
     settings.mfaBackupCode = QStringLiteral("unused-backup");
@@ -92,7 +97,7 @@ class TestAccountsDevBackend : public QObject {
         AuthKit::setClientForTesting(m_client.get());
         m_client->load();
         QTRY_VERIFY_WITH_TIMEOUT(m_client->isLoaded(), 20000);
-        setClientFactoryForTesting([backend] { return NetworkKit::APIClient(backend, appTokenProvider); });
+        setBaseURLForTesting(backend);
     }
 
     void signIn(const QString& email) {
@@ -127,12 +132,16 @@ private slots:
     void init() {
         m_settings = std::make_unique<QSettings>(
             m_dir.filePath(QStringLiteral("%1.ini").arg(QTest::currentTestFunction())), QSettings::IniFormat);
-        m_server = startBackend();
+        // The token service of the switch between students holds its answers, long enough that
+        // the switch surely happens while one is held.
+        m_server = startBackend(QTest::currentTestFunction() == QByteArray("workBegunByOneStudentStaysTheirs")
+                                    ? 60000
+                                    : 0);
         QVERIFY(m_server);
         startClient(m_server->baseUrl());
     }
     void cleanup() {
-        setClientFactoryForTesting({});
+        setBaseURLForTesting(QUrl());
         AuthKit::setClientForTesting(nullptr);
         m_client.reset();
         m_server.reset();
@@ -203,6 +212,69 @@ private slots:
         // Her Skip ends her own session at the backend.
         timer.skip();
         QTRY_VERIFY_WITH_TIMEOUT(studySessionsOf(kAda).value(adaSession).toObject().contains(QStringLiteral("ended_at")), 20000);
+    }
+
+    // Ada finishes a card and a quiz while her token is being renewed and the token service holds
+    // its answer; she signs out and Ben signs in. Nothing of hers goes out, neither with Ben's
+    // token nor with any other (her score and rewards fail as signed out), Ben's first request goes
+    // out at once, no request is refused and nobody is signed out but Ada.
+    void workBegunByOneStudentStaysTheirs() {
+        QuizSubmission::setSettingsForTesting(m_settings.get());
+        QuizSubmission::resetForTesting();
+        QList<std::pair<QString, int>> answers;
+        connect(m_server.get(), &devbackend::DevBackend::answered, this,
+                [&answers](const QByteArray& method, const QString& path, int status) {
+                    answers.append({QString::fromLatin1(method) + u' ' + path, status});
+                });
+        int held = 0;
+        connect(m_server.get(), &devbackend::DevBackend::tokenAnswerHeld, this, [&held] { ++held; });
+        kvtest::FrozenClocks clocks; // the app's clocks; the dev backend keeps the real time
+        signIn(kAda);
+        clocks.advance(std::chrono::seconds(295)); // Ada's token is due for renewal
+
+        NetworkKit::ForYouFeedItem card;
+        card.cardId = QStringLiteral("card_1");
+        card.conceptId = QStringLiteral("concept_1");
+        DailyStudyView::sendEvent(card, QStringLiteral("engaged")); // "Got it — next"; runs on by itself
+        NetworkKit::GenerateQuizRequest request;
+        request.numQuestions = 1;
+        NetworkKit::GenerateQuizResponse quiz;
+        quiz.questions << NetworkKit::QuizQuestion(QStringLiteral("Q1"), {"a", "b"}, 1, {}, std::nullopt);
+        QPointer<QuizSubmission> submission = QuizSubmission::start(QuizSubmission::Attempt{
+            NetworkKit::CourseSummary{QStringLiteral("course_bio"), QStringLiteral("BIO"), std::nullopt}, request,
+            quiz, {QStringLiteral("1")}, 20.0, QStringLiteral("ATTEMPT-ADA")});
+        QVERIFY(submission);
+        std::optional<QString> scoreFailure;
+        QObject scope;
+        connect(submission, &QuizSubmission::finished, &scope,
+                [&scoreFailure, submission] { scoreFailure = submission->scoreSaveFailure(); });
+        QTRY_COMPARE_WITH_TIMEOUT(held, 1, 20000);
+
+        signOut();
+        signIn(kBen);
+        QCOMPARE(kvtest::runTask([] {
+                     return makeClient().send(QStringLiteral("/api/user/profile"), QStringLiteral("GET"),
+                                              std::nullopt, NetworkKit::APIClient::jsonType());
+                 }).isEmpty(),
+                 false);
+        QTRY_VERIFY_WITH_TIMEOUT(!submission, 20000);
+        QVERIFY(scoreFailure);
+        QVERIFY2(scoreFailure->contains(QStringLiteral("signed out")), qPrintable(*scoreFailure));
+
+        QStringList paths;
+        for (const auto& [what, status] : answers) {
+            paths << what;
+            QVERIFY2(status != 401, qPrintable(what));
+        }
+        for (const QString& adas : {QStringLiteral("POST /api/quiz-scores"),
+                                    QStringLiteral("POST /api/gamification/quiz/complete"),
+                                    QStringLiteral("POST /api/courses/foryou/events")})
+            QVERIFY2(!paths.contains(adas), qPrintable(paths.join(u'\n')));
+        QCOMPARE(paths.count(QStringLiteral("DELETE /auth/v1/session")), 1); // Ada's sign-out only
+        QVERIFY(m_client->hasSession());
+        QCOMPARE(m_client->user()->id, m_server->accounts().findByEmail(kBen)->id);
+        QuizSubmission::setSettingsForTesting(nullptr);
+        QuizSubmission::resetForTesting();
     }
 
     // With the sign-in service out of reach, Sign Out still ends the session on this computer: the

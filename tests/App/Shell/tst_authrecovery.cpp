@@ -1,9 +1,12 @@
-// Staying signed in when a token stops working: from a refused request through the root view's
-// recovery and back to a working request, with the real sign-in client, the app's token provider
-// and real screens against a scripted sign-in service and backend on loopback. The backend takes a
-// token only until it expires on the test's clock, counted from when the service issued it.
+// Staying signed in when a token stops working, and a token belonging to its session: from a
+// refused request through the root view's recovery and back to a working request, and from one
+// student's work to the next student's, with the real sign-in client, the app's client factory and
+// token provider and real screens against a scripted sign-in service and backend on loopback. The
+// backend takes a token only until it expires on the world's wall clock, counted from when the
+// service issued it.
 #include "App/Core/BackendClient.h"
 #include "App/Library/DocumentsView.h"
+#include "App/Planning/DailyStudyView.h"
 #include "App/Quiz/QuizResultView.h"
 #include "App/Quiz/QuizSubmission.h"
 #include "App/Shell/AuthLayer.h"
@@ -96,11 +99,9 @@ class TestAuthRecovery : public QObject {
     std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<ContentView> m_view;
 
-    void signIn() {
+    void signIn(const QString& email = QStringLiteral("ada@example.edu")) {
         runTask([&] { return m_client->waitUntilLoaded(); });
-        runTask([&] {
-            return m_client->signInWithPassword(QStringLiteral("ada@example.edu"), QStringLiteral("pw"));
-        });
+        runTask([&] { return m_client->signInWithPassword(email, QStringLiteral("pw")); });
         // Onboarding is settled for this student: the shell shows without asking the backend.
         m_settings->setValue(kv::UserScope::key(QLatin1String(ContentView::kOnboardingCompletedKey)), true);
         m_settings->setValue(kv::UserScope::key(QLatin1String(ContentView::kInterestsPromptedKey)), true);
@@ -143,15 +144,14 @@ private slots:
         m_client = m_service->makeClient();
         AuthKit::setClientForTesting(m_client.get());
         m_layer = std::make_unique<ClientAuthLayer>(m_client.get());
-        const QUrl base = m_backend->baseUrl();
-        setClientFactoryForTesting([base] { return NetworkKit::APIClient(base, appTokenProvider); });
+        setBaseURLForTesting(m_backend->baseUrl());
         QuizSubmission::setSettingsForTesting(m_settings.get());
         QuizSubmission::resetForTesting();
     }
     void cleanup() {
         m_view.reset();
         QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000); // no answer left for the next test
-        setClientFactoryForTesting({});
+        setBaseURLForTesting(QUrl());
         QuizSubmission::setSettingsForTesting(nullptr);
         QuizSubmission::resetForTesting();
         AuthKit::setClientForTesting(nullptr);
@@ -386,6 +386,172 @@ private slots:
                 QStringLiteral(" Rewards also couldn't be tallied: ") + kConnectionText);
         QVERIFY(stillSignedIn());
         QVERIFY(m_backend->requestsTo(QStringLiteral("/api/quiz-scores")).isEmpty());
+    }
+
+    // A token belongs to the session that obtained it, and is known to be bad as soon as it is.
+    // "switch": student A's work waits for A's token refresh, held by the service, while A signs
+    // out and B signs in; the refresh is then answered (a status, or never). None of A's work
+    // reaches the backend, with B's token or any other: it fails as signed out. B's requests go
+    // out at once with B's token, B stays signed in, nobody signs B out. "refused": the backend
+    // refuses a token 2 s after it came; of three requests in the next 3 s only the first gets
+    // 401, and one refresh follows. "sleep": the computer sleeps 30 minutes (the wall clock goes
+    // on, the monotonic clock stands still): the token is refreshed before the next request, no
+    // 401. "retry": a GET whose first attempt times out after its token expired sends its second
+    // attempt with a good token.
+    void tokenBelongsToItsSession_data() {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<int>("tokenAnswer"); // switch: A's refresh is answered so; -2: never
+        QTest::newRow("A's refresh answered 200 after B signed in") << "switch" << 200;
+        QTest::newRow("A's refresh answered session ended") << "switch" << 401;
+        QTest::newRow("A's refresh answered 500") << "switch" << 500;
+        QTest::newRow("A's refresh never answered") << "switch" << -2;
+        QTest::newRow("token refused 2 s after it came, three requests in 3 s") << "refused" << 0;
+        QTest::newRow("30-minute sleep") << "sleep" << 0;
+        QTest::newRow("first attempt times out after the token expired") << "retry" << 0;
+    }
+    void tokenBelongsToItsSession() {
+        QFETCH(QString, scenario);
+        QFETCH(int, tokenAnswer);
+        m_service->firstTokenTtl = 30;
+        m_service->tokenTtl = 30;
+        signIn();
+        showPlaceholder();
+        QSignalSpy recovered(m_view.get(), &ContentView::recoveryFinished);
+
+        if (scenario == QLatin1String("switch")) {
+            const QString aLibrary = QStringLiteral("/api/documents");
+            const QString events = NetworkKit::ForYouPaths::events();
+            const QString scores = NetworkKit::QuizPaths::scores();
+            const QString complete = NetworkKit::QuizPaths::complete();
+            m_service->serveBackend("GET", aLibrary);
+            for (const QString& path : {events, scores, complete})
+                m_service->serveBackend("POST", path, QByteArray("{}"));
+            m_clocks->advance(std::chrono::seconds(25)); // inside the buffer: A's next request refreshes
+            if (tokenAnswer == 401)
+                m_service->endedSessions.insert(kSecret);
+            else if (tokenAnswer > 0)
+                m_service->tokenStatus = tokenAnswer;
+            m_backend->hold("POST", kTokens);
+
+            // A's work: a screen's request, a finished quiz's score and rewards, a card's event.
+            const auto libraryOutcome = std::make_shared<QStringList>(1);
+            auto library = collectOutcome(aLibrary, libraryOutcome, 0);
+            NetworkKit::GenerateQuizRequest request;
+            request.numQuestions = 2;
+            QPointer<QuizSubmission> quiz = QuizSubmission::start(QuizSubmission::Attempt{
+                NetworkKit::CourseSummary{QStringLiteral("course_bio"), QStringLiteral("BIO"), std::nullopt},
+                request, twoQuestions(), {QStringLiteral("1"), QStringLiteral("0")}, 30.0,
+                QStringLiteral("ATTEMPT-A")});
+            QVERIFY(quiz);
+            QObject scope; // the watch on the quiz ends with this test function
+            std::optional<QString> scoreFailure, rewardsFailure;
+            bool quizFinished = false;
+            connect(quiz, &QuizSubmission::finished, &scope, [&, q = quiz] {
+                quizFinished = true;
+                scoreFailure = q->scoreSaveFailure();
+                rewardsFailure = q->rewardsError();
+            });
+            NetworkKit::ForYouFeedItem card;
+            card.cardId = QStringLiteral("card_1");
+            card.conceptId = QStringLiteral("concept_1");
+            const auto eventEnded = std::make_shared<bool>(false);
+            auto event = [](NetworkKit::ForYouFeedItem card, std::shared_ptr<bool> ended) -> QCoro::Task<> {
+                co_await DailyStudyView::sendEvent(std::move(card), QStringLiteral("engaged"));
+                *ended = true;
+            }(card, eventEnded);
+            QTRY_COMPARE_WITH_TIMEOUT(tokenRequests(), 1, 20000);
+
+            // A signs out and B signs in while A's refresh is held.
+            runTask([] { return AuthKit::signOut(); });
+            QCOMPARE(m_view->route(), ContentView::Route::signIn);
+            signIn(kSecondEmail);
+            QCOMPARE(m_client->session()->id, kSecondSessionId);
+            QCOMPARE(m_view->route(), ContentView::Route::shell);
+
+            // B's request goes out at once (A's refresh is still held) with B's own token.
+            const auto bOutcome = std::make_shared<QStringList>(1);
+            auto bRequest = collectOutcome(kLibrary, bOutcome, 0);
+            QTRY_COMPARE_WITH_TIMEOUT(m_backend->requestsTo(kLibrary).size(), 1, 20000);
+            QCOMPARE(m_backend->requestsTo(kLibrary).first().header("Authorization"),
+                     QByteArray("Bearer bea-jwt-1"));
+            QTRY_COMPARE_WITH_TIMEOUT(bOutcome->first(), QStringLiteral("200"), 20000);
+
+            // A's work ended as signed out, with nothing sent.
+            QTRY_VERIFY_WITH_TIMEOUT(!libraryOutcome->first().isEmpty() && *eventEnded && quizFinished, 20000);
+            if (tokenAnswer != -2)
+                m_backend->release("POST", kTokens);
+            // Unauthorized, as signed out (nothing was sent: see below).
+            QCOMPARE(libraryOutcome->first(), QStringLiteral("401: You are not signed in."));
+            QVERIFY(scoreFailure);
+            QVERIFY2(scoreFailure->contains(QStringLiteral("signed out")), qPrintable(*scoreFailure));
+            QVERIFY(rewardsFailure);
+            for (const QString& path : {aLibrary, events, scores, complete})
+                QVERIFY2(m_backend->requestsTo(path).isEmpty(), qPrintable(path));
+
+            // B stays signed in with B's tokens, and nobody ended B's session.
+            QTRY_VERIFY_WITH_TIMEOUT(!m_view->isRecoveringAuth(), 20000);
+            QCOMPARE(runTask([] { return outcomeOf(kLibrary); }), QStringLiteral("200"));
+            for (const RecordedRequest& r : m_backend->requests())
+                if (!r.path.startsWith(QLatin1String("/v1/")))
+                    QCOMPARE(m_service->userOf(r), kSecondUserId);
+            QCOMPARE(m_client->session()->id, kSecondSessionId);
+            QCOMPARE(m_view->route(), ContentView::Route::shell);
+            QVERIFY(!m_service->endedSessions.contains(kSecondSecret));
+            return;
+        }
+
+        if (scenario == QLatin1String("refused")) {
+            m_clocks->advance(std::chrono::seconds(2));
+            m_service->refused << QStringLiteral("jwt-1");
+            QList<int> statuses;
+            for (int i = 0; i < 3; ++i) {
+                statuses << runTask([] { return statusOf(kLibrary); });
+                m_clocks->advance(std::chrono::seconds(1));
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(!m_view->isRecoveringAuth(), 20000);
+            QCOMPARE(statuses, QList<int>({401, 200, 200}));
+            QCOMPARE(tokenRequests(), 1);
+            QVERIFY(stillSignedIn());
+            return;
+        }
+
+        if (scenario == QLatin1String("sleep")) {
+            QCOMPARE(runTask([] { return statusOf(kLibrary); }), 200);
+            m_clocks->sleep(std::chrono::minutes(30));
+            QCOMPARE(runTask([] { return statusOf(kLibrary); }), 200);
+            QCOMPARE(tokenRequests(), 1);
+            QCOMPARE(recovered.size(), 0); // no 401
+            QVERIFY(stillSignedIn());
+            return;
+        }
+
+        // "retry": the first attempt takes so long that the token runs out meanwhile.
+        const QString slow = QStringLiteral("/api/slow");
+        const auto attempts = std::make_shared<int>(0);
+        FrozenClocks* clocks = &*m_clocks;
+        AuthServiceScript* service = m_service.get();
+        m_backend->onHandler("GET", slow, [attempts, clocks, service](const RecordedRequest& r) {
+            if (++*attempts == 1) {
+                clocks->advance(std::chrono::seconds(60)); // the minute of a timed-out attempt
+                Reply late = Reply::json(QByteArray("{}"));
+                late.delayMs = 5000;
+                return late;
+            }
+            return service->accepts(r) ? Reply::json(QByteArray("{}"))
+                                         : Reply::json(QByteArray(R"({"detail":"Token has expired"})"), 401);
+        });
+        NetworkKit::APIClient::Timeouts limits;
+        limits.inactivity = std::chrono::milliseconds(300);
+        limits.retryPause = std::chrono::milliseconds(10);
+        const NetworkKit::APIClient client(m_backend->baseUrl(), sessionTokenProvider(AuthKit::currentSessionId()),
+                                           limits);
+        runTask([&] { return client.send(slow, QStringLiteral("GET"), std::nullopt, NetworkKit::APIClient::jsonType()); });
+        const auto sent = m_backend->requestsTo(slow);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent.at(0).header("Authorization"), QByteArray("Bearer jwt-1"));
+        QCOMPARE(sent.at(1).header("Authorization"), QByteArray("Bearer jwt-2"));
+        QCOMPARE(recovered.size(), 0);
+        QVERIFY(stillSignedIn());
     }
 };
 
