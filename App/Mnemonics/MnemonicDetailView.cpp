@@ -281,7 +281,9 @@ MnemonicDetailView::MnemonicDetailView(const QString& mnemonic, const std::optio
         keepColor(m_explanationLabel, secondary);
         stack->addWidget(m_explanationLabel);
     }
-    // Text can be selected within each label (Qt selects one label at a time).
+    // Text can be selected within each label (Qt selects one label at a time), in the guide's
+    // cards built later too.
+    m_guideView->setTextSelectable();
     for (QLabel* label : m_card->findChildren<QLabel*>()) {
         if (!Accessibility::isHidden(label))
             label->setTextInteractionFlags(label->textInteractionFlags() | Qt::TextSelectableByMouse);
