@@ -349,6 +349,8 @@ void MnemonicDetailView::startReveal() {
         return;
     }
     m_card->show();
+    // The picture holds the guide's cards, which place themselves only once they show.
+    m_guideView->placeCardsNow();
     const QRect area = m_frame->shadowedArea(m_card);
     const QPixmap snapshot = m_frame->grab(area);
     m_card->hide();

@@ -13,6 +13,7 @@
 #include "DesignKit/VirtualRows.h"
 #include "MnemonicKit/MnemonicHTMLParser.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -740,6 +741,17 @@ QString MnemonicGuideView::shownPart(const QString& rawHTML) {
 void MnemonicGuideView::setTextSelectable() {
     *m_textSelectable = true;
     letSelectText(this);
+}
+
+void MnemonicGuideView::placeCardsNow() {
+    if (!m_rows || !m_rows->isVisible())
+        return;
+    // The rows place themselves in a call queued when they show; each placing asks the layouts
+    // around them for the new height, and a new height may place rows again.
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::sendPostedEvents(m_rows, QEvent::MetaCall);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
 }
 
 void MnemonicGuideView::build(const QString& shown) {

@@ -49,6 +49,9 @@ public:
     DesignKit::VirtualRows* cardRows() const { return m_rows; }
     // Lets the student select the text of every card, those built later too.
     void setTextSelectable();
+    // Places the cards that show now rather than a turn later, and lays the page out around them:
+    // for a picture of the page taken as it first shows.
+    void placeCardsNow();
 
     // Makes every HTML mnemonic in the app (MnemonicContentView) draw through this view. Called
     // once at start-up.

@@ -370,7 +370,19 @@ private slots:
                 page->setFixedSize(860, 1500);
                 return page;
             },
-            908);
+            908, [](QWidget* content) {
+                // Every card measured and placed, and the page grown around them.
+                auto* page = static_cast<MnemonicDetailView*>(content);
+                DesignKit::VirtualRows* rows = page->guideView()->cardRows();
+                QVERIFY(rows);
+                QVERIFY(QTest::qWaitFor(
+                    [&] {
+                        return rows->isMeasured() && rows->lastShown() == rows->count() - 1 &&
+                               rows->height() == rows->heightForWidth(rows->width()) &&
+                               page->card()->height() == page->card()->heightForWidth(page->card()->width());
+                    },
+                    20000));
+            });
         gallery::render(
             QStringLiteral("mnemonic-detail-one-line"),
             [] {

@@ -301,6 +301,23 @@ private slots:
         QVERIFY2(rows->builtCount() < 200, qPrintable(QString::number(rows->builtCount())));
     }
 
+    // A picture of the page taken as it first shows (the detail page's reveal) holds the cards in
+    // view, placed as they are a turn later.
+    void cardsPlacedAtOnceForAPicture() {
+        GuidePage page(40);
+        DesignKit::VirtualRows* rows = page.rows();
+        QCOMPARE(rows->firstShown(), -1);
+        page.view->placeCardsNow();
+        QCOMPARE(rows->firstShown(), 0);
+        QVERIFY(page.shows(rows->builtRow(0)));
+        QCOMPARE(rows->builtRow(0)->height(), rows->builtRow(0)->heightForWidth(rows->width()));
+        // The page has grown around them: none is cut off at the rows' end.
+        QVERIFY(rows->lastShown() > 0);
+        for (qsizetype i = 0; i <= rows->lastShown(); ++i)
+            if (QWidget* row = rows->builtRow(i); row && row->isVisible())
+                QVERIFY2(row->geometry().bottom() < rows->height(), qPrintable(QString::number(i)));
+    }
+
     // The page keeps the card at the top of the view in its place when the window narrows and
     // widens again, and every card's height then fits the new width.
     void aWidthChangeKeepsTheTopCard() {
@@ -561,8 +578,17 @@ private slots:
         // The window takes the height the guide needs at its width (as a scroll area gives it),
         // not the height for the width of its widest line.
         const auto fitHeight = [](QWidget* content) {
+            DesignKit::VirtualRows* rows = static_cast<MnemonicGuideView*>(content)->cardRows();
+            QVERIFY(QTest::qWaitFor([rows] { return rows->isMeasured(); }, 20000));
             QWidget* window = content->window();
+            // Once the layouts around the rows have taken their whole height.
+            const int inner = window->layout()->contentsMargins().left() + window->layout()->contentsMargins().right();
+            QVERIFY(QTest::qWaitFor(
+                [&] { return content->heightForWidth(window->width() - inner) == rows->heightForWidth(rows->width()); },
+                20000));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             window->resize(window->width(), window->heightForWidth(window->width()));
+            QVERIFY(QTest::qWaitFor([rows] { return rows->lastShown() == rows->count() - 1; }, 20000));
         };
         for (const auto& [name, width] : {std::pair{QStringLiteral("mnemonic-guide"), 640},
                                           {QStringLiteral("mnemonic-guide-narrow"), 380}}) {
