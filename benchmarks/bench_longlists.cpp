@@ -23,6 +23,7 @@
 #include "App/Library/DocumentDetailView.h"
 #include "App/Mnemonics/MnemonicDetailView.h"
 #include "App/Mnemonics/MnemonicGuideView.h"
+#include "App/Mnemonics/MnemonicGuideViewParts.h"
 #include "App/Planning/ForYouFeedView.h"
 #include "App/Planning/StudyScheduleView.h"
 #include "App/Profile/UniversityPickerView.h"
@@ -896,6 +897,87 @@ const kvbench::Registration notesListsRegistration([] {
     };
     for (const auto& [name, run] : cases)
         benchmark::RegisterBenchmark(name, run)->Unit(benchmark::kMillisecond)->Iterations(1);
+});
+
+// --- Guides of cards, opened, resized and read to the last card ---------------------------------------
+
+// The detail page of a guide of cards, pushed on a stack as a click on its preview pushes it, settles
+// for a second; then the window is made narrower and wider again; then the page is scrolled to its end
+// and held there. `last_card_shown` is 1 when the guide's last card then shows in the view.
+void openGuideOfCards(benchmark::State& state, const QString& html) {
+    kvbench::StallMeter meter;
+    double opening = 0, resizing = 0, busy = 0;
+    bool lastShown = true;
+    qsizetype cardCount = 0;
+    for (auto _ : state) {
+        DesignKit::NavigationStack stack(new QWidget);
+        stack.resize(900, 700);
+        stack.show();
+        runFor(300);
+        meter.start();
+        stack.push(new MnemonicDetailView(html, std::nullopt, QStringLiteral("acronym")));
+        auto* page = qobject_cast<MnemonicDetailView*>(stack.top());
+        QElapsedTimer clock;
+        clock.start();
+        while (page && (!page->isRevealed() || stack.isAnimating()) && clock.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        runFor(1000);
+        meter.stop();
+        if (!page || !page->isRevealed()) {
+            state.SkipWithError("the guide did not open");
+            break;
+        }
+        opening = std::max(opening, meter.longestMs());
+        busy = std::max(busy, meter.longestBusyMs());
+        meter.start();
+        for (int width : {700, 900}) {
+            stack.resize(width, 700);
+            runFor(750);
+        }
+        meter.stop();
+        resizing = std::max(resizing, meter.longestMs());
+        busy = std::max(busy, meter.longestBusyMs());
+
+        const QList<MnemonicKit::Card>& cards = page->guideView()->guide().cards;
+        cardCount = cards.size();
+        auto* area = page->findChild<QScrollArea*>();
+        if (cards.isEmpty() || !area) {
+            state.SkipWithError("the guide has no cards");
+            break;
+        }
+        QScrollBar* bar = area->verticalScrollBar();
+        runFor(3000, [bar] { bar->setValue(bar->maximum()); });
+        const QUuid lastId = cards.last().id;
+        bool shown = false;
+        for (MnemonicCardView* card : page->findChildren<MnemonicCardView*>())
+            if (card->card().id == lastId && card->isVisible())
+                shown = area->viewport()->rect().intersects(
+                    QRect(card->mapTo(area->viewport(), QPoint(0, 0)), card->size()));
+        lastShown = lastShown && shown;
+    }
+    state.counters["longest_stall_ms"] = std::max(opening, resizing);
+    state.counters["open_stall_ms"] = opening;
+    state.counters["resize_stall_ms"] = resizing;
+    state.counters["longest_busy_ms"] = busy;
+    state.counters["cards"] = double(cardCount);
+    state.counters["last_card_shown"] = lastShown ? 1 : 0;
+}
+
+void openGuideOf47Cards(benchmark::State& state) {
+    openGuideOfCards(state, kvbench::guideHtml(kvbench::scaled(30'000, 3'000)));
+}
+
+void openMegabyteGuideOfCards(benchmark::State& state) {
+    openGuideOfCards(state, kvbench::guideHtml(kvbench::scaled(1'000'000)));
+}
+
+const kvbench::Registration guidesOfCardsRegistration([] {
+    benchmark::RegisterBenchmark("6_guide_of_47_cards_open_and_resize/ours", openGuideOf47Cards)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("6_guide_of_cards_1_mb_open_and_resize/ours", openMegabyteGuideOfCards)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
 });
 
 } // namespace

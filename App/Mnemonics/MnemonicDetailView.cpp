@@ -281,7 +281,9 @@ MnemonicDetailView::MnemonicDetailView(const QString& mnemonic, const std::optio
         keepColor(m_explanationLabel, secondary);
         stack->addWidget(m_explanationLabel);
     }
-    // Text can be selected within each label (Qt selects one label at a time).
+    // Text can be selected within each label (Qt selects one label at a time), in the guide's
+    // cards built later too.
+    m_guideView->setTextSelectable();
     for (QLabel* label : m_card->findChildren<QLabel*>()) {
         if (!Accessibility::isHidden(label))
             label->setTextInteractionFlags(label->textInteractionFlags() | Qt::TextSelectableByMouse);
@@ -347,6 +349,8 @@ void MnemonicDetailView::startReveal() {
         return;
     }
     m_card->show();
+    // The picture holds the guide's cards, which place themselves only once they show.
+    m_guideView->placeCardsNow();
     const QRect area = m_frame->shadowedArea(m_card);
     const QPixmap snapshot = m_frame->grab(area);
     m_card->hide();

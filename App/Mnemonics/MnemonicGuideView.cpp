@@ -10,8 +10,10 @@
 #include "DesignKit/ShadowPainter.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
+#include "DesignKit/VirtualRows.h"
 #include "MnemonicKit/MnemonicHTMLParser.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -21,8 +23,11 @@
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <optional>
 
 using DesignKit::withAlpha;
 
@@ -146,12 +151,15 @@ public:
         const QFont footnote = AppFont::footnote();
         row->addWidget(new SymbolIcon(QStringLiteral("lightbulb.fill"), footnote, m_style.title, this), 0,
                        Qt::AlignTop);
-        auto* text = new MnemonicMarkdownText(tip, this);
-        text->setFont(footnote);
-        row->addWidget(text, 1, Qt::AlignTop);
+        m_text = new MnemonicMarkdownText(tip, this);
+        m_text->setFont(footnote);
+        row->addWidget(m_text, 1, Qt::AlignTop);
         setAccessibleName(QStringLiteral("Tip: ") + tip);
         Accessibility::combine(this, QAccessible::StaticText);
     }
+
+    // For a measuring probe: another tip in the same row.
+    void setTip(const QString& tip) { m_text->setSource(tip); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -160,7 +168,24 @@ protected:
 
 private:
     MnemonicAccentStyle m_style;
+    MnemonicMarkdownText* m_text = nullptr;
 };
+
+// A card's title: plain text, never markup, in the headline style.
+QLabel* cardTitle(const QString& title, QWidget* parent) {
+    auto* label = new QLabel(title, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(AppFont::headline());
+    return label;
+}
+
+// A card's markdown block in the body style.
+MnemonicMarkdownText* cardText(const QString& markdown, QWidget* parent) {
+    auto* text = new MnemonicMarkdownText(markdown, parent);
+    text->setFont(AppFont::body());
+    return text;
+}
 
 } // namespace
 
@@ -169,6 +194,13 @@ private:
 MnemonicMarkdownText::MnemonicMarkdownText(const QString& text, QWidget* parent)
     : RichTextLabel(QString(), parent), m_source(text) {
     setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    render();
+}
+
+void MnemonicMarkdownText::setSource(const QString& text) {
+    if (text == m_source)
+        return;
+    m_source = text;
     render();
 }
 
@@ -306,57 +338,110 @@ QList<QStringList> MnemonicGridView::rows(const QStringList& cells, qint64 colum
 }
 
 MnemonicGridView::MnemonicGridView(const QStringList& cells, qint64 columns, MnemonicAccentStyle style,
-                                   QWidget* parent)
+                                   QWidget* parent, double availableWidth)
     : QWidget(parent), m_cells(cells), m_columns(columns), m_style(std::move(style)) {
     // The width comes from the parent, never from the content: whatever the presentation needs,
     // it cannot push the width that chose it.
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSizeConstraint(QLayout::SetNoConstraint);
-    choosePresentation(0);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    choosePresentation(availableWidth);
+}
+
+MnemonicGridPresentation MnemonicGridView::presentationAt(double availableWidth) const {
+    return presentation(m_columns, m_cells, AppFont::isAccessibilitySize(), availableWidth);
+}
+
+namespace {
+
+int contentHeight(const QWidget* content, int width) {
+    const QLayout* layout = content->layout();
+    return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+}
+
+} // namespace
+
+int MnemonicGridView::heightForWidth(int width) const {
+    const MnemonicGridPresentation wanted = presentationAt(width);
+    if (wanted == m_presentation)
+        return contentHeight(m_content, width);
+    if (!m_spare || !(m_sparePresentation == wanted)) {
+        delete m_spare;
+        m_spare = const_cast<MnemonicGridView*>(this)->makeContent(wanted);
+        m_spare->hide();
+        m_sparePresentation = wanted;
+    }
+    return contentHeight(m_spare, width);
+}
+
+QSize MnemonicGridView::sizeHint() const {
+    return m_content->layout()->totalSizeHint();
+}
+
+QSize MnemonicGridView::minimumSizeHint() const {
+    return m_content->layout()->totalMinimumSize();
 }
 
 void MnemonicGridView::choosePresentation(double availableWidth) {
     m_availableWidth = availableWidth;
-    const MnemonicGridPresentation next =
-        presentation(m_columns, m_cells, AppFont::isAccessibilitySize(), availableWidth);
+    const MnemonicGridPresentation next = presentationAt(availableWidth);
     if (m_content && next == m_presentation)
         return;
+    QWidget* content = nullptr;
+    if (m_spare && m_sparePresentation == next) {
+        content = m_spare;
+        m_spare = nullptr;
+    } else {
+        content = makeContent(next);
+    }
+    // The content shown until now stays aside: a width going back and forth over the line takes it
+    // again instead of building it anew.
+    delete m_spare;
+    m_spare = m_content;
+    m_sparePresentation = m_presentation;
+    if (m_spare)
+        m_spare->hide();
     m_presentation = next;
-    rebuild();
+    m_content = content;
+    m_content->setGeometry(rect());
+    m_content->show();
+    updateGeometry();
+}
+
+bool MnemonicGridView::event(QEvent* event) {
+    // The content's own size changed (a text re-laid out): the card around it asks again.
+    if (event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QWidget::event(event);
 }
 
 void MnemonicGridView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (double(width()) != m_availableWidth)
         choosePresentation(width());
+    m_content->setGeometry(rect());
 }
 
 void MnemonicGridView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange) {
+        // Measured at the text size before.
+        delete m_spare;
+        m_spare = nullptr;
         choosePresentation(m_availableWidth);
+    }
 }
 
-void MnemonicGridView::rebuild() {
-    if (m_content) {
-        layout()->removeWidget(m_content);
-        delete m_content;
-    }
-    switch (m_presentation.kind) {
+QWidget* MnemonicGridView::makeContent(const MnemonicGridPresentation& presentation) {
+    switch (presentation.kind) {
     case MnemonicGridPresentation::Kind::chips:
-        m_content = chips();
-        break;
+        return chips();
     case MnemonicGridPresentation::Kind::columns:
-        m_content = grid();
-        break;
+        return grid(presentation.columns);
     case MnemonicGridPresentation::Kind::stacked:
-        m_content = stacked();
         break;
     }
-    layout()->addWidget(m_content);
-    updateGeometry();
+    return stacked();
 }
 
 QWidget* MnemonicGridView::chips() {
@@ -375,14 +460,14 @@ QWidget* MnemonicGridView::chips() {
     return container;
 }
 
-QWidget* MnemonicGridView::grid() {
+QWidget* MnemonicGridView::grid(qint64 columns) {
     auto* container = new QWidget(this);
     auto* grid = new QGridLayout(container);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(8);
-    QList<bool> columnHasLongCell(qsizetype(m_presentation.columns), false);
-    const QList<QStringList> cellRows = rows(m_cells, m_presentation.columns);
+    QList<bool> columnHasLongCell(qsizetype(columns), false);
+    const QList<QStringList> cellRows = rows(m_cells, columns);
     for (int r = 0; r < cellRows.size(); ++r) {
         const QStringList& row = cellRows.at(r);
         for (int c = 0; c < row.size(); ++c) {
@@ -470,14 +555,11 @@ void MnemonicSummaryView::paintEvent(QPaintEvent*) {
 MnemonicCardView::MnemonicCardView(const MnemonicKit::Card& card, QWidget* parent)
     : QWidget(parent), m_card(card), m_style(MnemonicAccentStyle::forAccent(card.accent)) {
     auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(16, 16, 16, 16);
-    stack->setSpacing(8);
+    stack->setContentsMargins(padding, padding, padding, padding);
+    stack->setSpacing(spacing);
 
     if (card.title && !card.title->isEmpty()) {
-        auto* title = new QLabel(*card.title, this);
-        title->setTextFormat(Qt::PlainText);
-        title->setWordWrap(true);
-        title->setFont(AppFont::headline());
+        QLabel* title = cardTitle(*card.title, this);
         tint(title, m_style.title);
         Accessibility::markHeading(title, *card.title);
         stack->addWidget(title);
@@ -487,9 +569,7 @@ MnemonicCardView::MnemonicCardView(const MnemonicKit::Card& card, QWidget* paren
         if (block.isGrid()) {
             stack->addWidget(new MnemonicGridView(block.cells(), block.columns(), m_style, this));
         } else {
-            auto* text = new MnemonicMarkdownText(block.text(), this);
-            text->setFont(AppFont::body());
-            stack->addWidget(text);
+            stack->addWidget(cardText(block.text(), this));
         }
     }
     if (card.tip && !card.tip->isEmpty()) {
@@ -502,6 +582,128 @@ MnemonicCardView::MnemonicCardView(const MnemonicKit::Card& card, QWidget* paren
 void MnemonicCardView::paintEvent(QPaintEvent*) {
     paintBox(this, Radius::md, m_style.background(palette()), m_style.border(palette()), 1);
 }
+
+// MARK: - Measuring rows that are not built
+
+namespace {
+
+// The height `widget` takes at `width` in a vertical layout, as the layout asks it.
+int heightInLayout(QWidget* widget, int width) {
+    int height = -1;
+    if (QLayout* layout = widget->layout())
+        height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : -1;
+    else if (widget->hasHeightForWidth())
+        height = widget->heightForWidth(width);
+    if (height < 0)
+        height = widget->sizeHint().height();
+    return std::clamp(height, widget->minimumHeight(), widget->maximumHeight());
+}
+
+// The heights of a guide's rows (its cards, then the summary) at a width, found without building
+// them: each part of a card is measured on one widget of the same make with its text swapped, and
+// the parts are stacked as the card stacks them. A grid block is measured on a grid of its own,
+// made for that width only.
+class GuideRowMeasure {
+public:
+    GuideRowMeasure(QList<MnemonicKit::Card> cards, std::optional<QString> summary)
+        : m_cards(std::move(cards)), m_summaryText(std::move(summary)) {}
+
+    int operator()(qsizetype index, int width) {
+        if (index >= m_cards.size())
+            return summaryHeight(width);
+        const MnemonicKit::Card& card = m_cards.at(index);
+        const int inner = std::max(0, width - 2 * MnemonicCardView::padding);
+        QList<int> parts;
+        if (card.title && !card.title->isEmpty()) {
+            QLabel* title = titleProbe();
+            title->setText(*card.title);
+            parts << heightInLayout(title, inner);
+        }
+        for (const MnemonicKit::CardBlock& block : card.blocks) {
+            if (block.isGrid()) {
+                MnemonicGridView grid(block.cells(), block.columns(), MnemonicAccentStyle::forAccent(card.accent),
+                                      nullptr, inner);
+                grid.ensurePolished();
+                parts << heightInLayout(&grid, inner);
+            } else {
+                MnemonicMarkdownText* text = textProbe();
+                text->setSource(block.text());
+                parts << heightInLayout(text, inner);
+            }
+        }
+        if (card.tip && !card.tip->isEmpty()) {
+            TipRow* tip = tipProbe();
+            tip->setTip(*card.tip);
+            parts << heightInLayout(tip, inner);
+        }
+        int height = 2 * MnemonicCardView::padding;
+        for (int part : std::as_const(parts))
+            height += part;
+        return height + MnemonicCardView::spacing * int(std::max<qsizetype>(parts.size() - 1, 0));
+    }
+
+private:
+    template <typename Widget> static Widget* polished(std::unique_ptr<Widget>& probe, Widget* made) {
+        probe.reset(made);
+        probe->ensurePolished();
+        for (QWidget* child : probe->template findChildren<QWidget*>())
+            child->ensurePolished();
+        return probe.get();
+    }
+    QLabel* titleProbe() { return m_title ? m_title.get() : polished(m_title, cardTitle(QString(), nullptr)); }
+    MnemonicMarkdownText* textProbe() {
+        return m_text ? m_text.get() : polished(m_text, cardText(QString(), nullptr));
+    }
+    TipRow* tipProbe() { return m_tip ? m_tip.get() : polished(m_tip, new TipRow(QString(), nullptr)); }
+    int summaryHeight(int width) {
+        if (!m_summaryText)
+            return 0;
+        if (!m_summary)
+            polished(m_summary, new MnemonicSummaryView(*m_summaryText));
+        return heightInLayout(m_summary.get(), width);
+    }
+
+    QList<MnemonicKit::Card> m_cards;
+    std::optional<QString> m_summaryText;
+    std::unique_ptr<QLabel> m_title;
+    std::unique_ptr<MnemonicMarkdownText> m_text;
+    std::unique_ptr<TipRow> m_tip;
+    std::unique_ptr<MnemonicSummaryView> m_summary;
+};
+
+// Lets the student select the text of every label under `root` (not those hidden from
+// accessibility, which carry no text of their own).
+void letSelectText(QWidget* root) {
+    for (QLabel* label : root->findChildren<QLabel*>())
+        if (!Accessibility::isHidden(label))
+            label->setTextInteractionFlags(label->textInteractionFlags() | Qt::TextSelectableByMouse);
+}
+
+// The end of `text` moved back from `end` (not below `floor`) so that it does not cut a word or an
+// entity in two: the text shown then ends with a whole word.
+qsizetype endAtWord(const QString& text, qsizetype end, qsizetype floor) {
+    if (end >= text.size() || end <= floor)
+        return end;
+    // Only the text around the cut is read: a word is never longer than this.
+    constexpr qsizetype reach = 256;
+    const qsizetype from = std::max(floor, end - reach);
+    const QString around = text.mid(from, end - from + 64);
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, around);
+    words.setPosition(end - from);
+    if (!words.isAtBoundary()) {
+        const qsizetype before = words.toPreviousBoundary();
+        if (before >= 0 && (before > 0 || from == floor))
+            end = from + before;
+    }
+    // An entity whose name was cut off leaves its ampersand behind.
+    if (end > floor && text.at(end - 1) == u'&')
+        --end;
+    else if (end - 1 > floor && text.at(end - 1) == u'#' && text.at(end - 2) == u'&')
+        end -= 2;
+    return end;
+}
+
+} // namespace
 
 // MARK: - MnemonicGuideView
 
@@ -521,14 +723,35 @@ MnemonicGuideView::MnemonicGuideView(const QString& rawHTML, const MnemonicKit::
 }
 
 QString MnemonicGuideView::shownPart(const QString& rawHTML) {
-    QString shown = MarkdownText::shownPart(rawHTML);
-    if (shown.size() == rawHTML.size() || !MnemonicContentView::looksLikeHTML(shown))
+    const QString shown = MarkdownText::shownPart(rawHTML);
+    if (shown.size() == rawHTML.size())
         return shown;
-    // A tag cut in two is left out rather than shown in part.
-    const qsizetype open = shown.lastIndexOf(u'<');
-    if (open > shown.lastIndexOf(u'>'))
-        shown.truncate(open);
-    return shown;
+    qsizetype floor = 0;
+    if (MnemonicContentView::looksLikeHTML(shown)) {
+        // A tag cut in two is left out rather than shown in part.
+        const qsizetype open = shown.lastIndexOf(u'<');
+        const qsizetype close = shown.lastIndexOf(u'>');
+        if (open > close)
+            return shown.left(open);
+        floor = close + 1;
+    }
+    return shown.left(endAtWord(rawHTML, shown.size(), floor));
+}
+
+void MnemonicGuideView::setTextSelectable() {
+    *m_textSelectable = true;
+    letSelectText(this);
+}
+
+void MnemonicGuideView::placeCardsNow() {
+    if (!m_rows || !m_rows->isVisible())
+        return;
+    // The rows place themselves in a call queued when they show; each placing asks the layouts
+    // around them for the new height, and a new height may place rows again.
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::sendPostedEvents(m_rows, QEvent::MetaCall);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
 }
 
 void MnemonicGuideView::build(const QString& shown) {
@@ -545,10 +768,27 @@ void MnemonicGuideView::build(const QString& shown) {
         else
             stack->addWidget(new MnemonicContentView(text, this));
     } else {
-        for (const MnemonicKit::Card& card : std::as_const(m_guide.cards))
-            stack->addWidget(new MnemonicCardView(card, this));
+        // The cards and the summary are rows built as they come near the view: a guide of
+        // hundreds of cards opens and resizes as fast as one of a few.
+        const QList<MnemonicKit::Card> cards = m_guide.cards;
+        std::optional<QString> summary;
         if (m_guide.summary && !m_guide.summary->isEmpty())
-            stack->addWidget(new MnemonicSummaryView(*m_guide.summary, this));
+            summary = m_guide.summary;
+        const std::shared_ptr<bool> selectable = m_textSelectable;
+        m_rows = new VirtualRows(
+            cards.size() + (summary ? 1 : 0),
+            [cards, summary, selectable](qsizetype i) -> QWidget* {
+                QWidget* row = i < cards.size() ? static_cast<QWidget*>(new MnemonicCardView(cards.at(i)))
+                                                : new MnemonicSummaryView(summary.value_or(QString()));
+                if (*selectable)
+                    letSelectText(row);
+                return row;
+            },
+            16, this);
+        m_rows->setObjectName(QStringLiteral("guideCards"));
+        auto measure = std::make_shared<GuideRowMeasure>(cards, summary);
+        m_rows->setMeasure([measure](qsizetype i, int width) { return (*measure)(i, width); });
+        stack->addWidget(m_rows);
     }
     if (m_cut) {
         QFont italic = AppFont::body();

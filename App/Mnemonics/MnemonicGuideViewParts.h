@@ -20,6 +20,8 @@ class MnemonicMarkdownText : public DesignKit::RichTextLabel {
 public:
     explicit MnemonicMarkdownText(const QString& text, QWidget* parent = nullptr);
     QString source() const { return m_source; }
+    // Shows another text (a measuring probe takes one text after another).
+    void setSource(const QString& text);
     bool isStyled() const { return m_styled; }
 
 protected:
@@ -73,12 +75,16 @@ struct MnemonicGridPresentation {
 };
 
 // A card's grid block as chips, a column grid or stacked rows, chosen from its cells, the text
-// size and the width it is given (re-chosen whenever that width changes).
+// size and the width it is given (re-chosen whenever that width changes). Its height for a width
+// is the height of the presentation that width chooses, so a card knows its height before it is
+// first laid out; the presentation a height was asked for is kept aside and taken when the grid
+// gets that width.
 class MnemonicGridView : public QWidget {
     Q_OBJECT
 public:
+    // `availableWidth`: the width the grid will first be laid out at, when it is known already.
     MnemonicGridView(const QStringList& cells, qint64 columns, MnemonicAccentStyle style,
-                     QWidget* parent = nullptr);
+                     QWidget* parent = nullptr, double availableWidth = 0);
 
     // Without "**" and "*", trimmed.
     static QString cleanCell(const QString& cell);
@@ -94,15 +100,22 @@ public:
     double availableWidth() const { return m_availableWidth; }
     QWidget* content() const { return m_content; }
 
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    MnemonicGridPresentation presentationAt(double availableWidth) const;
     void choosePresentation(double availableWidth);
-    void rebuild();
+    QWidget* makeContent(const MnemonicGridPresentation& presentation);
     QWidget* chips();
-    QWidget* grid();
+    QWidget* grid(qint64 columns);
     QWidget* stacked();
 
     QStringList m_cells;
@@ -111,6 +124,9 @@ private:
     double m_availableWidth = 0;
     MnemonicGridPresentation m_presentation;
     QWidget* m_content = nullptr;
+    // Another presentation's content, hidden: the last one shown, or one measured for a width.
+    mutable QWidget* m_spare = nullptr;
+    mutable MnemonicGridPresentation m_sparePresentation;
 };
 
 // The guide's closing "How to Use These Mnemonics" card.
@@ -128,6 +144,9 @@ class MnemonicCardView : public QWidget {
     Q_OBJECT
 public:
     explicit MnemonicCardView(const MnemonicKit::Card& card, QWidget* parent = nullptr);
+    // The padding around a card's parts and the space between them.
+    static constexpr int padding = 16;
+    static constexpr int spacing = 8;
     const MnemonicKit::Card& card() const { return m_card; }
     // The title label, or null when the card has no title.
     QWidget* titleLabel() const { return m_title; }

@@ -13,6 +13,7 @@
 #include "DesignKit/Color.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/ReducedMotion.h"
+#include "DesignKit/VirtualRows.h"
 #include "DevBackend.h"
 #include "NetworkKit/APIClient.h"
 #include "support/FakeBackend.h"
@@ -253,10 +254,11 @@ private slots:
             };
             QTRY_VERIFY_WITH_TIMEOUT(pageAtItsEnd(), 120000);
         } else if (kind == u"cards") {
-            const QList<MnemonicCardView*> cards = guide->findChildren<MnemonicCardView*>();
-            QCOMPARE(cards.size(), last + 1);
-            QCOMPARE(cards.last()->card().title.value_or(QString()),
-                     QStringLiteral("Card %1").arg(lastNumber));
+            // Every card down to the last is a row; those far from the view are not built yet.
+            DesignKit::VirtualRows* rows = guide->cardRows();
+            QVERIFY(rows);
+            QCOMPARE(rows->count(), last + 1);
+            QVERIFY2(rows->builtCount() < rows->count(), qPrintable(QString::number(rows->builtCount())));
         } else {
             auto* label = qobject_cast<QLabel*>(guide->findChild<MnemonicContentView*>()->contentWidget());
             QVERIFY(label);
@@ -277,6 +279,22 @@ private slots:
             return viewport->rect().contains(shown);
         };
         QTRY_VERIFY_WITH_TIMEOUT(noteShown(), 60000);
+        if (kind == u"cards") {
+            // The last card shows above the note, its text selectable as the first card's is.
+            DesignKit::VirtualRows* rows = guide->cardRows();
+            const auto lastCardShown = [&] {
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+                QWidget* row = rows->builtRow(last);
+                return row && row->isVisible() &&
+                       viewport->rect().intersects(QRect(row->mapTo(viewport, QPoint(0, 0)), row->size()));
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(lastCardShown(), 60000);
+            auto* card = qobject_cast<MnemonicCardView*>(rows->builtRow(last));
+            QVERIFY(card);
+            QCOMPARE(card->card().title.value_or(QString()), QStringLiteral("Card %1").arg(lastNumber));
+            auto* title = qobject_cast<QLabel*>(card->titleLabel());
+            QVERIFY(title->textInteractionFlags() & Qt::TextSelectableByMouse);
+        }
         const auto inkAboveNote = [&] {
             const int contentBottom = content->mapTo(viewport, QPoint(0, content->height())).y();
             const QRect band =
@@ -352,7 +370,19 @@ private slots:
                 page->setFixedSize(860, 1500);
                 return page;
             },
-            908);
+            908, [](QWidget* content) {
+                // Every card measured and placed, and the page grown around them.
+                auto* page = static_cast<MnemonicDetailView*>(content);
+                DesignKit::VirtualRows* rows = page->guideView()->cardRows();
+                QVERIFY(rows);
+                QVERIFY(QTest::qWaitFor(
+                    [&] {
+                        return rows->isMeasured() && rows->lastShown() == rows->count() - 1 &&
+                               rows->height() == rows->heightForWidth(rows->width()) &&
+                               page->card()->height() == page->card()->heightForWidth(page->card()->width());
+                    },
+                    20000));
+            });
         gallery::render(
             QStringLiteral("mnemonic-detail-one-line"),
             [] {

@@ -1,18 +1,23 @@
 // The native mnemonic views: the accent palette, the grid's presentation rule and row cutting, the
-// chip arrangement, and the real widget tree of a parsed guide offscreen.
+// chip arrangement, the real widget tree of a parsed guide offscreen, a long guide whose cards are
+// built as they come near the view, and where a mnemonic too long to show in full ends.
 #include "../../DesignKit/Gallery.h"
 #include "App/Mnemonics/MnemonicAccentStyle.h"
 #include "App/Mnemonics/MnemonicGuideView.h"
 #include "App/Mnemonics/MnemonicGuideViewParts.h"
+#include "App/Text/MarkdownText.h"
 #include "App/Text/MnemonicContentView.h"
 #include "App/Text/MnemonicView.h"
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Tokens.h"
+#include "DesignKit/VirtualRows.h"
 #include "MnemonicKit/MnemonicHTMLParser.h"
 
 #include <QLabel>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using MnemonicKit::Card;
@@ -39,6 +44,64 @@ QString hex(const QColor& color) {
 QList<QSizeF> sizes(std::initializer_list<QSizeF> list) {
     return QList<QSizeF>(list);
 }
+
+// A guide of `count` cards of every make: with and without a title and a tip, with chips, with a
+// grid that turns into columns on a wide page, with a body long enough to wrap; then a summary.
+MnemonicKit::ParsedMnemonicGuide guideOf(int count) {
+    MnemonicKit::ParsedMnemonicGuide guide;
+    const MnemonicAccent accents[] = {MnemonicAccent::blue, MnemonicAccent::green, MnemonicAccent::orange,
+                                      MnemonicAccent::purple, MnemonicAccent::neutral};
+    for (int i = 0; i < count; ++i) {
+        QList<CardBlock> blocks{CardBlock::markdown(
+            QStringLiteral("Picture **card %1** as a crowd at an *open* door: water goes where the solute is, "
+                           "and the membrane lets it through.")
+                .arg(i)
+                .repeated(1 + i % 3))};
+        if (i % 3 == 1)
+            blocks << CardBlock::grid({QStringLiteral("C"), QStringLiteral("L"), QStringLiteral("E")}, 3);
+        if (i % 3 == 2)
+            blocks << CardBlock::grid({QStringLiteral("Stage"), QStringLiteral("Inputs"), QStringLiteral("Outputs"),
+                                       QStringLiteral("Light"), QStringLiteral("Water and light"),
+                                       QStringLiteral("Oxygen, ATP and NADPH")},
+                                      3);
+        const std::optional<QString> title =
+            i % 7 == 6 ? std::optional<QString>() : QStringLiteral("Card %1").arg(i);
+        const std::optional<QString> tip =
+            i % 2 ? std::optional<QString>(QStringLiteral("Say card %1 out loud *twice*.").arg(i)) : std::nullopt;
+        guide.cards << Card(title, blocks, tip, accents[i % 5]);
+    }
+    guide.summary = QStringLiteral("Review one card a day, then test yourself with the acronym.");
+    return guide;
+}
+
+// A long guide on a page that scrolls, as the detail page and the feed show guides.
+struct GuidePage {
+    explicit GuidePage(int cards, QSize size = {640, 600}) {
+        area.setWidgetResizable(true);
+        area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view = new MnemonicGuideView(QStringLiteral("<p>A guide</p>"), guideOf(cards));
+        area.setWidget(view);
+        area.resize(size);
+        area.show();
+    }
+    DesignKit::VirtualRows* rows() const { return view->cardRows(); }
+    QScrollBar* bar() const { return area.verticalScrollBar(); }
+    QRect inView(const QWidget* row) const {
+        return QRect(row->mapTo(area.viewport(), QPoint(0, 0)), row->size());
+    }
+    bool shows(const QWidget* row) const {
+        return row && row->isVisible() && area.viewport()->rect().contains(inView(row));
+    }
+    // The first built row whose bottom lies below the view's top.
+    qsizetype rowAtTheTop() const {
+        for (qsizetype i = 0; i < rows()->count(); ++i)
+            if (const QWidget* row = rows()->builtRow(i); row && row->isVisible() && inView(row).bottom() >= 0)
+                return i;
+        return -1;
+    }
+    QScrollArea area;
+    MnemonicGuideView* view = nullptr;
+};
 
 } // namespace
 
@@ -188,9 +251,13 @@ private slots:
         MnemonicGuideView view(html, guide);
         view.resize(640, 400);
         view.show();
-        QList<QWidget*> order;
-        for (int i = 0; i < view.layout()->count(); ++i)
-            order.append(view.layout()->itemAt(i)->widget());
+        // A guide of a few cards is built whole, before it first shows.
+        DesignKit::VirtualRows* rows = view.cardRows();
+        QVERIFY(rows);
+        QCOMPARE(view.layout()->count(), 1);
+        QCOMPARE(view.layout()->itemAt(0)->widget(), rows);
+        const QList<QWidget*> order = rows->builtRows();
+        QCOMPARE(rows->count(), guide.cards.size() + 1);
         QCOMPARE(order.size(), guide.cards.size() + 1);
         for (int i = 0; i < guide.cards.size(); ++i) {
             auto* card = qobject_cast<MnemonicCardView*>(order.at(i));
@@ -203,6 +270,166 @@ private slots:
         QVERIFY(std::any_of(grids.begin(), grids.end(), [](MnemonicGridView* g) {
             return g->currentPresentation().kind == Kind::chips;
         }));
+    }
+
+    // A guide of hundreds of cards opens with only the cards near the view built, scrolls down to
+    // its last card and its summary, and builds no more than what came near the view on the way.
+    void aLongGuideBuildsOnlyTheCardsNearTheView() {
+        GuidePage page(400);
+        QVERIFY(QTest::qWaitForWindowExposed(&page.area));
+        DesignKit::VirtualRows* rows = page.rows();
+        QVERIFY(rows);
+        QCOMPARE(rows->count(), 401);
+        QTRY_VERIFY_WITH_TIMEOUT(page.shows(rows->builtRow(0)), 20000);
+        QVERIFY2(rows->builtCount() <= 2 * DesignKit::VirtualRows::firstRows,
+                 qPrintable(QString::number(rows->builtCount())));
+        QVERIFY(page.view->findChildren<MnemonicCardView*>().size() < 100);
+
+        // Held at the end while the cards above are measured (the end moves as they are): the last
+        // card and the summary show once every card's height is known.
+        const auto atTheEnd = [&] {
+            page.bar()->setValue(page.bar()->maximum());
+            return page.shows(rows->builtRow(400)) && page.shows(rows->builtRow(399));
+        };
+        page.bar()->setValue(page.bar()->maximum());
+        QTRY_VERIFY_WITH_TIMEOUT(rows->isMeasured(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(atTheEnd(), 20000);
+        auto* last = qobject_cast<MnemonicCardView*>(rows->builtRow(399));
+        QVERIFY(last);
+        QCOMPARE(last->card().title.value_or(QString()), QStringLiteral("Card 399"));
+        QVERIFY(qobject_cast<MnemonicSummaryView*>(rows->builtRow(400)));
+        QVERIFY2(rows->builtCount() < 200, qPrintable(QString::number(rows->builtCount())));
+    }
+
+    // A picture of the page taken as it first shows (the detail page's reveal) holds the cards in
+    // view, placed as they are a turn later.
+    void cardsPlacedAtOnceForAPicture() {
+        GuidePage page(40);
+        DesignKit::VirtualRows* rows = page.rows();
+        QCOMPARE(rows->firstShown(), -1);
+        page.view->placeCardsNow();
+        QCOMPARE(rows->firstShown(), 0);
+        QVERIFY(page.shows(rows->builtRow(0)));
+        QCOMPARE(rows->builtRow(0)->height(), rows->builtRow(0)->heightForWidth(rows->width()));
+        // The page has grown around them: none is cut off at the rows' end.
+        QVERIFY(rows->lastShown() > 0);
+        for (qsizetype i = 0; i <= rows->lastShown(); ++i)
+            if (QWidget* row = rows->builtRow(i); row && row->isVisible())
+                QVERIFY2(row->geometry().bottom() < rows->height(), qPrintable(QString::number(i)));
+    }
+
+    // The page keeps the card at the top of the view in its place when the window narrows and
+    // widens again, and every card's height then fits the new width.
+    void aWidthChangeKeepsTheTopCard() {
+        GuidePage page(300);
+        QVERIFY(QTest::qWaitForWindowExposed(&page.area));
+        DesignKit::VirtualRows* rows = page.rows();
+        QTRY_VERIFY_WITH_TIMEOUT(rows->isMeasured(), 60000);
+        page.bar()->setValue(page.bar()->maximum() / 2);
+        QTRY_VERIFY_WITH_TIMEOUT(page.rowAtTheTop() > 20, 20000);
+        const qsizetype top = page.rowAtTheTop();
+        const int offset = page.inView(rows->builtRow(top)).top();
+        for (int width : {420, 900, 640}) {
+            page.area.resize(width, 600);
+            QTRY_VERIFY_WITH_TIMEOUT(rows->isMeasured() && rows->width() == page.area.viewport()->width(), 60000);
+            QTRY_COMPARE_WITH_TIMEOUT(page.rowAtTheTop(), top, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(page.inView(rows->builtRow(top)).top(), offset, 20000);
+            QWidget* card = rows->builtRow(top);
+            QCOMPARE(card->height(), card->heightForWidth(card->width()));
+        }
+    }
+
+    // A card measured without being built takes the height it has once built and laid out, at every
+    // width (a grid of long cells turns into columns on a wide page).
+    void aCardMeasuresAsItIsLaidOut_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrow") << 380;
+        QTest::newRow("medium") << 640;
+        QTest::newRow("wide") << 1000;
+    }
+    void aCardMeasuresAsItIsLaidOut() {
+        QFETCH(int, width);
+        const int count = 60;
+        GuidePage page(count, {width, 500});
+        QVERIFY(QTest::qWaitForWindowExposed(&page.area));
+        DesignKit::VirtualRows* rows = page.rows();
+        QTRY_VERIFY_WITH_TIMEOUT(rows->isMeasured(), 60000);
+        // Every row is then built and laid out at that width, one after another.
+        const int w = rows->width();
+        int built = 0;
+        const auto guide = guideOf(count);
+        for (int i = 0; i < count; ++i) {
+            MnemonicCardView card(guide.cards.at(i));
+            const int fresh = card.heightForWidth(w);
+            card.resize(w, fresh);
+            card.show();
+            QCoreApplication::processEvents();
+            QCOMPARE(card.heightForWidth(w), fresh);
+            built += fresh + 16;
+        }
+        MnemonicSummaryView summary(*guide.summary);
+        built += summary.heightForWidth(w);
+        QCOMPARE(rows->heightForWidth(w), built);
+        QTRY_COMPARE_WITH_TIMEOUT(rows->height(), built, 20000);
+    }
+
+    // A grid knows its height for a width before it is first laid out: the height of the
+    // presentation that width chooses, which it then shows.
+    void aGridKnowsItsHeightBeforeItsFirstLayout() {
+        QWidget host;
+        auto* layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* grid = new MnemonicGridView({"Stage", "Inputs", "Outputs", "Light and water", "Sugar", "Oxygen"}, 3,
+                                          MnemonicAccentStyle::forAccent(MnemonicAccent::orange));
+        layout->addWidget(grid);
+        layout->addStretch(1);
+        const int before = grid->heightForWidth(600);
+        QCOMPARE(grid->heightForWidth(300) > before, true); // stacked: a row each
+        host.resize(600, 800);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QTRY_COMPARE_WITH_TIMEOUT(int(grid->currentPresentation().kind), int(Kind::columns), 20000);
+        QCOMPARE(grid->height(), before);
+        QCOMPARE(grid->heightForWidth(600), before);
+    }
+
+    // A mnemonic too long to show in full ends at a word: never inside a word, an entity or a tag.
+    void aCutMnemonicEndsAtAWord_data() {
+        QTest::addColumn<QString>("head"); // what comes before the words at the bound
+        QTest::addColumn<QString>("atTheBound"); // the limit falls after its first `cut` characters
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<QString>("shownEnd"); // how what is shown ends
+        QTest::newRow("HTML, inside a word") << "<p>" << "from one special case" << 12 << "from one ";
+        QTest::newRow("plain text, inside a word") << "" << "from one special case" << 12 << "from one ";
+        QTest::newRow("after a word") << "<p>" << "from one, two" << 8 << "from one";
+        QTest::newRow("inside an entity") << "<p>" << "from one &ldquo;special&rdquo;" << 12 << "from one ";
+        QTest::newRow("after an ampersand") << "<p>" << "from one &amp; two" << 10 << "from one ";
+        QTest::newRow("inside a tag") << "<p>" << "from one <strong>two</strong>" << 12 << "from one ";
+        QTest::newRow("right after a tag") << "<p>" << "from one <b>special</b>" << 12 << "from one <b>";
+        QTest::newRow("inside an emoji") << "" << "from one 🧠🧠 two" << 10 << "from one ";
+    }
+    void aCutMnemonicEndsAtAWord() {
+        QFETCH(QString, head);
+        QFETCH(QString, atTheBound);
+        QFETCH(int, cut);
+        QFETCH(QString, shownEnd);
+        // Words of one letter up to the bound, no line break anywhere.
+        QString lead = head + u'b';
+        qsizetype fill = MarkdownText::shownLimit - cut - lead.size();
+        if (fill % 2) {
+            lead += u'b';
+            --fill;
+        }
+        lead += QStringLiteral("a ").repeated(fill / 2);
+        const QString raw = lead + atTheBound + QStringLiteral(" and more.").repeated(200) +
+                            (head.isEmpty() ? QString() : QStringLiteral("</p>"));
+        QCOMPARE(raw.left(MarkdownText::shownLimit), lead + atTheBound.left(cut));
+        const QString shown = MnemonicGuideView::shownPart(raw);
+        QVERIFY(raw.startsWith(shown));
+        QVERIFY2(shown.endsWith(shownEnd), qPrintable(shown.right(40)));
+        QCOMPARE(shown.size(), lead.size() + shownEnd.size());
+        MnemonicGuideView view(raw);
+        QVERIFY(view.isCut());
     }
 
     // Without cards, HTML goes to the web view; plain text is a label that shows it as written,
@@ -351,8 +578,17 @@ private slots:
         // The window takes the height the guide needs at its width (as a scroll area gives it),
         // not the height for the width of its widest line.
         const auto fitHeight = [](QWidget* content) {
+            DesignKit::VirtualRows* rows = static_cast<MnemonicGuideView*>(content)->cardRows();
+            QVERIFY(QTest::qWaitFor([rows] { return rows->isMeasured(); }, 20000));
             QWidget* window = content->window();
+            // Once the layouts around the rows have taken their whole height.
+            const int inner = window->layout()->contentsMargins().left() + window->layout()->contentsMargins().right();
+            QVERIFY(QTest::qWaitFor(
+                [&] { return content->heightForWidth(window->width() - inner) == rows->heightForWidth(rows->width()); },
+                20000));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             window->resize(window->width(), window->heightForWidth(window->width()));
+            QVERIFY(QTest::qWaitFor([rows] { return rows->lastShown() == rows->count() - 1; }, 20000));
         };
         for (const auto& [name, width] : {std::pair{QStringLiteral("mnemonic-guide"), 640},
                                           {QStringLiteral("mnemonic-guide-narrow"), 380}}) {
