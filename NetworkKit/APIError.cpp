@@ -42,7 +42,7 @@ QString APIError::errorDescription() const {
     case Kind::decoding: return QStringLiteral("Couldn't read the server response: ") + m_underlying;
     case Kind::transport: return QStringLiteral("Network error: ") + m_underlying;
     case Kind::unauthorized:
-        return m_tokenRefused ? QStringLiteral("Your sign-in was being renewed. Try again.")
+        return m_tokenRefused ? QStringLiteral("Your sign-in had to be renewed. Try again.")
                               : QStringLiteral("You are not signed in.");
     }
     return {};

@@ -94,7 +94,7 @@ FriendlyError friendlyErrorMessage(std::exception_ptr error) {
         case APIError::Kind::unauthorized:
             // A refused token of a signed-in student: the session is being renewed, not over.
             if (e.tokenRefused())
-                return FriendlyError::message(QStringLiteral("your sign-in was being renewed"));
+                return FriendlyError::message(QStringLiteral("your sign-in had to be renewed"));
             return FriendlyError::signedOut();
         }
         return FriendlyError::noDetail();

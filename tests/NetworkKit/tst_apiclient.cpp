@@ -315,7 +315,7 @@ private slots:
         QTest::addColumn<std::optional<QString>>("token");
         QTest::addColumn<QString>("text");
         QTest::newRow("token refused") << std::optional<QString>(QStringLiteral("t"))
-                                       << "Your sign-in was being renewed. Try again.";
+                                       << "Your sign-in had to be renewed. Try again.";
         QTest::newRow("no token") << std::optional<QString>() << "You are not signed in.";
     }
     void unauthorizedPostsOnceAndDoesNotRetry() {

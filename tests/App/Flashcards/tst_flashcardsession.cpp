@@ -444,7 +444,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("500") << 500 << QByteArray("busy") << "Request failed (500). busy";
         QTest::newRow("2xx array") << 200 << QByteArray("[]") << "Couldn't read the server response: ";
-        QTest::newRow("401") << 401 << QByteArray("{}") << "Your sign-in was being renewed. Try again.";
+        QTest::newRow("401") << 401 << QByteArray("{}") << "Your sign-in had to be renewed. Try again.";
     }
     void failedReviewsKeepTheCard() {
         QFETCH(int, status);

@@ -237,7 +237,7 @@ private slots:
             << "We couldn't read enough text from that syllabus. Try a clearer scan or a "
                "searchable PDF export.";
         QTest::newRow("signed out") << Reply::empty(401) << ""
-                                    << "Couldn't create your course: Your sign-in was being renewed. Try again.";
+                                    << "Couldn't create your course: Your sign-in had to be renewed. Try again.";
         QTest::newRow("other client error")
             << Reply::json(QByteArray(R"({"detail":"bad"})"), 400) << ""
             << R"(Couldn't create your course: Request failed (400). {"detail":"bad"})";

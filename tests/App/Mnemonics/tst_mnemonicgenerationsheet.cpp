@@ -265,7 +265,7 @@ private slots:
         QTest::newRow("server") << Reply::json(QByteArray("boom"), 500)
                                 << "Couldn't load your documents: Request failed (500). boom";
         QTest::newRow("signed out") << Reply::json(QByteArray("{}"), 401)
-                                    << "Couldn't load your documents: Your sign-in was being renewed. Try again.";
+                                    << "Couldn't load your documents: Your sign-in had to be renewed. Try again.";
     }
     void failedLoadShowsTheErrorAndTheEmptyText() {
         QFETCH(Reply, reply);
@@ -494,7 +494,7 @@ private slots:
         QTest::newRow("server") << QList<Reply>{Reply::json(QByteArray("overloaded"), 500)} << QList<Reply>{}
                                 << false << "Generation failed: Request failed (500). overloaded";
         QTest::newRow("signed out") << QList<Reply>{Reply::json(QByteArray("{}"), 401)} << QList<Reply>{}
-                                    << false << "Generation failed: Your sign-in was being renewed. Try again.";
+                                    << false << "Generation failed: Your sign-in had to be renewed. Try again.";
         QTest::newRow("neither a job nor a mnemonic")
             << QList<Reply>{Reply::json(QByteArray(R"({"status":"done"})"))} << QList<Reply>{} << false
             << "Generation failed: Couldn't read the server response: ";

@@ -464,7 +464,7 @@ private slots:
             << Reply::json(QByteArray(R"({"detail":"This reward has already been used."})"), 409)
             << R"(Generation failed: Request failed (409). {"detail":"This reward has already been used."})";
         QTest::newRow("401") << Reply::json(QByteArray(R"({"detail":"no"})"), 401)
-                             << "Generation failed: Your sign-in was being renewed. Try again.";
+                             << "Generation failed: Your sign-in had to be renewed. Try again.";
         QTest::newRow("undecodable") << Reply::json(QByteArray(R"({"lyrics":7})"))
                                      << "Generation failed: Couldn't read the server response: ";
     }

@@ -147,7 +147,7 @@ private slots:
                "out and back in.";
         QTest::newRow("no user, save fails")
             << 401 << false << 200 << false
-            << "We couldn't save your score: your sign-in was being renewed. Rewards also couldn't "
+            << "We couldn't save your score: your sign-in had to be renewed. Rewards also couldn't "
                "be tallied: we couldn't read your user id — sign out and back in.";
     }
     void outcomes() {

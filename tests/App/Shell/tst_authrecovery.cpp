@@ -240,7 +240,7 @@ private slots:
         QTest::addColumn<QStringList>("outcomes");
         QTest::addColumn<int>("sent"); // of those requests, how many reached the backend
         const QStringList failed(3, kConnectionText);
-        const QString renewing = QStringLiteral("401: Your sign-in was being renewed. Try again.");
+        const QString renewing = QStringLiteral("401: Your sign-in had to be renewed. Try again.");
         QTest::newRow("expired, service answers 500") << 31 << false << 500 << 3 << 0 << 0 << 0 << failed << 0;
         QTest::newRow("expired, answer cut off") << 31 << false << -1 << 3 << 0 << 0 << 0 << failed << 0;
         QTest::newRow("expired, answer never comes") << 31 << false << -2 << 3 << 0 << 0 << 0 << failed << 0;
