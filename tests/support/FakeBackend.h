@@ -73,6 +73,10 @@ public:
     // arrives, its answer written only then, so a test can act while it is surely in flight.
     void hold(const QByteArray& method, const QString& path);
     void release(const QByteArray& method, const QString& path);
+    // How many answers to `method path` are held back now.
+    qsizetype heldCount(const QByteArray& method, const QString& path) const {
+        return m_held.value(key(method, path)).size();
+    }
 
     const QList<RecordedRequest>& requests() const { return m_requests; }
     QList<RecordedRequest> requestsTo(const QString& path) const;

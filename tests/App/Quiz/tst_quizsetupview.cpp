@@ -394,6 +394,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(view->visibleStatusLine(), QStringLiteral("Writing questions…"), 20000);
         now += std::chrono::milliseconds(3400);
         QTRY_COMPARE_WITH_TIMEOUT(view->elapsedSeconds(), 3, 20000);
+        // The poll under way when Cancel comes is held, so it has surely reached the backend by
+        // then: a poll counted later was sent after Cancel.
+        rig->backend.hold("GET", "/api/jobs/j1");
+        QTRY_COMPARE_WITH_TIMEOUT(rig->backend.heldCount("GET", "/api/jobs/j1"), 1, 20000);
         rig->haptics.clear();
         QTest::mouseClick(view->cancelButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!view->isGenerating(), 20000);
