@@ -202,11 +202,11 @@ private:
     bool m_restoring = false;
 };
 
-VirtualRows::VirtualRows(qsizetype count, MakeRow make, int spacing, QWidget* parent)
+VirtualRows::VirtualRows(qsizetype count, MakeRow make, int spacing, QWidget* parent, qsizetype builtAtOnce)
     : QWidget(parent), m_count(std::max<qsizetype>(count, 0)), m_make(std::move(make)), m_spacing(spacing),
       m_rows(m_count, nullptr) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    const qsizetype first = std::min(m_count, firstRows);
+    const qsizetype first = std::clamp<qsizetype>(builtAtOnce, 0, m_count);
     for (qsizetype i = 0; i < first; ++i)
         build(i);
     // A row kept for the focus hides once the focus has left it.

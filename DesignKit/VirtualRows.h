@@ -47,8 +47,11 @@ public:
     // Rows built at once, before the column first shows (a list of a few shows whole).
     static constexpr qsizetype firstRows = 20;
 
-    // `count` rows, made by `make` (parent-less; the column adopts them), `spacing` apart.
-    VirtualRows(qsizetype count, MakeRow make, int spacing, QWidget* parent = nullptr);
+    // `count` rows, made by `make` (parent-less; the column adopts them), `spacing` apart; the first
+    // `builtAtOnce` built before the column first shows (fewer for rows that are costly to build
+    // and tall, such as a guide's cards: those in view are built as the column is placed).
+    VirtualRows(qsizetype count, MakeRow make, int spacing, QWidget* parent = nullptr,
+                qsizetype builtAtOnce = firstRows);
     ~VirtualRows() override;
 
     // Measures rows that are not built (without it, a throwaway row is built and measured).

@@ -35,6 +35,10 @@ using namespace DesignKit;
 
 namespace {
 
+// Cards built before the guide first shows: a window shows two or three; the rest near the view
+// are built as the rows are placed, so opening a long guide builds no more than it must.
+constexpr qsizetype kCardsBuiltAtOnce = 4;
+
 void tint(QWidget* widget, MnemonicAccentStyle::Resolver color) {
     MnemonicAccentStyle::keepTextColor(widget, std::move(color));
 }
@@ -784,7 +788,7 @@ void MnemonicGuideView::build(const QString& shown) {
                     letSelectText(row);
                 return row;
             },
-            16, this);
+            16, this, kCardsBuiltAtOnce);
         m_rows->setObjectName(QStringLiteral("guideCards"));
         auto measure = std::make_shared<GuideRowMeasure>(cards, summary);
         m_rows->setMeasure([measure](qsizetype i, int width) { return (*measure)(i, width); });
