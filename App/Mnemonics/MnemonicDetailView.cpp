@@ -223,8 +223,13 @@ public:
         m_progress = progress;
         update();
     }
+    // The card with its shadow, as far as it shows: a long guide's card runs far below the view,
+    // and only what shows is pictured for the reveal.
     QRect shadowedArea(const QWidget* card) const {
-        return card->geometry().marginsAdded(shadowMargins(detailCardShadow())).intersected(rect());
+        QRect area = card->geometry().marginsAdded(shadowMargins(detailCardShadow())).intersected(rect());
+        if (const QRect shown = visibleRegion().boundingRect(); area.intersects(shown))
+            area = area.intersected(shown);
+        return area;
     }
 
 protected:
