@@ -1,5 +1,6 @@
 #pragma once
 // The fake backend on a thread of its own for benchmarks that measure the GUI thread.
+#include "App/Core/BackendClient.h"
 #include "support/FakeBackend.h"
 
 #include <QMetaObject>
@@ -27,6 +28,20 @@ public:
     template <typename Fn> void script(Fn fn) {
         QMetaObject::invokeMethod(
             &m_context, [this, fn] { fn(*m_backend); }, Qt::BlockingQueuedConnection);
+    }
+
+    // Scripts the backend with `fn` and points every backend client the app makes at it, with a
+    // fixed token.
+    template <typename Fn> void serveTheApp(Fn fn) {
+        QUrl base;
+        script([&base, fn](kvtest::FakeBackend& b) {
+            base = b.baseUrl();
+            fn(b);
+        });
+        setClientFactoryForTesting([base] {
+            return NetworkKit::APIClient(
+                base, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("tok"); });
+        });
     }
 
 private:

@@ -219,14 +219,8 @@ void measureLoad(benchmark::State& state, const std::function<void(FakeBackend&)
                  const std::function<QWidget*()>& makeScreen, const std::function<bool(QWidget*)>& loaded,
                  int settleMs = 0) {
     kvbench::ServerThread server;
-    QUrl base;
-    server.script([&](FakeBackend& b) {
-        base = b.baseUrl();
+    server.serveTheApp([&](FakeBackend& b) {
         script(b);
-    });
-    setClientFactoryForTesting([base] {
-        return NetworkKit::APIClient(
-            base, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("tok"); });
     });
     kvbench::StallMeter meter;
     double longest = 0;
@@ -461,14 +455,8 @@ void measureScrollToEnd(benchmark::State& state, const std::function<void(FakeBa
                         const std::function<bool(QScrollArea*)>& atEnd,
                         const std::function<void(QScrollArea*)>& scroll, bool fromOpening = false) {
     kvbench::ServerThread server;
-    QUrl base;
-    server.script([&](FakeBackend& b) {
-        base = b.baseUrl();
+    server.serveTheApp([&](FakeBackend& b) {
         script(b);
-    });
-    setClientFactoryForTesting([base] {
-        return NetworkKit::APIClient(
-            base, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("tok"); });
     });
     kvbench::StallMeter meter;
     double longest = 0;
@@ -622,16 +610,10 @@ QString megabyteOfParagraphs() {
 void openHugeMnemonic(benchmark::State& state, const QString& mnemonic, const QString& opening) {
     RewardsView::setUserIdSourceForTesting([]() -> std::optional<QString> { return QStringLiteral("u1"); });
     kvbench::ServerThread server;
-    QUrl base;
-    server.script([&](FakeBackend& b) {
-        base = b.baseUrl();
+    server.serveTheApp([&](FakeBackend& b) {
         answerRewardsBesides(b, QStringLiteral("/api/gamification/rewards/u1/purchased"));
         b.on("GET", QStringLiteral("/api/gamification/rewards/u1/purchased"),
              Reply::json(ownedWithMnemonicJson(mnemonic, b.baseUrl())));
-    });
-    setClientFactoryForTesting([base] {
-        return NetworkKit::APIClient(
-            base, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("tok"); });
     });
     kvbench::StallMeter meter;
     double longest = 0, longestBusy = 0, longestResize = 0;
@@ -812,14 +794,8 @@ void notesEmojiTermsOpenAndWheel(benchmark::State& state) {
 void notes2000TermsBack(benchmark::State& state) {
     const QByteArray answer = notesWithListsJson(kvbench::scaled(2000, 100), 0);
     kvbench::ServerThread server;
-    QUrl base;
-    server.script([&](FakeBackend& b) {
-        base = b.baseUrl();
+    server.serveTheApp([&](FakeBackend& b) {
         servingNotes(answer)(b);
-    });
-    setClientFactoryForTesting([base] {
-        return NetworkKit::APIClient(
-            base, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("tok"); });
     });
     kvbench::StallMeter meter;
     double longest = 0;

@@ -100,14 +100,8 @@ void scheduleDraggedToEnd(benchmark::State& state) {
     QString lastTitle;
     const QByteArray answer = termOfEvents(kvbench::scaled(2000, 100), &lastTitle);
     kvbench::ServerThread server;
-    QUrl base;
-    server.script([&](FakeBackend& b) {
-        base = b.baseUrl();
+    server.serveTheApp([&](FakeBackend& b) {
         b.on("GET", QStringLiteral("/api/calendar/preview"), Reply::json(answer));
-    });
-    setClientFactoryForTesting([base] {
-        return NetworkKit::APIClient(
-            base, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("tok"); });
     });
     kvbench::StallMeter meter;
     double longest = 0;
