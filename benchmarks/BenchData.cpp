@@ -1,5 +1,6 @@
 #include "BenchData.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -194,6 +195,48 @@ QString notesMarkdown(qsizetype bytes) {
         out += part;
     }
     return out;
+}
+
+QByteArray scheduleJson(qsizetype count, QString* lastTitle) {
+    static const char* courses[] = {"BIO 101", "HIST 210", "STAT 200", "CHEM 110"};
+    const QDateTime first(QDate(2026, 1, 5), QTime(0, 0), Qt::UTC);
+    QJsonArray events;
+    for (qsizetype i = 0; i < count; ++i) {
+        const qsizetype week = i / 8;
+        const int course = int(i % 4);
+        const QDateTime monday = first.addDays(7 * week);
+        QJsonObject e{{"event_key", QStringLiteral("e%1").arg(i)},
+                      {"course_id", QStringLiteral("c%1").arg(course)}};
+        QString title;
+        if (i % 8 < 4) {
+            title = QStringLiteral("%1: Study week %2").arg(QLatin1String(courses[course])).arg(week + 1);
+            e.insert("starts_at", monday.toString(Qt::ISODate));
+            e.insert("ends_at", monday.addDays(7).toString(Qt::ISODate));
+            e.insert("all_day", true);
+            e.insert("kind", "study_week");
+            e.insert("description",
+                     QStringLiteral("Read chapter %1 and its worked examples, then summarise the key ideas "
+                                    "in your own words before the seminar; finish the flashcards and the "
+                                    "practice questions at the end of the chapter.\nBring your questions.")
+                         .arg(week % 20 + 1));
+        } else {
+            const QDateTime start = monday.addDays(course + 1).addSecs(3600 * (17 + course));
+            title = QStringLiteral("%1: Problem set %2").arg(QLatin1String(courses[course])).arg(week + 1);
+            e.insert("starts_at", start.toString(Qt::ISODate));
+            e.insert("ends_at", start.addSecs(5400).toString(Qt::ISODate));
+            e.insert("all_day", false);
+            e.insert("kind", "study_block");
+        }
+        e.insert("title", title);
+        events.append(e);
+        if (lastTitle)
+            *lastTitle = title; // the last event is a group of its own, the last one
+    }
+    return QJsonDocument(QJsonObject{{"timezone", "Europe/London"},
+                                     {"timezone_source", "default"},
+                                     {"counts", QJsonObject{{"total", count / 2}, {"courses", 4}}},
+                                     {"events", events}})
+        .toJson(QJsonDocument::Compact);
 }
 
 } // namespace kvbench

@@ -23,4 +23,10 @@ QString guideHtml(qsizetype bytes);
 // links, nested bulleted and numbered lists.
 QString notesMarkdown(qsizetype bytes);
 
+// A study schedule answer of `count` events as a term of four courses gives them: every week each
+// course has a study week (all day, the same days for all four, so they share a group, with a
+// description of a few lines) and a timed problem set of its own. The title of the event shown
+// last goes to `lastTitle` when asked.
+QByteArray scheduleJson(qsizetype count, QString* lastTitle = nullptr);
+
 } // namespace kvbench

@@ -127,48 +127,6 @@ QByteArray feedJson(qsizetype count) {
     return QJsonDocument(QJsonObject{{"items", list}}).toJson(QJsonDocument::Compact);
 }
 
-// A study schedule of `count` events: each week every course has a study week (all day, the
-// same days for all courses, so they share a group) and a timed study block of its own.
-QByteArray scheduleJson(qsizetype count) {
-    static const char* courses[] = {"BIO 101", "HIST 210", "STAT 200", "CHEM 110"};
-    const QDateTime first(QDate(2026, 1, 5), QTime(0, 0), Qt::UTC);
-    QJsonArray events;
-    for (qsizetype i = 0; events.size() < count; ++i) {
-        const qsizetype week = i / 8;
-        const int course = int(i % 4);
-        const QDateTime monday = first.addDays(7 * week);
-        QJsonObject e{{"event_key", QStringLiteral("e%1").arg(i)},
-                      {"course_id", QStringLiteral("c%1").arg(course)}};
-        if (i % 8 < 4) {
-            e.insert("title",
-                     QStringLiteral("%1: Study week %2").arg(QLatin1String(courses[course])).arg(week + 1));
-            e.insert("starts_at", monday.toString(Qt::ISODate));
-            e.insert("ends_at", monday.addDays(7).toString(Qt::ISODate));
-            e.insert("all_day", true);
-            e.insert("kind", "study_week");
-            e.insert(
-                "description",
-                QStringLiteral("Read chapter %1 and its worked examples, then summarise the key ideas in "
-                               "your own words before the seminar; finish the flashcards and the practice "
-                               "questions at the end of the chapter.\nBring your questions.")
-                    .arg(week % 20 + 1));
-        } else {
-            const QDateTime start = monday.addDays(course + 1).addSecs(3600 * (17 + course));
-            e.insert("title",
-                     QStringLiteral("%1: Problem set %2").arg(QLatin1String(courses[course])).arg(week + 1));
-            e.insert("starts_at", start.toString(Qt::ISODate));
-            e.insert("ends_at", start.addSecs(5400).toString(Qt::ISODate));
-            e.insert("all_day", false);
-            e.insert("kind", "study_block");
-        }
-        events.append(e);
-    }
-    return QJsonDocument(QJsonObject{{"timezone", "Europe/London"},
-                                     {"timezone_source", "default"},
-                                     {"counts", QJsonObject{{"total", count / 2}, {"courses", 4}}},
-                                     {"events", events}})
-        .toJson(QJsonDocument::Compact);
-}
 
 // The student's own rewards around one `mnemonic`: a song that plays, a song whose audio is still
 // being made, and a few short mnemonics.
@@ -563,7 +521,7 @@ void readingGuideWheel(benchmark::State& state) {
 }
 
 void scheduleManyEvents(benchmark::State& state) {
-    const QByteArray answer = scheduleJson(kvbench::scaled(2000, 100));
+    const QByteArray answer = kvbench::scheduleJson(kvbench::scaled(2000, 100));
     measureLoad(
         state,
         [&](FakeBackend& b) { b.on("GET", QStringLiteral("/api/calendar/preview"), Reply::json(answer)); },

@@ -30,50 +30,6 @@ using kvtest::Reply;
 
 namespace {
 
-// `count` events as a term of four courses gives them: every week each course has a study week
-// (all day, the same days for all four, so they share a group, with a description of a few lines)
-// and a timed problem set of its own. The title of the event shown last goes to `lastTitle`.
-QByteArray termOfEvents(qsizetype count, QString* lastTitle) {
-    static const char* courses[] = {"BIO 101", "HIST 210", "STAT 200", "CHEM 110"};
-    const QDateTime first(QDate(2026, 1, 5), QTime(0, 0), Qt::UTC);
-    QJsonArray events;
-    for (qsizetype i = 0; i < count; ++i) {
-        const qsizetype week = i / 8;
-        const int course = int(i % 4);
-        const QDateTime monday = first.addDays(7 * week);
-        QJsonObject e{{"event_key", QStringLiteral("e%1").arg(i)},
-                      {"course_id", QStringLiteral("c%1").arg(course)}};
-        QString title;
-        if (i % 8 < 4) {
-            title = QStringLiteral("%1: Study week %2").arg(QLatin1String(courses[course])).arg(week + 1);
-            e.insert("starts_at", monday.toString(Qt::ISODate));
-            e.insert("ends_at", monday.addDays(7).toString(Qt::ISODate));
-            e.insert("all_day", true);
-            e.insert("kind", "study_week");
-            e.insert("description",
-                     QStringLiteral("Read chapter %1 and its worked examples, then summarise the key ideas "
-                                    "in your own words before the seminar; finish the flashcards and the "
-                                    "practice questions at the end of the chapter.\nBring your questions.")
-                         .arg(week % 20 + 1));
-        } else {
-            const QDateTime start = monday.addDays(course + 1).addSecs(3600 * (17 + course));
-            title = QStringLiteral("%1: Problem set %2").arg(QLatin1String(courses[course])).arg(week + 1);
-            e.insert("starts_at", start.toString(Qt::ISODate));
-            e.insert("ends_at", start.addSecs(5400).toString(Qt::ISODate));
-            e.insert("all_day", false);
-            e.insert("kind", "study_block");
-        }
-        e.insert("title", title);
-        events.append(e);
-        *lastTitle = title; // the last event is a group of its own, the last one
-    }
-    return QJsonDocument(QJsonObject{{"timezone", "Europe/London"},
-                                     {"timezone_source", "default"},
-                                     {"counts", QJsonObject{{"total", count / 2}, {"courses", 4}}},
-                                     {"events", events}})
-        .toJson(QJsonDocument::Compact);
-}
-
 void turnsFor(int ms, const std::function<void()>& step = {}) {
     QElapsedTimer clock;
     clock.start();
@@ -98,7 +54,7 @@ bool eventShows(QScrollArea* area, const QString& title) {
 
 void scheduleDraggedToEnd(benchmark::State& state) {
     QString lastTitle;
-    const QByteArray answer = termOfEvents(kvbench::scaled(2000, 100), &lastTitle);
+    const QByteArray answer = kvbench::scheduleJson(kvbench::scaled(2000, 100), &lastTitle);
     kvbench::ServerThread server;
     server.serveTheApp([&](FakeBackend& b) {
         b.on("GET", QStringLiteral("/api/calendar/preview"), Reply::json(answer));
