@@ -768,6 +768,9 @@ private Q_SLOTS:
                     << overlay << guard << 1500 << 900 << true;
             }
         }
+        // The other rows run with reduced motion (the toast goes at once); with motion it fades first.
+        QTest::newRow("toast, motion") << "toast, motion" << true << 400 << 150 << true;
+        QTest::newRow("toast, motion, plain Qt") << "toast, motion" << false << 400 << 150 << true;
         QTest::newRow("cover") << "cover" << true << 400 << 150 << false;
         QTest::newRow("cover, long double-click interval") << "cover" << true << 1500 << 900 << false;
         QTest::newRow("cover, plain Qt") << "cover" << false << 400 << 150 << true;
@@ -795,7 +798,9 @@ private Q_SLOTS:
         // What goes between the presses, over (or under) the field, on the page that holds it.
         QPointer<QWidget> gone;
         std::function<void()> goAway;
-        if (overlay == "toast") {
+        if (overlay.startsWith(QStringLiteral("toast"))) {
+            if (overlay.endsWith(QStringLiteral("motion")))
+                ReducedMotion::instance().setOverrideForTesting(false);
             Toast* toast = Toast::showMessage(box, QStringLiteral("Saved to your library"));
             gone = toast;
             goAway = [toast] { toast->dismiss(); };
