@@ -1,11 +1,13 @@
 #pragma once
 // Records the longest gap between two turns of the GUI thread's event loop while it runs: the
 // stall a user would feel as a frozen window.
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <time.h>
 
 namespace kvbench {
@@ -53,5 +55,16 @@ private:
     qint64 m_lastCpu = 0;
     qint64 m_longestBusy = 0;
 };
+
+// Runs the event loop for `ms`, calling `step` (if any) before every turn.
+inline void runFor(int ms, const std::function<void()>& step = {}) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        if (step)
+            step();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
 
 } // namespace kvbench

@@ -469,17 +469,6 @@ void measureGuideScroll(benchmark::State& state, const std::function<void(QScrol
         [&](QScrollArea* area) { return lastConceptShows(area, lastText); }, scroll);
 }
 
-// Runs the event loop for `ms`, calling `step` (if any) before every turn.
-void runFor(int ms, const std::function<void()>& step = {}) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-        if (step)
-            step();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-}
-
 // The student drags the scroll bar's handle to the bottom over half a second and holds it there.
 void dragToEnd(QScrollArea* area) {
     QScrollBar* bar = area->verticalScrollBar();
@@ -488,12 +477,12 @@ void dragToEnd(QScrollArea* area) {
     const int from = bar->value();
     for (int i = 1; i <= steps; ++i) {
         bar->setSliderPosition(from + qint64(bar->maximum() - from) * i / steps);
-        runFor(16);
+        kvbench::runFor(16);
     }
     // Held at the bottom: the handle follows the end as the page grows.
-    runFor(3000, [bar] { bar->setSliderPosition(bar->maximum()); });
+    kvbench::runFor(3000, [bar] { bar->setSliderPosition(bar->maximum()); });
     bar->setSliderDown(false);
-    runFor(500);
+    kvbench::runFor(500);
 }
 
 // 150 notches of the mouse wheel towards the end, one every 16 ms, then a second to settle.
@@ -504,12 +493,12 @@ void wheelToEnd(QScrollArea* area) {
         QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(viewport, &wheel);
-        runFor(16);
+        kvbench::runFor(16);
     }
-    runFor(1000);
+    kvbench::runFor(1000);
     // The rest of the way, to count whether the end can be reached.
     area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
-    runFor(1000, [area] { area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum()); });
+    kvbench::runFor(1000, [area] { area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum()); });
 }
 
 void readingGuideScrollBarDrag(benchmark::State& state) {
@@ -590,7 +579,7 @@ void openHugeMnemonic(benchmark::State& state, const QString& mnemonic, const QS
                 if (button->isVisible() && button->accessibleName().contains(opening))
                     preview = button;
         }
-        runFor(500);
+        kvbench::runFor(500);
         if (!preview) {
             state.SkipWithError("the mnemonic's preview did not show");
             break;
@@ -607,7 +596,7 @@ void openHugeMnemonic(benchmark::State& state, const QString& mnemonic, const QS
         clock.restart();
         while (!opened() && clock.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        runFor(1000);
+        kvbench::runFor(1000);
         meter.stop();
         MnemonicDetailView* page = opened();
         if (!page) {
@@ -619,7 +608,7 @@ void openHugeMnemonic(benchmark::State& state, const QString& mnemonic, const QS
         meter.start();
         for (int width : {700, 900}) {
             stack.resize(width, 700);
-            runFor(750);
+            kvbench::runFor(750);
         }
         meter.stop();
         longestResize = std::max(longestResize, meter.longestMs());
@@ -762,14 +751,14 @@ void notes2000TermsBack(benchmark::State& state) {
         DesignKit::NavigationStack stack(new QLabel(QStringLiteral("Library")));
         stack.resize(900, 700);
         stack.show();
-        runFor(300);
+        kvbench::runFor(300);
         QPointer<QWidget> notes = notesOfBenchDocument();
         stack.push(notes);
         QElapsedTimer clock;
         clock.start();
         while (!notesShown(notes) && clock.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        runFor(1000);
+        kvbench::runFor(1000);
         auto* area = notes->findChild<QScrollArea*>();
         if (!notesShown(notes) || !area) {
             state.SkipWithError("the notes did not load");
@@ -781,15 +770,15 @@ void notes2000TermsBack(benchmark::State& state) {
             QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
                               Qt::NoModifier, Qt::NoScrollPhase, false);
             QCoreApplication::sendEvent(viewport, &wheel);
-            runFor(16);
+            kvbench::runFor(16);
         }
-        runFor(1000);
+        kvbench::runFor(1000);
         meter.start();
         stack.pop();
         clock.restart();
         while (notes && clock.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        runFor(500);
+        kvbench::runFor(500);
         meter.stop();
         longest = std::max(longest, meter.longestMs());
         longestBusy = std::max(longestBusy, meter.longestBusyMs());
@@ -847,7 +836,7 @@ void openGuideOfCards(benchmark::State& state, const QString& html) {
         DesignKit::NavigationStack stack(new QWidget);
         stack.resize(900, 700);
         stack.show();
-        runFor(300);
+        kvbench::runFor(300);
         meter.start();
         stack.push(new MnemonicDetailView(html, std::nullopt, QStringLiteral("acronym")));
         auto* page = qobject_cast<MnemonicDetailView*>(stack.top());
@@ -855,7 +844,7 @@ void openGuideOfCards(benchmark::State& state, const QString& html) {
         clock.start();
         while (page && (!page->isRevealed() || stack.isAnimating()) && clock.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        runFor(1000);
+        kvbench::runFor(1000);
         meter.stop();
         if (!page || !page->isRevealed()) {
             state.SkipWithError("the guide did not open");
@@ -866,7 +855,7 @@ void openGuideOfCards(benchmark::State& state, const QString& html) {
         meter.start();
         for (int width : {700, 900}) {
             stack.resize(width, 700);
-            runFor(750);
+            kvbench::runFor(750);
         }
         meter.stop();
         resizing = std::max(resizing, meter.longestMs());
@@ -880,7 +869,7 @@ void openGuideOfCards(benchmark::State& state, const QString& html) {
             break;
         }
         QScrollBar* bar = area->verticalScrollBar();
-        runFor(3000, [bar] { bar->setValue(bar->maximum()); });
+        kvbench::runFor(3000, [bar] { bar->setValue(bar->maximum()); });
         const QUuid lastId = cards.last().id;
         bool shown = false;
         for (MnemonicCardView* card : page->findChildren<MnemonicCardView*>())

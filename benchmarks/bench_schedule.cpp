@@ -30,16 +30,6 @@ using kvtest::Reply;
 
 namespace {
 
-void turnsFor(int ms, const std::function<void()>& step = {}) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-        if (step)
-            step();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-}
-
 // Whether the event titled `title` shows inside the scroll area's viewport.
 bool eventShows(QScrollArea* area, const QString& title) {
     for (QLabel* label : area->widget()->findChildren<QLabel*>(QStringLiteral("eventTitle"))) {
@@ -73,7 +63,7 @@ void scheduleDraggedToEnd(benchmark::State& state) {
         while ((view->isLoading() || view->content() != StudyScheduleView::Content::list) &&
                clock.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        turnsFor(1000);
+        kvbench::runFor(1000);
         auto* area = view->findChild<QScrollArea*>(QStringLiteral("scheduleScroll"));
         if (view->content() != StudyScheduleView::Content::list || !area) {
             state.SkipWithError("the schedule did not load");
@@ -87,11 +77,11 @@ void scheduleDraggedToEnd(benchmark::State& state) {
         const int from = bar->value();
         for (int i = 1; i <= 30; ++i) {
             bar->setSliderPosition(from + qint64(bar->maximum() - from) * i / 30);
-            turnsFor(16);
+            kvbench::runFor(16);
         }
-        turnsFor(500, [bar] { bar->setSliderPosition(bar->maximum()); });
+        kvbench::runFor(500, [bar] { bar->setSliderPosition(bar->maximum()); });
         bar->setSliderDown(false);
-        turnsFor(1000);
+        kvbench::runFor(1000);
         meter.stop();
         reachedEnd = reachedEnd && eventShows(area, lastTitle);
         longest = std::max(longest, meter.longestMs());
