@@ -418,16 +418,19 @@ private slots:
 
         // "3)" typed, Shift down before the 3 comes up (its release then names "#") or after, then
         // the card graded with 3.
-        addRow("\"3)\" with Shift rollover, then 3 on a grade", searchThenGrade(),
-               Input()
-                   .press("3", 0)
-                   .press("Shift", 60)
-                   .release("3", 80)
-                   .press("0", 120)
-                   .release("0", 160)
-                   .release("Shift", 190)
-                   .tap("Tab", 300)
-                   .tap("3", 400));
+        // "3" down, Shift down before it comes up (its release then names "#"), "0", then Tab to the
+        // card and 3.
+        const auto rolloverThenGrade = [](Input input) {
+            return input.press("3", 0)
+                .press("Shift", 60)
+                .release("3", 80)
+                .press("0", 120)
+                .release("0", 160)
+                .release("Shift", 190)
+                .tap("Tab", 300)
+                .tap("3", 400);
+        };
+        addRow("\"3)\" with Shift rollover, then 3 on a grade", searchThenGrade(), rolloverThenGrade(Input()));
         addRow("\"3)\" without rollover, then 3 on a grade", searchThenGrade(),
                Input()
                    .tap("3", 0)
@@ -466,16 +469,7 @@ private slots:
         addRow("macOS: Return on a button while a letter is down", dialog(false),
                Input().onMacOS().press("x", 0).tap("Return", 50).release("x", 200));
         addRow("macOS: \"3)\" with Shift rollover, then 3 on a grade", searchThenGrade(),
-               Input()
-                   .onMacOS()
-                   .press("3", 0)
-                   .press("Shift", 60)
-                   .release("3", 80)
-                   .press("0", 120)
-                   .release("0", 160)
-                   .release("Shift", 190)
-                   .tap("Tab", 300)
-                   .tap("3", 400));
+               rolloverThenGrade(Input().onMacOS()));
         addRow("macOS: \"ee\" typed 5 ms apart", field(), Input().onMacOS().type(QStringLiteral("ee"), 0, 5));
         addRow("macOS: Return held 1 s on a button", dialog(false), Input().onMacOS().hold("Return", 0, 1000),
                QStringLiteral("click Next; field \"\"; focus Next"));

@@ -59,6 +59,17 @@ class TestReadingGuideView : public QObject {
     static QString chapterOf(const ReadingGuideView* view) {
         return view->plan() ? view->plan()->allTemplates().value(0).chapterTitle : QString();
     }
+    // The backend answers with one long chapter of `count` comprehension questions.
+    void serveGuideOfQuestions(int count) {
+        QJsonArray questions;
+        for (int i = 0; i < count; ++i)
+            questions.append(
+                QJsonObject{{"question", QStringLiteral("Question %1?").arg(i)},
+                            {"expected_answer", QStringLiteral("Answer %1, in a sentence or two.").arg(i)}});
+        QJsonObject guide = guideJson(QStringLiteral("t1"), QStringLiteral("Long chapter"));
+        guide.insert(QStringLiteral("comprehension_questions"), questions);
+        rig->backend.on("GET", kPlan, Reply::json(planJson(QJsonArray{guide})));
+    }
 
 private slots:
     void init() { rig = std::make_unique<Rig>(); }
@@ -414,14 +425,7 @@ private slots:
     // A question keeps its revealed answer while it is scrolled far away and back, and the rows
     // below it make room for the answer.
     void aQuestionKeepsItsAnswerWhenScrolledAway() {
-        QJsonArray questions;
-        for (int i = 0; i < 400; ++i)
-            questions.append(
-                QJsonObject{{"question", QStringLiteral("Question %1?").arg(i)},
-                            {"expected_answer", QStringLiteral("Answer %1, in a sentence or two.").arg(i)}});
-        QJsonObject guide = guideJson(QStringLiteral("t1"), QStringLiteral("Long chapter"));
-        guide.insert(QStringLiteral("comprehension_questions"), questions);
-        rig->backend.on("GET", kPlan, Reply::json(planJson(QJsonArray{guide})));
+        serveGuideOfQuestions(400);
         DesignKit::NavigationStack stack(new ReadingGuideView(document()));
         stack.resize(820, 900);
         stack.show();
@@ -474,14 +478,7 @@ private slots:
     // row stays, for the focus in it), then Escape: the guide goes back and is deleted while that row
     // holds the focus, and nothing of the half-destroyed list runs (the sanitizers would stop here).
     void escapeAfterShowAnswerAndScrollingAwayGoesBack() {
-        QJsonArray questions;
-        for (int i = 0; i < 400; ++i)
-            questions.append(
-                QJsonObject{{"question", QStringLiteral("Question %1?").arg(i)},
-                            {"expected_answer", QStringLiteral("Answer %1, in a sentence or two.").arg(i)}});
-        QJsonObject guide = guideJson(QStringLiteral("t1"), QStringLiteral("Long chapter"));
-        guide.insert(QStringLiteral("comprehension_questions"), questions);
-        rig->backend.on("GET", kPlan, Reply::json(planJson(QJsonArray{guide})));
+        serveGuideOfQuestions(400);
         auto* root = new QWidget;
         DesignKit::NavigationStack stack(root);
         stack.resize(820, 900);
