@@ -175,8 +175,9 @@ NarrowShadow narrowShadow(const QSizeF& shape, double radius, const ShadowToken&
 }
 
 // Device pixels above which a shadow is drawn from its narrow picture piece by piece instead of
-// being widened into one picture (a card thousands of rows long would need hundreds of megabytes).
-constexpr qint64 widenedPictureLimit = 4'000'000;
+// being widened into one picture (a card thousands of rows long would need hundreds of megabytes, and
+// a tall card of a few thousand rows a new picture of several megabytes each time its size changes).
+constexpr qint64 widenedPictureLimit = 1'000'000;
 
 // Draws the widened picture of `shadow` with its top left at `origin` (logical), a piece at a time:
 // the narrow picture's corners and sides as they are, its split row and column repeated.

@@ -20,6 +20,11 @@ namespace {
 
 // The most time the background measuring takes in one turn of the event loop, for all lists.
 constexpr qint64 measureBudgetNs = 4'000'000;
+// The most time a column that builds its first rows in turns spends building them in one turn.
+constexpr qint64 firstRowsBudgetNs = 6'000'000;
+// Looks at the rows in reach again after each one measured, up to this many times in one placing
+// (the rest in a turn of their own).
+constexpr int kPlacingPasses = 256;
 
 } // namespace
 
@@ -51,12 +56,14 @@ private:
     void run() {
         QElapsedTimer clock;
         clock.start();
-        while (clock.nsecsElapsed() < measureBudgetNs) {
-            m_lists.removeIf([](const QPointer<VirtualRows>& rows) { return rows.isNull(); });
-            if (m_lists.isEmpty())
+        // Each list in turn until the budget is spent: one that is done leaves the queue, one that
+        // waits (see measureSome) lets the next go first.
+        m_lists.removeIf([](const QPointer<VirtualRows>& rows) { return rows.isNull(); });
+        const QList<QPointer<VirtualRows>> lists = m_lists;
+        for (const QPointer<VirtualRows>& rows : lists) {
+            if (clock.nsecsElapsed() >= measureBudgetNs)
                 break;
-            const QPointer<VirtualRows> rows = m_lists.first();
-            if (!rows->measureSome(clock, measureBudgetNs))
+            if (rows && !rows->measureSome(clock, measureBudgetNs))
                 m_lists.removeAll(rows);
         }
         m_lists.removeIf([](const QPointer<VirtualRows>& rows) { return rows.isNull(); });
@@ -328,7 +335,7 @@ QSize VirtualRows::minimumSizeHint() const {
     return QSize(0, 0);
 }
 
-int VirtualRows::measureBuilt(QWidget* row, int w) const {
+int VirtualRows::heightOf(QWidget* row, int w) {
     row->ensurePolished();
     int h = row->hasHeightForWidth() ? row->heightForWidth(w) : -1;
     if (h < 0)
@@ -344,7 +351,7 @@ int VirtualRows::measureUnbuilt(qsizetype index, int w, QDeadlineTimer deadline)
         return 0;
     probe->setParent(this);
     probe->hide();
-    const int h = measureBuilt(probe, w);
+    const int h = heightOf(probe, w);
     delete probe;
     return h;
 }
@@ -458,6 +465,70 @@ void VirtualRows::watch() {
     connect(bar, &QScrollBar::rangeChanged, this, &VirtualRows::placeSoon);
 }
 
+QRect VirtualRows::shownArea() const {
+    QWidget* view = m_area && m_area->viewport()->isAncestorOf(this) ? m_area->viewport() : window();
+    return QRect(mapFrom(view, QPoint(0, 0)), view->size());
+}
+
+qsizetype VirtualRows::nextToPrepare() {
+    if (m_count == 0 || width() <= 0)
+        return -1;
+    watch();
+    const Heights& h = heightsFor(width());
+    ensureTops();
+    QRect shown = shownArea();
+    if (const auto [anchor, offset] = m_page ? m_page->anchorIn(this) : std::pair<qsizetype, int>(-1, 0); anchor >= 0)
+        shown.moveTop(m_tops.at(anchor) - offset);
+    if (shown.bottom() < 0)
+        return -1;
+    const int guess = estimate(h);
+    for (qsizetype i = rowAt(std::max(0, shown.top())); i < m_count && m_tops.at(i) <= shown.bottom(); ++i) {
+        const int rowBottom = m_tops.at(i) + (h.rows.at(i) >= 0 ? h.rows.at(i) : guess);
+        if (rowBottom >= shown.top() && (!m_rows.at(i) || h.rows.at(i) < 0))
+            return i;
+    }
+    return -1;
+}
+
+bool VirtualRows::prepareShown(QDeadlineTimer deadline) {
+    bool done = false;
+    bool grew = false;
+    bool measured = false;
+    // The first row in view not built or not measured, looked for again after each one measured (it
+    // moves the rows below it).
+    for (bool first = true;; first = false) {
+        const qsizetype next = nextToPrepare();
+        if (next < 0) {
+            done = true;
+            break;
+        }
+        if (!first && deadline.hasExpired())
+            break;
+        QWidget* row = m_rows.at(next);
+        if (!row) {
+            row = build(next);
+            grew = true;
+            if (deadline.hasExpired())
+                break; // measured in a later turn
+        }
+        Heights& h = heightsFor(width());
+        if (h.rows.at(next) < 0) {
+            setHeight(h, next, heightOf(row, width()));
+            m_topsDirty = measured = true;
+        }
+    }
+    if (measured)
+        updateGeometry();
+    if (grew)
+        Q_EMIT rowsBuilt(m_built);
+    return done;
+}
+
+void VirtualRows::placeShownNow() {
+    prepareShown();
+    placeRows(Reach::view);
+}
+
 void VirtualRows::placeSoon() {
     if (m_placeQueued)
         return;
@@ -466,6 +537,13 @@ void VirtualRows::placeSoon() {
         this,
         [this] {
             m_placeQueued = false;
+            // Rows costly to build show together the first time, built a turn's budget at a time
+            // before (here only: the list may be placed several times in a turn).
+            if (m_buildsInTurns && m_firstShown < 0 && isVisible() &&
+                !prepareShown(QDeadlineTimer(std::chrono::nanoseconds(firstRowsBudgetNs), Qt::PreciseTimer))) {
+                placeSoon();
+                return;
+            }
             // What shows first, what lies beyond it in a turn of its own.
             placeRows(m_firstShown < 0 ? Reach::view : Reach::nearby);
         },
@@ -480,9 +558,12 @@ void VirtualRows::placeRows(Reach reach) {
     const int w = width();
     Heights& h = heightsFor(w);
 
-    // What shows of the column, in its own coordinates.
-    QWidget* view = m_area && m_area->viewport()->isAncestorOf(this) ? m_area->viewport() : window();
-    QRect shown = QRect(mapFrom(view, QPoint(0, 0)), view->size());
+    // Rows costly to build show together the first time, once all of them are built (see placeSoon).
+    if (m_buildsInTurns && m_firstShown < 0 && nextToPrepare() >= 0) {
+        placeSoon();
+        return;
+    }
+    QRect shown = shownArea();
     // When the page's anchor lies in these rows, the view follows it as rows above it change their
     // heights: the rows are placed for where the view is about to be.
     const auto [anchor, anchorOffset] = m_page ? m_page->anchorIn(this) : std::pair<qsizetype, int>(-1, 0);
@@ -491,17 +572,18 @@ void VirtualRows::placeRows(Reach reach) {
     bool changed = false;
     for (qsizetype i : std::as_const(m_kept))
         if (h.rows.at(i) < 0) {
-            setHeight(h, i, measureBuilt(m_rows.at(i), w));
+            setHeight(h, i, heightOf(m_rows.at(i), w));
             m_topsDirty = changed = true;
         }
     qsizetype first = -1;
     qsizetype last = -1;
     bool grew = false;
     bool unbuilt = false;
-    // Rows measured here may move the ones below them: look again until the range holds. Rows
-    // built before stay placed half a view beyond what shows on either side; new ones there are
-    // built in a turn of their own.
-    for (int pass = 0; pass < 4; ++pass) {
+    // A row measured here moves the ones below it: they are looked at again from their new places,
+    // so an estimate far from the rows' heights builds no row that does not show. Rows built before
+    // stay placed half a view beyond what shows on either side; new ones there are built in a turn of
+    // their own.
+    for (int pass = 0; pass < kPlacingPasses; ++pass) {
         ensureTops();
         if (anchor >= 0)
             shown.moveTop(m_tops.at(anchor) - anchorOffset);
@@ -538,8 +620,13 @@ void VirtualRows::placeRows(Reach reach) {
                 grew = true;
             }
             if (h.rows.at(i) < 0) {
-                setHeight(h, i, measureBuilt(row, w));
-                m_topsDirty = moved = changed = true;
+                const int height = heightOf(row, w);
+                setHeight(h, i, height);
+                m_topsDirty = changed = true;
+                if (height != guess) {
+                    moved = true;
+                    break;
+                }
             }
         }
         if (!moved)
@@ -591,7 +678,7 @@ bool VirtualRows::leaveOutOfReach(qsizetype index, int width, const QWidget* foc
     if (focus && (row == focus || row->isAncestorOf(focus))) {
         Heights& h = heightsFor(width);
         if (h.rows.at(index) < 0) {
-            setHeight(h, index, measureBuilt(row, width));
+            setHeight(h, index, heightOf(row, width));
             m_topsDirty = true; // the rows below it move: placed again soon
         }
         row->setGeometry(0, m_tops.at(index), width, h.rows.at(index));
@@ -614,6 +701,10 @@ void VirtualRows::stopMeasuring() {
 bool VirtualRows::measureSome(const QElapsedTimer& clock, qint64 budgetNs) {
     if (!isVisible() || width() <= 0)
         return false;
+    // The rows that show first come first: a column building them in turns measures no other until
+    // they are placed.
+    if (m_buildsInTurns && m_firstShown < 0)
+        return true;
     const int w = width();
     Heights& h = heightsFor(w);
     bool changed = false;
@@ -640,7 +731,7 @@ bool VirtualRows::measureSome(const QElapsedTimer& clock, qint64 budgetNs) {
         QWidget* row = m_rows.at(i);
         int height = 0;
         if (row && (row->isVisible() || !m_measure)) {
-            height = measureBuilt(row, w);
+            height = heightOf(row, w);
         } else {
             const QDeadlineTimer deadline(
                 std::chrono::nanoseconds(std::max<qint64>(budgetNs - clock.nsecsElapsed(), 0)), Qt::PreciseTimer);
@@ -713,7 +804,7 @@ bool VirtualRows::event(QEvent* event) {
         bool changed = false;
         const auto remeasure = [&](qsizetype i) {
             if (QWidget* row = m_rows.at(i)) {
-                const int now = measureBuilt(row, width());
+                const int now = heightOf(row, width());
                 if (now != h.rows.at(i)) {
                     setHeight(h, i, now);
                     changed = true;

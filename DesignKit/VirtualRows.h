@@ -57,6 +57,20 @@ public:
     // Measures rows that are not built (without it, a throwaway row is built and measured).
     void setMeasure(MeasureRow measure);
     void setMeasure(MeasureRowBefore measure);
+    // The height `row` takes at `width`, as the column measures the rows it builds.
+    static int heightOf(QWidget* row, int width);
+
+    // For rows costly to build (a guide's cards): until its rows are first placed, the column builds
+    // those that show a turn's budget at a time, and places them together once every one is built.
+    void setBuildsInTurns(bool inTurns) { m_buildsInTurns = inTurns; }
+    // Builds and measures, until `deadline` has passed (one row at least), the rows that show of the
+    // column where it stands in its scroll area, hidden too (a page that takes a picture of its first
+    // screen before it shows); true once every one of them is.
+    bool prepareShown(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+    // Places the rows that show now rather than a turn later, built and measured first where they are
+    // not (for a picture of the column taken as it first shows); those beyond the view follow in a turn
+    // of their own.
+    void placeShownNow();
 
     qsizetype count() const { return m_count; }
     qsizetype builtCount() const { return m_built; }
@@ -102,7 +116,10 @@ private:
     void setHeight(Heights& heights, qsizetype index, int height) const;
     int total(const Heights& heights) const;
     void forgetHeights();
-    int measureBuilt(QWidget* row, int width) const;
+    // What shows of the column, in its own coordinates, before the view follows an anchor.
+    QRect shownArea() const;
+    // The first row that shows and is not built or not measured; -1 when there is none.
+    qsizetype nextToPrepare();
     // -1 when `deadline` passed first.
     int measureUnbuilt(qsizetype index, int width,
                        QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
@@ -119,7 +136,8 @@ private:
     enum class Reach { view, nearby };
     void placeRows(Reach reach = Reach::view);
     void placeSoon();
-    // Measures rows until `clock` passes `budgetNs`; false when every row is measured.
+    // Measures rows until `clock` passes `budgetNs`; false when every row is measured (true also while
+    // it waits for its first rows to be placed).
     bool measureSome(const QElapsedTimer& clock, qint64 budgetNs);
     void startMeasuring();
     void stopMeasuring();
@@ -143,6 +161,7 @@ private:
     QList<qsizetype> m_kept; // rows shown outside that range because the focus is in them
     qsizetype m_nextToMeasure = 0;
     bool m_placeQueued = false;
+    bool m_buildsInTurns = false;
     bool m_placing = false;
     QPointer<QAbstractScrollArea> m_area;
     QPointer<QScrollBar> m_bar; // m_area's, while the list follows it
