@@ -27,6 +27,11 @@ using namespace DesignKit;
 
 namespace {
 
+// The reveal starts this long after the page first shows, at the earliest.
+constexpr int kRevealDelayMs = 80;
+// The time given in a turn to building the guide's cards that show, before the reveal.
+constexpr int kPreparingMsPerTurn = 8;
+
 // The platform's purple.
 constexpr DynamicColor kPurple{0.749, 0.353, 0.949, 1, 0.686, 0.322, 0.871, 1};
 const ShadowToken& detailCardShadow() {
@@ -223,12 +228,13 @@ public:
         m_progress = progress;
         update();
     }
-    // The card with its shadow, as far as it shows: a long guide's card runs far below the view,
-    // and only what shows is pictured for the reveal.
+    // The card with its shadow, as far as the view shows it: a long guide's card runs far below the
+    // view, and only what shows is pictured for the reveal (whatever shows on screen at the moment:
+    // the page may still be sliding in, partly outside the window).
     QRect shadowedArea(const QWidget* card) const {
         QRect area = card->geometry().marginsAdded(shadowMargins(detailCardShadow())).intersected(rect());
-        if (const QRect shown = visibleRegion().boundingRect(); area.intersects(shown))
-            area = area.intersected(shown);
+        if (const QWidget* viewport = parentWidget())
+            area = area.intersected(QRect(mapFrom(viewport, QPoint(0, 0)), viewport->size()));
         return area;
     }
 
@@ -345,7 +351,25 @@ void MnemonicDetailView::showEvent(QShowEvent* event) {
         return;
     }
     m_card->hide();
-    QTimer::singleShot(80, this, &MnemonicDetailView::startReveal);
+    m_revealAt = QDeadlineTimer(kRevealDelayMs);
+    QTimer::singleShot(0, this, &MnemonicDetailView::prepareReveal);
+}
+
+void MnemonicDetailView::prepareReveal() {
+    if (m_revealed || ReducedMotion::isOn()) {
+        finishReveal();
+        return;
+    }
+    // The guide's cards that show first are built a few per turn while the card waits: it shows for a
+    // moment in each turn (laid out at the page's width as it is then) and hides again before anything
+    // paints.
+    m_card->show();
+    const bool ready = m_guideView->prepareCardsShown(QDeadlineTimer(kPreparingMsPerTurn, Qt::PreciseTimer));
+    m_card->hide();
+    if (ready)
+        QTimer::singleShot(std::max<qint64>(m_revealAt.remainingTime(), 0), this, &MnemonicDetailView::startReveal);
+    else
+        QTimer::singleShot(0, this, &MnemonicDetailView::prepareReveal);
 }
 
 void MnemonicDetailView::startReveal() {
@@ -354,7 +378,8 @@ void MnemonicDetailView::startReveal() {
         return;
     }
     m_card->show();
-    // The picture holds the guide's cards, which place themselves only once they show.
+    // The picture holds the guide's cards that show, built already; they place themselves only once
+    // they show.
     m_guideView->placeCardsNow();
     const QRect area = m_frame->shadowedArea(m_card);
     const QPixmap snapshot = m_frame->grab(area);

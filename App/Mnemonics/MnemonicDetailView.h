@@ -2,7 +2,8 @@
 // The page that shows one mnemonic as a branded card: the "KESTROVA | Mnemonic Notes" header, the
 // type badge, the mnemonic drawn through MnemonicGuideView (native cards for a guide, otherwise
 // the text as written) and the italic explanation. The card grows into place once the page is
-// first on screen (at once when reduced motion is on). It loads and saves nothing.
+// first on screen and the guide's cards that show are built, a few per turn (at once when reduced
+// motion is on). It loads and saves nothing.
 //
 // Usage, from a screen in a section's stack:
 //     DesignKit::NavigationStack::of(this)->push(new MnemonicDetailView(mnemonic, explanation, type));
@@ -11,6 +12,7 @@
 //         DesignKit::NavigationStack::of(this)->push(page);
 #include "NetworkKit/GamificationRecords.h"
 
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -59,6 +61,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void prepareReveal();
     void startReveal();
     void finishReveal();
 
@@ -67,6 +70,7 @@ private:
     std::optional<QString> m_type;
     bool m_revealed = false;
     bool m_appeared = false;
+    QDeadlineTimer m_revealAt;
     MnemonicRevealFrame* m_frame = nullptr;
     QWidget* m_card = nullptr;
     QWidget* m_header = nullptr;

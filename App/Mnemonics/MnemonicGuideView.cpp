@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
@@ -35,9 +36,19 @@ using namespace DesignKit;
 
 namespace {
 
-// Cards built before the guide first shows: a window shows two or three; the rest near the view
-// are built as the rows are placed, so opening a long guide builds no more than it must.
+// A guide of a few short cards (this many rows, the summary included, and this many characters or
+// fewer) is built whole before it first shows; another builds the cards that show a few per turn as it
+// first shows, and the rest near the view as the rows are placed, so opening a long guide builds no more
+// than it must and holds no turn long.
 constexpr qsizetype kCardsBuiltAtOnce = 4;
+constexpr qsizetype kTextBuiltAtOnce = 2'000;
+
+qsizetype textSize(const MnemonicKit::ParsedMnemonicGuide& guide) {
+    qsizetype size = guide.summary.value_or(QString()).size();
+    for (const MnemonicKit::Card& card : guide.cards)
+        size += card.title.value_or(QString()).size() + card.joinedText().size() + card.tip.value_or(QString()).size();
+    return size;
+}
 
 void tint(QWidget* widget, MnemonicAccentStyle::Resolver color) {
     MnemonicAccentStyle::keepTextColor(widget, std::move(color));
@@ -76,6 +87,17 @@ int graphemeCount(const QString& text) {
 
 bool isShortCell(const QString& cleaned) {
     return !cleaned.contains(u'\n') && graphemeCount(cleaned) <= 4;
+}
+
+// A part of a card (or of a stack inside one) takes the width of the stack, never that of its longest
+// word: a vertical layout lays each part out no narrower than the part's least width, while its height
+// for a width asks every part at that width, and a word wider than the card would set the two apart (a
+// card placed taller than its parts, an empty band in it, its text cut off).
+template <typename Part> Part* atStackWidth(Part* part) {
+    QSizePolicy policy = part->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Ignored);
+    part->setSizePolicy(policy);
+    return part;
 }
 
 // A symbol drawn at the height of a text style, in a colour that follows the appearance.
@@ -138,10 +160,8 @@ private:
 };
 
 // A cell's text: inline markdown in the subheadline style, primary colour.
-MnemonicMarkdownText* cellText(const QString& raw, QWidget* parent) {
-    auto* label = new MnemonicMarkdownText(raw, parent);
-    label->setFont(AppFont::textStyle(TextStyle::subheadline));
-    return label;
+MnemonicMarkdownText* cellText(const QString& raw, QWidget* parent, QFont::Weight weight = QFont::Normal) {
+    return new MnemonicMarkdownText(raw, AppFont::textStyle(TextStyle::subheadline, weight), parent);
 }
 
 // The yellow tip row: lightbulb and the tip text, read as one element "Tip: " + the tip.
@@ -155,15 +175,11 @@ public:
         const QFont footnote = AppFont::footnote();
         row->addWidget(new SymbolIcon(QStringLiteral("lightbulb.fill"), footnote, m_style.title, this), 0,
                        Qt::AlignTop);
-        m_text = new MnemonicMarkdownText(tip, this);
-        m_text->setFont(footnote);
-        row->addWidget(m_text, 1, Qt::AlignTop);
+        auto* text = new MnemonicMarkdownText(tip, footnote, this);
+        row->addWidget(text, 1, Qt::AlignTop);
         setAccessibleName(QStringLiteral("Tip: ") + tip);
         Accessibility::combine(this, QAccessible::StaticText);
     }
-
-    // For a measuring probe: another tip in the same row.
-    void setTip(const QString& tip) { m_text->setSource(tip); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -172,7 +188,6 @@ protected:
 
 private:
     MnemonicAccentStyle m_style;
-    MnemonicMarkdownText* m_text = nullptr;
 };
 
 // A card's title: plain text, never markup, in the headline style.
@@ -186,25 +201,17 @@ QLabel* cardTitle(const QString& title, QWidget* parent) {
 
 // A card's markdown block in the body style.
 MnemonicMarkdownText* cardText(const QString& markdown, QWidget* parent) {
-    auto* text = new MnemonicMarkdownText(markdown, parent);
-    text->setFont(AppFont::body());
-    return text;
+    return new MnemonicMarkdownText(markdown, AppFont::body(), parent);
 }
 
 } // namespace
 
 // MARK: - MnemonicMarkdownText
 
-MnemonicMarkdownText::MnemonicMarkdownText(const QString& text, QWidget* parent)
+MnemonicMarkdownText::MnemonicMarkdownText(const QString& text, const QFont& font, QWidget* parent)
     : RichTextLabel(QString(), parent), m_source(text) {
+    setFont(font);
     setAlignment(Qt::AlignLeading | Qt::AlignTop);
-    render();
-}
-
-void MnemonicMarkdownText::setSource(const QString& text) {
-    if (text == m_source)
-        return;
-    m_source = text;
     render();
 }
 
@@ -475,9 +482,9 @@ QWidget* MnemonicGridView::grid(qint64 columns) {
     for (int r = 0; r < cellRows.size(); ++r) {
         const QStringList& row = cellRows.at(r);
         for (int c = 0; c < row.size(); ++c) {
-            auto* label = cellText(row.at(c), container);
-            if (isShortCell(cleanCell(row.at(c)))) {
-                label->setFont(AppFont::textStyle(TextStyle::subheadline, QFont::DemiBold));
+            const bool isShort = isShortCell(cleanCell(row.at(c)));
+            auto* label = cellText(row.at(c), container, isShort ? QFont::DemiBold : QFont::Normal);
+            if (isShort) {
                 label->setWordWrap(false);
                 label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
                 grid->addWidget(label, r, c, Qt::AlignLeading | Qt::AlignTop);
@@ -505,7 +512,7 @@ QWidget* MnemonicGridView::stacked() {
         }
         if (kept.size() <= 1) {
             if (!kept.isEmpty())
-                stack->addWidget(cellText(kept.first(), container));
+                stack->addWidget(atStackWidth(cellText(kept.first(), container)));
             continue;
         }
         auto* box = new RowBox(m_style, container);
@@ -514,12 +521,12 @@ QWidget* MnemonicGridView::stacked() {
         inner->setSpacing(4);
         QStringList names;
         for (const QString& cell : std::as_const(kept)) {
-            inner->addWidget(cellText(cell, box));
+            inner->addWidget(atStackWidth(cellText(cell, box)));
             names.append(cleanCell(cell));
         }
         box->setAccessibleName(names.join(QStringLiteral(", ")));
         Accessibility::combine(box, QAccessible::StaticText);
-        stack->addWidget(box);
+        stack->addWidget(atStackWidth(box));
     }
     return container;
 }
@@ -544,10 +551,9 @@ MnemonicSummaryView::MnemonicSummaryView(const QString& text, QWidget* parent) :
     header->addWidget(title, 1);
     stack->addLayout(header);
 
-    auto* body = new MnemonicMarkdownText(text, this);
-    body->setFont(AppFont::footnote());
+    auto* body = new MnemonicMarkdownText(text, AppFont::footnote(), this);
     tint(body, [](const QPalette& palette) { return Color::secondaryForeground(palette); });
-    stack->addWidget(body);
+    stack->addWidget(atStackWidth(body));
 }
 
 void MnemonicSummaryView::paintEvent(QPaintEvent*) {
@@ -566,19 +572,19 @@ MnemonicCardView::MnemonicCardView(const MnemonicKit::Card& card, QWidget* paren
         QLabel* title = cardTitle(*card.title, this);
         tint(title, m_style.title);
         Accessibility::markHeading(title, *card.title);
-        stack->addWidget(title);
+        stack->addWidget(atStackWidth(title));
         m_title = title;
     }
     for (const MnemonicKit::CardBlock& block : card.blocks) {
         if (block.isGrid()) {
             stack->addWidget(new MnemonicGridView(block.cells(), block.columns(), m_style, this));
         } else {
-            stack->addWidget(cardText(block.text(), this));
+            stack->addWidget(atStackWidth(cardText(block.text(), this)));
         }
     }
     if (card.tip && !card.tip->isEmpty()) {
         m_tipRow = new TipRow(*card.tip, this);
-        stack->addWidget(m_tipRow);
+        stack->addWidget(atStackWidth(m_tipRow));
     }
     RoundedShadow::cast(this, Shadow::card(), Radius::md);
 }
@@ -591,88 +597,86 @@ void MnemonicCardView::paintEvent(QPaintEvent*) {
 
 namespace {
 
-// The height `widget` takes at `width` in a vertical layout, as the layout asks it.
-int heightInLayout(QWidget* widget, int width) {
-    int height = -1;
-    if (QLayout* layout = widget->layout())
-        height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : -1;
-    else if (widget->hasHeightForWidth())
-        height = widget->heightForWidth(width);
-    if (height < 0)
-        height = widget->sizeHint().height();
-    return std::clamp(height, widget->minimumHeight(), widget->maximumHeight());
-}
-
-// The heights of a guide's rows (its cards, then the summary) at a width, found without building
-// them: each part of a card is measured on one widget of the same make with its text swapped, and
-// the parts are stacked as the card stacks them. A grid block is measured on a grid of its own,
-// made for that width only.
+// A guide's rows measured on rows of their own make, never on a stand-in: a row the list has built is
+// measured as it stands; for one it has not, the list's own maker builds it, and it is kept (the last
+// few) until the list builds that row, which then takes it as it was measured and laid out. A row is
+// measured a part at a time through its own layout (which keeps each part's height for the width), so
+// a measure that runs out of time goes on where it stopped in a later turn.
 class GuideRowMeasure {
 public:
-    GuideRowMeasure(QList<MnemonicKit::Card> cards, std::optional<QString> summary)
-        : m_cards(std::move(cards)), m_summaryText(std::move(summary)) {}
+    explicit GuideRowMeasure(VirtualRows::MakeRow make) : m_make(std::move(make)) {}
 
-    int operator()(qsizetype index, int width) {
-        if (index >= m_cards.size())
-            return summaryHeight(width);
-        const MnemonicKit::Card& card = m_cards.at(index);
-        const int inner = std::max(0, width - 2 * MnemonicCardView::padding);
-        QList<int> parts;
-        if (card.title && !card.title->isEmpty()) {
-            QLabel* title = titleProbe();
-            title->setText(*card.title);
-            parts << heightInLayout(title, inner);
+    void setRows(VirtualRows* rows) { m_rows = rows; }
+
+    // The row for `index`: the one a measure made, or a new one.
+    QWidget* make(qsizetype index) {
+        for (qsizetype k = 0; k < m_made.size(); ++k)
+            if (m_made.at(k).index == index) {
+                QWidget* row = m_made.takeAt(k).row;
+                if (row)
+                    return row;
+                break;
+            }
+        return m_make(index);
+    }
+
+    int operator()(qsizetype index, int width, QDeadlineTimer deadline) {
+        if (!m_rows)
+            return 0;
+        QWidget* row = m_rows->builtRow(index);
+        if (!row)
+            row = made(index);
+        if (!row) {
+            row = m_make(index);
+            row->setParent(m_rows);
+            row->hide();
+            row->ensurePolished();
+            m_made.append({index, row});
+            while (m_made.size() > kMadeKept)
+                delete m_made.takeFirst().row.data();
+            if (deadline.hasExpired())
+                return -1; // measured in a later turn
         }
-        for (const MnemonicKit::CardBlock& block : card.blocks) {
-            if (block.isGrid()) {
-                MnemonicGridView grid(block.cells(), block.columns(), MnemonicAccentStyle::forAccent(card.accent),
-                                      nullptr, inner);
-                grid.ensurePolished();
-                parts << heightInLayout(&grid, inner);
-            } else {
-                MnemonicMarkdownText* text = textProbe();
-                text->setSource(block.text());
-                parts << heightInLayout(text, inner);
+        if (m_progress.row != row || m_progress.width != width)
+            m_progress = {row, width, 0};
+        if (QLayout* layout = row->layout()) {
+            const QMargins margins = layout->contentsMargins();
+            const int inner = width - margins.left() - margins.right();
+            for (bool first = true; m_progress.part < layout->count(); ++m_progress.part, first = false) {
+                if (!first && deadline.hasExpired())
+                    return -1;
+                if (QLayoutItem* part = layout->itemAt(m_progress.part); part->hasHeightForWidth())
+                    (void)part->heightForWidth(inner);
             }
         }
-        if (card.tip && !card.tip->isEmpty()) {
-            TipRow* tip = tipProbe();
-            tip->setTip(*card.tip);
-            parts << heightInLayout(tip, inner);
-        }
-        int height = 2 * MnemonicCardView::padding;
-        for (int part : std::as_const(parts))
-            height += part;
-        return height + MnemonicCardView::spacing * int(std::max<qsizetype>(parts.size() - 1, 0));
+        m_progress = {};
+        return VirtualRows::heightOf(row, width);
     }
 
 private:
-    template <typename Widget> static Widget* polished(std::unique_ptr<Widget>& probe, Widget* made) {
-        probe.reset(made);
-        probe->ensurePolished();
-        for (QWidget* child : probe->template findChildren<QWidget*>())
-            child->ensurePolished();
-        return probe.get();
-    }
-    QLabel* titleProbe() { return m_title ? m_title.get() : polished(m_title, cardTitle(QString(), nullptr)); }
-    MnemonicMarkdownText* textProbe() {
-        return m_text ? m_text.get() : polished(m_text, cardText(QString(), nullptr));
-    }
-    TipRow* tipProbe() { return m_tip ? m_tip.get() : polished(m_tip, new TipRow(QString(), nullptr)); }
-    int summaryHeight(int width) {
-        if (!m_summaryText)
-            return 0;
-        if (!m_summary)
-            polished(m_summary, new MnemonicSummaryView(*m_summaryText));
-        return heightInLayout(m_summary.get(), width);
+    // Rows made for measuring and kept: those near the view are measured first and built soon after.
+    static constexpr qsizetype kMadeKept = 6;
+
+    QWidget* made(qsizetype index) const {
+        for (const Made& each : m_made)
+            if (each.index == index)
+                return each.row;
+        return nullptr;
     }
 
-    QList<MnemonicKit::Card> m_cards;
-    std::optional<QString> m_summaryText;
-    std::unique_ptr<QLabel> m_title;
-    std::unique_ptr<MnemonicMarkdownText> m_text;
-    std::unique_ptr<TipRow> m_tip;
-    std::unique_ptr<MnemonicSummaryView> m_summary;
+    struct Made {
+        qsizetype index = -1;
+        QPointer<QWidget> row;
+    };
+    struct Progress {
+        QPointer<QWidget> row;
+        int width = -1;
+        int part = 0; // the next part to measure
+    };
+    VirtualRows::MakeRow m_make;
+    QPointer<VirtualRows> m_rows;
+    QList<Made> m_made;
+    Progress m_progress;
 };
 
 // Lets the student select the text of every label under `root` (not those hidden from
@@ -747,13 +751,17 @@ void MnemonicGuideView::setTextSelectable() {
     letSelectText(this);
 }
 
+bool MnemonicGuideView::prepareCardsShown(QDeadlineTimer deadline) {
+    return !m_rows || m_rows->prepareShown(deadline);
+}
+
 void MnemonicGuideView::placeCardsNow() {
     if (!m_rows || !m_rows->isVisible())
         return;
-    // The rows place themselves in a call queued when they show; each placing asks the layouts
-    // around them for the new height, and a new height may place rows again.
+    // Each placing asks the layouts around the rows for the new height, and a new height may place
+    // rows again. The cards beyond the view are built in a turn of their own.
     for (int round = 0; round < 4; ++round) {
-        QCoreApplication::sendPostedEvents(m_rows, QEvent::MetaCall);
+        m_rows->placeShownNow();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     }
 }
@@ -779,19 +787,22 @@ void MnemonicGuideView::build(const QString& shown) {
         if (m_guide.summary && !m_guide.summary->isEmpty())
             summary = m_guide.summary;
         const std::shared_ptr<bool> selectable = m_textSelectable;
+        auto measure = std::make_shared<GuideRowMeasure>([cards, summary, selectable](qsizetype i) -> QWidget* {
+            QWidget* row = i < cards.size() ? static_cast<QWidget*>(new MnemonicCardView(cards.at(i)))
+                                            : new MnemonicSummaryView(summary.value_or(QString()));
+            if (*selectable)
+                letSelectText(row);
+            return row;
+        });
+        const qsizetype count = cards.size() + (summary ? 1 : 0);
         m_rows = new VirtualRows(
-            cards.size() + (summary ? 1 : 0),
-            [cards, summary, selectable](qsizetype i) -> QWidget* {
-                QWidget* row = i < cards.size() ? static_cast<QWidget*>(new MnemonicCardView(cards.at(i)))
-                                                : new MnemonicSummaryView(summary.value_or(QString()));
-                if (*selectable)
-                    letSelectText(row);
-                return row;
-            },
-            16, this, kCardsBuiltAtOnce);
+            count, [measure](qsizetype i) { return measure->make(i); }, 16, this,
+            count <= kCardsBuiltAtOnce && textSize(m_guide) <= kTextBuiltAtOnce ? count : 0);
         m_rows->setObjectName(QStringLiteral("guideCards"));
-        auto measure = std::make_shared<GuideRowMeasure>(cards, summary);
-        m_rows->setMeasure([measure](qsizetype i, int width) { return (*measure)(i, width); });
+        m_rows->setBuildsInTurns(true);
+        measure->setRows(m_rows);
+        m_rows->setMeasure(VirtualRows::MeasureRowBefore(
+            [measure](qsizetype i, int width, QDeadlineTimer deadline) { return (*measure)(i, width, deadline); }));
         stack->addWidget(m_rows);
     }
     if (m_cut) {

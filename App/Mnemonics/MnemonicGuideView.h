@@ -16,6 +16,7 @@
 // guide, build a new view.
 #include "MnemonicKit/ParsedMnemonicGuide.h"
 
+#include <QDeadlineTimer>
 #include <QString>
 #include <QWidget>
 
@@ -49,8 +50,11 @@ public:
     DesignKit::VirtualRows* cardRows() const { return m_rows; }
     // Lets the student select the text of every card, those built later too.
     void setTextSelectable();
+    // Builds and lays out, until `deadline` has passed (one card at least), the cards that show first,
+    // while the view is hidden too; true once every one of them is (or when the guide has no cards).
+    bool prepareCardsShown(QDeadlineTimer deadline);
     // Places the cards that show now rather than a turn later, and lays the page out around them:
-    // for a picture of the page taken as it first shows.
+    // for a picture of the page taken as it first shows (the cheaper for the cards prepared before).
     void placeCardsNow();
 
     // Makes every HTML mnemonic in the app (MnemonicContentView) draw through this view. Called

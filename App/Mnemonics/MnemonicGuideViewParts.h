@@ -18,10 +18,9 @@
 class MnemonicMarkdownText : public DesignKit::RichTextLabel {
     Q_OBJECT
 public:
-    explicit MnemonicMarkdownText(const QString& text, QWidget* parent = nullptr);
+    // In `font` from the start: a later font lays the text out once more.
+    MnemonicMarkdownText(const QString& text, const QFont& font, QWidget* parent = nullptr);
     QString source() const { return m_source; }
-    // Shows another text (a measuring probe takes one text after another).
-    void setSource(const QString& text);
     bool isStyled() const { return m_styled; }
 
 protected:

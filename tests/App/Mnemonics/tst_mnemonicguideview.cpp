@@ -373,6 +373,62 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rows->height(), built, 20000);
     }
 
+    // Cards whose texts are hostile or hard to lay out, on a page that lets their text be selected (as
+    // the detail page does): each card is placed at the height it takes once built and laid out, its
+    // title at the top, with no empty band in it; cards built to show first and cards measured before
+    // they are built alike.
+    void aCardIsPlacedAtTheHeightItIsBuiltTo_data() {
+        QTest::addColumn<QString>("text");
+        QString word;
+        for (int i = 0; i < 20000; ++i)
+            word += QChar(u'a' + i * 7 % 26);
+        QTest::newRow("one word of 20,000 letters") << word;
+        QTest::newRow("emoji") << QStringLiteral("🧠🌿 Think 🪴🚰 ").repeated(8);
+        QTest::newRow("right to left") << QStringLiteral("الماء يتبع المذاب عبر الغشاء الخلوي. ").repeated(12);
+    }
+    void aCardIsPlacedAtTheHeightItIsBuiltTo() {
+        QFETCH(QString, text);
+        MnemonicKit::ParsedMnemonicGuide guide;
+        for (int i = 0; i < 6; ++i)
+            guide.cards << Card(text, QList<CardBlock>{CardBlock::markdown(text)}, text, MnemonicAccent::blue);
+        QScrollArea area;
+        area.setWidgetResizable(true);
+        area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* view = new MnemonicGuideView(QStringLiteral("<p>A guide</p>"), guide);
+        view->setTextSelectable();
+        area.setWidget(view);
+        area.resize(760, 500);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        DesignKit::VirtualRows* rows = view->cardRows();
+        QTRY_VERIFY_WITH_TIMEOUT(rows->isMeasured(), 120000);
+        QWidget* previous = nullptr;
+        for (qsizetype i = 0; i < rows->count(); ++i) {
+            // Each card in turn at the top of the view.
+            const auto shows = [&] {
+                if (QWidget* row = rows->builtRow(i); row && row->isVisible())
+                    return true;
+                if (previous)
+                    area.verticalScrollBar()->setValue(previous->mapTo(view, QPoint(0, previous->height())).y());
+                return false;
+            };
+            QTRY_VERIFY2_WITH_TIMEOUT(shows(), qPrintable(QStringLiteral("card %1 never shows").arg(i)), 60000);
+            auto* card = qobject_cast<MnemonicCardView*>(rows->builtRow(i));
+            previous = card;
+            QVERIFY(card);
+            const QString at = QStringLiteral("card %1").arg(i);
+            QCOMPARE(card->width(), rows->width());
+            QVERIFY2(card->height() == card->heightForWidth(card->width()),
+                     qPrintable(at + QStringLiteral(": placed %1, built %2")
+                                         .arg(card->height())
+                                         .arg(card->heightForWidth(card->width()))));
+            QWidget* title = card->titleLabel();
+            QCOMPARE(title->y(), MnemonicCardView::padding);
+            QVERIFY2(title->height() == title->heightForWidth(title->width()), qPrintable(at));
+            QCOMPARE(card->tipRow()->geometry().bottom() + 1 + MnemonicCardView::padding, card->height());
+        }
+    }
+
     // A grid knows its height for a width before it is first laid out: the height of the
     // presentation that width chooses, which it then shows.
     void aGridKnowsItsHeightBeforeItsFirstLayout() {
