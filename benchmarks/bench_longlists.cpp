@@ -13,7 +13,9 @@
 // by the scroll bar's handle and by the wheel; notes of 100 key terms with 30 colour emoji each are opened
 // and scrolled to the end by the wheel with the opening measured too, and Back is taken from the
 // 2,000-term notes. A 1 MB mnemonic, as a page of HTML and as a guide of cards, is
-// also opened from its preview among the rewards, and its window then resized.
+// also opened from its preview among the rewards, and its window then resized; so are guides of cards
+// (46 cards, 1 MB, cards of one very long word) in a 1440×900 window, with the reveal and with reduced
+// motion, whose budget is 50 ms.
 #include "BenchData.h"
 #include "BenchRegistry.h"
 #include "ServerThread.h"
@@ -35,6 +37,7 @@
 #include "App/Text/HTMLView.h"
 #include "App/Text/MnemonicView.h"
 #include "DesignKit/NavigationStack.h"
+#include "DesignKit/ReducedMotion.h"
 #include "DesignKit/VirtualRows.h"
 
 #include <QApplication>
@@ -550,12 +553,23 @@ QString megabyteOfParagraphs() {
     return html;
 }
 
+// How a mnemonic is opened from My Rewards: the window's size, whether motion is reduced (the
+// reveal then skipped) and the widths the window is then made, one after another.
+struct Opening {
+    QSize window{900, 700};
+    bool reducedMotion = false;
+    QList<int> resizeWidths{700, 900};
+};
+
 // My Rewards with `mnemonic` among the student's rewards, loaded first (not measured); then the
 // student clicks the mnemonic's preview and the page opens and settles for a second, and then the
-// window is made narrower and wider again. `reached_end` is 1 when the page shows the line that
-// says the rest is too long, its content measured.
-void openHugeMnemonic(benchmark::State& state, const QString& mnemonic, const QString& opening) {
+// window is made narrower and wider again. `reached_end` is 1 when a mnemonic too long to show in full
+// shows the line that says so, its content measured; `cards_fit` is 1 when every guide card that shows
+// is as tall as its parts need (no empty band in it).
+void openHugeMnemonic(benchmark::State& state, const QString& mnemonic, const QString& opening,
+                      const Opening& how = {}) {
     RewardsView::setUserIdSourceForTesting([]() -> std::optional<QString> { return QStringLiteral("u1"); });
+    DesignKit::ReducedMotion::instance().setOverrideForTesting(how.reducedMotion);
     kvbench::ServerThread server;
     server.serveTheApp([&](FakeBackend& b) {
         answerRewardsBesides(b, QStringLiteral("/api/gamification/rewards/u1/purchased"));
@@ -564,11 +578,11 @@ void openHugeMnemonic(benchmark::State& state, const QString& mnemonic, const QS
     });
     kvbench::StallMeter meter;
     double longest = 0, longestBusy = 0, longestResize = 0;
-    bool reachedEnd = true;
+    bool reachedEnd = true, cardsFit = true, cut = false;
     for (auto _ : state) {
         auto* view = new RewardsView;
         DesignKit::NavigationStack stack(view);
-        stack.resize(900, 700);
+        stack.resize(how.window);
         stack.show();
         QPushButton* preview = nullptr;
         QElapsedTimer clock;
@@ -606,23 +620,31 @@ void openHugeMnemonic(benchmark::State& state, const QString& mnemonic, const QS
         longest = std::max(longest, meter.longestMs());
         longestBusy = std::max(longestBusy, meter.longestBusyMs());
         meter.start();
-        for (int width : {700, 900}) {
-            stack.resize(width, 700);
+        for (int width : how.resizeWidths) {
+            stack.resize(width, how.window.height());
             kvbench::runFor(750);
         }
         meter.stop();
         longestResize = std::max(longestResize, meter.longestMs());
         longestBusy = std::max(longestBusy, meter.longestBusyMs());
+        cut = page->guideView()->isCut();
         auto* note = page->guideView()->findChild<QLabel*>(QStringLiteral("tooLongNote"));
-        reachedEnd = reachedEnd && page->guideView()->isCut() && note && note->isVisible();
+        reachedEnd = reachedEnd && cut && note && note->isVisible();
+        if (DesignKit::VirtualRows* rows = page->guideView()->cardRows())
+            for (QWidget* card : rows->builtRows())
+                if (card->isVisible() && card->height() != card->heightForWidth(card->width()))
+                    cardsFit = false;
     }
     state.counters["longest_stall_ms"] = std::max(longest, longestResize);
     state.counters["open_stall_ms"] = longest;
     state.counters["resize_stall_ms"] = longestResize;
     state.counters["longest_busy_ms"] = longestBusy;
-    state.counters["reached_end"] = reachedEnd ? 1 : 0;
+    if (cut)
+        state.counters["reached_end"] = reachedEnd ? 1 : 0;
+    state.counters["cards_fit"] = cardsFit ? 1 : 0;
     setClientFactoryForTesting({});
     RewardsView::setUserIdSourceForTesting({});
+    DesignKit::ReducedMotion::instance().setOverrideForTesting(std::nullopt);
 }
 
 void openHugeHtmlMnemonic(benchmark::State& state) {
@@ -632,6 +654,65 @@ void openHugeHtmlMnemonic(benchmark::State& state) {
 void openHugeMnemonicGuide(benchmark::State& state) {
     openHugeMnemonic(state, kvbench::guideHtml(kvbench::scaled(1'000'000)), QStringLiteral("Memory Guide"));
 }
+
+// A guide of `cards` cards whose title is short and whose body is one word of `length` letters, as a
+// hostile answer may hold.
+QString guideOfLongWords(int cards, qsizetype length) {
+    QString word;
+    word.reserve(length);
+    for (qsizetype i = 0; i < length; ++i)
+        word += QChar(u'a' + int(i * 7 % 26));
+    QString html = QStringLiteral("<h2>Long Words</h2>\n");
+    for (int i = 0; i < cards; ++i)
+        html += QStringLiteral("<div style=\"background-color: #E3F2FD; padding: 16px; border-radius: 12px;\">\n"
+                               "  <h3>Word %1</h3>\n  <p>%2</p>\n</div>\n")
+                    .arg(i)
+                    .arg(word);
+    return html;
+}
+
+// Guides of cards opened from My Rewards in a large window, with the reveal and with reduced motion;
+// the budget is 50 ms.
+const Opening kLargeWindow{{1440, 900}, false, {700, 1440}};
+const Opening kLargeWindowStill{{1440, 900}, true, {700, 1440}};
+
+void openGuideOf46CardsLarge(benchmark::State& state) {
+    openHugeMnemonic(state, kvbench::guideHtml(kvbench::scaled(30'000, 3'000)), QStringLiteral("Memory Guide"),
+                     kLargeWindow);
+}
+void openGuideOf46CardsLargeStill(benchmark::State& state) {
+    openHugeMnemonic(state, kvbench::guideHtml(kvbench::scaled(30'000, 3'000)), QStringLiteral("Memory Guide"),
+                     kLargeWindowStill);
+}
+void openMegabyteGuideLarge(benchmark::State& state) {
+    openHugeMnemonic(state, kvbench::guideHtml(kvbench::scaled(1'000'000)), QStringLiteral("Memory Guide"),
+                     kLargeWindow);
+}
+void openMegabyteGuideLargeStill(benchmark::State& state) {
+    openHugeMnemonic(state, kvbench::guideHtml(kvbench::scaled(1'000'000)), QStringLiteral("Memory Guide"),
+                     kLargeWindowStill);
+}
+void openGuideOfLongWordsLarge(benchmark::State& state) {
+    openHugeMnemonic(state, guideOfLongWords(12, kvbench::scaled(20'000, 2'000)), QStringLiteral("Long Words"),
+                     kLargeWindow);
+}
+void openGuideOfLongWordsLargeStill(benchmark::State& state) {
+    openHugeMnemonic(state, guideOfLongWords(12, kvbench::scaled(20'000, 2'000)), QStringLiteral("Long Words"),
+                     kLargeWindowStill);
+}
+
+const kvbench::Registration largeWindowGuidesRegistration([] {
+    const std::pair<const char*, void (*)(benchmark::State&)> cases[] = {
+        {"6_rewards_guide_46_cards_1440x900/ours", openGuideOf46CardsLarge},
+        {"6_rewards_guide_46_cards_1440x900_reduced_motion/ours", openGuideOf46CardsLargeStill},
+        {"6_rewards_guide_1_mb_1440x900/ours", openMegabyteGuideLarge},
+        {"6_rewards_guide_1_mb_1440x900_reduced_motion/ours", openMegabyteGuideLargeStill},
+        {"6_rewards_guide_long_words_1440x900/ours", openGuideOfLongWordsLarge},
+        {"6_rewards_guide_long_words_1440x900_reduced_motion/ours", openGuideOfLongWordsLargeStill},
+    };
+    for (const auto& [name, run] : cases)
+        benchmark::RegisterBenchmark(name, run)->Unit(benchmark::kMillisecond)->Iterations(1);
+});
 
 const kvbench::Registration registration([] {
     benchmark::RegisterBenchmark("6_notifications_long_list/ours", notificationsLongList)

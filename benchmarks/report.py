@@ -132,6 +132,17 @@ def main(argv):
             extra.append((f"6 huge answer: {label} (GUI stall, on CPU)" + ("" if ended else "; end not reached"),
                           f"{stall:.1f} ms ({b.get('longest_busy_ms', 0):.1f} ms)", "", "≤ 100 ms",
                           verdict(stall <= 100 and ended)))
+    for key, label in (("6_rewards_guide_46_cards_1440x900", "46 cards"), ("6_rewards_guide_1_mb_1440x900", "1 MB"),
+                       ("6_rewards_guide_long_words_1440x900", "cards of one 20,000-letter word")):
+        for suffix, motion in (("", "reveal"), ("_reduced_motion", "reduced motion")):
+            b = find(medians, key + suffix + "/ours")
+            if b:
+                stall = b.get("longest_stall_ms", 0)
+                fit = b.get("cards_fit", 1) >= 1
+                extra.append((f"6 guide from My Rewards at 1440×900, {label}, {motion}: open, resize (GUI stall, on CPU)"
+                              + ("" if fit else "; a card taller than its parts"),
+                              f"{stall:.1f} ms ({b.get('longest_busy_ms', 0):.1f} ms)", "", "≤ 50 ms",
+                              verdict(stall <= 50 and fit)))
     for name, figures, ratio, target, ok in extra:
         goal = f"target {target:<14} {ok}" if target else ""
         print(f"{name:<{width}}  {figures:<34} {ratio:>7}  {goal}".rstrip())
