@@ -539,7 +539,7 @@ void VirtualRows::placeSoon() {
             m_placeQueued = false;
             // Rows costly to build show together the first time, built a turn's budget at a time
             // before (here only: the list may be placed several times in a turn).
-            if (m_buildsInTurns && m_firstShown < 0 && isVisible() &&
+            if (m_buildsInTurns && !m_placedOnce && isVisible() &&
                 !prepareShown(QDeadlineTimer(std::chrono::nanoseconds(firstRowsBudgetNs), Qt::PreciseTimer))) {
                 placeSoon();
                 return;
@@ -559,10 +559,11 @@ void VirtualRows::placeRows(Reach reach) {
     Heights& h = heightsFor(w);
 
     // Rows costly to build show together the first time, once all of them are built (see placeSoon).
-    if (m_buildsInTurns && m_firstShown < 0 && nextToPrepare() >= 0) {
+    if (m_buildsInTurns && !m_placedOnce && nextToPrepare() >= 0) {
         placeSoon();
         return;
     }
+    m_placedOnce = true;
     QRect shown = shownArea();
     // When the page's anchor lies in these rows, the view follows it as rows above it change their
     // heights: the rows are placed for where the view is about to be.
@@ -703,7 +704,7 @@ bool VirtualRows::measureSome(const QElapsedTimer& clock, qint64 budgetNs) {
         return false;
     // The rows that show first come first: a column building them in turns measures no other until
     // they are placed.
-    if (m_buildsInTurns && m_firstShown < 0)
+    if (m_buildsInTurns && !m_placedOnce)
         return true;
     const int w = width();
     Heights& h = heightsFor(w);

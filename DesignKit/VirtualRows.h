@@ -162,6 +162,7 @@ private:
     qsizetype m_nextToMeasure = 0;
     bool m_placeQueued = false;
     bool m_buildsInTurns = false;
+    bool m_placedOnce = false;
     bool m_placing = false;
     QPointer<QAbstractScrollArea> m_area;
     QPointer<QScrollBar> m_bar; // m_area's, while the list follows it

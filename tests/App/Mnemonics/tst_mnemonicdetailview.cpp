@@ -341,6 +341,39 @@ private slots:
         QVERIFY(page.card()->isVisible());
     }
 
+    // The reveal's picture of a long guide is taken with no more of its cards built than show in the
+    // view, built a few per turn before it starts; the card then shows them where they were pictured.
+    void theRevealBuildsOnlyTheCardsThatShow() {
+        ReducedMotion::instance().setOverrideForTesting(false);
+        QString guide;
+        for (int i = 0; i < 300; ++i)
+            guide += QStringLiteral("<div style=\"background-color: #E3F2FD; padding: 16px;\"><h3>Card %1</h3>"
+                                    "<p>Picture the membrane as a crowd at an open door.</p></div>\n")
+                         .arg(i);
+        MnemonicDetailView page(guide, std::nullopt, QStringLiteral("acronym"));
+        DesignKit::VirtualRows* rows = page.guideView()->cardRows();
+        QVERIFY(rows);
+        auto* area = page.findChild<QScrollArea*>();
+        qsizetype built = -1;
+        QList<qsizetype> shown;
+        connect(&page, &MnemonicDetailView::revealFinished, this, [&] {
+            built = rows->builtCount();
+            for (qsizetype i = 0; i < rows->count(); ++i)
+                if (QWidget* row = rows->builtRow(i);
+                    row && row->isVisible() &&
+                    area->viewport()->rect().intersects(QRect(row->mapTo(area->viewport(), QPoint(0, 0)), row->size())))
+                    shown << i;
+        });
+        QSignalSpy finished(&page, &MnemonicDetailView::revealFinished);
+        page.resize(900, 700);
+        page.show();
+        QVERIFY(finished.wait(20000));
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown.first(), 0);
+        QVERIFY2(built == shown.size(),
+                 qPrintable(QStringLiteral("%1 built, %2 show").arg(built).arg(shown.size())));
+    }
+
     void ownedRewardOpensItsPage() {
         const auto reward = ownedReward(QStringLiteral("urw_mnemonic_2"));
         auto* root = new QWidget;
