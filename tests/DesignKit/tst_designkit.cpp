@@ -301,6 +301,35 @@ private Q_SLOTS:
         QCOMPARE(label.selectedText(), wide);
     }
 
+    // A word longer than any language has (a hostile answer of 20,000 letters) is broken anywhere,
+    // within the width; at every width the label is given, and after each resize, it is as tall as
+    // the text it paints, and the text is still the whole of it.
+    void richTextBreaksAHostileWordAnywhere() {
+        QString word;
+        for (int i = 0; i < 20000; ++i)
+            word += QChar(u'a' + i * 7 % 26);
+        const QString text = QStringLiteral("Say ") + word;
+        RichTextLabel label(text);
+        label.setTextInteractionFlags(Qt::TextSelectableByMouse);
+        auto* document = label.findChild<QTextDocument*>();
+        QVERIFY(document);
+        for (int width : {300, 520, 300}) {
+            const int measured = label.heightForWidth(width);
+            label.resize(width, measured);
+            label.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&label));
+            label.repaint();
+            QCOMPARE(int(std::ceil(document->size().height())), measured);
+            const QTextLayout* layout = document->firstBlock().layout();
+            QVERIFY(layout->lineCount() > 20000 * QFontMetrics(label.font()).averageCharWidth() / width / 2);
+            for (int i = 0; i < layout->lineCount(); ++i)
+                QVERIFY2(layout->lineAt(i).naturalTextWidth() <= width, qPrintable(QString::number(i)));
+        }
+        QCOMPARE(document->toPlainText(), text);
+        label.setSelection(0, int(text.size()));
+        QCOMPARE(label.selectedText(), text);
+    }
+
     // An icon draws its pictures when first asked for one: the same pictures, at every size,
     // scale and mode, as an icon holding all its sizes from the start.
     void aSymbolIconDrawsTheSamePicturesWhenAsked_data() {
