@@ -74,6 +74,8 @@ class FlashcardSessionTest : public QObject {
 
 private slots:
     void initTestCase() {
+        // Key events played here come as an X server sends them (support/HeldKeyInput.h).
+        DesignKit::setKeyPlatformForTesting(DesignKit::KeyPlatform::x11);
         initApp();
         DesignKit::ReducedMotion::instance().setOverrideForTesting(true);
         DesignKit::installHeldKeyWatcher(); // as the app does at start

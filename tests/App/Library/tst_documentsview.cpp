@@ -12,6 +12,7 @@
 #include "App/Library/ManualCourseFormView.h"
 #include "App/Library/UploadDestinationSheet.h"
 #include "DesignKit/Confirmation.h"
+#include "DesignKit/HeldKeys.h"
 #include "DesignKit/DesktopHabits.h"
 #include "DesignKit/Gallery.h"
 #include "DesignKit/Haptics.h"
@@ -230,6 +231,8 @@ class TestDocumentsView : public QObject {
 
 private slots:
     void initTestCase() {
+        // Key events played here come as an X server sends them (support/HeldKeyInput.h).
+        DesignKit::setKeyPlatformForTesting(DesignKit::KeyPlatform::x11);
         QVERIFY(dir.isValid());
         DesignKit::installDesktopHabits();
     }

@@ -11,6 +11,7 @@
 #include "App/Planning/SourceBadge.h"
 #include "App/Rewards/ProgressHeaderView.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/HeldKeys.h"
 #include "DesignKit/DesktopHabits.h"
 #include "DesignKit/EmptyStateView.h"
 #include "DesignKit/ExternalLinks.h"
@@ -149,6 +150,8 @@ class DailyStudyTest : public QObject {
 
 private slots:
     void initTestCase() {
+        // Key events played here come as an X server sends them (support/HeldKeyInput.h).
+        DesignKit::setKeyPlatformForTesting(DesignKit::KeyPlatform::x11);
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         DesignKit::installDesktopHabits();
         QApplication::setPalette(DesignKit::appPalette(false));

@@ -9,6 +9,7 @@
 #include "App/Quiz/QuizSetupView.h"
 #include "App/Quiz/QuizView.h"
 #include "DesignKit/DesktopHabits.h"
+#include "DesignKit/HeldKeys.h"
 #include "DesignKit/NavigationStack.h"
 #include "Platform/Clock.h"
 #include "support/HeldKeyInput.h"
@@ -82,7 +83,11 @@ class TestQuizFlow : public QObject {
     }
 
 private slots:
-    void initTestCase() { DesignKit::installDesktopHabits(); }
+    void initTestCase() {
+        DesignKit::installDesktopHabits();
+        // Key events played here come as an X server sends them (support/HeldKeyInput.h).
+        DesignKit::setKeyPlatformForTesting(DesignKit::KeyPlatform::x11);
+    }
     void init() { rig = std::make_unique<Rig>(); }
     void cleanup() {
         kv::MonotonicClock::setForTesting({});

@@ -114,6 +114,8 @@ class TestNotificationsView : public QObject {
 
 private slots:
     void initTestCase() {
+        // Key events played here come as an X server sends them (support/HeldKeyInput.h).
+        DesignKit::setKeyPlatformForTesting(DesignKit::KeyPlatform::x11);
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         QApplication::setPalette(DesignKit::appPalette(false));
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
