@@ -1899,12 +1899,14 @@ private slots:
     }
 
     void overlappingUploadsKeepTheLaterOnesProgress() {
-        // The first upload reaches its watch; a second one starts sending; the first document
-        // turns ready meanwhile. The second upload's progress stays on screen.
+        // The first upload reaches its watch; a second one starts sending (its file held on its way
+        // to storage); the first document turns ready meanwhile. The second upload's progress stays
+        // on screen.
         scriptUpload(QStringLiteral("doc_a"), 0, QStringLiteral("ka"));
-        bool firstReady = false;
-        backend->onHandler("GET", "/api/bootstrap", [&](const RecordedRequest&) {
-            return library({docJson("doc_a", "a", firstReady ? "completed" : "processing")});
+        // Shared with the backend's handler, which the uploads may call after this function.
+        const auto firstReady = std::make_shared<bool>(false);
+        backend->onHandler("GET", "/api/bootstrap", [firstReady](const RecordedRequest&) {
+            return library({docJson("doc_a", "a", *firstReady ? "completed" : "processing")});
         });
         DocumentsView view(SessionScope::make());
         view.setProcessingPollInterval(std::chrono::milliseconds(20));
@@ -1914,10 +1916,12 @@ private slots:
             std::optional<QString>("Uploaded \u2068a.pdf\u2069. Processing in the background…"), 20000);
         QVERIFY(!view.uploadingFilename());
 
-        scriptUpload(QStringLiteral("doc_b"), 800, QStringLiteral("kb"));
+        scriptUpload(QStringLiteral("doc_b"), 0, QStringLiteral("kb"));
+        backend->hold("PUT", QStringLiteral("/storage/kb"));
         auto second = view.uploadDocument(QUrl::fromLocalFile(writeFile("b.pdf", "b")), std::nullopt);
         QCOMPARE(view.uploadingFilename(), std::optional<QString>("b.pdf"));
-        firstReady = true;
+        QTRY_COMPARE_WITH_TIMEOUT(backend->heldCount("PUT", QStringLiteral("/storage/kb")), 1, 20000);
+        *firstReady = true;
         QTRY_COMPARE_WITH_TIMEOUT(view.infoMessage(), std::optional<QString>("\u2068a.pdf\u2069 is ready."),
                                   20000);
         QCOMPARE(view.uploadingFilename(), std::optional<QString>("b.pdf"));
@@ -1926,6 +1930,7 @@ private slots:
         QVERIFY(!view.handleDrop({QUrl::fromLocalFile(dir.filePath("c.pdf"))})); // refused while sending
         QVERIFY(!view.pendingUpload());
 
+        backend->release("PUT", QStringLiteral("/storage/kb"));
         QTRY_VERIFY_WITH_TIMEOUT(!view.uploadingFilename(), 20000);
         QVERIFY(view.addButton()->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(second.isReady(), 20000);
