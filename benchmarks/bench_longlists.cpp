@@ -20,6 +20,7 @@
 #include "StallMeter.h"
 
 #include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Library/DocumentDetailView.h"
 #include "App/Mnemonics/MnemonicDetailView.h"
 #include "App/Mnemonics/MnemonicGuideView.h"
@@ -229,7 +230,7 @@ void notificationsLongList(benchmark::State& state) {
     measureLoad(
         state,
         [&](FakeBackend& b) { b.on("GET", QStringLiteral("/api/notifications"), Reply::json(answer)); },
-        [] { return new NotificationsView; },
+        [] { return new NotificationsView(SessionScope::make()); },
         [](QWidget* w) {
             auto* view = static_cast<NotificationsView*>(w);
             return !view->isLoading() && !view->rows().isEmpty();
@@ -245,7 +246,7 @@ void schoolsLongList(benchmark::State& state) {
                  Reply::json(QByteArray(R"({"user_id":"user_1"})")));
             b.on("GET", QStringLiteral("/api/universities"), Reply::json(answer));
         },
-        [] { return new UniversityPickerView; },
+        [] { return new UniversityPickerView(SessionScope::make()); },
         [](QWidget* w) {
             auto* view = static_cast<UniversityPickerView*>(w);
             return !view->isLoading() && !view->results().isEmpty();
@@ -262,7 +263,7 @@ void marketplaceLongList(benchmark::State& state) {
             b.on("GET", QStringLiteral("/api/gamification/rewards/catalog"), Reply::json(answer));
         },
         [] {
-            auto* view = new RewardsView;
+            auto* view = new RewardsView(SessionScope::make());
             view->setSegment(RewardsView::Segment::marketplace);
             return view;
         },
@@ -282,7 +283,7 @@ void myRewardsLongList(benchmark::State& state) {
             answerRewardsBesides(b, QStringLiteral("/api/gamification/rewards/u1/purchased"));
             b.on("GET", QStringLiteral("/api/gamification/rewards/u1/purchased"), Reply::json(answer));
         },
-        [] { return new RewardsView; },
+        [] { return new RewardsView(SessionScope::make()); },
         [](QWidget* w) {
             auto* view = static_cast<RewardsView*>(w);
             return !view->isLoading() && view->myRewards() && !view->myRewards()->cards().isEmpty();
@@ -295,7 +296,7 @@ void forYouLongList(benchmark::State& state) {
     measureLoad(
         state,
         [&](FakeBackend& b) { b.on("GET", QStringLiteral("/api/courses/foryou/feed"), Reply::json(answer)); },
-        [] { return new ForYouFeedView; },
+        [] { return new ForYouFeedView(SessionScope::make()); },
         [](QWidget* w) {
             auto* view = static_cast<ForYouFeedView*>(w);
             return !view->isLoading() && view->content() == ForYouFeedView::Content::list;
@@ -320,7 +321,7 @@ std::function<void(FakeBackend&)> servingNotes(const QByteArray& answer) {
 }
 
 QWidget* notesOfBenchDocument() {
-    return new DocumentDetailView(benchDocument());
+    return new DocumentDetailView(SessionScope::make(), benchDocument());
 }
 
 bool notesShown(QWidget* w) {
@@ -377,7 +378,7 @@ void measureGuide(benchmark::State& state, const QByteArray& answer) {
         [&](FakeBackend& b) {
             b.on("GET", QStringLiteral("/api/guided-reading/c1/plan"), Reply::json(answer));
         },
-        [&] { return new ReadingGuideView(document); }, guideShown, 1000);
+        [&] { return new ReadingGuideView(SessionScope::make(), document); }, guideShown, 1000);
 }
 
 void readingGuideManyConcepts(benchmark::State& state) {
@@ -465,7 +466,7 @@ void measureGuideScroll(benchmark::State& state, const std::function<void(QScrol
         [&](FakeBackend& b) {
             b.on("GET", QStringLiteral("/api/guided-reading/c1/plan"), Reply::json(answer));
         },
-        [&] { return new ReadingGuideView(document); }, guideShown,
+        [&] { return new ReadingGuideView(SessionScope::make(), document); }, guideShown,
         [&](QScrollArea* area) { return lastConceptShows(area, lastText); }, scroll);
 }
 
@@ -514,7 +515,7 @@ void scheduleManyEvents(benchmark::State& state) {
     measureLoad(
         state,
         [&](FakeBackend& b) { b.on("GET", QStringLiteral("/api/calendar/preview"), Reply::json(answer)); },
-        [] { return new StudyScheduleView; },
+        [] { return new StudyScheduleView(SessionScope::make()); },
         [](QWidget* w) {
             auto* view = static_cast<StudyScheduleView*>(w);
             return !view->isLoading() && view->content() == StudyScheduleView::Content::list;
@@ -531,7 +532,7 @@ void myRewardsHugeMnemonic(benchmark::State& state) {
             b.on("GET", QStringLiteral("/api/gamification/rewards/u1/purchased"),
                  Reply::json(ownedWithHugeMnemonicJson(kvbench::scaled(1'000'000), b.baseUrl())));
         },
-        [] { return new RewardsView; },
+        [] { return new RewardsView(SessionScope::make()); },
         [](QWidget* w) {
             auto* view = static_cast<RewardsView*>(w);
             return !view->isLoading() && view->myRewards() && view->myRewards()->cards().size() >= 2;
@@ -566,7 +567,7 @@ void openHugeMnemonic(benchmark::State& state, const QString& mnemonic, const QS
     double longest = 0, longestBusy = 0, longestResize = 0;
     bool reachedEnd = true;
     for (auto _ : state) {
-        auto* view = new RewardsView;
+        auto* view = new RewardsView(SessionScope::make());
         DesignKit::NavigationStack stack(view);
         stack.resize(900, 700);
         stack.show();

@@ -4,6 +4,7 @@
 // the screen, reading aloud with a fake speech engine, the card change with and without motion,
 // and pictures of each state.
 #include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Planning/DailyStudyView.h"
 #include "App/Planning/FeedPlaceholders.h"
 #include "App/Planning/FocusTimerCard.h"
@@ -120,7 +121,8 @@ class DailyStudyTest : public QObject {
 
     // The screen in its stack on screen, after its first loads.
     DailyStudyView* shown() {
-        host = std::make_unique<DesignKit::NavigationStack>(new DailyStudyView(nullptr, settings));
+        host = std::make_unique<DesignKit::NavigationStack>(
+            new DailyStudyView(SessionScope::make(), nullptr, settings));
         host->resize(900, 760);
         host->show();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(!view()->isLoading() && !view()->isLoadingSummary(), 20000); }();
@@ -638,7 +640,8 @@ private slots:
         Reply slow = feedReply(3);
         slow.delayMs = 600'000; // never, for this test
         backend->onSequence("GET", kFeedPath, {slow, feedReply(3)});
-        host = std::make_unique<DesignKit::NavigationStack>(new DailyStudyView(nullptr, settings));
+        host = std::make_unique<DesignKit::NavigationStack>(
+            new DailyStudyView(SessionScope::make(), nullptr, settings));
         host->resize(900, 760);
         host->show();
         DailyStudyView* v = view();
@@ -762,7 +765,8 @@ private slots:
             gallery::render(
                 name,
                 [this, size]() -> QWidget* {
-                    auto* stack = new DesignKit::NavigationStack(new DailyStudyView(nullptr, settings));
+                    auto* stack = new DesignKit::NavigationStack(
+                        new DailyStudyView(SessionScope::make(), nullptr, settings));
                     stack->setFixedSize(size);
                     return stack;
                 },
@@ -789,7 +793,8 @@ private slots:
         gallery::render(
             QStringLiteral("daily-study-loading"),
             [this]() -> QWidget* {
-                auto* stack = new DesignKit::NavigationStack(new DailyStudyView(nullptr, settings));
+                auto* stack = new DesignKit::NavigationStack(
+                    new DailyStudyView(SessionScope::make(), nullptr, settings));
                 stack->setMinimumSize(860, 700);
                 return stack;
             },

@@ -3,6 +3,7 @@
 // elapsed time.
 #include "QuizRig.h"
 
+#include "App/Core/SessionScope.h"
 #include "App/Quiz/QuizOptionRow.h"
 #include "App/Quiz/QuizResultView.h"
 #include "App/Quiz/QuizRunnerView.h"
@@ -426,7 +427,7 @@ private slots:
         rig->backend.on("POST", "/api/gamification/quiz/complete",
                         Reply::json(QByteArray(R"({"xp_awarded":20})")));
 
-        DesignKit::NavigationStack stack(new QuizView);
+        DesignKit::NavigationStack stack(new QuizView(SessionScope::make()));
         auto* flow = static_cast<QuizView*>(stack.root());
         stack.resize(900, 700);
         stack.show();
@@ -498,7 +499,7 @@ private slots:
     void phaseChangesSlideUnlessMotionIsReduced() {
         DesignKit::ReducedMotion::instance().setOverrideForTesting(false);
         rig->backend.on("GET", "/api/bootstrap", Reply::json(library(1)));
-        QuizView flow;
+        QuizView flow(SessionScope::make());
         flow.resize(900, 700);
         flow.show();
         QPointer<QWidget> setup = flow.child();
