@@ -10,7 +10,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
-#include <QStyleHints>
+#include <QTimerEvent>
 #include <QStyleOption>
 #include <QTextCharFormat>
 
@@ -35,7 +35,7 @@ void WrappedText::setShownText(const QString& text) {
     m_wordOnDoubleClick = {};
     m_paragraphOnTripleClick = {};
     m_mousePressed = m_mightStartDrag = false;
-    m_doubleClickTime.reset();
+    m_tripleClickTimer.stop();
     // A label that takes the focus makes its document when given a text (and when polished, see
     // event()); this one takes the focus only once the text is in.
     setFocusPolicy(Qt::NoFocus);
@@ -92,7 +92,7 @@ QRect WrappedText::textBox() const {
 
 const WrappedTextLayout& WrappedText::layout() const {
     const int width = textBox().width();
-    if (!m_painted || m_painted->width() != std::max(width, 0))
+    if (!m_painted || m_painted->width() != std::max(width, 0) || m_painted->text() != text())
         m_painted = DesignKit::WrappedTextLayouts::layout(text(), font(), width);
     return *m_painted;
 }
@@ -262,14 +262,13 @@ void WrappedText::mousePressEvent(QMouseEvent* event) {
     const QPointF at = inText(event->position());
     const Cursor before = m_cursor;
     m_mousePressed = true;
-    const auto* hints = QGuiApplication::styleHints();
-    if (m_doubleClickTime && event->timestamp() - *m_doubleClickTime < quint64(hints->mouseDoubleClickInterval()) &&
+    if (m_tripleClickTimer.isActive() &&
         (event->position() - m_tripleClickPoint).toPoint().manhattanLength() < QApplication::startDragDistance()) {
         // A third press: the paragraph, its end included.
         const WrappedTextLayout::Paragraph paragraph = lines.paragraphAt(m_cursor.position);
         m_cursor = {paragraph.start, paragraph.next};
         m_paragraphOnTripleClick = m_cursor;
-        m_doubleClickTime.reset();
+        m_tripleClickTimer.stop();
     } else {
         const qsizetype hit = lines.positionAt(at);
         if (event->modifiers() == Qt::ShiftModifier) {
@@ -345,8 +344,9 @@ void WrappedText::mouseDoubleClickEvent(QMouseEvent* event) {
         m_cursor = {start, lines.endOfWord(start).position};
     }
     m_wordOnDoubleClick = m_cursor;
+    // A press soon after, near the same place, is a third: timed as the label times it.
     m_tripleClickPoint = event->position();
-    m_doubleClickTime = event->timestamp();
+    m_tripleClickTimer.start(QApplication::doubleClickInterval(), this);
     if (onWord)
         offerSelection();
     selectionChanged(before);
@@ -377,13 +377,19 @@ void WrappedText::contextMenuEvent(QContextMenuEvent* event) {
     event->ignore();
 }
 
+void WrappedText::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == m_tripleClickTimer.timerId())
+        m_tripleClickTimer.stop();
+    else
+        QLabel::timerEvent(event);
+}
+
 void WrappedText::focusInEvent(QFocusEvent* event) {
-    // The selection changes colour with the focus. (QLabel's own handler would make its document.)
+    // Repainted, for the selection changes colour with the focus. (QLabel's own handler would make
+    // its document.)
     QWidget::focusInEvent(event);
-    update();
 }
 
 void WrappedText::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
-    update();
 }

@@ -13,6 +13,7 @@
 // the text has the focus, which a press gives it; a right-click is left to the row's context menu.
 #include "DesignKit/WidthMemo.h"
 
+#include <QBasicTimer>
 #include <QDeadlineTimer>
 #include <QLabel>
 
@@ -69,6 +70,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     // A text cursor: where the selection began and where it ends now (equal when nothing is).
@@ -104,5 +106,5 @@ private:
     bool m_mightStartDrag = false;
     QPoint m_pressPoint;
     QPointF m_tripleClickPoint;
-    std::optional<quint64> m_doubleClickTime;
+    QBasicTimer m_tripleClickTimer;
 };
