@@ -9,12 +9,9 @@
 #include <QDrag>
 #include <QMimeData>
 #include <QPainter>
-#include <QPointer>
-#include <QTimerEvent>
 #include <QStyleOption>
 #include <QTextCharFormat>
-
-#include <cmath>
+#include <QTimerEvent>
 
 using DesignKit::WrappedTextLayout;
 
@@ -131,11 +128,10 @@ void WrappedText::paintEvent(QPaintEvent* event) {
     selected.setForeground(palette.brush(group, QPalette::HighlightedText));
     if (style()->styleHint(QStyle::SH_RichText_FullWidthSelection, &option, this))
         selected.setProperty(QTextFormat::FullWidthSelection, true);
-    // The document is painted from a whole pixel: its offset rounded down.
-    const QRect box = textBox();
-    const QPointF at(box.left(), std::floor(textTop()));
+    // The document is painted from a whole pixel, its box rounded outwards.
+    const QRect box = QRectF(QPointF(textBox().left(), textTop()), QSizeF(textBox().size())).toAlignedRect();
     QPainter painter(this);
-    painter.translate(at);
+    painter.translate(box.topLeft());
     painter.setClipRect(QRect(QPoint(), box.size()));
     lines.draw(&painter, QPointF(), colour, selected, m_cursor.from(), m_cursor.to());
 }

@@ -161,6 +161,38 @@ QList<PaintedWord> paintedWords(const QString& text, const QFont& font, int widt
     return words;
 }
 
+// The row text and a plain selectable word-wrapped label showing the same text in the same font,
+// side by side in one window, each as wide as `width` and as tall as the label asks.
+struct SideBySide {
+    QWidget window;
+    WrappedText* ours;
+    QLabel* label;
+    int height;
+
+    SideBySide(const QString& text, const QFont& font, int width)
+        : ours(new WrappedText(text, font, &window)), label(new QLabel(&window)) {
+        label->setTextFormat(Qt::PlainText);
+        label->setFont(font);
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->setText(ours->text());
+        height = label->heightForWidth(width);
+        ours->setGeometry(0, 0, width, height);
+        label->setGeometry(width + 10, 0, width, height);
+        window.resize(2 * width + 10, height);
+    }
+    bool show() {
+        window.show();
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window);
+    }
+};
+
+// A name for the pictures of a failed comparison.
+QString fileStem(const QString& name) {
+    return QString(name).replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("-"));
+}
+
 void drag(QWidget* widget, QPoint from, QPoint to) {
     QWindow* window = widget->window()->windowHandle();
     QTest::mousePress(window, Qt::LeftButton, {}, kvtest::windowPoint(widget, from));
@@ -230,8 +262,8 @@ private slots:
     }
 
     // Every text in the application's font and in the two with a line gap, at three widths, painted
-    // at one and two device pixels to the pixel. (The pointer's checks run at one only: input is in
-    // logical pixels whatever the ratio, and the ratio changes only the painting.)
+    // at one and two device pixels to the pixel: the whole product. (The double-clicks on every word
+    // run at one only: the pointer is judged in logical pixels whatever the ratio.)
     void takesASelectableLabelsPlace_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QFont>("font");
@@ -253,27 +285,14 @@ private slots:
         QFETCH(QFont, font);
         QFETCH(int, width);
         QFETCH(qreal, ratio);
-        QWidget window;
-        auto* ours = new WrappedText(text, font);
-        auto* label = new QLabel;
-        label->setTextFormat(Qt::PlainText);
-        label->setFont(font);
-        label->setWordWrap(true);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        label->setText(ours->text());
-        const int height = label->heightForWidth(width);
+        SideBySide pair(text, font, width);
+        WrappedText* ours = pair.ours;
+        QLabel* label = pair.label;
+        const int height = pair.height;
         QCOMPARE(ours->heightForWidth(width), height);
-
-        ours->setParent(&window);
-        label->setParent(&window);
-        ours->setGeometry(0, 0, width, height);
-        label->setGeometry(width + 10, 0, width, height);
-        window.resize(2 * width + 10, height);
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        const QString row_ = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("-"));
-        COMPARE_PICTURES(picture(ours, ratio), picture(label, ratio), row_ + QStringLiteral("-plain"));
+        QVERIFY(pair.show());
+        const QString row = fileStem(QString::fromLatin1(QTest::currentDataTag()));
+        COMPARE_PICTURES(picture(ours, ratio), picture(label, ratio), row + QStringLiteral("-plain"));
 
         // A drag from a third of the way along the first line to two thirds along the last: what
         // shows selected and what is copied.
@@ -284,7 +303,7 @@ private slots:
         const QString oursCopied = copiedFrom(ours);
         drag(label, from, to);
         QVERIFY(label->hasSelectedText());
-        COMPARE_PICTURES(oursSelected, picture(label, ratio), row_ + QStringLiteral("-selected"));
+        COMPARE_PICTURES(oursSelected, picture(label, ratio), row + QStringLiteral("-selected"));
         QCOMPARE(oursCopied, copiedFrom(label));
         if (ratio != 1.0)
             return;
@@ -325,23 +344,14 @@ private slots:
         const QString text = QStringLiteral("First line of the answer, with a few words\r\n") + kArabic +
                              QStringLiteral("\r\nthe third and last paragraph");
         const int width = 233;
-        QWidget window;
-        auto* ours = new WrappedText(text, QApplication::font(), &window);
-        auto* label = new QLabel(&window);
-        label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(true);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        label->setText(ours->text());
-        const int height = label->heightForWidth(width);
-        ours->setGeometry(0, 0, width, height);
-        label->setGeometry(width + 10, 0, width, height);
-        window.resize(2 * width + 10, height);
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        SideBySide pair(text, QApplication::font(), width);
+        WrappedText* ours = pair.ours;
+        QLabel* label = pair.label;
+        const int height = pair.height;
+        QVERIFY(pair.show());
         const qint64 laidOut = DesignKit::WrappedTextLayouts::layoutsMade();
 
-        QWindow* handle = window.windowHandle();
+        QWindow* handle = pair.window.windowHandle();
         const QPoint first(width / 4, 7);                 // in the first paragraph
         const QPoint middle(width / 2, height / 2);        // in the right-to-left one
         const QPoint last(width * 3 / 4, height - 7);     // in the last
@@ -391,7 +401,7 @@ private slots:
         give(label);
         QCOMPARE(ours->selectedText(), label->selectedText());
         COMPARE_PICTURES(oursPicture, picture(label, 1),
-                         QStringLiteral("gesture-") + QString(gesture).replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("-")));
+                         QStringLiteral("gesture-") + fileStem(gesture));
         QCOMPARE(oursCopied, copiedFrom(label));
         QCOMPARE(DesignKit::WrappedTextLayouts::layoutsMade(), laidOut);
         QVERIFY(!ours->findChild<QTextDocument*>());
