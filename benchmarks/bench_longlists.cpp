@@ -11,7 +11,8 @@
 // events and a 1 MB mnemonic among the student's own rewards (beside a song that plays and one whose audio is
 // still being made), and notes with 200 or 2,000 key terms or 200 long key concepts, each scrolled to its end
 // by the scroll bar's handle and by the wheel; notes of 100 key terms with 30 colour emoji each are opened
-// and scrolled to the end by the wheel with the opening measured too, and Back is taken from the
+// and scrolled to the end by the wheel with the opening measured too, and opened alone in a window of
+// 1440×900 (the budget for the opening is 50 ms), and Back is taken from the
 // 2,000-term notes. A 1 MB mnemonic, as a page of HTML and as a guide of cards, is
 // also opened from its preview among the rewards, and its window then resized.
 #include "BenchData.h"
@@ -176,7 +177,7 @@ QByteArray ownedWithHugeMnemonicJson(qsizetype bytes, const QUrl& base) {
 // Shows `screen` in a navigation stack and measures the GUI thread until `loaded` holds.
 void measureLoad(benchmark::State& state, const std::function<void(FakeBackend&)>& script,
                  const std::function<QWidget*()>& makeScreen, const std::function<bool(QWidget*)>& loaded,
-                 int settleMs = 0) {
+                 int settleMs = 0, QSize window = QSize(900, 700)) {
     kvbench::ServerThread server;
     server.serveTheApp([&](FakeBackend& b) {
         script(b);
@@ -187,7 +188,7 @@ void measureLoad(benchmark::State& state, const std::function<void(FakeBackend&)
     for (auto _ : state) {
         QWidget* screen = makeScreen();
         DesignKit::NavigationStack stack(screen);
-        stack.resize(900, 700);
+        stack.resize(window);
         meter.start();
         stack.show(); // starts the load
         QElapsedTimer clock;
@@ -737,6 +738,13 @@ void notesEmojiTermsOpenAndWheel(benchmark::State& state) {
                        notesOfBenchDocument, notesShown, lastNotesRowShows, wheelToEnd, true);
 }
 
+// The same notes opened in a window of 1440×900, the rows that show built and painted, and a second
+// after.
+void notesEmojiTermsOpenLarge(benchmark::State& state) {
+    measureLoad(state, servingNotes(notesWithEmojiTermsJson(kvbench::scaled(100, 20), 30)), notesOfBenchDocument,
+                notesShown, 1000, QSize(1440, 900));
+}
+
 // The 2,000-term notes pushed over a page, scrolled a way by the wheel, then Back: the GUI thread
 // from Back until the notes are gone.
 void notes2000TermsBack(benchmark::State& state) {
@@ -817,6 +825,7 @@ const kvbench::Registration notesListsRegistration([] {
         {"6_notes_200_key_concepts_drag_to_end/ours", notes200ConceptsDrag},
         {"6_notes_200_key_concepts_wheel_to_end/ours", notes200ConceptsWheel},
         {"6_notes_100_emoji_key_terms_open_and_wheel_to_end/ours", notesEmojiTermsOpenAndWheel},
+        {"6_notes_100_emoji_key_terms_open_1440x900/ours", notesEmojiTermsOpenLarge},
         {"6_notes_2000_key_terms_back/ours", notes2000TermsBack},
     };
     for (const auto& [name, run] : cases)
