@@ -88,10 +88,11 @@ protected:
         case QEvent::KeyRelease: {
             auto* key = static_cast<QKeyEvent*>(event);
             auto* button = qobject_cast<QAbstractButton*>(watched);
-            // A button clicks as Space comes up; an unflagged release from the window system may be
-            // the first half of a repeat of the held key, so it waits to see whether its press follows.
+            // A button clicks as Space comes up; an unflagged release from an X server may be the
+            // first half of a repeat of the held key, so it waits to see whether its press follows.
+            // (Other window systems send no release while a key is held.)
             if (m_delivering || !isSpace(key) || !button || !button->isDown() || key->isAutoRepeat() ||
-                key->nativeScanCode() == 0)
+                !physicalKeyCode(key))
                 return false;
             deliverHeldRelease();
             m_held = {button, key->nativeScanCode(), physicalKeyCode(key), key->timestamp(), key->modifiers()};

@@ -11,31 +11,28 @@
 namespace DesignKit {
 
 namespace {
-std::optional<PhysicalKeyCode>& physicalKeyCodeOverride() {
-    static std::optional<PhysicalKeyCode> code;
-    return code;
+std::optional<KeyPlatform>& keyPlatformOverride() {
+    static std::optional<KeyPlatform> platform;
+    return platform;
 }
 } // namespace
 
-PhysicalKeyCode platformPhysicalKeyCode() {
-    if (const auto code = physicalKeyCodeOverride())
-        return *code;
-    // Qt's macOS plugin gives every key event, modifiers included, the scan code 1.
-    static const bool macOS = QGuiApplication::platformName() == u"cocoa";
-    return macOS ? PhysicalKeyCode::virtualKey : PhysicalKeyCode::scanCode;
+KeyPlatform keyPlatform() {
+    if (const auto platform = keyPlatformOverride())
+        return *platform;
+    static const bool x11 = QGuiApplication::platformName() == u"xcb";
+    return x11 ? KeyPlatform::x11 : KeyPlatform::other;
 }
 
-void setPhysicalKeyCodeForTesting(std::optional<PhysicalKeyCode> code) {
-    physicalKeyCodeOverride() = code;
+void setKeyPlatformForTesting(std::optional<KeyPlatform> platform) {
+    keyPlatformOverride() = platform;
 }
 
 std::optional<quint32> physicalKeyCode(const QKeyEvent* event) {
-    // An event the app makes itself has no scan code (macOS's are 1, X11's from 8 up).
-    if (event->nativeScanCode() == 0)
+    // An event the app makes itself has no key code (an X server's start at 8).
+    if (keyPlatform() != KeyPlatform::x11 || event->nativeScanCode() == 0)
         return std::nullopt;
-    // (A virtual key code may be 0: macOS's "A".)
-    return platformPhysicalKeyCode() == PhysicalKeyCode::virtualKey ? event->nativeVirtualKey()
-                                                                     : event->nativeScanCode();
+    return event->nativeScanCode();
 }
 
 quint64 HeldKeys::physicalKey(int key, std::optional<quint32> code) {
@@ -108,8 +105,8 @@ protected:
         auto* key = static_cast<QKeyEvent*>(event);
         if (type == QEvent::KeyRelease) {
             // (Unless it is the same release handed on to another window.)
-            if (key != m_release.event || key->key() != m_release.key ||
-                key->timestamp() != m_release.timestamp)
+            if (keyPlatform() == KeyPlatform::x11 &&
+                (key != m_release.event || key->key() != m_release.key || key->timestamp() != m_release.timestamp))
                 m_keys.release(key->key(), physicalKeyCode(key), key->timestamp());
             m_release = {key, key->key(), key->timestamp()};
             m_press = {};
@@ -123,8 +120,12 @@ protected:
             m_press.type = type;
             return type == QEvent::KeyPress && movedOn(key->key());
         }
+        // Only an X server's events need judging; elsewhere the repeat flag is the truth.
+        const bool held = keyPlatform() == KeyPlatform::x11
+                              ? m_keys.press(key->key(), physicalKeyCode(key), key->timestamp(), key->isAutoRepeat())
+                              : key->isAutoRepeat();
         m_press = {true,
-                   m_keys.press(key->key(), physicalKeyCode(key), key->timestamp(), key->isAutoRepeat()),
+                   held,
                    key->key(),
                    key->timestamp(),
                    key,

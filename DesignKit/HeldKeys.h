@@ -1,23 +1,26 @@
 #pragma once
 // Tells a key that is held down from a key pressed again, so that a held key acts once.
 //
-// The window system repeats a held key, and the repeat flag of Qt's key events is not a reliable
-// sign of it: an X server sends every repeat as a release and a press of the same key with the same
-// time, and Qt flags the pair only when the press already waits in its queue as it handles the
-// release, so on a busy or a quick connection many repeats come unflagged. Other systems send
-// repeated presses without any release. A press counts as the key held down when
+// Where the window system is an X server, the repeat flag of Qt's key events is not a reliable sign
+// of a held key: an X server sends every repeat as a release and a press of the same key with the
+// same time, and Qt flags the pair only when the press already waits in its queue as it handles the
+// release, so on a busy or a quick connection many repeats come unflagged. There a press counts as
+// the key held down when
 //
 // - it is flagged as a repeat, or
 // - the key is already down (its press was seen, its release not), or
 // - it follows a release of the same physical key (see below) within
 //   kPairMs by the events' own clock: no finger lifts and presses a key again that fast.
 //
-// A key is known by the code that names its physical key on the platform at hand, and not by the
+// A key is known by the X key code that names its physical key (nativeScanCode), and not by the
 // symbol Qt names (key()), which follows the modifiers: "3" pressed and Shift pressed before it
-// comes up gives a press of Key_3 and a release of Key_NumberSign, both of the one key. On X11 (and
-// Wayland) that code is the window system's key code (nativeScanCode); on macOS, where every key
-// event carries the scan code 1, it is the virtual key code (nativeVirtualKey). Only an event
-// without native codes (sent by the app itself) is known by its symbol.
+// comes up gives a press of Key_3 and a release of Key_NumberSign, both of the one key. Only an
+// event without a key code (sent by the app itself) is known by its symbol.
+//
+// Every other window system (macOS, Wayland, Windows) sends a held key as presses that Qt flags as
+// repeats, and may leave out a release (macOS sends none for a key let go while Command is down),
+// so there keys are taken exactly as Qt gives them: the repeat flag alone says what is held, and
+// no press is ever dropped because a release did not come.
 //
 // A window that loses the keyboard may miss a release, so what is known about the keys is
 // forgotten whenever the focus window changes (to another window of the app or away from it).
@@ -52,19 +55,19 @@ class QKeyEvent;
 
 namespace DesignKit {
 
-// Which native code of a key event names one physical key.
-enum class PhysicalKeyCode {
-    scanCode,   // X11, Wayland: the window system's key code
-    virtualKey, // macOS: every event's scan code is 1; the virtual key code names the key
+// Where key events come from, as far as held keys go.
+enum class KeyPlatform {
+    x11,   // an X server: repeats judged from the events, keys known by their X key codes
+    other, // Qt's repeat flag decides
 };
 
-// The platform's, from the platform plugin the app runs on (macOS's "cocoa": virtualKey).
-PhysicalKeyCode platformPhysicalKeyCode();
-// For a test that plays another platform's key events; std::nullopt goes back to the platform's.
-void setPhysicalKeyCodeForTesting(std::optional<PhysicalKeyCode> code);
+// The platform the app runs on ("xcb": x11).
+KeyPlatform keyPlatform();
+// For a test that plays one platform's key events; std::nullopt goes back to the platform's.
+void setKeyPlatformForTesting(std::optional<KeyPlatform> platform);
 
-// The code of the physical key `event` came from, or none for an event without native codes (sent
-// by the app itself rather than the window system).
+// The code of the physical key `event` came from on an X server, or none for an event without
+// one (sent by the app itself) and on every other platform.
 std::optional<quint32> physicalKeyCode(const QKeyEvent* event);
 
 class HeldKeys {
@@ -74,8 +77,8 @@ public:
     static constexpr quint64 kPairMs = 2;
 
     // A press of `key` at `timestamp` (ms), with the code of its physical key (none when the event
-    // did not come from one: physicalKeyCode()) and Qt's repeat flag. True when it is the key held
-    // down.
+    // did not come from one: physicalKeyCode()) and Qt's repeat flag, from an X server. True when it
+    // is the key held down.
     bool press(int key, std::optional<quint32> code, quint64 timestamp, bool flaggedRepeat);
     // A release of `key` (of the physical key with that code, whatever symbol it names now).
     void release(int key, std::optional<quint32> code, quint64 timestamp);
@@ -99,8 +102,8 @@ void installHeldKeyWatcher();
 // Stops watching (removeDesktopHabits()).
 void removeHeldKeyWatcher();
 
-// True when `event` is a press of a key held down: flagged as a repeat, or judged one by HeldKeys
-// as the window system delivered it to the window. A key event sent straight to a widget, not
+// True when `event` is a press of a key held down: flagged as a repeat, or (on an X server) judged
+// one by HeldKeys as the window system delivered it to the window. A key event sent straight to a widget, not
 // through a window, and a release (whether a press follows is not known yet) are judged by their
 // flag alone.
 bool isHeldKeyRepeat(const QKeyEvent* event);

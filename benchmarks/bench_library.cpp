@@ -7,6 +7,7 @@
 #include "StallMeter.h"
 
 #include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Library/DocumentsView.h"
 #include "support/FakeBackend.h"
 
@@ -55,7 +56,7 @@ void waitForLibrary(DocumentsView& view) {
 
 struct LibraryFixture {
     FakeBackend backend;
-    DocumentsView view;
+    DocumentsView view{SessionScope::make()};
     explicit LibraryFixture(int documents) {
         backend.on("GET", QStringLiteral("/api/bootstrap"),
                    Reply::json(kvbench::bootstrapJson(documents, 40)));
@@ -133,7 +134,7 @@ void uploadWhilePolling(benchmark::State& state) {
     server.script([&](FakeBackend& b) { base = b.baseUrl(); });
     useBackend(base);
 
-    DocumentsView view;
+    DocumentsView view(SessionScope::make());
     view.setProcessingPollInterval(std::chrono::milliseconds(50));
     view.resize(900, 700);
     kvbench::StallMeter meter;

@@ -11,7 +11,8 @@
 // events and a 1 MB mnemonic among the student's own rewards (beside a song that plays and one whose audio is
 // still being made), and notes with 200 or 2,000 key terms or 200 long key concepts, each scrolled to its end
 // by the scroll bar's handle and by the wheel; notes of 100 key terms with 30 colour emoji each are opened
-// and scrolled to the end by the wheel with the opening measured too, and Back is taken from the
+// and scrolled to the end by the wheel with the opening measured too, and opened alone in a window of
+// 1440×900 (the budget for the opening is 50 ms), and Back is taken from the
 // 2,000-term notes. A 1 MB mnemonic, as a page of HTML and as a guide of cards, is
 // also opened from its preview among the rewards, and its window then resized; so are guides of cards
 // (46 cards, 1 MB, cards of one very long word) in a 1440×900 window, with the reveal and with reduced
@@ -22,6 +23,7 @@
 #include "StallMeter.h"
 
 #include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Library/DocumentDetailView.h"
 #include "App/Mnemonics/MnemonicDetailView.h"
 #include "App/Mnemonics/MnemonicGuideView.h"
@@ -178,7 +180,7 @@ QByteArray ownedWithHugeMnemonicJson(qsizetype bytes, const QUrl& base) {
 // Shows `screen` in a navigation stack and measures the GUI thread until `loaded` holds.
 void measureLoad(benchmark::State& state, const std::function<void(FakeBackend&)>& script,
                  const std::function<QWidget*()>& makeScreen, const std::function<bool(QWidget*)>& loaded,
-                 int settleMs = 0) {
+                 int settleMs = 0, QSize window = QSize(900, 700)) {
     kvbench::ServerThread server;
     server.serveTheApp([&](FakeBackend& b) {
         script(b);
@@ -189,7 +191,7 @@ void measureLoad(benchmark::State& state, const std::function<void(FakeBackend&)
     for (auto _ : state) {
         QWidget* screen = makeScreen();
         DesignKit::NavigationStack stack(screen);
-        stack.resize(900, 700);
+        stack.resize(window);
         meter.start();
         stack.show(); // starts the load
         QElapsedTimer clock;
@@ -232,7 +234,7 @@ void notificationsLongList(benchmark::State& state) {
     measureLoad(
         state,
         [&](FakeBackend& b) { b.on("GET", QStringLiteral("/api/notifications"), Reply::json(answer)); },
-        [] { return new NotificationsView; },
+        [] { return new NotificationsView(SessionScope::make()); },
         [](QWidget* w) {
             auto* view = static_cast<NotificationsView*>(w);
             return !view->isLoading() && !view->rows().isEmpty();
@@ -248,7 +250,7 @@ void schoolsLongList(benchmark::State& state) {
                  Reply::json(QByteArray(R"({"user_id":"user_1"})")));
             b.on("GET", QStringLiteral("/api/universities"), Reply::json(answer));
         },
-        [] { return new UniversityPickerView; },
+        [] { return new UniversityPickerView(SessionScope::make()); },
         [](QWidget* w) {
             auto* view = static_cast<UniversityPickerView*>(w);
             return !view->isLoading() && !view->results().isEmpty();
@@ -265,7 +267,7 @@ void marketplaceLongList(benchmark::State& state) {
             b.on("GET", QStringLiteral("/api/gamification/rewards/catalog"), Reply::json(answer));
         },
         [] {
-            auto* view = new RewardsView;
+            auto* view = new RewardsView(SessionScope::make());
             view->setSegment(RewardsView::Segment::marketplace);
             return view;
         },
@@ -285,7 +287,7 @@ void myRewardsLongList(benchmark::State& state) {
             answerRewardsBesides(b, QStringLiteral("/api/gamification/rewards/u1/purchased"));
             b.on("GET", QStringLiteral("/api/gamification/rewards/u1/purchased"), Reply::json(answer));
         },
-        [] { return new RewardsView; },
+        [] { return new RewardsView(SessionScope::make()); },
         [](QWidget* w) {
             auto* view = static_cast<RewardsView*>(w);
             return !view->isLoading() && view->myRewards() && !view->myRewards()->cards().isEmpty();
@@ -298,7 +300,7 @@ void forYouLongList(benchmark::State& state) {
     measureLoad(
         state,
         [&](FakeBackend& b) { b.on("GET", QStringLiteral("/api/courses/foryou/feed"), Reply::json(answer)); },
-        [] { return new ForYouFeedView; },
+        [] { return new ForYouFeedView(SessionScope::make()); },
         [](QWidget* w) {
             auto* view = static_cast<ForYouFeedView*>(w);
             return !view->isLoading() && view->content() == ForYouFeedView::Content::list;
@@ -323,7 +325,7 @@ std::function<void(FakeBackend&)> servingNotes(const QByteArray& answer) {
 }
 
 QWidget* notesOfBenchDocument() {
-    return new DocumentDetailView(benchDocument());
+    return new DocumentDetailView(SessionScope::make(), benchDocument());
 }
 
 bool notesShown(QWidget* w) {
@@ -380,7 +382,7 @@ void measureGuide(benchmark::State& state, const QByteArray& answer) {
         [&](FakeBackend& b) {
             b.on("GET", QStringLiteral("/api/guided-reading/c1/plan"), Reply::json(answer));
         },
-        [&] { return new ReadingGuideView(document); }, guideShown, 1000);
+        [&] { return new ReadingGuideView(SessionScope::make(), document); }, guideShown, 1000);
 }
 
 void readingGuideManyConcepts(benchmark::State& state) {
@@ -468,7 +470,7 @@ void measureGuideScroll(benchmark::State& state, const std::function<void(QScrol
         [&](FakeBackend& b) {
             b.on("GET", QStringLiteral("/api/guided-reading/c1/plan"), Reply::json(answer));
         },
-        [&] { return new ReadingGuideView(document); }, guideShown,
+        [&] { return new ReadingGuideView(SessionScope::make(), document); }, guideShown,
         [&](QScrollArea* area) { return lastConceptShows(area, lastText); }, scroll);
 }
 
@@ -517,7 +519,7 @@ void scheduleManyEvents(benchmark::State& state) {
     measureLoad(
         state,
         [&](FakeBackend& b) { b.on("GET", QStringLiteral("/api/calendar/preview"), Reply::json(answer)); },
-        [] { return new StudyScheduleView; },
+        [] { return new StudyScheduleView(SessionScope::make()); },
         [](QWidget* w) {
             auto* view = static_cast<StudyScheduleView*>(w);
             return !view->isLoading() && view->content() == StudyScheduleView::Content::list;
@@ -534,7 +536,7 @@ void myRewardsHugeMnemonic(benchmark::State& state) {
             b.on("GET", QStringLiteral("/api/gamification/rewards/u1/purchased"),
                  Reply::json(ownedWithHugeMnemonicJson(kvbench::scaled(1'000'000), b.baseUrl())));
         },
-        [] { return new RewardsView; },
+        [] { return new RewardsView(SessionScope::make()); },
         [](QWidget* w) {
             auto* view = static_cast<RewardsView*>(w);
             return !view->isLoading() && view->myRewards() && view->myRewards()->cards().size() >= 2;
@@ -580,7 +582,7 @@ void openHugeMnemonic(benchmark::State& state, const QString& mnemonic, const QS
     double longest = 0, longestBusy = 0, longestResize = 0;
     bool reachedEnd = true, cardsFit = true, cut = false;
     for (auto _ : state) {
-        auto* view = new RewardsView;
+        auto* view = new RewardsView(SessionScope::make());
         DesignKit::NavigationStack stack(view);
         stack.resize(how.window);
         stack.show();
@@ -817,6 +819,13 @@ void notesEmojiTermsOpenAndWheel(benchmark::State& state) {
                        notesOfBenchDocument, notesShown, lastNotesRowShows, wheelToEnd, true);
 }
 
+// The same notes opened in a window of 1440×900, the rows that show built and painted, and a second
+// after.
+void notesEmojiTermsOpenLarge(benchmark::State& state) {
+    measureLoad(state, servingNotes(notesWithEmojiTermsJson(kvbench::scaled(100, 20), 30)), notesOfBenchDocument,
+                notesShown, 1000, QSize(1440, 900));
+}
+
 // The 2,000-term notes pushed over a page, scrolled a way by the wheel, then Back: the GUI thread
 // from Back until the notes are gone.
 void notes2000TermsBack(benchmark::State& state) {
@@ -897,6 +906,7 @@ const kvbench::Registration notesListsRegistration([] {
         {"6_notes_200_key_concepts_drag_to_end/ours", notes200ConceptsDrag},
         {"6_notes_200_key_concepts_wheel_to_end/ours", notes200ConceptsWheel},
         {"6_notes_100_emoji_key_terms_open_and_wheel_to_end/ours", notesEmojiTermsOpenAndWheel},
+        {"6_notes_100_emoji_key_terms_open_1440x900/ours", notesEmojiTermsOpenLarge},
         {"6_notes_2000_key_terms_back/ours", notes2000TermsBack},
     };
     for (const auto& [name, run] : cases)

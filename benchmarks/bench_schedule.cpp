@@ -9,6 +9,7 @@
 #include "StallMeter.h"
 
 #include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Planning/StudyScheduleView.h"
 #include "DesignKit/NavigationStack.h"
 
@@ -54,7 +55,7 @@ void scheduleDraggedToEnd(benchmark::State& state) {
     double longestBusy = 0;
     bool reachedEnd = true;
     for (auto _ : state) {
-        auto* view = new StudyScheduleView;
+        auto* view = new StudyScheduleView(SessionScope::make());
         DesignKit::NavigationStack stack(view);
         stack.resize(900, 700);
         stack.show();

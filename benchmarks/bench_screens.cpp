@@ -11,11 +11,13 @@
 #include "BenchRegistry.h"
 #include "StallMeter.h"
 
+#include "App/Core/BackendClient.h"
+#include "App/Core/DocumentPickerSheet.h"
+#include "App/Core/SessionScope.h"
 #include "App/Flashcards/FlashcardSessionView.h"
 #include "App/Flashcards/FlashcardSetupView.h"
 #include "App/Flashcards/FlashcardsView.h"
 #include "App/Library/DocumentDetailView.h"
-#include "App/Core/DocumentPickerSheet.h"
 #include "App/Library/DocumentsView.h"
 #include "App/Mnemonics/MnemonicGenerationSheet.h"
 #include "App/Mnemonics/SongGenerationSheet.h"
@@ -37,7 +39,6 @@
 #include "App/Rewards/NotificationsView.h"
 #include "App/Rewards/RewardFollowUps.h"
 #include "App/Rewards/RewardsView.h"
-#include "App/Core/BackendClient.h"
 #include "App/Shell/RootShell.h"
 #include "App/Shell/StartupWarmUp.h"
 #include "AuthKit/AppTokenProvider.h"
@@ -187,7 +188,8 @@ public:
         ReadingGuideView::setPollTimingForTesting(0.02, 60);
 
         window = std::make_unique<QWidget>();
-        shell = new RootShell(false, window.get(), [] { return std::optional<QString>(); });
+        shell =
+            new RootShell(SessionScope::make(), false, window.get(), [] { return std::optional<QString>(); });
         window->resize(1200, 800);
         shell->resize(1200, 800);
     }
@@ -334,29 +336,30 @@ void walkOnce(std::vector<std::pair<std::string, Reading>>& rows) {
         idle(200);
     }
     if (doc) {
-        row("Library › Notes", w.push([&] { return new DocumentDetailView(*doc); },
+        row("Library › Notes", w.push([&] { return new DocumentDetailView(SessionScope::make(), *doc); },
                                       [](QWidget* s) {
                                           auto* v = static_cast<DocumentDetailView*>(s);
                                           return v->didLoad() && !v->isLoading();
                                       }));
         w.back();
-        row("Library › Reading guide", w.push([&] { return new ReadingGuideView(*doc); },
-                                              [](QWidget* s) {
-                                                  auto* v = static_cast<ReadingGuideView*>(s);
-                                                  return !v->isLoading() && !v->isGenerating() &&
-                                                         (v->plan() || v->errorMessage());
-                                              }));
+        row("Library › Reading guide",
+            w.push([&] { return new ReadingGuideView(SessionScope::make(), *doc); },
+                   [](QWidget* s) {
+                       auto* v = static_cast<ReadingGuideView*>(s);
+                       return !v->isLoading() && !v->isGenerating() && (v->plan() || v->errorMessage());
+                   }));
         w.back();
-        row("Library › Narration", w.push(
-                                         [&] {
-                                             auto* player = new DocumentNarrationPlayer;
-                                             player->setPollInterval(std::chrono::milliseconds(20));
-                                             return new DocumentNarrationScreen(doc->id, doc->displayName(), player);
-                                         },
-                                         [](QWidget* s) {
-                                             auto* v = static_cast<DocumentNarrationScreen*>(s);
-                                             return v->player()->phase().kind != DocumentNarrationPlayer::Phase::loading;
-                                         }));
+        row("Library › Narration",
+            w.push(
+                [&] {
+                    auto* player = new DocumentNarrationPlayer(SessionScope::make());
+                    player->setPollInterval(std::chrono::milliseconds(20));
+                    return new DocumentNarrationScreen(doc->id, doc->displayName(), player);
+                },
+                [](QWidget* s) {
+                    auto* v = static_cast<DocumentNarrationScreen*>(s);
+                    return v->player()->phase().kind != DocumentNarrationPlayer::Phase::loading;
+                }));
         w.back();
     }
 
@@ -461,19 +464,25 @@ void walkOnce(std::vector<std::pair<std::string, Reading>>& rows) {
             w.back();
         }
         row("Rewards › Create Mnemonic",
-            w.push([&] { return RewardFollowUps::makeMnemonicGenerationScreen(docs, courses); },
-                   [](QWidget* s) {
-                       auto* v = qobject_cast<MnemonicGenerationSheet*>(s);
-                       return v && !v->isLoadingDocuments();
-                   }));
+            w.push(
+                [&] {
+                    return RewardFollowUps::makeMnemonicGenerationScreen(SessionScope::make(), docs, courses);
+                },
+                [](QWidget* s) {
+                    auto* v = qobject_cast<MnemonicGenerationSheet*>(s);
+                    return v && !v->isLoadingDocuments();
+                }));
         w.back();
         if (song) {
-            row("Rewards › Create Song",
-                w.push([&] { return RewardFollowUps::makeSongGenerationScreen(*song, docs, courses); },
-                       [](QWidget* s) {
-                           auto* v = qobject_cast<SongGenerationSheet*>(s);
-                           return v && !v->isLoadingDocuments();
-                       }));
+            row("Rewards › Create Song", w.push(
+                                             [&] {
+                                                 return RewardFollowUps::makeSongGenerationScreen(
+                                                     SessionScope::make(), *song, docs, courses);
+                                             },
+                                             [](QWidget* s) {
+                                                 auto* v = qobject_cast<SongGenerationSheet*>(s);
+                                                 return v && !v->isLoadingDocuments();
+                                             }));
             w.back();
         }
     }

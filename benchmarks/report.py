@@ -110,6 +110,11 @@ def main(argv):
             stall = b.get("longest_stall_ms", 0)
             extra.append((f"6 5,000-item list: {label} (GUI stall, on CPU)",
                           f"{stall:.1f} ms ({b.get('longest_busy_ms', 0):.1f} ms)", "", "≤ 50 ms", verdict(stall <= 50)))
+    b = find(medians, "6_notes_100_emoji_key_terms_open_1440x900/ours")
+    if b:
+        stall = b.get("longest_stall_ms", 0)
+        extra.append(("6 notes of 100 key terms with colour emoji, opened at 1440×900 (GUI stall, on CPU)",
+                      f"{stall:.1f} ms ({b.get('longest_busy_ms', 0):.1f} ms)", "", "≤ 50 ms", verdict(stall <= 50)))
     for key, label in (("6_notes_10_mb", "10 MB of notes"), ("6_reading_guide_2000_concepts", "guide, 2,000 concepts"),
                        ("6_reading_guide_long_lists", "guide, several long lists"),
                        ("6_reading_guide_drag_to_end", "guide, scroll bar dragged to the end"),

@@ -85,8 +85,8 @@ std::optional<QUrl> accountAvatarURL(const std::optional<kv::auth::User>& user) 
 
 // --- AccountToolbarItem ---
 
-AccountToolbarItem::AccountToolbarItem(bool showsOnMac, QWidget* parent)
-    : AccountToolbarItem(showsOnMac, AuthKit::client(), NotificationsBadge::environment(), parent) {}
+AccountToolbarItem::AccountToolbarItem(bool showsOnMac, NotificationsBadge* badge, QWidget* parent)
+    : AccountToolbarItem(showsOnMac, AuthKit::client(), badge, parent) {}
 
 AccountToolbarItem::AccountToolbarItem(bool showsOnMac, kv::auth::AuthClient* auth, NotificationsBadge* badge,
                                        QWidget* parent)
@@ -157,7 +157,7 @@ AccountToolbarItem::AccountToolbarItem(bool showsOnMac, kv::auth::AuthClient* au
     render();
 }
 
-QWidget* AccountToolbarItem::apply(QWidget* content, bool showsOnMac) {
+QWidget* AccountToolbarItem::apply(QWidget* content, bool showsOnMac, NotificationsBadge* badge) {
     if (!showsOnMac)
         return content;
     auto* wrapper = new QWidget;
@@ -167,7 +167,7 @@ QWidget* AccountToolbarItem::apply(QWidget* content, bool showsOnMac) {
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(16, 8, 16, 0);
     bar->addStretch(1);
-    bar->addWidget(new AccountToolbarItem(true, wrapper));
+    bar->addWidget(new AccountToolbarItem(true, badge, wrapper));
     column->addLayout(bar);
     column->addWidget(content, 1);
     return wrapper;

@@ -5,9 +5,9 @@
 //
 // A screen adds it with its `showsOnMac` flag; with false the item stays hidden and never asks
 // the badge to refresh. A section's root screen puts it in its navigation bar:
-//     DesignKit::NavigationStack::addToolbarItem(this, new AccountToolbarItem(true, this)); Each time the
-//     item comes on screen it asks the shared NotificationsBadge
-// for a refresh (the badge decides whether that is needed).
+//     DesignKit::NavigationStack::addToolbarItem(this, new AccountToolbarItem(true, &scope->badge(), this));
+// Each time the item comes on screen it asks the signed-in student's NotificationsBadge (the one
+// of the screen's SessionScope) for a refresh (the badge decides whether that is needed).
 //
 // accountIdentity and accountAvatarURL are shared with other screens (the settings screen shows
 // the same name and initials).
@@ -49,14 +49,15 @@ class AccountToolbarItem : public QToolButton {
 public:
     using SignOut = std::function<QCoro::Task<>()>;
 
-    // `auth` and `badge` default to the app's shared sign-in client and badge.
-    explicit AccountToolbarItem(bool showsOnMac, QWidget* parent = nullptr);
+    // `badge`: the signed-in student's; the user comes from the app's shared sign-in client.
+    AccountToolbarItem(bool showsOnMac, NotificationsBadge* badge, QWidget* parent = nullptr);
     AccountToolbarItem(bool showsOnMac, kv::auth::AuthClient* auth, NotificationsBadge* badge,
                        QWidget* parent = nullptr);
 
-    // `content` with a toolbar strip above it holding the account menu at its trailing end, or
-    // `content` itself when showsOnMac is false. The wrapper takes ownership of `content`.
-    static QWidget* apply(QWidget* content, bool showsOnMac);
+    // `content` with a toolbar strip above it holding the account menu (with `badge`) at its
+    // trailing end, or `content` itself when showsOnMac is false. The wrapper takes ownership of
+    // `content`.
+    static QWidget* apply(QWidget* content, bool showsOnMac, NotificationsBadge* badge = nullptr);
 
     bool showsOnMac() const { return m_showsOnMac; }
     bool isSigningOut() const { return m_signingOut; }

@@ -1,7 +1,6 @@
 #include "App/Core/BackendClient.h"
 
 #include "AuthKit/AppTokenProvider.h"
-#include "AuthKit/AuthKit.h"
 #include "NetworkKit/Configuration/APIConfiguration.h"
 
 namespace {
@@ -15,14 +14,16 @@ QUrl& testBaseURL() {
 }
 } // namespace
 
-NetworkKit::APIClient makeClient() {
-    return makeClientForSession(AuthKit::currentSessionId());
+NetworkKit::APIClient makeBackendClient(NetworkKit::APIClient::TokenProvider tokens) {
+    if (factory())
+        return factory()();
+    const QUrl base = testBaseURL().isEmpty() ? NetworkKit::APIConfiguration::baseURL() : testBaseURL();
+    return NetworkKit::APIClient(base, std::move(tokens));
 }
 
 NetworkKit::APIClient makeClientForSession(std::optional<QString> sessionId) {
-    if (factory()) return factory()();
-    const QUrl base = testBaseURL().isEmpty() ? NetworkKit::APIConfiguration::baseURL() : testBaseURL();
-    return NetworkKit::APIClient(base, sessionTokenProvider(std::move(sessionId)));
+    return makeBackendClient(sessionId ? sessionTokenProvider(std::move(sessionId))
+                                       : NetworkKit::APIClient::TokenProvider());
 }
 
 void setClientFactoryForTesting(std::function<NetworkKit::APIClient()> fn) { factory() = std::move(fn); }

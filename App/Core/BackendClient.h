@@ -1,10 +1,8 @@
 #pragma once
-// The one factory every screen builds its backend client through: the configured base URL and
-// the app's token provider. A client belongs to the session current when it is built: its requests
-// carry only tokens of that session, and once the session has ended (signed out, or another
-// student signed in) they fail as signed out without being sent. Build the client where the work
-// begins; work that outlives its screen (a quiz score, an event) keeps the session it began in and
-// builds its clients with it. Tests point it at their fake backend.
+// The one factory every backend client is built through: the configured base URL and a token
+// provider. Screens and the work they start build their clients through their SessionScope, which
+// hands this factory the provider of its session; nothing builds a client of "whoever is signed in
+// now". Tests point the factory at their fake backend.
 #include "NetworkKit/APIClient.h"
 
 #include <QString>
@@ -13,9 +11,11 @@
 #include <functional>
 #include <optional>
 
-// A client for work begun now, in the current session (or with nobody signed in).
-NetworkKit::APIClient makeClient();
-// A client for work begun earlier in the session `sessionId` (nullopt: begun with nobody signed in).
+// A client of the backend whose requests take their tokens from `tokens` (none when empty).
+NetworkKit::APIClient makeBackendClient(NetworkKit::APIClient::TokenProvider tokens);
+// A client for work begun in the session `sessionId`: its requests carry only tokens of that
+// session, and once it has ended (signed out, or another student signed in) they fail as signed
+// out without being sent. nullopt: work begun with nobody signed in; its requests carry no token.
 NetworkKit::APIClient makeClientForSession(std::optional<QString> sessionId);
 
 // Replaces the factory (an empty function restores the real one). The replacement's clients

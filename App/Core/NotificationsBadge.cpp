@@ -1,7 +1,5 @@
 #include "App/Core/NotificationsBadge.h"
 
-#include "AuthKit/AppTokenProvider.h"
-#include "NetworkKit/Configuration/APIConfiguration.h"
 #include "NetworkKit/NotificationsAPI.h"
 #include "Platform/Clock.h"
 
@@ -10,27 +8,13 @@
 
 namespace {
 Q_LOGGING_CATEGORY(badgeLog, "com.kestrovanthel.app.NotificationsBadge")
-
-QPointer<NotificationsBadge>& environmentBadge() {
-    static QPointer<NotificationsBadge> badge;
-    return badge;
-}
 } // namespace
 
-NotificationsBadge::NotificationsBadge(QObject* parent)
-    : QObject(parent), m_makeClient([] {
-          return NetworkKit::APIClient(NetworkKit::APIConfiguration::baseURL(), appTokenProvider);
-      }) {}
+NotificationsBadge::NotificationsBadge(ClientFactory makeClient, QObject* parent)
+    : QObject(parent), m_makeClient(std::move(makeClient)) {}
 
 NotificationsBadge::~NotificationsBadge() {
     m_job.cancel();
-}
-
-NotificationsBadge* NotificationsBadge::environment() {
-    return environmentBadge().data();
-}
-void NotificationsBadge::setEnvironment(NotificationsBadge* badge) {
-    environmentBadge() = badge;
 }
 
 bool NotificationsBadge::isFresh() const {
@@ -43,8 +27,12 @@ bool NotificationsBadge::isFresh() const {
 }
 
 bool NotificationsBadge::startRefresh(bool force) {
-    if (m_refreshing)
+    if (m_stopped)
         return false;
+    if (m_refreshing) {
+        m_forcedAgain = m_forcedAgain || force;
+        return false;
+    }
     if (!force && isFresh())
         return false;
     setRefreshing(true);
@@ -61,27 +49,37 @@ QCoro::Task<> NotificationsBadge::refresh(bool force) {
 
 QCoro::Task<> NotificationsBadge::fetch(std::stop_token st) {
     QPointer<NotificationsBadge> self(this);
-    try {
-        const NetworkKit::NotificationsAPI api(m_makeClient());
-        const NetworkKit::UnreadCountResponse response = co_await api.unreadCount(st);
-        if (!self || st.stop_requested())
-            co_return;
-        if (response.count != m_unreadCount) {
-            m_unreadCount = response.count;
-            Q_EMIT unreadCountChanged(m_unreadCount);
+    // Once more for each forced refresh asked while a request was on its way.
+    do {
+        m_forcedAgain = false;
+        try {
+            const NetworkKit::NotificationsAPI api(m_makeClient());
+            const NetworkKit::UnreadCountResponse response = co_await api.unreadCount(st);
+            if (!self || st.stop_requested())
+                co_return;
+            if (response.count != m_unreadCount) {
+                m_unreadCount = response.count;
+                Q_EMIT unreadCountChanged(m_unreadCount);
+            }
+            m_lastRefresh = kv::Clock::now();
+        } catch (const kv::Cancelled&) {
+            if (self)
+                setRefreshing(false);
+            throw;
+        } catch (const std::exception& e) {
+            if (!self)
+                co_return;
+            qCDebug(badgeLog) << "unread count refresh failed:" << e.what();
         }
-        m_lastRefresh = kv::Clock::now();
-    } catch (const kv::Cancelled&) {
-        if (self)
-            setRefreshing(false);
-        throw;
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        qCDebug(badgeLog) << "unread count refresh failed:" << e.what();
-    }
-    if (self)
-        setRefreshing(false);
+    } while (m_forcedAgain && !m_stopped);
+    setRefreshing(false);
+}
+
+void NotificationsBadge::stop() {
+    m_stopped = true;
+    m_forcedAgain = false;
+    m_job.cancel();
+    setRefreshing(false);
 }
 
 void NotificationsBadge::setUnreadCount(qint64 count) {

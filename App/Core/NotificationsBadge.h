@@ -1,12 +1,14 @@
 #pragma once
 // The unread-notifications counter the account menu and the notification list share.
 //
-// One badge for the app, made at start-up and shared through environment(). It starts at 0 and
-// takes counts only from the backend: the notification list never sets it (marking rows read
-// leaves the count to the next refresh, which the list forces when it is left). A refresh asks the backend
-// for the unread count unless one is already running or, when not forced, the last successful one is under 30
-// seconds old (by kv::Clock). Failures keep the previous count. The request belongs to the badge, so it
-// finishes even when the screen that asked goes away.
+// Each signed-in student has one: it belongs to the student's SessionScope, so the count and its
+// freshness end with the sign-out and the next student's badge starts at 0. It takes counts only
+// from the backend, through the scope's clients: the notification list never sets it (marking
+// rows read forces a refresh once the backend has answered). A refresh asks the backend for the
+// unread count unless, when not forced, the last successful one is under 30 seconds old (by
+// kv::Clock). One request at a time: a forced refresh asked while one runs follows it (that one
+// may have been answered before what the caller knows changed). Failures keep the previous count.
+// The request belongs to the badge, so it finishes even when the screen that asked goes away.
 #include "NetworkKit/APIClient.h"
 #include "Platform/Async.h"
 
@@ -27,29 +29,27 @@ public:
     static constexpr std::chrono::seconds defaultFreshnessWindow{30};
     using ClientFactory = std::function<NetworkKit::APIClient()>;
 
-    explicit NotificationsBadge(QObject* parent = nullptr);
+    // `makeClient` builds the backend client of each refresh (the scope's).
+    explicit NotificationsBadge(ClientFactory makeClient, QObject* parent = nullptr);
     ~NotificationsBadge() override;
-
-    // The badge the running app shares (set once at start-up); nullptr when there is none.
-    static NotificationsBadge* environment();
-    static void setEnvironment(NotificationsBadge* badge);
 
     qint64 unreadCount() const { return m_unreadCount; }
     bool isRefreshing() const { return m_refreshing; }
     std::optional<QDateTime> lastRefresh() const { return m_lastRefresh; }
     std::chrono::seconds freshnessWindow() const { return m_freshnessWindow; }
 
-    // Starts a refresh under the rules above; false when none was needed or one is running.
+    // Starts a refresh under the rules above; false when none was needed, the badge has stopped,
+    // or one is running (a forced one then follows it).
     bool startRefresh(bool force);
     // Starts a refresh like startRefresh() and waits until no refresh is running. Never throws.
     QCoro::Task<> refresh(bool force);
+    // The student signed out: a refresh under way ends unanswered and none starts any more.
+    void stop();
 
     // Sets the count directly, announcing only a real change (tests and tooling; screens leave
     // the count to refreshes).
     void setUnreadCount(qint64 count);
 
-    // The backend client of each refresh (default: the app's base URL with the session token).
-    void setClientFactory(ClientFactory factory) { m_makeClient = std::move(factory); }
     void setFreshnessWindow(std::chrono::seconds window) { m_freshnessWindow = window; }
 
 Q_SIGNALS:
@@ -64,6 +64,8 @@ private:
     ClientFactory m_makeClient;
     qint64 m_unreadCount = 0;
     bool m_refreshing = false;
+    bool m_forcedAgain = false; // a forced refresh waits for the running one
+    bool m_stopped = false;
     std::optional<QDateTime> m_lastRefresh;
     std::chrono::seconds m_freshnessWindow = defaultFreshnessWindow;
     kv::TaskHandle m_job;

@@ -1,8 +1,8 @@
 #include "App/Flashcards/FlashcardSessionView.h"
 
-#include "App/Core/BackendClient.h"
 #include "App/Core/Log.h"
 #include "App/Core/OrientationGate.h"
+#include "App/Core/SessionScope.h"
 #include "App/Flashcards/FlashcardCardView.h"
 #include "DesignKit/BusyFocus.h"
 #include "DesignKit/ButtonStyles.h"
@@ -182,10 +182,11 @@ QString FlashcardSessionView::gradeTitle(int quality) {
     return quality >= 0 && quality < titles.size() ? titles.at(quality) : QString();
 }
 
-FlashcardSessionView::FlashcardSessionView(QString courseTitle, QList<Flashcard> cards, bool reviewable,
+FlashcardSessionView::FlashcardSessionView(std::shared_ptr<SessionScope> scope, QString courseTitle,
+                                           QList<Flashcard> cards, bool reviewable,
                                            std::function<void()> onExit, QWidget* parent)
     : QWidget(parent), m_courseTitle(std::move(courseTitle)), m_cards(std::move(cards)),
-      m_reviewable(reviewable), m_onExit(std::move(onExit)) {
+      m_scope(std::move(scope)), m_reviewable(reviewable), m_onExit(std::move(onExit)) {
     setObjectName(QStringLiteral("flashcardSession"));
     setWindowTitle(m_courseTitle);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -805,7 +806,7 @@ QCoro::Task<> FlashcardSessionView::enrichSynonyms(QString courseId) {
     try {
         const QString path = NetworkKit::VocabularyPaths::enrichSynonyms(courseId);
         const NetworkKit::EmptyBody body;
-        const NetworkKit::APIClient client = makeClient();
+        const NetworkKit::APIClient client = m_scope->makeClient();
         answer = co_await client.post<NetworkKit::VocabularyResponse>(path, body);
     } catch (...) {
         answer.reset();
@@ -868,7 +869,7 @@ QCoro::Task<> FlashcardSessionView::submitReview(int quality) {
         const QString path = NetworkKit::FlashcardPaths::review(graded.id);
         const NetworkKit::FlashcardReviewRequest body =
             NetworkKit::FlashcardReviewRequest::forCard(graded, quality);
-        const NetworkKit::APIClient client = makeClient();
+        const NetworkKit::APIClient client = m_scope->makeClient();
         co_await client.post<NetworkKit::FlashcardReviewResponse>(path, body);
     } catch (...) {
         failure = std::current_exception();

@@ -30,6 +30,7 @@
 #include <memory>
 #include <optional>
 
+class SessionScope;
 class FlashcardCardView;
 class QLabel;
 #include <QPushButton>
@@ -74,8 +75,10 @@ public:
     // The four grades, by quality 0–3.
     static QString gradeTitle(int quality);
 
-    FlashcardSessionView(QString courseTitle, QList<NetworkKit::Flashcard> cards, bool reviewable,
-                         std::function<void()> onExit, QWidget* parent = nullptr);
+    // `scope`: the signed-in student's, whose clients send the reviews.
+    FlashcardSessionView(std::shared_ptr<SessionScope> scope, QString courseTitle,
+                         QList<NetworkKit::Flashcard> cards, bool reviewable, std::function<void()> onExit,
+                         QWidget* parent = nullptr);
     ~FlashcardSessionView() override;
 
     // Puts "Exit" and the side-order toggle into the bar that shows `page` (the session itself, or
@@ -180,6 +183,7 @@ private:
     // Inputs.
     QString m_courseTitle;
     QList<NetworkKit::Flashcard> m_cards;
+    std::shared_ptr<SessionScope> m_scope;
     bool m_reviewable = true;
     std::function<void()> m_onExit;
 

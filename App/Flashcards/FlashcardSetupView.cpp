@@ -1,8 +1,8 @@
 #include "App/Flashcards/FlashcardSetupView.h"
 
-#include "App/Core/BackendClient.h"
 #include "App/Core/FirstOfEachId.h"
 #include "App/Core/Log.h"
+#include "App/Core/SessionScope.h"
 #include "App/Flashcards/FlashcardSessionView.h"
 #include "App/Flashcards/ImportNotecardsView.h"
 #include "DesignKit/ActivitySpinner.h"
@@ -142,8 +142,8 @@ QList<Flashcard> FlashcardSetupView::courseDeck(const QList<Flashcard>& saved, c
 
 // ---- the form -------------------------------------------------------------------------------------
 
-FlashcardSetupView::FlashcardSetupView(OnStart onStart, QWidget* parent)
-    : QWidget(parent), m_onStart(std::move(onStart)) {
+FlashcardSetupView::FlashcardSetupView(std::shared_ptr<SessionScope> scope, OnStart onStart, QWidget* parent)
+    : QWidget(parent), m_scope(std::move(scope)), m_onStart(std::move(onStart)) {
     setObjectName(QStringLiteral("flashcardSetup"));
     m_promptWithBack = FlashcardSessionView::storedPromptWithBack();
     build();
@@ -478,7 +478,7 @@ QCoro::Task<> FlashcardSetupView::loadCourses() {
     std::exception_ptr failure;
     try {
         const QString path = NetworkKit::LibraryPaths::bootstrap();
-        const NetworkKit::APIClient client = makeClient();
+        const NetworkKit::APIClient client = m_scope->makeClient();
         answer = co_await client.get<NetworkKit::BootstrapResponse>(path);
     } catch (...) {
         failure = std::current_exception();
@@ -506,7 +506,7 @@ FlashcardSetupView::fetchCourseVocabularyCards(QString courseId) {
     std::exception_ptr failure;
     try {
         const QString path = NetworkKit::VocabularyPaths::vocabulary(courseId);
-        const NetworkKit::APIClient client = makeClient();
+        const NetworkKit::APIClient client = m_scope->makeClient();
         const auto answer = co_await client.get<NetworkKit::VocabularyResponse>(path);
         QList<Flashcard> cards;
         for (const NetworkKit::VocabularyTerm& term : answer.vocabulary)
@@ -537,7 +537,7 @@ QCoro::Task<> FlashcardSetupView::loadDeck() {
     QList<Flashcard> deck;
     std::exception_ptr failure;
     try {
-        const NetworkKit::APIClient client = makeClient();
+        const NetworkKit::APIClient client = m_scope->makeClient();
         switch (mode) {
         case DeckMode::dueFirst: {
             const QString path = NetworkKit::FlashcardPaths::due();
@@ -631,7 +631,7 @@ QCoro::Task<> FlashcardSetupView::generateVocabulary(QString subject) {
     try {
         const QString path = NetworkKit::VocabularyPaths::generate(course->courseId);
         const NetworkKit::EmptyBody body;
-        const NetworkKit::APIClient client = makeClient();
+        const NetworkKit::APIClient client = m_scope->makeClient();
         co_await client.post<NetworkKit::VocabularyGenerateResponse>(path, body);
     } catch (...) {
         failure = std::current_exception();
@@ -660,7 +660,7 @@ void FlashcardSetupView::openImport() {
     if (!stack || m_showImport)
         return;
     QPointer<FlashcardSetupView> self(this);
-    auto* screen = new ImportNotecardsView(m_courses, m_selectedCourseId, [self](qint64 count) {
+    auto* screen = new ImportNotecardsView(m_scope, m_courses, m_selectedCourseId, [self](qint64 count) {
         // An add that finishes after the student went back still lands here while the form exists.
         if (self)
             self->handleImported(count);

@@ -21,6 +21,7 @@
 #include <optional>
 #include <utility>
 
+class SessionScope;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -53,7 +54,7 @@ public:
 
     using OnStart = std::function<void(QString title, QList<NetworkKit::Flashcard> cards, bool reviewable)>;
 
-    explicit FlashcardSetupView(OnStart onStart, QWidget* parent = nullptr);
+    FlashcardSetupView(std::shared_ptr<SessionScope> scope, OnStart onStart, QWidget* parent = nullptr);
     ~FlashcardSetupView() override;
 
     // State.
@@ -135,6 +136,7 @@ private:
                          std::function<void()> retry = {});
     QWidget* section(const QString& header, QWidget* body, QLabel* footer);
 
+    std::shared_ptr<SessionScope> m_scope;
     OnStart m_onStart;
     QList<NetworkKit::CourseSummary> m_courses;
     // Whether the course list has answered: before that (and after a failed load) there is no

@@ -11,7 +11,8 @@
 
 using DesignKit::NavigationStack;
 
-FlashcardsView::FlashcardsView(QWidget* parent) : QWidget(parent) {
+FlashcardsView::FlashcardsView(std::shared_ptr<SessionScope> scope, QWidget* parent)
+    : QWidget(parent), m_scope(std::move(scope)) {
     setObjectName(QStringLiteral("flashcardsView"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -52,8 +53,8 @@ void FlashcardsView::showSetup() {
     NavigationStack::setToolbarItems(this, {});
 
     QPointer<FlashcardsView> self(this);
-    auto* setup =
-        new FlashcardSetupView([self](QString title, QList<NetworkKit::Flashcard> cards, bool reviewable) {
+    auto* setup = new FlashcardSetupView(
+        m_scope, [self](QString title, QList<NetworkKit::Flashcard> cards, bool reviewable) {
             if (self)
                 self->startStudying(title, cards, reviewable);
         });
@@ -73,7 +74,7 @@ void FlashcardsView::startStudying(const QString& courseTitle, const QList<Netwo
     m_phase = Phase::studying;
     m_setup = nullptr;
     QPointer<FlashcardsView> self(this);
-    auto* session = new FlashcardSessionView(courseTitle, cards, reviewable, [self] {
+    auto* session = new FlashcardSessionView(m_scope, courseTitle, cards, reviewable, [self] {
         // The old page is deleted later, so the session's own handler can return safely.
         if (self && self->m_phase == Phase::studying)
             self->showSetup();

@@ -7,9 +7,12 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 #include "NetworkKit/FlashcardRecords.h"
 
 class FlashcardSetupView;
+class SessionScope;
 class FlashcardSessionView;
 namespace DesignKit {
 class PageView;
@@ -21,7 +24,7 @@ public:
     enum class Phase { setup, studying };
     Q_ENUM(Phase)
 
-    explicit FlashcardsView(QWidget* parent = nullptr);
+    explicit FlashcardsView(std::shared_ptr<SessionScope> scope, QWidget* parent = nullptr);
     ~FlashcardsView() override;
 
     Phase phase() const { return m_phase; }
@@ -40,6 +43,7 @@ Q_SIGNALS:
 private:
     void showPage(QWidget* content);
 
+    std::shared_ptr<SessionScope> m_scope;
     Phase m_phase = Phase::setup;
     QPointer<FlashcardSetupView> m_setup;
     QPointer<FlashcardSessionView> m_session;

@@ -1,8 +1,8 @@
 #include "App/Flashcards/ImportNotecardsView.h"
 
-#include "App/Core/BackendClient.h"
 #include "App/Core/DocumentPickerSheet.h"
 #include "App/Core/Log.h"
+#include "App/Core/SessionScope.h"
 #include "App/Flashcards/FlashcardSetupView.h"
 #include "App/Flashcards/PreviewCardRow.h"
 #include "DesignKit/ActivitySpinner.h"
@@ -11,6 +11,7 @@
 #include "DesignKit/Card.h"
 #include "DesignKit/CarriedClick.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/FormControls.h"
 #include "DesignKit/InlineErrorView.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/PageWidth.h"
@@ -19,7 +20,6 @@
 #include "DesignKit/SingleActivation.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
-#include "DesignKit/FormControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -108,10 +108,11 @@ QString ImportNotecardsView::skippedLine(const NetworkKit::ImportSkippedRow& row
 
 // ---- state ----------------------------------------------------------------------------------------
 
-ImportNotecardsView::ImportNotecardsView(QList<CourseSummary> courses, std::optional<QString> initialCourseId,
-                                         OnImported onImported, QWidget* parent)
-    : QWidget(parent), m_courses(std::move(courses)), m_initialCourseId(std::move(initialCourseId)),
-      m_onImported(std::move(onImported)) {
+ImportNotecardsView::ImportNotecardsView(std::shared_ptr<SessionScope> scope, QList<CourseSummary> courses,
+                                         std::optional<QString> initialCourseId, OnImported onImported,
+                                         QWidget* parent)
+    : QWidget(parent), m_scope(std::move(scope)), m_courses(std::move(courses)),
+      m_initialCourseId(std::move(initialCourseId)), m_onImported(std::move(onImported)) {
     setObjectName(QStringLiteral("importNotecards"));
     setWindowTitle(tr("Load notecards"));
     build();
@@ -200,12 +201,12 @@ QCoro::Task<> ImportNotecardsView::previewPastedText() {
     std::exception_ptr failure;
     try {
         const QString text = m_pastedText; // sent as typed, surrounding whitespace included
-        const FlashcardImportAPI initiate(makeClient());
+        const FlashcardImportAPI initiate(m_scope->makeClient());
         const ImportHandle handle = co_await initiate.initiatePaste(text);
         if (!self)
             co_return;
         m_handle = handle;
-        const FlashcardImportAPI previewer(makeClient());
+        const FlashcardImportAPI previewer(m_scope->makeClient());
         ImportPreview answer = co_await previewer.preview(handle);
         if (!self)
             co_return;
@@ -226,12 +227,12 @@ QCoro::Task<> ImportNotecardsView::previewFile(QUrl url) {
         if (!url.isLocalFile())
             throw FlashcardImportAPI::ImportError::unreadableFile();
         const QString path = url.toLocalFile();
-        const FlashcardImportAPI initiate(makeClient());
+        const FlashcardImportAPI initiate(m_scope->makeClient());
         const ImportHandle handle = co_await initiate.initiateUploadFile(path);
         if (!self)
             co_return;
         m_handle = handle;
-        const FlashcardImportAPI previewer(makeClient());
+        const FlashcardImportAPI previewer(m_scope->makeClient());
         ImportPreview answer = co_await previewer.preview(handle);
         if (!self)
             co_return;
@@ -251,7 +252,7 @@ QCoro::Task<> ImportNotecardsView::repreview(FieldDelimiter fieldDelimiter) {
     try {
         const ImportHandle handle = *m_handle;
         const std::optional<FieldDelimiter> separator = fieldDelimiter;
-        const FlashcardImportAPI api(makeClient());
+        const FlashcardImportAPI api(m_scope->makeClient());
         ImportPreview answer = co_await api.preview(handle, separator);
         if (!self)
             co_return;
@@ -275,7 +276,7 @@ QCoro::Task<> ImportNotecardsView::commitImport() {
         const std::optional<QString> courseId = m_selectedCourseId;
         const std::optional<FieldDelimiter> separator = m_fieldDelimiter;
         const bool includeFlagged = m_includeFlagged;
-        const FlashcardImportAPI api(makeClient());
+        const FlashcardImportAPI api(m_scope->makeClient());
         const NetworkKit::ImportResult result =
             co_await api.commit(handle, courseId, separator, std::nullopt, includeFlagged);
         // The deck is in: forget its handle first, so nothing can add it a second time while

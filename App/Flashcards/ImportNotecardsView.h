@@ -20,9 +20,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QCheckBox;
+class SessionScope;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
@@ -42,8 +44,9 @@ class ImportNotecardsView : public QWidget {
 public:
     using OnImported = std::function<void(qint64 imported)>;
 
-    ImportNotecardsView(QList<NetworkKit::CourseSummary> courses, std::optional<QString> initialCourseId,
-                        OnImported onImported, QWidget* parent = nullptr);
+    ImportNotecardsView(std::shared_ptr<SessionScope> scope, QList<NetworkKit::CourseSummary> courses,
+                        std::optional<QString> initialCourseId, OnImported onImported,
+                        QWidget* parent = nullptr);
     ~ImportNotecardsView() override;
 
     // Texts of the preview, for any count (plain decimal digits, "s" unless the count is 1).
@@ -130,6 +133,7 @@ private:
                      QWidget* headerWidget = nullptr);
 
     // Inputs.
+    std::shared_ptr<SessionScope> m_scope;
     QList<NetworkKit::CourseSummary> m_courses;
     std::optional<QString> m_initialCourseId;
     OnImported m_onImported;

@@ -8,12 +8,14 @@
 
 #include <memory>
 
-VocabFlashcardStudySheet::VocabFlashcardStudySheet(VocabFlashcardDeck deck, std::function<void()> onExit,
+VocabFlashcardStudySheet::VocabFlashcardStudySheet(std::shared_ptr<SessionScope> scope,
+                                                   VocabFlashcardDeck deck, std::function<void()> onExit,
                                                    QWidget* parent)
     : QWidget(parent), m_deck(std::move(deck)) {
     setObjectName(QStringLiteral("vocabFlashcardStudySheet"));
     // Every session is graded: the backend keeps these cards' schedule under their "vocab_" ids.
-    m_session = new FlashcardSessionView(m_deck.title, m_deck.cards, true, std::move(onExit));
+    m_session =
+        new FlashcardSessionView(std::move(scope), m_deck.title, m_deck.cards, true, std::move(onExit));
     m_session->installToolbar(m_session);
     m_stack = new DesignKit::NavigationStack(m_session, this);
     auto* column = new QVBoxLayout(this);
@@ -22,7 +24,8 @@ VocabFlashcardStudySheet::VocabFlashcardStudySheet(VocabFlashcardDeck deck, std:
     setMinimumSize(520, 640);
 }
 
-DesignKit::Sheet* VocabFlashcardStudySheet::present(QWidget* over, const VocabFlashcardDeck& deck,
+DesignKit::Sheet* VocabFlashcardStudySheet::present(QWidget* over, std::shared_ptr<SessionScope> scope,
+                                                    const VocabFlashcardDeck& deck,
                                                     std::function<void()> onClosed) {
     auto* sheet = new DesignKit::Sheet(over);
     QPointer<DesignKit::Sheet> guard(sheet);
@@ -32,7 +35,7 @@ DesignKit::Sheet* VocabFlashcardStudySheet::present(QWidget* over, const VocabFl
         if (auto action = std::exchange(*closed, {}))
             action();
     };
-    auto* content = new VocabFlashcardStudySheet(deck, [guard, closeOnce] {
+    auto* content = new VocabFlashcardStudySheet(std::move(scope), deck, [guard, closeOnce] {
         closeOnce();
         if (guard)
             guard->dismiss();

@@ -5,7 +5,7 @@
 // Screens present it in a sheet and keep the deck they show as their current deck:
 //
 //     m_vocabDeck = VocabFlashcardDeck(name + " · Key terms", pairs);
-//     VocabFlashcardStudySheet::present(this, *m_vocabDeck, [this] { m_vocabDeck.reset(); });
+//     VocabFlashcardStudySheet::present(this, m_scope, *m_vocabDeck, [this] { m_vocabDeck.reset(); });
 //
 // `onClosed` runs once, whether the student leaves through the session (Exit, or after grading
 // the last card) or dismisses the sheet (Escape, the window's close button); the sheet closes.
@@ -15,8 +15,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class FlashcardSessionView;
+class SessionScope;
 namespace DesignKit {
 class NavigationStack;
 class Sheet;
@@ -25,16 +27,17 @@ class Sheet;
 class VocabFlashcardStudySheet : public QWidget {
     Q_OBJECT
 public:
-    VocabFlashcardStudySheet(VocabFlashcardDeck deck, std::function<void()> onExit,
-                             QWidget* parent = nullptr);
+    // `scope`: the signed-in student's, whose clients send the reviews.
+    VocabFlashcardStudySheet(std::shared_ptr<SessionScope> scope, VocabFlashcardDeck deck,
+                             std::function<void()> onExit, QWidget* parent = nullptr);
 
     const VocabFlashcardDeck& deck() const { return m_deck; }
     FlashcardSessionView* session() const { return m_session; }
     DesignKit::NavigationStack* stack() const { return m_stack; }
 
     // Shows the deck in a sheet over `over`'s window and returns the sheet.
-    static DesignKit::Sheet* present(QWidget* over, const VocabFlashcardDeck& deck,
-                                     std::function<void()> onClosed);
+    static DesignKit::Sheet* present(QWidget* over, std::shared_ptr<SessionScope> scope,
+                                     const VocabFlashcardDeck& deck, std::function<void()> onClosed);
 
 private:
     VocabFlashcardDeck m_deck;

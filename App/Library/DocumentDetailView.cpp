@@ -1,6 +1,6 @@
 #include "App/Library/DocumentDetailView.h"
 
-#include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Flashcards/VocabFlashcardStudySheet.h"
 #include "App/Library/LibraryErrorText.h"
 #include "App/Reading/DocumentNarrationCard.h"
@@ -201,11 +201,12 @@ QWidget* keyTermBlock(const DocumentKeyTerm& term) {
 
 // ---- construction ---------------------------------------------------------------------------------
 
-DocumentDetailView::DocumentDetailView(DocumentItem document, QWidget* parent)
-    : QWidget(parent), m_document(std::move(document)) {
+DocumentDetailView::DocumentDetailView(std::shared_ptr<SessionScope> scope, DocumentItem document,
+                                       QWidget* parent)
+    : QWidget(parent), m_scope(std::move(scope)), m_document(std::move(document)) {
     setObjectName(QStringLiteral("documentDetailView"));
     setWindowTitle(tr("Lecture notes"));
-    m_reader = new ReadAloudController(this);
+    m_reader = new ReadAloudController(m_scope, this);
     connect(m_reader, &ReadAloudController::phaseChanged, this, &DocumentDetailView::render);
     connect(m_reader, &ReadAloudController::speedChanged, this, &DocumentDetailView::render);
     buildFrame();
@@ -314,12 +315,12 @@ void DocumentDetailView::buildFrame() {
 
 QWidget* DocumentDetailView::makeReadingGuideCard() {
     // The document's reading guide, pushed on this stack.
-    return new ReadingGuideCard(m_document);
+    return new ReadingGuideCard(m_scope, m_document);
 }
 
 QWidget* DocumentDetailView::makeNarrationCard() {
     // "Listen to full document", pushed on this stack.
-    return new DocumentNarrationCard(m_document);
+    return new DocumentNarrationCard(m_scope, m_document);
 }
 
 QWidget* DocumentDetailView::makeEmptyState(QWidget* parent) {
@@ -494,7 +495,7 @@ QCoro::Task<> DocumentDetailView::loadNotes() {
     std::optional<QString> failure;
     try {
         const QString path = NetworkKit::StudyNotesPaths::summary(m_document);
-        const NetworkKit::APIClient client = makeClient();
+        const NetworkKit::APIClient client = m_scope->makeClient();
         answer = co_await client.get<DocumentSummaryResponse>(path, st);
     } catch (...) {
         failure = tr("Couldn't load notes: ") + libraryErrorText(std::current_exception());
@@ -532,7 +533,7 @@ QCoro::Task<> DocumentDetailView::generateNotes() {
         const NetworkKit::GenerateSummaryRequest request =
             NetworkKit::GenerateSummaryRequest::forDocument(m_document);
         const QString path = NetworkKit::StudyNotesPaths::generate();
-        const NetworkKit::APIClient client = makeClient();
+        const NetworkKit::APIClient client = m_scope->makeClient();
         // The request itself is never cancelled: the backend finishes what it started.
         auto answer =
             co_await client.post<NetworkKit::InlineOrEnqueued<DocumentSummaryResponse>>(path, request);
@@ -540,7 +541,7 @@ QCoro::Task<> DocumentDetailView::generateNotes() {
             result = *inlineResult;
         } else if (self && !st.stop_requested()) {
             const QString jobId = answer.enqueued()->jobId;
-            const NetworkKit::JobsAPI jobs(makeClient());
+            const NetworkKit::JobsAPI jobs(m_scope->makeClient());
             result = co_await jobs.poll<DocumentSummaryResponse>(jobId, pollInterval(), 240.0, {}, st);
         }
     } catch (...) {
@@ -584,7 +585,7 @@ void DocumentDetailView::studyKeyTermsAsFlashcards(const QList<DocumentKeyTerm>&
     m_vocabDeck =
         VocabFlashcardDeck(isolated(m_document.displayName()) + QStringLiteral(" · Key terms"), pairs);
     QPointer<DocumentDetailView> self(this);
-    m_flashcardSheet = VocabFlashcardStudySheet::present(this, *m_vocabDeck, [self] {
+    m_flashcardSheet = VocabFlashcardStudySheet::present(this, m_scope, *m_vocabDeck, [self] {
         if (self)
             self->m_vocabDeck.reset();
     });

@@ -23,6 +23,7 @@
 
 #include <QDateTime>
 
+#include <memory>
 #include <optional>
 #include <stop_token>
 
@@ -31,6 +32,7 @@ class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 class ReadAloudController;
+class SessionScope;
 class PlaybackSpeedControl;
 namespace DesignKit {
 class InlineErrorView;
@@ -40,7 +42,8 @@ class Sheet;
 class DocumentDetailView : public QWidget {
     Q_OBJECT
 public:
-    explicit DocumentDetailView(NetworkKit::DocumentItem document, QWidget* parent = nullptr);
+    DocumentDetailView(std::shared_ptr<SessionScope> scope, NetworkKit::DocumentItem document,
+                       QWidget* parent = nullptr);
     ~DocumentDetailView() override;
 
     // ---- state ------------------------------------------------------------------------------
@@ -123,6 +126,7 @@ private:
     QWidget* makeEmptyState(QWidget* parent);
 
     // State.
+    const std::shared_ptr<SessionScope> m_scope;
     const NetworkKit::DocumentItem m_document;
     std::optional<NetworkKit::DocumentSummary> m_summary;
     bool m_isLoading = false;

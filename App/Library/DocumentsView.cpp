@@ -1,11 +1,11 @@
 #include "App/Library/DocumentsView.h"
 
 #include "App/Core/AccountToolbarItem.h"
-#include "App/Core/BackendClient.h"
 #include "App/Core/DocumentPickerSheet.h"
 #include "App/Core/FirstOfEachId.h"
 #include "App/Core/RefreshActionKey.h"
 #include "App/Core/SectionBus.h"
+#include "App/Core/SessionScope.h"
 #include "App/Library/DocumentDetailView.h"
 #include "App/Library/DocumentRow.h"
 #include "App/Library/LibraryErrorText.h"
@@ -229,8 +229,8 @@ void DocumentsView::setUserIdSourceForTesting(UserIdSource source) {
     userIdSource() = std::move(source);
 }
 
-DocumentsView::DocumentsView(QWidget* parent)
-    : QWidget(parent), m_applicationState(QGuiApplication::applicationState()) {
+DocumentsView::DocumentsView(std::shared_ptr<SessionScope> scope, QWidget* parent)
+    : QWidget(parent), m_scope(std::move(scope)), m_applicationState(QGuiApplication::applicationState()) {
     setObjectName(QStringLiteral("documentsView"));
     setWindowTitle(tr("Library"));
     setAcceptDrops(true);
@@ -500,7 +500,7 @@ void DocumentsView::presentCourseForm() {
     if (m_courseForm && !m_courseForm->isDismissed())
         return;
     QPointer<DocumentsView> self(this);
-    m_courseForm = new ManualCourseFormView(this, [self](const QString& courseId) {
+    m_courseForm = new ManualCourseFormView(this, m_scope, [self](const QString& courseId) {
         if (!self)
             return;
         // Closed at once: a form left open would let a second Create save the course again.
@@ -515,7 +515,7 @@ void DocumentsView::openDocument(const DocumentItem& document) {
     if (document.processingState() != DocumentItem::ProcessingState::ready)
         return;
     if (NavigationStack* stack = NavigationStack::of(this))
-        stack->push(new DocumentDetailView(document));
+        stack->push(new DocumentDetailView(m_scope, document));
 }
 
 void DocumentsView::rebuildAddMenu(bool askCamera) {
@@ -718,7 +718,7 @@ QCoro::Task<> DocumentsView::loadLibrary() {
     const std::optional<QString> user = signedInUserId();
     try {
         const QString path = NetworkKit::LibraryPaths::bootstrap();
-        const NetworkKit::APIClient client = makeClient();
+        const NetworkKit::APIClient client = m_scope->makeClient();
         QByteArray body = co_await client.send(path, QStringLiteral("GET"), std::nullopt,
                                                NetworkKit::APIClient::jsonType());
         if (self && m_shownAnswer && m_shownAnswer->first == user && m_shownAnswer->second == body &&
@@ -1119,7 +1119,7 @@ void DocumentsView::choose(const PendingUpload& pending, std::optional<QString> 
 // ---- upload -------------------------------------------------------------------------------------------
 
 QCoro::Task<> DocumentsView::uploadDocument(QUrl fileURL, std::optional<QString> courseId) {
-    return runUpload(this, std::move(fileURL), std::move(courseId), m_pollInterval);
+    return runUpload(this, m_scope, std::move(fileURL), std::move(courseId), m_pollInterval);
 }
 
 namespace {
@@ -1147,8 +1147,9 @@ std::optional<QString> openForUpload(const QUrl& url, QFile& file) {
 
 } // namespace
 
-QCoro::Task<> DocumentsView::runUpload(QPointer<DocumentsView> view, QUrl fileURL,
-                                       std::optional<QString> courseId, std::chrono::milliseconds interval) {
+QCoro::Task<> DocumentsView::runUpload(QPointer<DocumentsView> view, std::shared_ptr<SessionScope> scope,
+                                       QUrl fileURL, std::optional<QString> courseId,
+                                       std::chrono::milliseconds interval) {
     const QString name = fileURL.fileName();
     const quint64 token = view ? view->beginUpload(name) : 0;
     const auto fail = [&](const QString& message) {
@@ -1175,7 +1176,8 @@ QCoro::Task<> DocumentsView::runUpload(QPointer<DocumentsView> view, QUrl fileUR
     try {
         const NetworkKit::DocumentUploadInitiateRequest initiate{name, size, type, courseId};
         const QString initiatePath = NetworkKit::LibraryPaths::uploadInitiate();
-        const NetworkKit::APIClient client = makeClient();
+        // Every step in the session the upload began in, also those after the file's transfer.
+        const NetworkKit::APIClient client = scope->makeClient();
         const auto initiated =
             co_await client.post<NetworkKit::DocumentUploadInitiateResponse>(initiatePath, initiate);
         // Only an https address (http on this machine) ever receives the file.
@@ -1183,14 +1185,12 @@ QCoro::Task<> DocumentsView::runUpload(QPointer<DocumentsView> view, QUrl fileUR
         if (!target) {
             failure = tr("Upload failed: invalid presigned URL from server.");
         } else {
-            const NetworkKit::APIClient storage = makeClient();
-            co_await storage.uploadPresigned(*target, file.get(), size, type);
+            co_await client.uploadPresigned(*target, file.get(), size, type);
             file.reset();
             const NetworkKit::DocumentUploadCompleteRequest complete{initiated.documentId, initiated.s3Key,
                                                                      name, courseId, courseId.has_value()};
             const QString completePath = NetworkKit::LibraryPaths::uploadComplete();
-            const NetworkKit::APIClient completer = makeClient();
-            co_await completer.post<NetworkKit::DocumentUploadCompleteResponse>(completePath, complete);
+            co_await client.post<NetworkKit::DocumentUploadCompleteResponse>(completePath, complete);
             documentId = initiated.documentId;
         }
     } catch (...) {
@@ -1293,14 +1293,16 @@ void DocumentsView::removeLocally(const QList<DocumentItem>& doomed) {
     m_searchKeys.reset();
     m_shownAnswer.reset();
     render();
-    deleteOnServer(this, doomed); // not kept: deletions finish even when the screen goes
+    deleteOnServer(this, m_scope, doomed); // not kept: deletions finish even when the screen goes
 }
 
-QCoro::Task<> DocumentsView::deleteOnServer(QPointer<DocumentsView> view, QList<DocumentItem> documents) {
+QCoro::Task<> DocumentsView::deleteOnServer(QPointer<DocumentsView> view, std::shared_ptr<SessionScope> scope,
+                                            QList<DocumentItem> documents) {
+    // One after the other, each in the session the deletion began in.
+    const NetworkKit::APIClient client = scope->makeClient();
     for (const DocumentItem& document : std::as_const(documents)) {
         bool failed = false;
         try {
-            const NetworkKit::APIClient client = makeClient();
             const QString id = document.id;
             co_await NetworkKit::deleteDocument(client, id);
         } catch (...) {
@@ -1722,18 +1724,19 @@ QSet<QString> DocumentsView::knownCourseIds() const {
 }
 
 QCoro::Task<> DocumentsView::importSyllabusPDF(QUrl fileURL) {
-    return runSyllabusPDF(this, std::move(fileURL));
+    return runSyllabusPDF(this, m_scope, std::move(fileURL));
 }
 
 QCoro::Task<> DocumentsView::createCourseFromRecognizedText(QString text, int pageCount, bool fromPhotos) {
-    return runRecognizedText(this, std::move(text), pageCount, fromPhotos);
+    return runRecognizedText(this, m_scope, std::move(text), pageCount, fromPhotos);
 }
 
 QCoro::Task<> DocumentsView::waitForNewCourse(QSet<QString> knownCourseIds, QString label) {
     return runCourseWait(this, std::move(knownCourseIds), std::move(label));
 }
 
-QCoro::Task<> DocumentsView::runSyllabusPDF(QPointer<DocumentsView> view, QUrl fileURL) {
+QCoro::Task<> DocumentsView::runSyllabusPDF(QPointer<DocumentsView> view, std::shared_ptr<SessionScope> scope,
+                                            QUrl fileURL) {
     const QString name = fileURL.fileName();
     if (view) {
         view->setErrorMessage(std::nullopt);
@@ -1760,7 +1763,7 @@ QCoro::Task<> DocumentsView::runSyllabusPDF(QPointer<DocumentsView> view, QUrl f
     std::exception_ptr failure;
     try {
         if (count >= minimumSyllabusCharacters) {
-            const NetworkKit::SyllabusAPI api(makeClient());
+            const NetworkKit::SyllabusAPI api(scope->makeClient());
             const QString type = QStringLiteral("application/pdf");
             const QString source = QStringLiteral("ios");
             const NetworkKit::SyllabusProcessResult result =
@@ -1777,7 +1780,7 @@ QCoro::Task<> DocumentsView::runSyllabusPDF(QPointer<DocumentsView> view, QUrl f
                 if (view)
                     view->setErrorMessage(imagesOnlyPdfText());
             } else {
-                const NetworkKit::SyllabusAPI api(makeClient());
+                const NetworkKit::SyllabusAPI api(scope->makeClient());
                 const QString source = QStringLiteral("ios-pdf-ocr");
                 const NetworkKit::SyllabusProcessResult result = co_await api.processText(text, source);
                 if (view)
@@ -1808,8 +1811,9 @@ QCoro::Task<> DocumentsView::runSyllabusPDF(QPointer<DocumentsView> view, QUrl f
         view->setSyllabusStatus(std::nullopt);
 }
 
-QCoro::Task<> DocumentsView::runRecognizedText(QPointer<DocumentsView> view, QString text, int pageCount,
-                                               bool fromPhotos) {
+QCoro::Task<> DocumentsView::runRecognizedText(QPointer<DocumentsView> view,
+                                               std::shared_ptr<SessionScope> scope, QString text,
+                                               int pageCount, bool fromPhotos) {
     if (view) {
         view->setErrorMessage(std::nullopt);
         view->setInfoMessage(std::nullopt);
@@ -1833,7 +1837,7 @@ QCoro::Task<> DocumentsView::runRecognizedText(QPointer<DocumentsView> view, QSt
 
     std::exception_ptr failure;
     try {
-        const NetworkKit::SyllabusAPI api(makeClient());
+        const NetworkKit::SyllabusAPI api(scope->makeClient());
         const QString sourceField = QStringLiteral("ios-scan");
         const NetworkKit::SyllabusProcessResult result = co_await api.processText(trimmed, sourceField);
         if (view)

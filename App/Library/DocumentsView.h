@@ -16,7 +16,9 @@
 //
 // Uploads, syllabus imports and deletions are not owned by the screen: the shell deletes the screen
 // whenever the section changes, and the work goes on without it, writing to the screen only while
-// it exists. A processing watch or a wait for a new course whose screen is gone ends quietly.
+// it exists. A processing watch or a wait for a new course whose screen is gone ends quietly. The
+// work keeps the session scope it began in: after the student signs out, what is left of it fails
+// unsent as signed out, never goes out for the next student.
 //
 // A syllabus becomes a course three ways: a PDF (uploaded as it is when it carries enough text,
 // otherwise read on this computer and sent as text), a camera scan, or photos. Reading pages and
@@ -59,6 +61,7 @@ class QVBoxLayout;
 class DocumentRow;
 class DocumentPickerSheet;
 class ManualCourseFormView;
+class SessionScope;
 namespace DesignKit {
 class RefreshControl;
 class RowsCard;
@@ -104,7 +107,8 @@ public:
         std::function<void()> action;
     };
 
-    explicit DocumentsView(QWidget* parent = nullptr);
+    // `scope`: the signed-in student's, whose clients every request and every piece of work use.
+    explicit DocumentsView(std::shared_ptr<SessionScope> scope, QWidget* parent = nullptr);
     ~DocumentsView() override;
 
     // ---- state ------------------------------------------------------------------------------
@@ -304,8 +308,9 @@ private:
     void endUpload(quint64 token);
     void markSlow(const QString& documentId);
 
-    static QCoro::Task<> runUpload(QPointer<DocumentsView> view, QUrl fileURL,
-                                   std::optional<QString> courseId, std::chrono::milliseconds interval);
+    static QCoro::Task<> runUpload(QPointer<DocumentsView> view, std::shared_ptr<SessionScope> scope,
+                                   QUrl fileURL, std::optional<QString> courseId,
+                                   std::chrono::milliseconds interval);
     static QCoro::Task<> pollProcessing(QPointer<DocumentsView> view, QString documentId, QString filename,
                                         std::chrono::milliseconds interval);
     void presentSyllabusPicker();
@@ -313,15 +318,16 @@ private:
     void presentImagePicker();
     void addSyllabus();
     QSet<QString> knownCourseIds() const;
-    static QCoro::Task<> runSyllabusPDF(QPointer<DocumentsView> view, QUrl fileURL);
-    static QCoro::Task<> runRecognizedText(QPointer<DocumentsView> view, QString text, int pageCount,
-                                           bool fromPhotos);
+    static QCoro::Task<> runSyllabusPDF(QPointer<DocumentsView> view, std::shared_ptr<SessionScope> scope,
+                                        QUrl fileURL);
+    static QCoro::Task<> runRecognizedText(QPointer<DocumentsView> view, std::shared_ptr<SessionScope> scope,
+                                           QString text, int pageCount, bool fromPhotos);
     static QCoro::Task<> runCourseWait(QPointer<DocumentsView> view, QSet<QString> knownCourseIds,
                                        QString label);
     // What a failed backend step of an import leads to: a text, or the wait.
     static QCoro::Task<> handleSyllabusFailure(QPointer<DocumentsView> view, std::exception_ptr error,
                                                QSet<QString> knownCourseIds, QString label);
-    static QCoro::Task<> deleteOnServer(QPointer<DocumentsView> view,
+    static QCoro::Task<> deleteOnServer(QPointer<DocumentsView> view, std::shared_ptr<SessionScope> scope,
                                         QList<NetworkKit::DocumentItem> documents);
     // A course made by hand: the library reloads and says which course it is.
     static QCoro::Task<> runCourseCreated(QPointer<DocumentsView> view, QString courseId);
@@ -330,6 +336,7 @@ private:
     static std::optional<QString> refusalForPickedFile(const QUrl& url);
     void takePickedFile(const QUrl& url);
 
+    const std::shared_ptr<SessionScope> m_scope;
     // State.
     QList<NetworkKit::DocumentItem> m_documents;
     mutable std::optional<QList<SearchKey>> m_searchKeys;

@@ -1,6 +1,6 @@
 #include "App/Library/ManualCourseFormView.h"
 
-#include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Library/LibraryErrorText.h"
 #include "DesignKit/AccessibilityAnnouncement.h"
 #include "DesignKit/ActivitySpinner.h"
@@ -68,8 +68,9 @@ protected:
 
 } // namespace
 
-ManualCourseFormView::ManualCourseFormView(QWidget* over, OnCreated onCreated)
-    : Sheet(over), m_onCreated(std::move(onCreated)) {
+ManualCourseFormView::ManualCourseFormView(QWidget* over, std::shared_ptr<SessionScope> scope,
+                                           OnCreated onCreated)
+    : Sheet(over), m_scope(std::move(scope)), m_onCreated(std::move(onCreated)) {
     setObjectName(QStringLiteral("manualCourseForm"));
     setTitle(tr("Add a course"));
     addCancelButton(tr("Cancel"));
@@ -241,7 +242,7 @@ QCoro::Task<> ManualCourseFormView::create() {
     std::optional<QString> failure;
     try {
         const NetworkKit::ClassInfoRequest request = classInfoRequest();
-        const NetworkKit::CourseAPI api(makeClient());
+        const NetworkKit::CourseAPI api(m_scope->makeClient());
         const NetworkKit::ClassInfoResponse answer = co_await api.submitClassInfo(request);
         courseId = answer.resolvedCourseId();
         if (!courseId)
@@ -266,7 +267,7 @@ QCoro::Task<> ManualCourseFormView::create() {
     try {
         const NetworkKit::SyllabusInfoRequest info = syllabusInfoRequest();
         const QString id = *courseId;
-        const NetworkKit::CourseAPI api(makeClient());
+        const NetworkKit::CourseAPI api(m_scope->makeClient());
         co_await api.generateStudyPlan(id, info);
     } catch (...) {
         // The course exists; its plan can still come later.

@@ -4,7 +4,7 @@
 // optional. "Create" saves the class facts (POST /api/class-info), which gives the course its id,
 // then asks for its study plan (POST /api/generate-study-plan, the topics as its objectives).
 //
-//     auto* form = new ManualCourseFormView(this, [this](const QString& courseId) { … });
+//     auto* form = new ManualCourseFormView(this, m_scope, [this](const QString& courseId) { … });
 //     form->present();
 //
 // When the course exists the form calls onCreated with its id and stays open: its owner closes it
@@ -18,19 +18,21 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class ActivitySpinner;
+class SessionScope;
 
 class ManualCourseFormView : public DesignKit::Sheet {
     Q_OBJECT
 public:
     using OnCreated = std::function<void(const QString& courseId)>;
 
-    ManualCourseFormView(QWidget* over, OnCreated onCreated);
+    ManualCourseFormView(QWidget* over, std::shared_ptr<SessionScope> scope, OnCreated onCreated);
 
     // ---- state ------------------------------------------------------------------------------
     QString title() const;
@@ -69,6 +71,7 @@ protected:
 private:
     void render();
 
+    std::shared_ptr<SessionScope> m_scope;
     OnCreated m_onCreated;
     bool m_isSubmitting = false;
     std::optional<QString> m_statusMessage;

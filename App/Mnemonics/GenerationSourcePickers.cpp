@@ -1,6 +1,5 @@
 #include "App/Mnemonics/GenerationSourcePickers.h"
 
-#include "App/Core/BackendClient.h"
 #include "App/Core/ErrorDescription.h"
 #include "DesignKit/ActivitySpinner.h"
 #include "DesignKit/Color.h"
@@ -236,8 +235,7 @@ bool shouldLoadDocuments(bool isLoadingDocuments, const QList<DocumentItem>& doc
     return !isLoadingDocuments && documents.isEmpty();
 }
 
-QCoro::Task<BootstrapResponse> fetchBootstrap(std::stop_token st) {
-    const APIClient client = makeClient();
+QCoro::Task<BootstrapResponse> fetchBootstrap(APIClient client, std::stop_token st) {
     QString path = LibraryPaths::bootstrap();
     co_return co_await client.get<BootstrapResponse>(std::move(path), st);
 }

@@ -33,6 +33,7 @@
 // The face is a QToolButton with an instant-popup QMenu: Space, Return or a click opens the menu,
 // the row is focusable and shows a focus ring. Its accessible name is the prefix followed by the
 // face text ("Course, All courses"); its accessible description carries the hint.
+#include "NetworkKit/APIClient.h"
 #include "NetworkKit/DocumentRecords.h"
 
 #include <QCoroTask>
@@ -137,8 +138,9 @@ QString emptyDocumentsText(bool noDocumentsAtAll);
 // documents (the handed-over list, or an earlier load, stays; there is no refresh).
 bool shouldLoadDocuments(bool isLoadingDocuments, const QList<NetworkKit::DocumentItem>& documents);
 
-// GET /api/bootstrap through makeClient(); throws what the client throws.
-QCoro::Task<NetworkKit::BootstrapResponse> fetchBootstrap(std::stop_token st = {});
+// GET /api/bootstrap through `client`; throws what the client throws.
+QCoro::Task<NetworkKit::BootstrapResponse> fetchBootstrap(NetworkKit::APIClient client,
+                                                          std::stop_token st = {});
 
 // "Couldn't load your documents: " followed by the error's own description.
 QString loadErrorText(std::exception_ptr error);

@@ -1,7 +1,7 @@
 #include "App/Mnemonics/MnemonicGenerationSheet.h"
 
-#include "App/Core/BackendClient.h"
 #include "App/Core/ErrorDescription.h"
+#include "App/Core/SessionScope.h"
 #include "App/Mnemonics/ActivityView.h"
 #include "App/Mnemonics/GenerationSourcePickers.h"
 #include "App/Mnemonics/MnemonicAccentStyle.h"
@@ -279,9 +279,11 @@ QString MnemonicGenerationSheet::imageFragment(const QString& mnemonic) {
 
 // --- Creation -------------------------------------------------------------------------------------
 
-MnemonicGenerationSheet::MnemonicGenerationSheet(QList<DocumentItem> documents, QList<CourseSummary> courses,
+MnemonicGenerationSheet::MnemonicGenerationSheet(std::shared_ptr<SessionScope> scope,
+                                                 QList<DocumentItem> documents, QList<CourseSummary> courses,
                                                  QWidget* parent)
-    : QWidget(parent), m_documents(std::move(documents)), m_courses(std::move(courses)) {
+    : QWidget(parent), m_scope(std::move(scope)), m_documents(std::move(documents)),
+      m_courses(std::move(courses)) {
     setObjectName(QStringLiteral("mnemonicGenerationScreen"));
     setWindowTitle(tr("Create Mnemonic"));
     build();
@@ -719,7 +721,8 @@ QCoro::Task<> MnemonicGenerationSheet::loadDocuments(std::stop_token st) {
     std::optional<BootstrapResponse> loaded;
     std::exception_ptr failure;
     try {
-        loaded = co_await GenerationSourcePickers::fetchBootstrap(st);
+        APIClient client = m_scope->makeClient();
+        loaded = co_await GenerationSourcePickers::fetchBootstrap(std::move(client), st);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -758,7 +761,8 @@ QCoro::Task<> MnemonicGenerationSheet::runGeneration(QPointer<MnemonicGeneration
     std::exception_ptr failure;
     try {
         QString path = MnemonicPaths::generate();
-        const APIClient client = makeClient();
+        // The student's who asked (the screen is there while the click starts this).
+        const APIClient client = self->m_scope->makeClient();
         InlineOrEnqueued<MnemonicResponse> answer =
             co_await client.post<InlineOrEnqueued<MnemonicResponse>>(std::move(path), std::move(body));
         if (const MnemonicResponse* inlineResult = answer.inlineResult()) {
@@ -766,7 +770,7 @@ QCoro::Task<> MnemonicGenerationSheet::runGeneration(QPointer<MnemonicGeneration
         } else {
             // Followed to its end even when the screen has gone; nothing shows while it runs.
             QString jobId = answer.enqueued()->jobId;
-            const JobsAPI jobs(makeClient());
+            const JobsAPI jobs(client);
             JobsAPI::StatusCallback noStatus;
             const double interval = pollInterval();
             MnemonicResponse polled = co_await jobs.poll<MnemonicResponse>(std::move(jobId), interval,

@@ -13,7 +13,7 @@
 // it writes into the screen only while the screen still exists. Both flags are set when the
 // button is pressed, so a second press in the same moment starts nothing.
 //
-//     DesignKit::NavigationStack::of(this)->push(new MnemonicGenerationSheet(documents, courses));
+//     DesignKit::NavigationStack::of(this)->push(new MnemonicGenerationSheet(scope, documents, courses));
 #include "App/Mnemonics/ActivityView.h"
 #include "App/Mnemonics/WebSnapshotRenderer.h"
 #include "NetworkKit/CourseSummary.h"
@@ -29,6 +29,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -36,6 +37,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
 class ActivitySpinner;
+class SessionScope;
 class MnemonicContentView;
 namespace DesignKit {
 class SegmentedControl;
@@ -62,7 +64,7 @@ public:
     static QString label(Difficulty difficulty);    // "Easy", "Medium", "Hard"
     static std::optional<Difficulty> difficulty(const QString& raw);
 
-    MnemonicGenerationSheet(QList<NetworkKit::DocumentItem> documents,
+    MnemonicGenerationSheet(std::shared_ptr<SessionScope> scope, QList<NetworkKit::DocumentItem> documents,
                             QList<NetworkKit::CourseSummary> courses, QWidget* parent = nullptr);
     ~MnemonicGenerationSheet() override;
 
@@ -171,6 +173,7 @@ private:
                                        NetworkKit::MnemonicGenerationRequest request);
     static QCoro::Task<> runImageExport(QPointer<MnemonicGenerationSheet> self, QString mnemonic);
 
+    std::shared_ptr<SessionScope> m_scope;
     // State.
     MnemonicType m_type = MnemonicType::any;
     Difficulty m_difficulty = Difficulty::medium;

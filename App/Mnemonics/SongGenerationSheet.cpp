@@ -1,7 +1,7 @@
 #include "App/Mnemonics/SongGenerationSheet.h"
 
-#include "App/Core/BackendClient.h"
 #include "App/Core/ErrorDescription.h"
+#include "App/Core/SessionScope.h"
 #include "App/Mnemonics/GenerationSourcePickers.h"
 #include "App/Text/LyricsText.h"
 #include "DesignKit/Accessibility.h"
@@ -270,10 +270,11 @@ UseSongRewardRequest SongGenerationSheet::songRequest(const UserRewardItem& rewa
 
 // --- Screen --------------------------------------------------------------------------------------
 
-SongGenerationSheet::SongGenerationSheet(UserRewardItem reward, QList<DocumentItem> documents,
-                                         QList<CourseSummary> courses, QWidget* parent)
-    : QWidget(parent), m_reward(std::move(reward)), m_documents(std::move(documents)),
-      m_courses(std::move(courses)) {
+SongGenerationSheet::SongGenerationSheet(std::shared_ptr<SessionScope> scope, UserRewardItem reward,
+                                         QList<DocumentItem> documents, QList<CourseSummary> courses,
+                                         QWidget* parent)
+    : QWidget(parent), m_scope(std::move(scope)), m_reward(std::move(reward)),
+      m_documents(std::move(documents)), m_courses(std::move(courses)) {
     setObjectName(QStringLiteral("songGenerationScreen"));
     setWindowTitle(tr("Create Song"));
     build();
@@ -680,7 +681,8 @@ QCoro::Task<> SongGenerationSheet::loadDocuments(std::stop_token st) {
     std::optional<NetworkKit::BootstrapResponse> answer;
     std::exception_ptr failure;
     try {
-        answer = co_await GenerationSourcePickers::fetchBootstrap(st);
+        NetworkKit::APIClient client = m_scope->makeClient();
+        answer = co_await GenerationSourcePickers::fetchBootstrap(std::move(client), st);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -719,7 +721,8 @@ QCoro::Task<> SongGenerationSheet::runGeneration(QPointer<SongGenerationSheet> s
                                                  UseSongRewardRequest request) {
     Outcome outcome;
     try {
-        const NetworkKit::APIClient client = makeClient();
+        // The student's who asked (the screen is there while the click starts this).
+        const NetworkKit::APIClient client = self->m_scope->makeClient();
         QString path = NetworkKit::GamificationPaths::useSongReward();
         using Answer = NetworkKit::InlineOrEnqueued<SongGenerationResult>;
         Answer answer = co_await client.post<Answer>(std::move(path), std::move(request));
@@ -727,7 +730,7 @@ QCoro::Task<> SongGenerationSheet::runGeneration(QPointer<SongGenerationSheet> s
             outcome.result = *inlineResult;
         } else {
             QString jobId = answer.enqueued()->jobId;
-            const NetworkKit::JobsAPI jobs(makeClient());
+            const NetworkKit::JobsAPI jobs(client);
             outcome.result =
                 co_await jobs.poll<SongGenerationResult>(std::move(jobId), pollInterval(), kPollTimeout);
         }

@@ -24,9 +24,11 @@
 #include <QWidget>
 
 #include <exception>
+#include <memory>
 #include <optional>
 
 class ActivitySpinner;
+class SessionScope;
 class LyricsText;
 class QLabel;
 class QPlainTextEdit;
@@ -54,8 +56,9 @@ public:
     // Exactly one of the eight raw values (case-sensitive), else none.
     static std::optional<Genre> genreFromRaw(const QString& raw);
 
-    SongGenerationSheet(NetworkKit::UserRewardItem reward, QList<NetworkKit::DocumentItem> documents,
-                        QList<NetworkKit::CourseSummary> courses, QWidget* parent = nullptr);
+    SongGenerationSheet(std::shared_ptr<SessionScope> scope, NetworkKit::UserRewardItem reward,
+                        QList<NetworkKit::DocumentItem> documents, QList<NetworkKit::CourseSummary> courses,
+                        QWidget* parent = nullptr);
     ~SongGenerationSheet() override;
 
     // --- State ---
@@ -153,6 +156,7 @@ private:
     void fillMenus();
     void refreshColours();
 
+    const std::shared_ptr<SessionScope> m_scope;
     // Fields, in the screen's own order.
     const NetworkKit::UserRewardItem m_reward;
     Genre m_genre = Genre::pop;

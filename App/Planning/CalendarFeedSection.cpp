@@ -1,6 +1,6 @@
 #include "App/Planning/CalendarFeedSection.h"
 
-#include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Planning/InsetGroup.h"
 #include "App/Planning/PlanningErrorText.h"
 #include "App/Planning/StudyScheduleView.h"
@@ -91,8 +91,9 @@ void CalendarFeedSection::setDelayForTesting(DelayStarter starter) {
     delayStarter() = std::move(starter);
 }
 
-CalendarFeedSection::CalendarFeedSection(QSettings* defaults, QWidget* parent)
-    : QWidget(parent), m_defaults(defaults) {
+CalendarFeedSection::CalendarFeedSection(std::shared_ptr<SessionScope> scope, QSettings* defaults,
+                                         QWidget* parent)
+    : QWidget(parent), m_scope(std::move(scope)), m_defaults(defaults) {
     if (!m_defaults) {
         m_ownDefaults = std::make_unique<QSettings>();
         m_defaults = m_ownDefaults.get();
@@ -247,7 +248,7 @@ void CalendarFeedSection::changeEvent(QEvent* event) {
 
 void CalendarFeedSection::showSchedule() {
     if (auto* stack = DesignKit::NavigationStack::of(this))
-        stack->push(new StudyScheduleView);
+        stack->push(new StudyScheduleView(m_scope));
 }
 
 void CalendarFeedSection::addToCalendar() {
@@ -269,7 +270,7 @@ QCoro::Task<> CalendarFeedSection::issueLink() {
     std::optional<NetworkKit::CalendarFeedResponse> answer;
     std::exception_ptr failure;
     try {
-        NetworkKit::CalendarAPI api(makeClient());
+        NetworkKit::CalendarAPI api(m_scope->makeClient());
         answer = co_await api.issueFeed();
     } catch (...) {
         failure = std::current_exception();
@@ -302,7 +303,7 @@ QCoro::Task<> CalendarFeedSection::stopSharing() {
     bool stopped = false;
     std::exception_ptr failure;
     try {
-        NetworkKit::CalendarAPI api(makeClient());
+        NetworkKit::CalendarAPI api(m_scope->makeClient());
         co_await api.revokeFeed(); // stopped, whatever `revoked` says
         stopped = true;
     } catch (...) {

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ActivitySpinner;
@@ -24,6 +25,7 @@ class InsetGroup;
 class QLabel;
 class QPushButton;
 class QSettings;
+class SessionScope;
 namespace kv {
 class UrlOpener;
 }
@@ -64,7 +66,9 @@ public:
     static constexpr std::chrono::milliseconds kCopiedDuration{2000};
 
     // `defaults` is the preferences store (not owned); without one, the application's QSettings.
-    explicit CalendarFeedSection(QSettings* defaults = nullptr, QWidget* parent = nullptr);
+    // `scope`: the signed-in student's, whose link the section shows.
+    explicit CalendarFeedSection(std::shared_ptr<SessionScope> scope, QSettings* defaults = nullptr,
+                                 QWidget* parent = nullptr);
     ~CalendarFeedSection() override;
 
     bool hasIssued() const;
@@ -116,6 +120,7 @@ private:
                          bool destructive = false);
     void setRowSymbol(QPushButton* row, const QString& symbol, bool destructive = false);
 
+    std::shared_ptr<SessionScope> m_scope;
     QPointer<QSettings> m_defaults;
     std::unique_ptr<QSettings> m_ownDefaults;
     std::optional<NetworkKit::CalendarFeedResponse> m_feed;

@@ -1,8 +1,8 @@
 #include "App/Planning/DailyStudyView.h"
 
 #include "App/Core/AccountToolbarItem.h"
-#include "App/Core/BackendClient.h"
 #include "App/Core/Log.h"
+#include "App/Core/SessionScope.h"
 #include "App/Planning/FeedPlaceholders.h"
 #include "App/Planning/FocusTimerCard.h"
 #include "App/Planning/ForYouFeedRequest.h"
@@ -170,7 +170,8 @@ private:
 
 // ---- the screen ---------------------------------------------------------------------------------
 
-DailyStudyView::DailyStudyView(QWidget* parent, QSettings* defaults) : QWidget(parent) {
+DailyStudyView::DailyStudyView(std::shared_ptr<SessionScope> scope, QWidget* parent, QSettings* defaults)
+    : QWidget(parent), m_scope(std::move(scope)) {
     setObjectName(QStringLiteral("dailyStudy"));
     setWindowTitle(tr("Daily Study"));
     m_speech = new StudyKit::EdgeSpeechController(this);
@@ -193,7 +194,7 @@ DailyStudyView::DailyStudyView(QWidget* parent, QSettings* defaults) : QWidget(p
     holderLayout->addWidget(m_listen);
 
     DesignKit::NavigationStack::setToolbarItems(
-        this, {m_refresh->button(), listenHolder, new AccountToolbarItem(true, this)});
+        this, {m_refresh->button(), listenHolder, new AccountToolbarItem(true, &m_scope->badge(), this)});
 
     // The screen's rows sit in the page column; a session's card scroll area spans the section, so
     // its bar sits at the window's edge while the card keeps the column.
@@ -214,7 +215,7 @@ DailyStudyView::DailyStudyView(QWidget* parent, QSettings* defaults) : QWidget(p
     auto* cardSlot = new QWidget(column);
     auto* cardLayout = new QVBoxLayout(cardSlot);
     cardLayout->setContentsMargins(kPadding, 8, kPadding, 0);
-    m_card = new FocusTimerCard(cardSlot, defaults);
+    m_card = new FocusTimerCard(m_scope, cardSlot, defaults);
     cardLayout->addWidget(m_card);
     m_column->addWidget(DesignKit::atPageWidth(cardSlot, DesignKit::PageWidth::standard));
     m_reloadFailure = new ReloadFailureRow(
@@ -285,7 +286,8 @@ QCoro::Task<> DailyStudyView::loadFeed(bool force, std::stop_token st) {
     m_isLoading = true;
     m_errorMessage.reset();
     render();
-    ForYouFeedAnswer fetched = co_await fetchForYouFeed(kFeedLimit, st);
+    NetworkKit::APIClient client = m_scope->makeClient();
+    ForYouFeedAnswer fetched = co_await fetchForYouFeed(std::move(client), kFeedLimit, st);
     std::optional<NetworkKit::ForYouFeedResponse>& answer = fetched.feed;
     const QString& failure = fetched.failure;
     if (!self || m_closing)
@@ -307,7 +309,7 @@ QCoro::Task<> DailyStudyView::loadSummary(std::stop_token st) {
     std::optional<NetworkKit::GamificationSummary> answer;
     QString failure;
     try {
-        const NetworkKit::APIClient client = makeClient();
+        const NetworkKit::APIClient client = m_scope->makeClient();
         const QString path = NetworkKit::GamificationPaths::summary();
         answer = co_await client.get<NetworkKit::GamificationSummary>(path, st);
     } catch (const kv::Cancelled&) {
@@ -341,9 +343,10 @@ void DailyStudyView::retry() {
 
 // ---- the session ----------------------------------------------------------------------------------
 
-QCoro::Task<> DailyStudyView::sendEvent(ForYouFeedItem card, QString eventType) {
+QCoro::Task<> DailyStudyView::sendEvent(std::shared_ptr<SessionScope> scope, ForYouFeedItem card,
+                                        QString eventType) {
     try {
-        const NetworkKit::APIClient client = makeClient();
+        const NetworkKit::APIClient client = scope->makeClient();
         const QString path = NetworkKit::ForYouPaths::events();
         const ForYouEventCreate body{card.cardId, card.conceptId, eventType};
         co_await client.post<NetworkKit::ForYouEventView>(path, body);
@@ -361,17 +364,18 @@ std::optional<std::chrono::milliseconds>& finishEventWaitOverride() {
 
 // Sends the event and resumes when it has ended, or after `limit`, whichever comes first. The
 // event is not cut short at the limit: it goes on by itself.
-QCoro::Task<> sendEventWithin(ForYouFeedItem card, QString eventType, std::chrono::milliseconds limit) {
+QCoro::Task<> sendEventWithin(std::shared_ptr<SessionScope> scope, ForYouFeedItem card, QString eventType,
+                              std::chrono::milliseconds limit) {
     auto ended = std::make_shared<bool>(false);
     QPointer<kv::Wakeup> wake = new kv::Wakeup;
-    auto send = [](ForYouFeedItem card, QString eventType, std::shared_ptr<bool> ended,
-                   QPointer<kv::Wakeup> wake) -> QCoro::Task<> {
-        co_await DailyStudyView::sendEvent(std::move(card), std::move(eventType));
+    auto send = [](std::shared_ptr<SessionScope> scope, ForYouFeedItem card, QString eventType,
+                   std::shared_ptr<bool> ended, QPointer<kv::Wakeup> wake) -> QCoro::Task<> {
+        co_await DailyStudyView::sendEvent(std::move(scope), std::move(card), std::move(eventType));
         *ended = true;
         if (wake)
             wake->fire();
     };
-    send(std::move(card), std::move(eventType), ended, wake); // runs on by itself
+    send(std::move(scope), std::move(card), std::move(eventType), ended, wake); // runs on by itself
     if (!*ended) {
         QTimer::singleShot(limit, wake.data(), &kv::Wakeup::fire);
         co_await kv::nextSignal(wake.data(), &kv::Wakeup::fired);
@@ -401,7 +405,7 @@ QCoro::Task<> DailyStudyView::recordAndAdvance(ForYouFeedItem card, QString even
         if (m_isLoading) {
             // A refresh is bringing the next set already.
             if (report)
-                sendEvent(std::move(card), std::move(eventType)); // runs on by itself
+                sendEvent(m_scope, std::move(card), std::move(eventType)); // runs on by itself
             co_return;
         }
         // The backend must have taken this card's event before it picks the next set, or the
@@ -411,7 +415,7 @@ QCoro::Task<> DailyStudyView::recordAndAdvance(ForYouFeedItem card, QString even
         if (report) {
             m_finishing = true;
             render();
-            co_await sendEventWithin(std::move(card), std::move(eventType), finishEventWait());
+            co_await sendEventWithin(m_scope, std::move(card), std::move(eventType), finishEventWait());
             if (!self || m_closing)
                 co_return;
             m_finishing = false;
@@ -419,7 +423,7 @@ QCoro::Task<> DailyStudyView::recordAndAdvance(ForYouFeedItem card, QString even
         co_await loadFeed(true);
         co_return;
     }
-    sendEvent(card, eventType); // not awaited: the screen moves on at once
+    sendEvent(m_scope, card, eventType); // not awaited: the screen moves on at once
     m_animateNextCard = !DesignKit::ReducedMotion::isOn();
     ++m_currentIndex;
     render();

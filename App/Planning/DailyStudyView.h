@@ -29,6 +29,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <stop_token>
 
@@ -43,6 +44,7 @@ class QToolButton;
 class QVariantAnimation;
 class QVBoxLayout;
 class ReloadFailureRow;
+class SessionScope;
 namespace DesignKit {
 class PageColumnLayout;
 class RefreshControl;
@@ -66,8 +68,10 @@ public:
     // What shows below the focus timer card; the first that holds wins.
     enum class Content { placeholders, error, empty, session };
 
-    // `defaults` null: the application's standard settings (read by the focus timer card).
-    explicit DailyStudyView(QWidget* parent = nullptr, QSettings* defaults = nullptr);
+    // `scope`: the signed-in student's. `defaults` null: the application's standard settings (read
+    // by the focus timer card).
+    explicit DailyStudyView(std::shared_ptr<SessionScope> scope, QWidget* parent = nullptr,
+                            QSettings* defaults = nullptr);
     ~DailyStudyView() override;
 
     // ---- state ----
@@ -97,8 +101,10 @@ public:
     // Reports the event for `card` without waiting, then moves to the next card; on the last card
     // it waits for the event (at most `finishEventWait`) and then loads a new session.
     QCoro::Task<> recordAndAdvance(ForYouFeedItem card, QString eventType);
-    // Reports one engagement event; every failure is dropped.
-    static QCoro::Task<> sendEvent(ForYouFeedItem card, QString eventType);
+    // Reports one engagement event in `scope` (the student's who saw the card); every failure is
+    // dropped.
+    static QCoro::Task<> sendEvent(std::shared_ptr<SessionScope> scope, ForYouFeedItem card,
+                                   QString eventType);
     // Reads the current card aloud: title, body and the guide's text.
     void speakCurrentCard();
 
@@ -145,6 +151,7 @@ private:
     void placeCardFace(bool animated);
     void retry();
 
+    std::shared_ptr<SessionScope> m_scope;
     QList<ForYouFeedItem> m_items;
     int m_currentIndex = 0;
     bool m_isLoading = false;

@@ -29,8 +29,9 @@ QFont monospacedDigits(QFont font) {
 }
 } // namespace
 
-FocusTimerCard::FocusTimerCard(QWidget* parent, QSettings* defaults)
-    : QAbstractButton(parent), m_store(defaults), m_defaults(defaults), m_now(kv::Clock::now()) {
+FocusTimerCard::FocusTimerCard(std::shared_ptr<SessionScope> scope, QWidget* parent, QSettings* defaults)
+    : QAbstractButton(parent), m_scope(std::move(scope)), m_store(defaults), m_defaults(defaults),
+      m_now(kv::Clock::now()) {
     setObjectName(QStringLiteral("focusTimerCard"));
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
@@ -117,7 +118,7 @@ void FocusTimerCard::open() {
     auto* stack = DesignKit::NavigationStack::of(this);
     if (!stack)
         return;
-    auto* view = new PomodoroTimerView(nullptr, m_defaults);
+    auto* view = new PomodoroTimerView(m_scope, nullptr, m_defaults);
     view->setWindowTitle(tr("Focus"));
     stack->push(view);
     Q_EMIT timerOpened(view);

@@ -12,15 +12,19 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 
 class PomodoroTimerView;
+class SessionScope;
 
 class FocusTimerCard : public QAbstractButton {
     Q_OBJECT
 public:
-    // `defaults` null: the application's standard settings.
-    explicit FocusTimerCard(QWidget* parent = nullptr, QSettings* defaults = nullptr);
+    // `scope`: the signed-in student's, handed to the timer it opens. `defaults` null: the
+    // application's standard settings.
+    explicit FocusTimerCard(std::shared_ptr<SessionScope> scope, QWidget* parent = nullptr,
+                            QSettings* defaults = nullptr);
 
     const std::optional<PomodoroState>& state() const { return m_state; }
     QDateTime now() const { return m_now; }
@@ -59,6 +63,7 @@ private:
     void updateTicking();
     void refresh();
 
+    std::shared_ptr<SessionScope> m_scope;
     PomodoroStore m_store;
     QPointer<QSettings> m_defaults;
     std::optional<PomodoroState> m_state;

@@ -1,14 +1,12 @@
 #include "App/Planning/ForYouFeedRequest.h"
 
-#include "App/Core/BackendClient.h"
 #include "App/Planning/PlanningErrorText.h"
 #include "NetworkKit/APIClient.h"
 #include "Platform/Async.h"
 
-QCoro::Task<ForYouFeedAnswer> fetchForYouFeed(int limit, std::stop_token st) {
+QCoro::Task<ForYouFeedAnswer> fetchForYouFeed(NetworkKit::APIClient client, int limit, std::stop_token st) {
     ForYouFeedAnswer answer;
     try {
-        const NetworkKit::APIClient client = makeClient();
         const QString path = NetworkKit::ForYouPaths::feed(limit);
         answer.feed = co_await client.get<NetworkKit::ForYouFeedResponse>(path, st);
         // At most what was asked for: a longer answer never builds more cards than the limit.

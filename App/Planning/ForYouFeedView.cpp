@@ -1,7 +1,7 @@
 #include "App/Planning/ForYouFeedView.h"
 
-#include "App/Core/BackendClient.h"
 #include "App/Core/RefreshActionKey.h"
+#include "App/Core/SessionScope.h"
 #include "App/Planning/FeedPlaceholders.h"
 #include "App/Planning/ForYouFeedRequest.h"
 #include "App/Planning/MnemonicGuideBlock.h"
@@ -34,10 +34,11 @@ constexpr int kPadding = 16; // the default horizontal padding
 
 } // namespace
 
-ForYouFeedView::ForYouFeedView(QWidget* parent) : QWidget(parent) {
+ForYouFeedView::ForYouFeedView(std::shared_ptr<SessionScope> scope, QWidget* parent)
+    : QWidget(parent), m_scope(std::move(scope)) {
     setObjectName(QStringLiteral("forYouFeed"));
     setWindowTitle(tr("For You"));
-    m_reader = new ReadAloudController(this);
+    m_reader = new ReadAloudController(m_scope, this);
     m_reader->setNowPlayingLabel(tr("Reading a card"));
     connect(m_reader, &ReadAloudController::phaseChanged, this, [this] { readerPhaseChanged(); });
 
@@ -125,7 +126,8 @@ QCoro::Task<> ForYouFeedView::load(bool force, std::stop_token st) {
     m_isLoading = true;
     m_errorMessage.reset();
     render();
-    ForYouFeedAnswer fetched = co_await fetchForYouFeed(kFeedLimit, st);
+    NetworkKit::APIClient client = m_scope->makeClient();
+    ForYouFeedAnswer fetched = co_await fetchForYouFeed(std::move(client), kFeedLimit, st);
     std::optional<NetworkKit::ForYouFeedResponse>& answer = fetched.feed;
     const QString& failure = fetched.failure;
     if (!self || m_closing)
@@ -159,7 +161,7 @@ QCoro::Task<> ForYouFeedView::toggleLike(ForYouFeedItem card) {
     try {
         // Built here, inside the try: an unusable id is refused before anything is sent.
         const QString path = NetworkKit::ForYouPaths::like(card.cardId, card.conceptId);
-        const NetworkKit::APIClient client = makeClient();
+        const NetworkKit::APIClient client = m_scope->makeClient();
         const NetworkKit::EmptyBody body;
         answer = co_await client.post<NetworkKit::CardLikeResponse>(path, body);
     } catch (...) {

@@ -23,6 +23,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <stop_token>
 
@@ -30,6 +31,7 @@ class QScrollArea;
 class QVBoxLayout;
 class ReadAloudController;
 class ReloadFailureRow;
+class SessionScope;
 namespace DesignKit {
 class PageColumnLayout;
 class RefreshControl;
@@ -50,7 +52,7 @@ public:
 
     enum class Content { placeholders, error, empty, list };
 
-    explicit ForYouFeedView(QWidget* parent = nullptr);
+    explicit ForYouFeedView(std::shared_ptr<SessionScope> scope, QWidget* parent = nullptr);
     ~ForYouFeedView() override;
 
     // ---- state ----
@@ -100,6 +102,7 @@ private:
     void updateSpeaking();
     void readerPhaseChanged();
 
+    std::shared_ptr<SessionScope> m_scope;
     QList<ForYouFeedItem> m_items;
     bool m_isLoading = false;
     std::optional<QString> m_errorMessage;

@@ -1,6 +1,6 @@
 #include "App/Planning/PomodoroTimerView.h"
 
-#include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Planning/PomodoroDial.h"
 #include "AuthKit/AuthKit.h"
 #include "DesignKit/Accessibility.h"
@@ -52,8 +52,10 @@ QCoro::Task<> cancelAlerts() {
 
 } // namespace
 
-PomodoroTimerView::PomodoroTimerView(QWidget* parent, QSettings* defaults)
-    : QWidget(parent), m_now(kv::Clock::now()), m_defaults(defaults), m_store(defaults) {
+PomodoroTimerView::PomodoroTimerView(std::shared_ptr<SessionScope> scope, QWidget* parent,
+                                     QSettings* defaults)
+    : QWidget(parent), m_scope(std::move(scope)), m_now(kv::Clock::now()), m_defaults(defaults),
+      m_store(defaults) {
     setObjectName(QStringLiteral("pomodoroTimer"));
 
     m_tick = new QTimer(this);
@@ -201,7 +203,7 @@ void PomodoroTimerView::startFocus() {
     state.endsAt = now.addSecs(Pomodoro::intervalLength(PomodoroPhase::work, m_config));
     apply(state);
     if (const auto user = currentUserId())
-        startStudySession(QPointer<PomodoroTimerView>(this), m_defaults, *user);
+        startStudySession(QPointer<PomodoroTimerView>(this), m_scope, m_defaults, *user);
 }
 
 void PomodoroTimerView::togglePause() {
@@ -326,7 +328,7 @@ void PomodoroTimerView::endSessionOf(const PomodoroState& state, qint64 seconds)
     if (!state.studySessionId)
         return;
     if (const auto user = currentUserId())
-        endStudySession(*user, *state.studySessionId, seconds);
+        endStudySession(m_scope, *user, *state.studySessionId, seconds);
 }
 
 void PomodoroTimerView::setPermissionDenied(bool denied) {
@@ -368,10 +370,11 @@ QCoro::Task<> PomodoroTimerView::rescheduleAlert(QPointer<PomodoroTimerView> sel
 }
 
 QCoro::Task<> PomodoroTimerView::startStudySession(QPointer<PomodoroTimerView> self,
+                                                   std::shared_ptr<SessionScope> scope,
                                                    QPointer<QSettings> defaults, QString userId) {
     QString sessionId;
     try {
-        const NetworkKit::StudySessionAPI api(makeClient());
+        const NetworkKit::StudySessionAPI api(scope->makeClient());
         auto request = api.start(userId);
         sessionId = (co_await std::move(request)).sessionId;
     } catch (...) {
@@ -393,9 +396,10 @@ QCoro::Task<> PomodoroTimerView::startStudySession(QPointer<PomodoroTimerView> s
     store.save(*loaded.state, loaded.completedToday);
 }
 
-QCoro::Task<> PomodoroTimerView::endStudySession(QString userId, QString sessionId, qint64 activeSeconds) {
+QCoro::Task<> PomodoroTimerView::endStudySession(std::shared_ptr<SessionScope> scope, QString userId,
+                                                 QString sessionId, qint64 activeSeconds) {
     try {
-        const NetworkKit::StudySessionAPI api(makeClient());
+        const NetworkKit::StudySessionAPI api(scope->makeClient());
         auto request = api.end(userId, sessionId, activeSeconds);
         co_await std::move(request);
     } catch (...) {

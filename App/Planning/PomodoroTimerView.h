@@ -19,9 +19,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
+class SessionScope;
 class QPushButton;
 class PomodoroDial;
 
@@ -30,8 +32,10 @@ class PomodoroTimerView : public QWidget {
 public:
     static constexpr int dialWidth = 12;
 
-    // `defaults` null: the application's standard settings.
-    explicit PomodoroTimerView(QWidget* parent = nullptr, QSettings* defaults = nullptr);
+    // `scope`: the signed-in student's, in which the study sessions are reported. `defaults` null:
+    // the application's standard settings.
+    explicit PomodoroTimerView(std::shared_ptr<SessionScope> scope, QWidget* parent = nullptr,
+                               QSettings* defaults = nullptr);
     ~PomodoroTimerView() override;
 
     // --- State ---
@@ -103,10 +107,13 @@ private:
     void render();
 
     static QCoro::Task<> rescheduleAlert(QPointer<PomodoroTimerView> self, PomodoroState state);
-    static QCoro::Task<> startStudySession(QPointer<PomodoroTimerView> self, QPointer<QSettings> defaults,
+    static QCoro::Task<> startStudySession(QPointer<PomodoroTimerView> self,
+                                           std::shared_ptr<SessionScope> scope, QPointer<QSettings> defaults,
                                            QString userId);
-    static QCoro::Task<> endStudySession(QString userId, QString sessionId, qint64 activeSeconds);
+    static QCoro::Task<> endStudySession(std::shared_ptr<SessionScope> scope, QString userId,
+                                         QString sessionId, qint64 activeSeconds);
 
+    std::shared_ptr<SessionScope> m_scope;
     PomodoroConfig m_config;
     std::optional<PomodoroState> m_state;
     QDateTime m_now;

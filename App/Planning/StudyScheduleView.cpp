@@ -1,6 +1,6 @@
 #include "App/Planning/StudyScheduleView.h"
 
-#include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Planning/InsetGroup.h"
 #include "App/Planning/MeasuredLabel.h"
 #include "App/Planning/PlanningErrorText.h"
@@ -283,7 +283,8 @@ std::optional<QString> StudyScheduleView::firstLine(const std::optional<QString>
 
 // ---- the screen -----------------------------------------------------------------------------------
 
-StudyScheduleView::StudyScheduleView(QWidget* parent) : QWidget(parent) {
+StudyScheduleView::StudyScheduleView(std::shared_ptr<SessionScope> scope, QWidget* parent)
+    : QWidget(parent), m_scope(std::move(scope)) {
     setWindowTitle(QString::fromUtf8(kTitle));
     setObjectName(QStringLiteral("studySchedule"));
     m_stackLayout = new QStackedLayout(this);
@@ -334,7 +335,7 @@ QCoro::Task<> StudyScheduleView::load() {
     std::optional<CalendarPreviewResponse> answer;
     std::exception_ptr failure;
     try {
-        NetworkKit::CalendarAPI api(makeClient());
+        NetworkKit::CalendarAPI api(m_scope->makeClient());
         answer = co_await api.preview();
     } catch (...) {
         failure = std::current_exception();

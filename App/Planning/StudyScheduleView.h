@@ -32,6 +32,7 @@
 #include <optional>
 
 class QScrollArea;
+class SessionScope;
 class QStackedLayout;
 namespace DesignKit {
 class RefreshControl;
@@ -85,7 +86,7 @@ public:
     // The first non-empty line of a description, or nothing.
     static std::optional<QString> firstLine(const std::optional<QString>& description);
 
-    explicit StudyScheduleView(QWidget* parent = nullptr);
+    explicit StudyScheduleView(std::shared_ptr<SessionScope> scope, QWidget* parent = nullptr);
     ~StudyScheduleView() override;
 
     // The groups of the loaded preview, labelled now (kv::Clock).
@@ -123,6 +124,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    std::shared_ptr<SessionScope> m_scope;
     struct ShownList;
     // Where the view stood in a list: the key of the row at its top and that row's distance below
     // the view's top.

@@ -1,6 +1,6 @@
 #include "App/Profile/InterestsEditorView.h"
 
-#include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Profile/InterestCatalog.h"
 #include "App/Profile/InterestChip.h"
 #include "DesignKit/Accessibility.h"
@@ -57,9 +57,10 @@ struct InterestsEditorView::SettingsRef {
     QSettings* get() const { return owned ? owned.get() : given.data(); }
 };
 
-InterestsEditorView::InterestsEditorView(bool showsSkip, std::function<void()> onFinished,
-                                         QSettings* defaults, QWidget* parent)
-    : QWidget(parent), m_showsSkip(showsSkip), m_onFinished(std::move(onFinished)),
+InterestsEditorView::InterestsEditorView(std::shared_ptr<SessionScope> scope, bool showsSkip,
+                                         std::function<void()> onFinished, QSettings* defaults,
+                                         QWidget* parent)
+    : QWidget(parent), m_scope(std::move(scope)), m_showsSkip(showsSkip), m_onFinished(std::move(onFinished)),
       m_settings(std::make_shared<SettingsRef>()) {
     if (defaults)
         m_settings->given = defaults;
@@ -82,10 +83,11 @@ QString InterestsEditorView::primaryTitle() const {
     return m_showsSkip ? QStringLiteral("Save & continue") : QStringLiteral("Save");
 }
 
-DesignKit::Sheet* InterestsEditorView::makePromptSheet(QWidget* over, QSettings* defaults) {
+DesignKit::Sheet* InterestsEditorView::makePromptSheet(QWidget* over, std::shared_ptr<SessionScope> scope,
+                                                       QSettings* defaults) {
     auto* sheet = new DesignKit::Sheet(over);
     sheet->setObjectName(QStringLiteral("interestsPrompt"));
-    auto* editor = new InterestsEditorView(true, {}, defaults);
+    auto* editor = new InterestsEditorView(std::move(scope), true, {}, defaults);
     sheet->setTitle(editor->title());
     sheet->bar()->setLeadingItems({editor->skipButton()});
     editor->skipButton()->show();
@@ -397,16 +399,17 @@ void InterestsEditorView::save() {
     // may hold interests this device never stored (another computer, an earlier install).
     if (!m_openedWithPicks && !hasPicks(m_selections))
         body.interests.reset();
-    runSave(QPointer<InterestsEditorView>(this), m_settings, userId, std::move(body));
+    runSave(QPointer<InterestsEditorView>(this), m_scope, m_settings, userId, std::move(body));
 }
 
 QCoro::Task<> InterestsEditorView::runSave(QPointer<InterestsEditorView> self,
+                                           std::shared_ptr<SessionScope> scope,
                                            std::shared_ptr<SettingsRef> settings,
                                            std::optional<QString> userId,
                                            NetworkKit::UserProfileUpdateDTO body) {
     bool succeeded = false;
     try {
-        NetworkKit::APIClient client = makeClient();
+        NetworkKit::APIClient client = scope->makeClient();
         auto request = NetworkKit::updateUserProfile(std::move(client), std::move(body));
         co_await std::move(request); // the returned profile is not needed
         succeeded = true;

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 
+class SessionScope;
 class InterestChip;
 namespace DesignKit {
 class Sheet;
@@ -37,16 +38,19 @@ public:
         "mnemonics around what you already know.";
     static constexpr auto kSaveFailedText = "Couldn't save your interests. Please try again.";
 
-    // `onFinished` runs after a successful save and after Skip, before the screen dismisses itself.
-    // `defaults` is the application's preferences store (not owned); without one the editor uses
-    // the standard QSettings of the application.
-    explicit InterestsEditorView(bool showsSkip, std::function<void()> onFinished = {},
-                                 QSettings* defaults = nullptr, QWidget* parent = nullptr);
+    // `scope`: the signed-in student's, whose profile a save updates. `onFinished` runs after a
+    // successful save and after Skip, before the screen dismisses itself. `defaults` is the
+    // application's preferences store (not owned); without one the editor uses the standard
+    // QSettings of the application.
+    InterestsEditorView(std::shared_ptr<SessionScope> scope, bool showsSkip,
+                        std::function<void()> onFinished = {}, QSettings* defaults = nullptr,
+                        QWidget* parent = nullptr);
     ~InterestsEditorView() override;
 
     // The one-time prompt: a sheet over `over`'s window titled "Your interests" with "Skip" at the
     // leading end of its bar, holding the first-run form. The caller presents it.
-    static DesignKit::Sheet* makePromptSheet(QWidget* over, QSettings* defaults);
+    static DesignKit::Sheet* makePromptSheet(QWidget* over, std::shared_ptr<SessionScope> scope,
+                                             QSettings* defaults);
 
     bool showsSkip() const { return m_showsSkip; }
     // "Your interests" (first run) or "Interests" (Settings); also the widget's window title.
@@ -101,10 +105,11 @@ private:
     void setSaving(bool saving);
     void finishSave(bool succeeded);
     void dismiss();
-    static QCoro::Task<> runSave(QPointer<InterestsEditorView> self, std::shared_ptr<SettingsRef> settings,
-                                 std::optional<QString> userId,
+    static QCoro::Task<> runSave(QPointer<InterestsEditorView> self, std::shared_ptr<SessionScope> scope,
+                                 std::shared_ptr<SettingsRef> settings, std::optional<QString> userId,
                                  NetworkKit::UserProfileUpdateDTO body);
 
+    std::shared_ptr<SessionScope> m_scope;
     bool m_showsSkip;
     std::function<void()> m_onFinished;
     std::function<void()> m_dismiss;

@@ -1,6 +1,6 @@
 #include "App/Profile/OnboardingFlowModel.h"
 
-#include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Profile/InterestSelectionStore.h"
 #include "DesignKit/AccessibilityAnnouncement.h"
 
@@ -39,8 +39,9 @@ QCoro::Task<> debouncedSave(OnboardingFlowModel::SaveFunction save, NetworkKit::
 
 } // namespace
 
-OnboardingFlowModel::OnboardingFlowModel(QObject* parent) : QObject(parent) {
-    NetworkKit::APIClient client = makeClient();
+OnboardingFlowModel::OnboardingFlowModel(std::shared_ptr<SessionScope> scope, QObject* parent)
+    : QObject(parent) {
+    NetworkKit::APIClient client = scope->makeClient();
     m_save = [client](NetworkKit::UserProfileUpdateDTO update, std::stop_token st) {
         return putProfile(client, std::move(update), std::move(st));
     };

@@ -23,6 +23,8 @@
 #include <memory>
 #include <stop_token>
 
+class SessionScope;
+
 class OnboardingFlowModel : public QObject {
     Q_OBJECT
 public:
@@ -36,7 +38,8 @@ public:
 
     // Saves through one backend client made now and kept for the model's lifetime; announces
     // through screenChanged and the accessibility announcer.
-    explicit OnboardingFlowModel(QObject* parent = nullptr);
+    // The answers are saved to the profile in `scope` (the signed-in student's).
+    explicit OnboardingFlowModel(std::shared_ptr<SessionScope> scope, QObject* parent = nullptr);
     ~OnboardingFlowModel() override;
 
     OnboardingStep step() const { return m_step; }

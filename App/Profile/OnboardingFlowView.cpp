@@ -128,8 +128,10 @@ QString OnboardingFlowView::hint(OnboardingStep step, bool hasGoals) {
     }
 }
 
-OnboardingFlowView::OnboardingFlowView(std::function<void(bool)> onFinish, QWidget* parent)
-    : QWidget(parent), m_onFinish(std::move(onFinish)), m_model(new OnboardingFlowModel(this)) {
+OnboardingFlowView::OnboardingFlowView(std::shared_ptr<SessionScope> scope,
+                                       std::function<void(bool)> onFinish, QWidget* parent)
+    : QWidget(parent), m_onFinish(std::move(onFinish)),
+      m_model(new OnboardingFlowModel(std::move(scope), this)) {
     setObjectName(QStringLiteral("onboardingFlow"));
     setWindowTitle(QStringLiteral("Welcome"));
     // White is the default colour of everything drawn on the backdrop.

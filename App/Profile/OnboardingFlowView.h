@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QAbstractButton;
 class QLabel;
@@ -19,6 +20,7 @@ class QPushButton;
 class QScrollArea;
 class QToolButton;
 class OnboardingFlowModel;
+class SessionScope;
 class OptionRowsStep;
 
 class OnboardingProgressBar : public QWidget {
@@ -41,7 +43,9 @@ private:
 class OnboardingFlowView : public QWidget {
     Q_OBJECT
 public:
-    explicit OnboardingFlowView(std::function<void(bool hasInterests)> onFinish, QWidget* parent = nullptr);
+    // `scope`: the signed-in student's, whose profile takes the answers.
+    OnboardingFlowView(std::shared_ptr<SessionScope> scope, std::function<void(bool hasInterests)> onFinish,
+                       QWidget* parent = nullptr);
     ~OnboardingFlowView() override;
 
     OnboardingFlowModel* model() const { return m_model; }

@@ -1,6 +1,6 @@
 #include "App/Profile/SchoolDiscoverabilitySection.h"
 
-#include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Profile/UniversityPickerView.h"
 #include "DesignKit/BusyFocus.h"
 #include "DesignKit/Color.h"
@@ -13,8 +13,9 @@
 
 using DesignKit::Haptics;
 
-SchoolDiscoverabilitySection::SchoolDiscoverabilitySection(QWidget* parent)
-    : FormSection(tr(kHeader), tr(kFooter), parent) {
+SchoolDiscoverabilitySection::SchoolDiscoverabilitySection(std::shared_ptr<SessionScope> scope,
+                                                           QWidget* parent)
+    : FormSection(tr(kHeader), tr(kFooter), parent), m_scope(std::move(scope)) {
     setObjectName(QStringLiteral("section:Classmates"));
     m_switch = new FormSwitch(tr(kSwitchTitle));
     m_switch->setObjectName(QStringLiteral("discoverableSwitch"));
@@ -44,7 +45,7 @@ QCoro::Task<> SchoolDiscoverabilitySection::runLoad(QPointer<SchoolDiscoverabili
                                                     std::stop_token st) {
     std::optional<NetworkKit::DiscoverabilityStatus> status;
     try {
-        NetworkKit::NetworkDirectoryAPI api(makeClient());
+        NetworkKit::NetworkDirectoryAPI api(self->m_scope->makeClient());
         status = co_await api.status(st);
     } catch (...) {
     }
@@ -72,7 +73,7 @@ QCoro::Task<> SchoolDiscoverabilitySection::runSetDiscoverable(QPointer<SchoolDi
     self->render();
     std::optional<NetworkKit::SetDiscoverabilityResponse> answer;
     try {
-        NetworkKit::NetworkDirectoryAPI api(makeClient());
+        NetworkKit::NetworkDirectoryAPI api(self->m_scope->makeClient());
         answer = co_await api.setDiscoverable(enabled);
     } catch (...) {
     }
@@ -93,7 +94,7 @@ void SchoolDiscoverabilitySection::openPicker() {
     if (!stack)
         return;
     QPointer<SchoolDiscoverabilitySection> self(this);
-    stack->push(new UniversityPickerView([self](const NetworkKit::University&) {
+    stack->push(new UniversityPickerView(m_scope, [self](const NetworkKit::University&) {
         if (self)
             self->load();
     }));

@@ -12,6 +12,10 @@
 #include <QCoroTask>
 #include <QPointer>
 
+#include <memory>
+
+class SessionScope;
+
 class SchoolDiscoverabilitySection : public FormSection {
     Q_OBJECT
 public:
@@ -22,7 +26,7 @@ public:
     static constexpr auto kSwitchTitle = "Let schoolmates find you";
     static constexpr auto kLinkTitle = "Add your university to appear in your school's directory.";
 
-    explicit SchoolDiscoverabilitySection(QWidget* parent = nullptr);
+    explicit SchoolDiscoverabilitySection(std::shared_ptr<SessionScope> scope, QWidget* parent = nullptr);
     ~SchoolDiscoverabilitySection() override;
 
     bool available() const { return m_available; }
@@ -52,6 +56,7 @@ private:
     static QCoro::Task<> runSetDiscoverable(QPointer<SchoolDiscoverabilitySection> self, bool enabled);
     void render();
 
+    std::shared_ptr<SessionScope> m_scope;
     bool m_available = false;
     bool m_isDiscoverable = false;
     bool m_hasUniversity = false;

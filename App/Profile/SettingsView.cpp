@@ -3,8 +3,8 @@
 #include "App/Planning/CalendarFeedSection.h"
 
 #include "App/Core/AccountToolbarItem.h"
-#include "App/Core/BackendClient.h"
 #include "App/Core/MakerWebsite.h"
+#include "App/Core/SessionScope.h"
 #include "App/Profile/FAQContent.h"
 #include "App/Profile/FAQView.h"
 #include "App/Profile/InterestsEditorView.h"
@@ -104,7 +104,8 @@ private:
 
 } // namespace
 
-SettingsView::SettingsView(QSettings* defaults, QWidget* parent) : QWidget(parent), m_defaults(defaults) {
+SettingsView::SettingsView(std::shared_ptr<SessionScope> scope, QSettings* defaults, QWidget* parent)
+    : QWidget(parent), m_scope(std::move(scope)), m_defaults(defaults) {
     setWindowTitle(tr("Settings"));
     setObjectName(QStringLiteral("settingsView"));
 
@@ -143,7 +144,7 @@ SettingsView::SettingsView(QSettings* defaults, QWidget* parent) : QWidget(paren
         m_form->addWidget(calendar);
 
     // 4. Classmates: hidden until its status has loaded (the first showing of the list starts that).
-    m_classmates = new SchoolDiscoverabilitySection;
+    m_classmates = new SchoolDiscoverabilitySection(m_scope);
     m_form->addWidget(m_classmates);
 
     // 5. Account.
@@ -226,7 +227,7 @@ void SettingsView::setFAQResourcePathForTesting(const QString& path) {
 QWidget* SettingsView::makeCalendarFeedSection() {
     // The private calendar subscription, a section of its own between the study reminders and the
     // account section; its "Study schedule" row pushes onto this section's stack.
-    auto* section = new CalendarFeedSection(m_defaults);
+    auto* section = new CalendarFeedSection(m_scope, m_defaults);
     section->setObjectName(QStringLiteral("section:Calendar"));
     return section;
 }
@@ -331,17 +332,17 @@ void SettingsView::open(const QUrl& url) {
 
 void SettingsView::openInterests() {
     if (auto* stack = DesignKit::NavigationStack::of(this))
-        stack->push(new InterestsEditorView(false, {}, m_defaults));
+        stack->push(new InterestsEditorView(m_scope, false, {}, m_defaults));
 }
 
 void SettingsView::openUniversityPicker() {
     if (auto* stack = DesignKit::NavigationStack::of(this))
-        stack->push(new UniversityPickerView);
+        stack->push(new UniversityPickerView(m_scope));
 }
 
 void SettingsView::openInviteFriends() {
     if (auto* stack = DesignKit::NavigationStack::of(this))
-        stack->push(new InviteFriendsView);
+        stack->push(new InviteFriendsView(m_scope));
 }
 
 void SettingsView::openFAQ() {
@@ -408,7 +409,7 @@ QCoro::Task<> SettingsView::runDelete(QPointer<SettingsView> self, QPointer<Sett
     self->setDeleting(true);
     std::optional<QString> failure;
     try {
-        NetworkKit::APIClient client = makeClient();
+        NetworkKit::APIClient client = self->m_scope->makeClient();
         co_await NetworkKit::deleteAccount(std::move(client));
     } catch (const NetworkKit::APIError& e) {
         failure = e.kind() == NetworkKit::APIError::Kind::unauthorized

@@ -15,8 +15,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class SessionScope;
 class FormButtonRow;
 class FormSection;
 class QLabel;
@@ -44,7 +46,9 @@ public:
 
     // `defaults` is the application's preferences store for the sections that keep preferences
     // (not owned); without one they use the application's standard QSettings.
-    explicit SettingsView(QSettings* defaults = nullptr, QWidget* parent = nullptr);
+    // `scope`: the signed-in student's, whose account the screen shows.
+    explicit SettingsView(std::shared_ptr<SessionScope> scope, QSettings* defaults = nullptr,
+                          QWidget* parent = nullptr);
     ~SettingsView() override;
 
     // Links open through the desktop (QDesktopServices) unless a test installs its own opener.
@@ -93,6 +97,7 @@ private:
     static QCoro::Task<> runSignOut(QPointer<SettingsView> self, QPointer<SettingsAccount> account);
     static QCoro::Task<> runDelete(QPointer<SettingsView> self, QPointer<SettingsAccount> account);
 
+    std::shared_ptr<SessionScope> m_scope;
     QSettings* m_defaults;
     bool m_isDeleting = false;
     bool m_isSigningOut = false;

@@ -1,7 +1,7 @@
 #include "App/Profile/UniversityPickerView.h"
 
-#include "App/Core/BackendClient.h"
 #include "App/Core/Log.h"
+#include "App/Core/SessionScope.h"
 #include "DesignKit/ActivitySpinner.h"
 #include "DesignKit/BidiText.h"
 #include "DesignKit/Color.h"
@@ -61,8 +61,9 @@ QWidget* inset(QWidget* content) {
 
 } // namespace
 
-UniversityPickerView::UniversityPickerView(OnSaved onSaved, QWidget* parent)
-    : QWidget(parent), m_onSaved(std::move(onSaved)) {
+UniversityPickerView::UniversityPickerView(std::shared_ptr<SessionScope> scope, OnSaved onSaved,
+                                           QWidget* parent)
+    : QWidget(parent), m_scope(std::move(scope)), m_onSaved(std::move(onSaved)) {
     setWindowTitle(tr("University"));
     setObjectName(QStringLiteral("universityPicker"));
 
@@ -162,7 +163,7 @@ QCoro::Task<> UniversityPickerView::prefillCurrent(std::stop_token st) {
         co_return;
     QPointer<UniversityPickerView> self(this);
     try {
-        NetworkKit::APIClient client = makeClient();
+        NetworkKit::APIClient client = m_scope->makeClient();
         const NetworkKit::UserProfileDTO profile =
             co_await NetworkKit::fetchUserProfile(std::move(client), st);
         if (!self || st.stop_requested())
@@ -170,7 +171,7 @@ QCoro::Task<> UniversityPickerView::prefillCurrent(std::stop_token st) {
         const QString id = profile.universityId.value_or(QString());
         if (id.isEmpty())
             co_return;
-        NetworkKit::UniversityAPI api(makeClient());
+        NetworkKit::UniversityAPI api(m_scope->makeClient());
         University school = co_await api.university(id, st);
         if (!self || st.stop_requested())
             co_return;
@@ -208,7 +209,7 @@ QCoro::Task<> UniversityPickerView::search(QString text, std::stop_token st,
     bool failed = false;
     QString failure;
     try {
-        NetworkKit::UniversityAPI api(makeClient());
+        NetworkKit::UniversityAPI api(m_scope->makeClient());
         answer = co_await api.search(text, kLimit, st);
     } catch (const kv::Cancelled&) {
     } catch (...) {
@@ -237,16 +238,17 @@ void UniversityPickerView::save(const University& school) {
         return;
     m_isSaving = true;
     render();
-    runSave(QPointer<UniversityPickerView>(this), school, m_onSaved);
+    runSave(QPointer<UniversityPickerView>(this), m_scope, school, m_onSaved);
 }
 
-QCoro::Task<> UniversityPickerView::runSave(QPointer<UniversityPickerView> self, University school,
+QCoro::Task<> UniversityPickerView::runSave(QPointer<UniversityPickerView> self,
+                                            std::shared_ptr<SessionScope> scope, University school,
                                             OnSaved onSaved) {
     bool saved = false;
     try {
         NetworkKit::UserProfileUpdateDTO update;
         update.universityId = school.id;
-        NetworkKit::APIClient client = makeClient();
+        NetworkKit::APIClient client = scope->makeClient();
         co_await NetworkKit::updateUserProfile(std::move(client), std::move(update));
         saved = true;
     } catch (...) {

@@ -16,8 +16,10 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class SessionScope;
 class FormSection;
 class QLabel;
 namespace DesignKit {
@@ -38,7 +40,9 @@ public:
     static constexpr auto kSaveFailed = "Couldn't save your school. Please try again.";
     static constexpr qint64 kLimit = 20;
 
-    explicit UniversityPickerView(OnSaved onSaved = {}, QWidget* parent = nullptr);
+    // `scope`: the signed-in student's, whose profile takes the school.
+    explicit UniversityPickerView(std::shared_ptr<SessionScope> scope, OnSaved onSaved = {},
+                                  QWidget* parent = nullptr);
     ~UniversityPickerView() override;
 
     // The wait between the last change of the query and its search (300 ms). For tests.
@@ -84,9 +88,11 @@ private:
     QCoro::Task<> prefillCurrent(std::stop_token st);
     // One search; `stillWanted` decides, once the answer is in, whether it may change the list.
     QCoro::Task<> search(QString text, std::stop_token st, std::function<bool()> stillWanted);
-    static QCoro::Task<> runSave(QPointer<UniversityPickerView> self, University school, OnSaved onSaved);
+    static QCoro::Task<> runSave(QPointer<UniversityPickerView> self, std::shared_ptr<SessionScope> scope,
+                                 University school, OnSaved onSaved);
     void render();
 
+    std::shared_ptr<SessionScope> m_scope;
     OnSaved m_onSaved;
     QString m_query;
     QList<University> m_results;

@@ -51,11 +51,12 @@ protected:
 
 } // namespace
 
-QuizResultView::QuizResultView(CourseSummary course, GenerateQuizRequest request,
-                               GenerateQuizResponse response, QStringList answers, double elapsed,
-                               QString attemptId, std::function<void()> onRetake,
-                               std::function<void()> onNewQuiz, QWidget* parent)
-    : QWidget(parent), m_course(std::move(course)), m_request(std::move(request)),
+QuizResultView::QuizResultView(std::shared_ptr<SessionScope> scope, CourseSummary course,
+                               GenerateQuizRequest request, GenerateQuizResponse response,
+                               QStringList answers, double elapsed, QString attemptId,
+                               std::function<void()> onRetake, std::function<void()> onNewQuiz,
+                               QWidget* parent)
+    : QWidget(parent), m_scope(std::move(scope)), m_course(std::move(course)), m_request(std::move(request)),
       m_response(std::move(response)), m_answers(std::move(answers)), m_elapsed(elapsed),
       m_attemptId(std::move(attemptId)), m_onRetake(std::move(onRetake)), m_onNewQuiz(std::move(onNewQuiz)) {
     setObjectName(QStringLiteral("quizResult"));
@@ -214,7 +215,7 @@ void QuizResultView::submit() {
         return;
     m_scoreSubmitted = true;
     QuizSubmission* submission = QuizSubmission::start(
-        QuizSubmission::Attempt{m_course, m_request, m_response, m_answers, m_elapsed, m_attemptId});
+        m_scope, QuizSubmission::Attempt{m_course, m_request, m_response, m_answers, m_elapsed, m_attemptId});
     m_submission = submission;
     if (submission) {
         connect(submission, &QuizSubmission::changed, this, [this] {

@@ -15,21 +15,24 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class QuizSubmission;
+class SessionScope;
 class ScoreRing;
 
 class QuizResultView : public QWidget {
     Q_OBJECT
 public:
-    QuizResultView(NetworkKit::CourseSummary course, NetworkKit::GenerateQuizRequest request,
-                   NetworkKit::GenerateQuizResponse response, QStringList answers, double elapsed,
-                   QString attemptId, std::function<void()> onRetake, std::function<void()> onNewQuiz,
-                   QWidget* parent = nullptr);
+    // `scope`: the signed-in student's, in which the score is saved.
+    QuizResultView(std::shared_ptr<SessionScope> scope, NetworkKit::CourseSummary course,
+                   NetworkKit::GenerateQuizRequest request, NetworkKit::GenerateQuizResponse response,
+                   QStringList answers, double elapsed, QString attemptId, std::function<void()> onRetake,
+                   std::function<void()> onNewQuiz, QWidget* parent = nullptr);
     ~QuizResultView() override;
 
     // Whether `answer` answers `question` (the quiz's question type decides how).
@@ -77,6 +80,7 @@ private:
     void buildRewards();
     void refreshColours();
 
+    std::shared_ptr<SessionScope> m_scope;
     NetworkKit::CourseSummary m_course;
     NetworkKit::GenerateQuizRequest m_request;
     NetworkKit::GenerateQuizResponse m_response;

@@ -1,8 +1,8 @@
 #include "App/Quiz/QuizSetupView.h"
 
-#include "App/Core/BackendClient.h"
 #include "App/Core/ErrorDescription.h"
 #include "App/Core/NotificationRouting.h"
+#include "App/Core/SessionScope.h"
 #include "App/Quiz/FormGroup.h"
 #include "DesignKit/ActivitySpinner.h"
 #include "DesignKit/BidiText.h"
@@ -78,8 +78,8 @@ bool isCancellation(std::exception_ptr error) {
 
 } // namespace
 
-QuizSetupView::QuizSetupView(OnStart onStart, QWidget* parent)
-    : QWidget(parent), m_onStart(std::move(onStart)) {
+QuizSetupView::QuizSetupView(std::shared_ptr<SessionScope> scope, OnStart onStart, QWidget* parent)
+    : QWidget(parent), m_scope(std::move(scope)), m_onStart(std::move(onStart)) {
     setObjectName(QStringLiteral("quizSetup"));
     setWindowTitle(tr("Practice Test"));
     m_elapsedTimer.setTimerType(Qt::CoarseTimer);
@@ -625,7 +625,7 @@ QCoro::Task<> QuizSetupView::loadQuizCourses() {
     m_isLoadingCourses = true;
     render();
     try {
-        const APIClient client = makeClient();
+        const APIClient client = m_scope->makeClient();
         QString path = LibraryPaths::bootstrap();
         BootstrapResponse library = co_await client.get<BootstrapResponse>(std::move(path));
         if (!self)
@@ -666,7 +666,7 @@ QCoro::Task<> QuizSetupView::loadCacheStatus() {
     render();
     std::optional<QuizCacheStatusResponse> answer;
     try {
-        const APIClient client = makeClient();
+        const APIClient client = m_scope->makeClient();
         QString path = QuizPaths::cacheStatus(courseId, type);
         answer = co_await client.get<QuizCacheStatusResponse>(std::move(path));
     } catch (...) {
@@ -733,7 +733,7 @@ QCoro::Task<> QuizSetupView::generateQuiz(std::stop_token st) {
     std::exception_ptr failure;
     try {
         kv::throwIfCancelled(st);
-        const APIClient client = makeClient();
+        const APIClient client = m_scope->makeClient();
         QString path = QuizPaths::generate(course->courseId);
         GenerateQuizRequest body = request;
         InlineOrEnqueued<GenerateQuizResponse> answer =
@@ -745,7 +745,7 @@ QCoro::Task<> QuizSetupView::generateQuiz(std::stop_token st) {
             quiz = *inlineQuiz;
         } else {
             QString jobId = answer.enqueued()->jobId;
-            const JobsAPI jobs(makeClient());
+            const JobsAPI jobs(m_scope->makeClient());
             JobsAPI::StatusCallback onStatus = [self, st](GenerationJobStatus status) {
                 if (!self || st.stop_requested())
                     return;

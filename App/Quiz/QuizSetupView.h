@@ -34,6 +34,7 @@
 #include <optional>
 
 class ActivitySpinner;
+class SessionScope;
 class FormGroup;
 class QComboBox;
 class QLabel;
@@ -51,7 +52,7 @@ public:
     using OnStart = std::function<void(NetworkKit::CourseSummary, NetworkKit::GenerateQuizRequest,
                                        NetworkKit::GenerateQuizResponse)>;
 
-    explicit QuizSetupView(OnStart onStart, QWidget* parent = nullptr);
+    QuizSetupView(std::shared_ptr<SessionScope> scope, OnStart onStart, QWidget* parent = nullptr);
     ~QuizSetupView() override;
 
     // --- State ---
@@ -133,6 +134,7 @@ private:
     void refreshColours();
     void fillCourseCombo();
 
+    std::shared_ptr<SessionScope> m_scope;
     OnStart m_onStart;
     QList<NetworkKit::CourseSummary> m_courses;
     QList<NetworkKit::DocumentItem> m_documents;

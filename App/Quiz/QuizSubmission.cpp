@@ -1,9 +1,9 @@
 #include "App/Quiz/QuizSubmission.h"
 
 #include "App/Core/AppVersion.h"
-#include "App/Core/BackendClient.h"
 #include "App/Core/ErrorDescription.h"
 #include "App/Core/FriendlyError.h"
+#include "App/Core/SessionScope.h"
 #include "App/Quiz/QuizScore.h"
 #include "AuthKit/AuthKit.h"
 #include "Platform/AppReview.h"
@@ -47,12 +47,12 @@ std::optional<QString> signedInUserId() {
 
 } // namespace
 
-QuizSubmission* QuizSubmission::start(Attempt attempt) {
+QuizSubmission* QuizSubmission::start(std::shared_ptr<SessionScope> scope, Attempt attempt) {
     const QString id = attempt.attemptId;
     if (startedAttempts().contains(id))
         return running(id);
     startedAttempts().insert(id);
-    auto* submission = new QuizSubmission(std::move(attempt));
+    auto* submission = new QuizSubmission(std::move(scope), std::move(attempt));
     runningSubmissions().insert(id, submission);
     submission->run();
     return submission->m_finished ? nullptr : submission;
@@ -80,9 +80,9 @@ void QuizSubmission::resetForTesting() {
     runningSubmissions().clear();
 }
 
-QuizSubmission::QuizSubmission(Attempt attempt)
-    : QObject(QCoreApplication::instance()), m_attempt(std::move(attempt)),
-      m_sessionId(AuthKit::currentSessionId()), m_userId(signedInUserId()) {}
+QuizSubmission::QuizSubmission(std::shared_ptr<SessionScope> scope, Attempt attempt)
+    : QObject(QCoreApplication::instance()), m_attempt(std::move(attempt)), m_scope(std::move(scope)),
+      m_userId(signedInUserId()) {}
 
 QCoro::Task<> QuizSubmission::run() {
     QPointer<QuizSubmission> self(this);
@@ -103,7 +103,7 @@ QCoro::Task<> QuizSubmission::run() {
         body.topic = m_attempt.request.topic;
         body.quizDuration = QuizScoring::quizDuration(m_attempt.elapsed);
         body.attemptId = m_attempt.attemptId;
-        const APIClient client = makeClientForSession(m_sessionId);
+        const APIClient client = m_scope->makeClient();
         QString path = QuizPaths::scores();
         co_await client.post<SaveQuizScoreResponse>(std::move(path), std::move(body));
         if (!self)
@@ -133,7 +133,7 @@ QCoro::Task<> QuizSubmission::run() {
         body.totalQuestions = score.total;
         body.questionsCorrect = score.correct;
         body.attemptId = m_attempt.attemptId;
-        const APIClient client = makeClientForSession(m_sessionId);
+        const APIClient client = m_scope->makeClient();
         QString path = QuizPaths::complete();
         QuizCompleteResponse rewards =
             co_await client.post<QuizCompleteResponse>(std::move(path), std::move(body));

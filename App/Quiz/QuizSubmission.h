@@ -11,9 +11,9 @@
 // user-id reason); POST the completion for rewards (sent whether or not the save worked); on
 // success count the quiz for the review prompt and perhaps ask for a review.
 //
-// The submission belongs to the student signed in when it started: its requests carry only that
-// session's tokens and that student's id, and fail as signed out, unsent, once the session has
-// ended (signed out, or another student signed in meanwhile).
+// The submission belongs to the student whose session scope it was started in: its requests carry
+// only that session's tokens and that student's id, and fail as signed out, unsent, once the
+// session has ended (signed out, or another student signed in meanwhile).
 #include "NetworkKit/CourseSummary.h"
 #include "NetworkKit/QuizRecords.h"
 
@@ -24,9 +24,11 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QSettings;
+class SessionScope;
 
 class QuizSubmission : public QObject {
     Q_OBJECT
@@ -45,9 +47,10 @@ public:
     static inline const QString userIdReason =
         QStringLiteral("we couldn't read your user id — sign out and back in");
 
-    // Starts the submission of `attempt` unless one was started for its attempt id before; returns
-    // the running submission for that id, or null when it has already finished.
-    static QuizSubmission* start(Attempt attempt);
+    // Starts the submission of `attempt` in `scope` (the student's who finished the quiz) unless one
+    // was started for its attempt id before; returns the running submission for that id, or null
+    // when it has already finished.
+    static QuizSubmission* start(std::shared_ptr<SessionScope> scope, Attempt attempt);
     // The running submission for `attemptId`, or null.
     static QuizSubmission* running(const QString& attemptId);
     static bool wasStarted(const QString& attemptId);
@@ -75,13 +78,13 @@ Q_SIGNALS:
     void finished();
 
 private:
-    explicit QuizSubmission(Attempt attempt);
+    QuizSubmission(std::shared_ptr<SessionScope> scope, Attempt attempt);
     QCoro::Task<> run();
     void countForReviewPrompt();
     void finish();
 
     Attempt m_attempt;
-    std::optional<QString> m_sessionId; // the session it was started in
+    std::shared_ptr<SessionScope> m_scope; // the session it was started in
     std::optional<QString> m_userId;    // that session's student
     bool m_isPosting = false;
     bool m_finished = false;

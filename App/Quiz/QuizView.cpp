@@ -31,7 +31,8 @@ void setOpacity(QWidget* w, double opacity) {
 }
 } // namespace
 
-QuizView::QuizView(QWidget* parent) : QWidget(parent) {
+QuizView::QuizView(std::shared_ptr<SessionScope> scope, QWidget* parent)
+    : QWidget(parent), m_scope(std::move(scope)) {
     setObjectName(QStringLiteral("quizView"));
     setAutoFillBackground(false);
     m_child = makeChild();
@@ -92,6 +93,7 @@ QWidget* QuizView::makeChild() {
     QWidget* leading = nullptr;
     if (std::holds_alternative<Setup>(m_phase)) {
         child = new QuizSetupView(
+            m_scope,
             [self](CourseSummary c, GenerateQuizRequest r, GenerateQuizResponse q) {
                 if (self)
                     self->onStart(std::move(c), std::move(r), std::move(q));
@@ -114,7 +116,8 @@ QWidget* QuizView::makeChild() {
     } else {
         const auto& result = std::get<Result>(m_phase);
         child = new QuizResultView(
-            result.course, result.request, result.response, result.answers, result.elapsed, result.attemptId,
+            m_scope, result.course, result.request, result.response, result.answers, result.elapsed,
+            result.attemptId,
             [self] {
                 if (self)
                     self->onRetake();

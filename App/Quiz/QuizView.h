@@ -16,9 +16,11 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
 #include <variant>
 
 class QVariantAnimation;
+class SessionScope;
 
 class QuizView : public QWidget {
     Q_OBJECT
@@ -39,7 +41,7 @@ public:
     };
     using Phase = std::variant<Setup, Running, Result>;
 
-    explicit QuizView(QWidget* parent = nullptr);
+    explicit QuizView(std::shared_ptr<SessionScope> scope, QWidget* parent = nullptr);
     ~QuizView() override;
 
     const Phase& phase() const { return m_phase; }
@@ -71,6 +73,7 @@ private:
     QWidget* makeChild();
     void finishTransition();
 
+    std::shared_ptr<SessionScope> m_scope;
     Phase m_phase = Setup{};
     QPointer<QWidget> m_child;
     QPointer<QWidget> m_leaving;

@@ -23,8 +23,9 @@ constexpr int kMargin = 12;
 constexpr double kRadius = 12;
 } // namespace
 
-DocumentNarrationCard::DocumentNarrationCard(NetworkKit::DocumentItem document, QWidget* parent)
-    : QAbstractButton(parent), m_document(std::move(document)) {
+DocumentNarrationCard::DocumentNarrationCard(std::shared_ptr<SessionScope> scope,
+                                             NetworkKit::DocumentItem document, QWidget* parent)
+    : QAbstractButton(parent), m_scope(std::move(scope)), m_document(std::move(document)) {
     setObjectName(QStringLiteral("narrationCard"));
     activateOncePerClick(this);
     setFocusPolicy(Qt::StrongFocus);
@@ -67,8 +68,8 @@ void DocumentNarrationCard::open() {
     auto* stack = NavigationStack::of(this);
     if (!stack)
         return;
-    stack->push(
-        new DocumentNarrationScreen(m_document.id, m_document.displayName(), new DocumentNarrationPlayer));
+    stack->push(new DocumentNarrationScreen(m_document.id, m_document.displayName(),
+                                            new DocumentNarrationPlayer(m_scope)));
 }
 
 void DocumentNarrationCard::keyPressEvent(QKeyEvent* event) {

@@ -6,12 +6,16 @@
 
 #include <QAbstractButton>
 
+#include <memory>
+
 class QLabel;
+class SessionScope;
 
 class DocumentNarrationCard : public QAbstractButton {
     Q_OBJECT
 public:
-    explicit DocumentNarrationCard(NetworkKit::DocumentItem document, QWidget* parent = nullptr);
+    DocumentNarrationCard(std::shared_ptr<SessionScope> scope, NetworkKit::DocumentItem document,
+                          QWidget* parent = nullptr);
 
     const NetworkKit::DocumentItem& document() const { return m_document; }
 
@@ -27,6 +31,7 @@ private:
     void open();
     void refreshColours();
 
+    std::shared_ptr<SessionScope> m_scope;
     NetworkKit::DocumentItem m_document;
     QLabel* m_symbol;
     QLabel* m_title;

@@ -1,7 +1,7 @@
 #include "App/Reading/DocumentNarrationPlayer.h"
 
-#include "App/Core/BackendClient.h"
 #include "App/Core/Log.h"
+#include "App/Core/SessionScope.h"
 #include "App/Reading/AudioSessionCoordinator.h"
 #include "NetworkKit/APIError.h"
 #include "Platform/NotificationCenter.h"
@@ -38,8 +38,8 @@ DocumentNarrationPlayer::NarrationJobError::NarrationJobError(Kind k, std::optio
     }
 }
 
-DocumentNarrationPlayer::DocumentNarrationPlayer(QObject* parent)
-    : BackgroundAudioSource(parent), m_speed(PlaybackSpeed::load()) {}
+DocumentNarrationPlayer::DocumentNarrationPlayer(std::shared_ptr<SessionScope> scope, QObject* parent)
+    : BackgroundAudioSource(parent), m_scope(std::move(scope)), m_speed(PlaybackSpeed::load()) {}
 
 DocumentNarrationPlayer::~DocumentNarrationPlayer() {
     m_loadTask.reset();
@@ -69,7 +69,7 @@ QCoro::Task<> DocumentNarrationPlayer::load(QString documentId, std::stop_token 
     setPhase(Phase{Phase::loading, {}});
     std::exception_ptr failure;
     try {
-        const NetworkKit::APIClient client = makeClient();
+        const NetworkKit::APIClient client = m_scope->makeClient();
         NetworkKit::DocumentNarrationRequest request;
         const NetworkKit::DocumentNarrationSubmission answer =
             co_await NetworkKit::submitDocumentNarration(client, documentId, std::move(request), st);

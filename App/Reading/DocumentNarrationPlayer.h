@@ -28,6 +28,7 @@
 #include <optional>
 #include <stop_token>
 
+class SessionScope;
 class DocumentNarrationPlayer : public BackgroundAudioSource {
     Q_OBJECT
 public:
@@ -56,9 +57,9 @@ public:
     static constexpr int kMaxJobPolls = 90;
     static constexpr std::chrono::milliseconds kProgressInterval{250};
 
-    // Speed from the stored preference; the backend through makeClient(); audio through
-    // kv::AudioQueuePlayer::create(); the coordinator AudioSessionCoordinator::shared().
-    explicit DocumentNarrationPlayer(QObject* parent = nullptr);
+    // Speed from the stored preference; the backend through `scope` (the signed-in student's);
+    // audio through kv::AudioQueuePlayer::create(); the coordinator AudioSessionCoordinator::shared().
+    explicit DocumentNarrationPlayer(std::shared_ptr<SessionScope> scope, QObject* parent = nullptr);
     ~DocumentNarrationPlayer() override;
 
     // Requests the narration of `documentId`, follows its job when needed and starts playing. Never
@@ -130,6 +131,7 @@ private:
     QString m_provider;
     std::optional<QString> m_documentTitle;
     double m_itemProgress = 0;
+    std::shared_ptr<SessionScope> m_scope;
     StudyKit::PlaybackSpeed m_speed;
     std::unique_ptr<kv::AudioQueuePlayer> m_player;
     QList<QUrl> m_segmentURLs;

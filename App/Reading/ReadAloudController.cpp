@@ -1,6 +1,6 @@
 #include "App/Reading/ReadAloudController.h"
 
-#include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Reading/AudioSessionCoordinator.h"
 #include "NetworkKit/SpeechRecords.h"
 #include "Platform/Audio/AudioPlayer.h"
@@ -12,8 +12,8 @@
 using StudyKit::EdgeSpeechController;
 using StudyKit::PlaybackSpeed;
 
-ReadAloudController::ReadAloudController(QObject* parent)
-    : BackgroundAudioSource(parent), m_speed(PlaybackSpeed::load()),
+ReadAloudController::ReadAloudController(std::shared_ptr<SessionScope> scope, QObject* parent)
+    : BackgroundAudioSource(parent), m_scope(std::move(scope)), m_speed(PlaybackSpeed::load()),
       m_device(new EdgeSpeechController(this)) {
     // The synthesiser may report from another thread: note which reading the device was speaking
     // for as it reports, hop to ours, and do nothing once we are gone.
@@ -92,7 +92,7 @@ void ReadAloudController::start(const QString& text) {
             co_return;
         std::optional<QUrl> address;
         try {
-            const NetworkKit::APIClient client = makeClient();
+            const NetworkKit::APIClient client = self->m_scope->makeClient();
             const QString path = NetworkKit::SpeechPaths::speak();
             NetworkKit::TTSSpeakRequest body{c, std::nullopt, std::nullopt};
             const auto answer = co_await client.post<NetworkKit::TTSSpeakResponse>(path, std::move(body), st);

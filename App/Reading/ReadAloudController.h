@@ -10,7 +10,7 @@
 //
 // Using it in a screen (the document notes screen's Listen row, the feed's cards):
 //
-//     m_readAloud = new ReadAloudController(this);
+//     m_readAloud = new ReadAloudController(m_scope, this);
 //     auto* speed = new PlaybackSpeedControl(m_readAloud->speed(), this);
 //     connect(speed, &PlaybackSpeedControl::changed, m_readAloud, &ReadAloudController::setSpeed);
 //     connect(m_readAloud, &ReadAloudController::speedChanged, speed, &PlaybackSpeedControl::setSpeed);
@@ -33,6 +33,7 @@
 #include <memory>
 #include <optional>
 
+class SessionScope;
 namespace StudyKit {
 class EdgeSpeechController;
 }
@@ -47,9 +48,9 @@ public:
     static constexpr qsizetype kMaxServerCharacters = 4096;
 
     // Speed from the stored preference; device speech from kv::SpeechSynthesizer::create(); files
-    // through kv::AudioPlayer::create(); the backend through makeClient(); the coordinator
-    // AudioSessionCoordinator::shared().
-    explicit ReadAloudController(QObject* parent = nullptr);
+    // through kv::AudioPlayer::create(); the backend through `scope` (the signed-in student's); the
+    // coordinator AudioSessionCoordinator::shared().
+    explicit ReadAloudController(std::shared_ptr<SessionScope> scope, QObject* parent = nullptr);
     ~ReadAloudController() override;
 
     // Reads the texts, cleaned of markup and joined with ". ", from the start. Nothing to say
@@ -98,6 +99,7 @@ private:
     quint64 m_reading = 1;
     // The reading the device speaks for (0: none). Shared with the device's finish callback.
     std::shared_ptr<std::atomic<quint64>> m_deviceReading = std::make_shared<std::atomic<quint64>>(0);
+    std::shared_ptr<SessionScope> m_scope;
     StudyKit::PlaybackSpeed m_speed;
     StudyKit::EdgeSpeechController* m_device;
     QPointer<kv::AudioPlayer> m_player;

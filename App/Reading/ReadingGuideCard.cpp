@@ -18,8 +18,9 @@
 
 using namespace DesignKit;
 
-ReadingGuideCard::ReadingGuideCard(NetworkKit::DocumentItem document, QWidget* parent)
-    : QAbstractButton(parent), m_document(std::move(document)) {
+ReadingGuideCard::ReadingGuideCard(std::shared_ptr<SessionScope> scope, NetworkKit::DocumentItem document,
+                                   QWidget* parent)
+    : QAbstractButton(parent), m_scope(std::move(scope)), m_document(std::move(document)) {
     setObjectName(QStringLiteral("readingGuideCard"));
     activateOncePerClick(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -61,7 +62,7 @@ ReadingGuideCard::ReadingGuideCard(NetworkKit::DocumentItem document, QWidget* p
 
 void ReadingGuideCard::open() {
     if (NavigationStack* stack = NavigationStack::of(this))
-        stack->push(new ReadingGuideView(m_document));
+        stack->push(new ReadingGuideView(m_scope, m_document));
 }
 
 QSize ReadingGuideCard::sizeHint() const {

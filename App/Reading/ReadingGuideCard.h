@@ -7,12 +7,16 @@
 
 #include <QAbstractButton>
 
+#include <memory>
+
 class QLabel;
+class SessionScope;
 
 class ReadingGuideCard : public QAbstractButton {
     Q_OBJECT
 public:
-    explicit ReadingGuideCard(NetworkKit::DocumentItem document, QWidget* parent = nullptr);
+    ReadingGuideCard(std::shared_ptr<SessionScope> scope, NetworkKit::DocumentItem document,
+                     QWidget* parent = nullptr);
 
     const NetworkKit::DocumentItem& document() const { return m_document; }
     // Pushes the reading guide onto the stack holding the card (nothing outside a stack).
@@ -29,6 +33,7 @@ protected:
 private:
     void refreshColours();
 
+    std::shared_ptr<SessionScope> m_scope;
     NetworkKit::DocumentItem m_document;
     QLabel* m_symbol = nullptr;
     QLabel* m_title = nullptr;

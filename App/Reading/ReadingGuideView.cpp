@@ -1,7 +1,7 @@
 #include "App/Reading/ReadingGuideView.h"
 
-#include "App/Core/BackendClient.h"
 #include "App/Core/ErrorDescription.h"
+#include "App/Core/SessionScope.h"
 #include "App/Flashcards/VocabFlashcardStudySheet.h"
 #include "App/Reading/ReadingGuideContent.h"
 #include "DesignKit/ActivitySpinner.h"
@@ -77,8 +77,9 @@ void ReadingGuideView::setPollTimingForTesting(double interval, double timeout) 
     pollTimeout() = timeout;
 }
 
-ReadingGuideView::ReadingGuideView(DocumentItem document, QWidget* parent)
-    : QWidget(parent), m_document(std::move(document)) {
+ReadingGuideView::ReadingGuideView(std::shared_ptr<SessionScope> scope, DocumentItem document,
+                                   QWidget* parent)
+    : QWidget(parent), m_scope(std::move(scope)), m_document(std::move(document)) {
     setObjectName(QStringLiteral("readingGuideView"));
     setWindowTitle(tr("Reading guide"));
     build();
@@ -474,7 +475,7 @@ QCoro::Task<> ReadingGuideView::loadPlan(bool regenerate, std::stop_token st) {
         // The paths are built here: an id that cannot be a path segment fails like a request.
         QString path = regenerate ? ReadingGuidePaths::regenerate(document, type)
                                   : ReadingGuidePaths::plan(document, type);
-        const APIClient client = makeClient();
+        const APIClient client = m_scope->makeClient();
         InlineOrEnqueued<GuidedReadingPlan> answer;
         if (regenerate) {
             EmptyBody body;
@@ -490,7 +491,7 @@ QCoro::Task<> ReadingGuideView::loadPlan(bool regenerate, std::stop_token st) {
             m_isGenerating = true;
             render();
             QString jobId = answer.enqueued()->jobId;
-            const JobsAPI jobs(makeClient());
+            const JobsAPI jobs(m_scope->makeClient());
             JobsAPI::StatusCallback noStatus;
             const double interval = pollInterval();
             const double timeout = pollTimeout();
@@ -528,7 +529,7 @@ void ReadingGuideView::setVocabDeck(VocabFlashcardDeck deck) {
     m_vocabDeck = std::move(deck);
     const QUuid id = m_vocabDeck->id;
     QPointer<ReadingGuideView> self(this);
-    m_vocabSheet = VocabFlashcardStudySheet::present(this, *m_vocabDeck, [self, id] {
+    m_vocabSheet = VocabFlashcardStudySheet::present(this, m_scope, *m_vocabDeck, [self, id] {
         if (!self || !self->m_vocabDeck || self->m_vocabDeck->id != id)
             return;
         self->m_vocabDeck.reset();

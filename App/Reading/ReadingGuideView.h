@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -33,6 +34,7 @@ class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 class ReadingGuideContent;
+class SessionScope;
 namespace DesignKit {
 class EmptyStateView;
 class InlineErrorView;
@@ -47,7 +49,8 @@ public:
 
     enum class Region { generating, loading, guide, empty, nothing };
 
-    explicit ReadingGuideView(NetworkKit::DocumentItem document, QWidget* parent = nullptr);
+    ReadingGuideView(std::shared_ptr<SessionScope> scope, NetworkKit::DocumentItem document,
+                     QWidget* parent = nullptr);
     ~ReadingGuideView() override;
 
     // --- State ---
@@ -113,6 +116,7 @@ private:
     void refreshColours();
     QWidget* templateContent(const NetworkKit::GuidedReadingTemplate& guide);
 
+    std::shared_ptr<SessionScope> m_scope;
     NetworkKit::DocumentItem m_document;
     ReadingTemplateType m_selectedType = ReadingTemplateType::comprehensive;
     std::optional<NetworkKit::GuidedReadingPlan> m_plan;

@@ -1,6 +1,6 @@
 #include "App/Rewards/InviteFriendsView.h"
 
-#include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Mnemonics/ActivityView.h"
 #include "DesignKit/ActivitySpinner.h"
 #include "DesignKit/Color.h"
@@ -77,7 +77,8 @@ private:
 
 } // namespace
 
-InviteFriendsView::InviteFriendsView(QWidget* parent) : QWidget(parent) {
+InviteFriendsView::InviteFriendsView(std::shared_ptr<SessionScope> scope, QWidget* parent)
+    : QWidget(parent), m_scope(std::move(scope)) {
     setWindowTitle(tr("Invite friends"));
     setObjectName(QStringLiteral("inviteFriendsView"));
 
@@ -214,7 +215,7 @@ QCoro::Task<> InviteFriendsView::load(QPointer<InviteFriendsView> self, std::sto
     self->render();
     std::optional<NetworkKit::ReferralStatsDTO> answer;
     try {
-        NetworkKit::ReferralAPI api(makeClient());
+        NetworkKit::ReferralAPI api(self->m_scope->makeClient());
         answer = co_await api.stats(st);
     } catch (...) {
         // Whatever went wrong, a cancellation included, the student sees the same line.

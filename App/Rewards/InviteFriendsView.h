@@ -15,8 +15,10 @@
 #include <QWidget>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
+class SessionScope;
 class FormSection;
 class QLabel;
 class QPushButton;
@@ -29,7 +31,7 @@ public:
     static constexpr auto kShareIntro = "I'm using Kestrovanthel to study — it turns my course material into "
                                         "quizzes, flashcards and study plans.";
 
-    explicit InviteFriendsView(QWidget* parent = nullptr);
+    explicit InviteFriendsView(std::shared_ptr<SessionScope> scope, QWidget* parent = nullptr);
     ~InviteFriendsView() override;
 
     // How long the copy icon shows the checkmark (2 s). For tests.
@@ -70,6 +72,7 @@ private:
     QWidget* statRow(const QString& label, qint64 count);
     void render();
 
+    std::shared_ptr<SessionScope> m_scope;
     std::optional<NetworkKit::ReferralStatsDTO> m_stats;
     bool m_isLoading = false;
     std::optional<QString> m_errorMessage;

@@ -27,10 +27,11 @@ void seeThrough(QScrollArea* area) {
 constexpr int kMargin = int(DesignKit::Spacing::lg);
 } // namespace
 
-MyRewardsListView::MyRewardsListView(QList<UserRewardItem> rewards, QList<NetworkKit::DocumentItem> documents,
+MyRewardsListView::MyRewardsListView(std::shared_ptr<SessionScope> scope, QList<UserRewardItem> rewards,
+                                     QList<NetworkKit::DocumentItem> documents,
                                      QList<NetworkKit::CourseSummary> courses, QWidget* parent)
-    : QWidget(parent), m_rewards(std::move(rewards)), m_documents(std::move(documents)),
-      m_courses(std::move(courses)) {
+    : QWidget(parent), m_scope(std::move(scope)), m_rewards(std::move(rewards)),
+      m_documents(std::move(documents)), m_courses(std::move(courses)) {
     setObjectName(QStringLiteral("myRewardsList"));
     m_content = new QStackedLayout(this);
     m_content->setContentsMargins(0, 0, 0, 0);
@@ -165,7 +166,7 @@ void MyRewardsListView::openMnemonicGeneration() {
     if (m_showMnemonicGen)
         return;
     m_showMnemonicGen = true;
-    push(RewardFollowUps::makeMnemonicGenerationScreen(m_documents, m_courses),
+    push(RewardFollowUps::makeMnemonicGenerationScreen(m_scope, m_documents, m_courses),
          [this] { m_showMnemonicGen = false; });
 }
 
@@ -174,7 +175,7 @@ void MyRewardsListView::openSongGeneration(const QString& userRewardId) {
     if (!reward || m_songGenTarget == userRewardId)
         return;
     m_songGenTarget = userRewardId;
-    push(RewardFollowUps::makeSongGenerationScreen(*reward, m_documents, m_courses),
+    push(RewardFollowUps::makeSongGenerationScreen(m_scope, *reward, m_documents, m_courses),
          [this] { m_songGenTarget.reset(); });
 }
 

@@ -14,12 +14,14 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QStackedLayout;
 class QScrollArea;
 class QVBoxLayout;
 class RewardCard;
+class SessionScope;
 namespace DesignKit {
 class EmptyStateView;
 }
@@ -27,8 +29,10 @@ class EmptyStateView;
 class MyRewardsListView : public QWidget {
     Q_OBJECT
 public:
-    MyRewardsListView(QList<NetworkKit::UserRewardItem> rewards, QList<NetworkKit::DocumentItem> documents,
-                      QList<NetworkKit::CourseSummary> courses, QWidget* parent = nullptr);
+    // `scope`: the signed-in student's, handed on to the follow-up screens.
+    MyRewardsListView(std::shared_ptr<SessionScope> scope, QList<NetworkKit::UserRewardItem> rewards,
+                      QList<NetworkKit::DocumentItem> documents, QList<NetworkKit::CourseSummary> courses,
+                      QWidget* parent = nullptr);
 
     void setData(QList<NetworkKit::UserRewardItem> rewards, QList<NetworkKit::DocumentItem> documents,
                  QList<NetworkKit::CourseSummary> courses);
@@ -57,6 +61,7 @@ private:
     void openMnemonicDetail(const QString& userRewardId);
     std::optional<NetworkKit::UserRewardItem> rewardWithId(const QString& userRewardId) const;
 
+    std::shared_ptr<SessionScope> m_scope;
     QList<NetworkKit::UserRewardItem> m_rewards;
     QList<NetworkKit::DocumentItem> m_documents;
     QList<NetworkKit::CourseSummary> m_courses;

@@ -1,8 +1,8 @@
 #include "App/Rewards/NotificationsView.h"
 
-#include "App/Core/BackendClient.h"
 #include "App/Core/NotificationsBadge.h"
 #include "App/Core/RefreshActionKey.h"
+#include "App/Core/SessionScope.h"
 #include "App/Rewards/NotificationRow.h"
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/ButtonStyles.h"
@@ -36,23 +36,26 @@ constexpr int kMargin = int(DesignKit::Spacing::lg); // the standard horizontal 
 constexpr int kGap = 12;
 
 // The backend requests that outlive the screen: they hold no widget, and their failures are
-// dropped (the rows stay read until the next successful load says otherwise).
-QCoro::Task<> sendMarkRead(NetworkKit::APIClient client, QString id) {
+// dropped (the rows stay read until the next successful load says otherwise). Once answered, the
+// student's badge asks for the count the backend now holds.
+QCoro::Task<> sendMarkRead(std::shared_ptr<SessionScope> scope, QString id) {
     try {
-        const NetworkKit::NotificationsAPI api(std::move(client));
+        const NetworkKit::NotificationsAPI api(scope->makeClient());
         co_await api.markRead(id);
     } catch (const std::exception& e) {
         qCDebug(notificationsLog) << "marking a notification read failed:" << e.what();
     }
+    scope->badge().startRefresh(true);
 }
 
-QCoro::Task<> sendMarkAllRead(NetworkKit::APIClient client) {
+QCoro::Task<> sendMarkAllRead(std::shared_ptr<SessionScope> scope) {
     try {
-        const NetworkKit::NotificationsAPI api(std::move(client));
+        const NetworkKit::NotificationsAPI api(scope->makeClient());
         co_await api.markAllRead();
     } catch (const std::exception& e) {
         qCDebug(notificationsLog) << "marking all notifications read failed:" << e.what();
     }
+    scope->badge().startRefresh(true);
 }
 
 QVBoxLayout* column(QWidget* owner, int top, int bottom) {
@@ -64,7 +67,8 @@ QVBoxLayout* column(QWidget* owner, int top, int bottom) {
 
 } // namespace
 
-NotificationsView::NotificationsView(QWidget* parent) : QWidget(parent) {
+NotificationsView::NotificationsView(std::shared_ptr<SessionScope> scope, QWidget* parent)
+    : QWidget(parent), m_scope(std::move(scope)) {
     setObjectName(QStringLiteral("notificationsView"));
     setWindowTitle(tr("Notifications"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -162,7 +166,7 @@ QCoro::Task<> NotificationsView::runLoad(std::stop_token st) {
     std::optional<NetworkKit::NotificationsResponse> answer;
     std::optional<QString> failure;
     try {
-        const NetworkKit::NotificationsAPI api(makeClient());
+        const NetworkKit::NotificationsAPI api(m_scope->makeClient());
         answer = co_await api.list(listLimit, st);
     } catch (const kv::Cancelled&) {
     } catch (const NetworkKit::APIError& e) {
@@ -187,7 +191,7 @@ QCoro::Task<> NotificationsView::markAllRead() {
     for (AppNotification& n : m_notifications)
         n.isRead = true;
     render();
-    return sendMarkAllRead(makeClient());
+    return sendMarkAllRead(m_scope);
 }
 
 void NotificationsView::markRead(const QString& id) {
@@ -197,7 +201,7 @@ void NotificationsView::markRead(const QString& id) {
         return;
     it->isRead = true;
     render();
-    sendMarkRead(makeClient(), id);
+    sendMarkRead(m_scope, id);
 }
 
 void NotificationsView::open(const AppNotification& notification) {
@@ -336,6 +340,5 @@ void NotificationsView::hideEvent(QHideEvent* event) {
 }
 
 void NotificationsView::refreshBadge() {
-    if (NotificationsBadge* badge = NotificationsBadge::environment())
-        badge->startRefresh(true);
+    m_scope->badge().startRefresh(true);
 }

@@ -10,8 +10,10 @@
 // soon as the row is routed), and sends the notification on through NotificationRouting: quiz
 // kinds with a course to the quiz setup, shared documents to the Library, the rest to Study.
 //
-// The screen never sets the unread badge; when it is hidden or destroyed it forces the shared
-// badge to ask the backend again, so the account menu catches up with what was read here.
+// The screen never sets the unread badge (the signed-in student's, from the screen's session
+// scope): each mark-read request, once the backend has answered it, forces the badge to ask the
+// backend again, and so does the screen when it is hidden or destroyed, so the account menu
+// catches up with what was read here.
 #include "App/Core/NotificationRouting.h"
 #include "NetworkKit/NotificationsAPI.h"
 #include "Platform/Async.h"
@@ -21,6 +23,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class NotificationRow;
@@ -28,6 +31,7 @@ class QPushButton;
 class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
+class SessionScope;
 namespace DesignKit {
 class EmptyStateView;
 class RefreshControl;
@@ -38,7 +42,7 @@ class NotificationsView : public QWidget {
 public:
     static constexpr qint64 listLimit = 50;
 
-    explicit NotificationsView(QWidget* parent = nullptr);
+    explicit NotificationsView(std::shared_ptr<SessionScope> scope, QWidget* parent = nullptr);
     ~NotificationsView() override;
 
     // The screen's state.
@@ -79,6 +83,7 @@ private:
     QCoro::Task<> runLoad(std::stop_token st);
     void refreshBadge();
 
+    std::shared_ptr<SessionScope> m_scope;
     QList<NetworkKit::AppNotification> m_notifications;
     int m_loading = 0;
     std::optional<QString> m_errorMessage;

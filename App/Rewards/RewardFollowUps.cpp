@@ -13,16 +13,18 @@ MnemonicDetail mnemonicDetail(const NetworkKit::UserRewardItem& reward) {
     return {data.mnemonic.value_or(QString()), data.explanation, data.effectiveMnemonicType()};
 }
 
-QWidget* makeMnemonicGenerationScreen(const QList<NetworkKit::DocumentItem>& documents,
+QWidget* makeMnemonicGenerationScreen(std::shared_ptr<SessionScope> scope,
+                                      const QList<NetworkKit::DocumentItem>& documents,
                                       const QList<NetworkKit::CourseSummary>& courses) {
     // Handed the lists the Rewards screen loaded; with no documents it loads them itself.
-    return new MnemonicGenerationSheet(documents, courses);
+    return new MnemonicGenerationSheet(std::move(scope), documents, courses);
 }
 
-QWidget* makeSongGenerationScreen(const NetworkKit::UserRewardItem& reward,
+QWidget* makeSongGenerationScreen(std::shared_ptr<SessionScope> scope,
+                                  const NetworkKit::UserRewardItem& reward,
                                   const QList<NetworkKit::DocumentItem>& documents,
                                   const QList<NetworkKit::CourseSummary>& courses) {
-    auto* screen = new SongGenerationSheet(reward, documents, courses);
+    auto* screen = new SongGenerationSheet(std::move(scope), reward, documents, courses);
     screen->setProperty("userRewardId", reward.userRewardId);
     return screen;
 }

@@ -9,9 +9,11 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class QWidget;
+class SessionScope;
 
 namespace RewardFollowUps {
 
@@ -27,9 +29,12 @@ struct MnemonicDetail {
 // absent), its explanation as it is, and mnemonicType when present, else type.
 MnemonicDetail mnemonicDetail(const NetworkKit::UserRewardItem& reward);
 
-QWidget* makeMnemonicGenerationScreen(const QList<NetworkKit::DocumentItem>& documents,
+// `scope`: the signed-in student's, in which the screens generate.
+QWidget* makeMnemonicGenerationScreen(std::shared_ptr<SessionScope> scope,
+                                      const QList<NetworkKit::DocumentItem>& documents,
                                       const QList<NetworkKit::CourseSummary>& courses);
-QWidget* makeSongGenerationScreen(const NetworkKit::UserRewardItem& reward,
+QWidget* makeSongGenerationScreen(std::shared_ptr<SessionScope> scope,
+                                  const NetworkKit::UserRewardItem& reward,
                                   const QList<NetworkKit::DocumentItem>& documents,
                                   const QList<NetworkKit::CourseSummary>& courses);
 QWidget* makeMnemonicDetailScreen(const MnemonicDetail& detail);

@@ -1,6 +1,6 @@
 #include "App/Rewards/RewardsPurchaser.h"
 
-#include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "DesignKit/BidiText.h"
 #include "DesignKit/Haptics.h"
 #include "NetworkKit/APIError.h"
@@ -57,7 +57,8 @@ void RewardsPurchaser::setPurchasing(std::optional<QString> rewardId) {
     Q_EMIT purchasingRewardIdChanged(m_purchasingRewardId);
 }
 
-QCoro::Task<> RewardsPurchaser::purchase(NetworkKit::RewardCatalogItem reward, std::optional<QString> user) {
+QCoro::Task<> RewardsPurchaser::purchase(std::shared_ptr<SessionScope> scope,
+                                         NetworkKit::RewardCatalogItem reward, std::optional<QString> user) {
     if (!user || m_purchasingRewardId)
         co_return;
     setPurchasing(reward.rewardId);
@@ -66,7 +67,7 @@ QCoro::Task<> RewardsPurchaser::purchase(NetworkKit::RewardCatalogItem reward, s
     try {
         const NetworkKit::PurchaseRewardRequest body{*user, reward.rewardId};
         const QString path = NetworkKit::GamificationPaths::purchaseReward();
-        const NetworkKit::APIClient client = makeClient();
+        const NetworkKit::APIClient client = scope->makeClient();
         co_await client.post<NetworkKit::PurchaseRewardResponse>(path, body);
     } catch (const NetworkKit::APIError& e) {
         failure = e.errorDescription();

@@ -2,11 +2,11 @@
 // Runs reward purchases for the whole app, so that a purchase outlives the Rewards screen that
 // asked for it and one lock covers every Rewards screen made while it runs.
 //
-// A purchase (POST of the reward for the signed-in user) holds purchasingRewardId from the
-// request until its toast has gone: 2.5 s after the reload that follows a success, 3 s after a
-// failure. Meanwhile every other purchase request is ignored, and any Rewards screen shows that
-// reward as being bought. The steps that show something act on the Rewards screen shown at
-// that moment, if any: the forced reload, the confetti, the toast, and the switch to My Rewards.
+// A purchase (POST of the reward for the signed-in user, in that student's session scope) holds
+// purchasingRewardId from the request until its toast has gone: 2.5 s after the reload that follows a
+// success, 3 s after a failure. Meanwhile every other purchase request is ignored, and any Rewards screen
+// shows that reward as being bought. The steps that show something act on the Rewards screen shown at that
+// moment, if any: the forced reload, the confetti, the toast, and the switch to My Rewards.
 #include "NetworkKit/GamificationRecords.h"
 
 #include <QCoroTask>
@@ -16,8 +16,10 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class SessionScope;
 class RewardsPurchaser : public QObject {
     Q_OBJECT
 public:
@@ -25,9 +27,10 @@ public:
 
     const std::optional<QString>& purchasingRewardId() const { return m_purchasingRewardId; }
 
-    // Buys `reward` for `userId` unless no user is signed in or a purchase (or its toast) is still
-    // running. Never fails; the outcome shows on the Rewards screen.
-    QCoro::Task<> purchase(NetworkKit::RewardCatalogItem reward, std::optional<QString> userId);
+    // Buys `reward` for `userId` in `scope` (that student's) unless no user is signed in or a
+    // purchase (or its toast) is still running. Never fails; the outcome shows on the Rewards screen.
+    QCoro::Task<> purchase(std::shared_ptr<SessionScope> scope, NetworkKit::RewardCatalogItem reward,
+                           std::optional<QString> userId);
 
     // How long the toast stays after a success and after a failure.
     static constexpr std::chrono::milliseconds successToastDuration{2500};

@@ -1,8 +1,8 @@
 #include "App/Rewards/RewardsView.h"
 
-#include "App/Core/BackendClient.h"
 #include "App/Core/Log.h"
 #include "App/Core/RefreshActionKey.h"
+#include "App/Core/SessionScope.h"
 #include "App/Rewards/MarketplaceListView.h"
 #include "App/Rewards/MyRewardsListView.h"
 #include "App/Rewards/RewardsPurchaser.h"
@@ -12,13 +12,13 @@
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/ConfettiBurst.h"
+#include "DesignKit/DesktopWords.h"
 #include "DesignKit/InlineErrorView.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/PageColumnLayout.h"
 #include "DesignKit/PageWidth.h"
 #include "DesignKit/PlainLabel.h"
 #include "DesignKit/ReducedMotion.h"
-#include "DesignKit/DesktopWords.h"
 #include "DesignKit/RefreshControl.h"
 #include "DesignKit/SegmentedControl.h"
 #include "DesignKit/Skeleton.h"
@@ -70,10 +70,10 @@ template <typename R> struct Fetched {
     QString failure;
 };
 
-template <typename R> QCoro::Task<Fetched<R>> fetch(QString path, std::stop_token st) {
+template <typename R>
+QCoro::Task<Fetched<R>> fetch(NetworkKit::APIClient client, QString path, std::stop_token st) {
     Fetched<R> out;
     try {
-        const NetworkKit::APIClient client = makeClient();
         out.value = co_await client.get<R>(path, st);
     } catch (...) {
         out.failure = Logger::describeError(std::current_exception()).description;
@@ -152,7 +152,8 @@ void tint(QLabel* label, const QColor& colour) {
 
 } // namespace
 
-RewardsView::RewardsView(QWidget* parent) : QWidget(parent) {
+RewardsView::RewardsView(std::shared_ptr<SessionScope> scope, QWidget* parent)
+    : QWidget(parent), m_scope(std::move(scope)) {
     setObjectName(QStringLiteral("rewardsView"));
     setWindowTitle(tr("Rewards"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -344,11 +345,12 @@ QCoro::Task<> RewardsView::runLoad(bool force, std::stop_token st) {
     const QString ownedPath = GamificationPaths::userRewards(*user);
     const QString bootstrapPath = QStringLiteral("/api/bootstrap");
     // All five are in flight before the first answer is awaited.
-    auto creditsTask = fetch<CreditsBalance>(creditsPath, st);
-    auto levelTask = fetch<UserLevelDTO>(levelPath, st);
-    auto catalogTask = fetch<ItemByItem<RewardCatalogItem>>(catalogPath, st);
-    auto ownedTask = fetch<ItemByItem<UserRewardItem>>(ownedPath, st);
-    auto bootstrapTask = fetch<BootstrapResponse>(bootstrapPath, st);
+    const NetworkKit::APIClient client = m_scope->makeClient();
+    auto creditsTask = fetch<CreditsBalance>(client, creditsPath, st);
+    auto levelTask = fetch<UserLevelDTO>(client, levelPath, st);
+    auto catalogTask = fetch<ItemByItem<RewardCatalogItem>>(client, catalogPath, st);
+    auto ownedTask = fetch<ItemByItem<UserRewardItem>>(client, ownedPath, st);
+    auto bootstrapTask = fetch<BootstrapResponse>(client, bootstrapPath, st);
     Fetched<CreditsBalance> credits = co_await std::move(creditsTask);
     Fetched<UserLevelDTO> level = co_await std::move(levelTask);
     Fetched<QList<RewardCatalogItem>> catalog = itemsOf(co_await std::move(catalogTask));
@@ -399,7 +401,7 @@ QCoro::Task<> RewardsView::runLoad(bool force, std::stop_token st) {
 
 void RewardsView::purchase(const RewardCatalogItem& reward) {
     // The purchase belongs to the app, not to this screen: it runs on when the screen goes.
-    RewardsPurchaser::instance().purchase(reward, currentUserId());
+    RewardsPurchaser::instance().purchase(m_scope, reward, currentUserId());
 }
 
 void RewardsView::setSegment(Segment segment) {
@@ -615,7 +617,7 @@ void RewardsView::renderList() {
         m_list = new MarketplaceListView(m_catalog, points(), marketplaceLevel(), purchasingRewardId(),
                                          onPurchase);
     else
-        m_list = new MyRewardsListView(m_purchased, m_documents, m_courses);
+        m_list = new MyRewardsListView(m_scope, m_purchased, m_documents, m_courses);
     m_listLayout->addWidget(m_list);
 }
 

@@ -27,9 +27,11 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class MarketplaceListView;
+class SessionScope;
 class MyRewardsListView;
 class QLabel;
 class QPushButton;
@@ -47,7 +49,7 @@ class RewardsView : public QWidget {
 public:
     enum class Segment { myRewards, marketplace };
 
-    explicit RewardsView(QWidget* parent = nullptr);
+    explicit RewardsView(std::shared_ptr<SessionScope> scope, QWidget* parent = nullptr);
     ~RewardsView() override;
 
     // The signed-in user's id (none without a user or with an empty id).
@@ -126,6 +128,7 @@ private:
     void refreshColours();
     void showPoints(qint64 points);
 
+    std::shared_ptr<SessionScope> m_scope;
     Segment m_segment = Segment::myRewards;
     std::optional<NetworkKit::CreditsBalance> m_credits;
     std::optional<NetworkKit::UserLevelDTO> m_level;

@@ -1,6 +1,6 @@
 #include "App/Shell/ContentView.h"
 
-#include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Profile/InterestsEditorView.h"
 #include "App/Profile/OnboardingFlowModel.h"
 #include "App/Profile/OnboardingFlowView.h"
@@ -24,18 +24,18 @@
 ContentView::ContentView(AuthLayer* auth, NetworkMonitor* network, QSettings* defaults, QWidget* parent)
     : QWidget(parent), m_auth(auth), m_network(network), m_defaults(defaults) {
     setObjectName(QStringLiteral("contentView"));
-    m_shellFactory = [](QWidget* parent) {
+    m_shellFactory = [](std::shared_ptr<SessionScope>, QWidget* parent) {
         auto* placeholder = new QLabel(QStringLiteral("Kestrovanthel"), parent);
         placeholder->setAlignment(Qt::AlignCenter);
         return placeholder;
     };
     m_onboardingFactory = [this](std::function<void(bool)> finish, QWidget* parent) {
-        auto* view = new OnboardingFlowView(std::move(finish), parent);
+        auto* view = new OnboardingFlowView(m_scope, std::move(finish), parent);
         view->model()->setDefaults(m_defaults);
         return view;
     };
     m_interestsFactory = [this](QWidget* parent) -> QWidget* {
-        return InterestsEditorView::makePromptSheet(parent, m_defaults);
+        return InterestsEditorView::makePromptSheet(parent, m_scope, m_defaults);
     };
 
     m_offline = new OfflineBanner(this);
@@ -63,7 +63,7 @@ ContentView::~ContentView() {
     *m_alive = false;
 }
 
-void ContentView::setShellFactory(std::function<QWidget*(QWidget*)> factory) {
+void ContentView::setShellFactory(ShellFactory factory) {
     m_shellFactory = std::move(factory);
     if (m_route == Route::shell)
         showRoute(Route::shell);
@@ -94,7 +94,10 @@ void ContentView::updateRoute() {
         next = Route::loading;
     else if (!isSignedIn())
         next = Route::signIn;
-    if (next == m_route && m_routeShown)
+    // Another session than the shell's (a student signed in with no sign-in screen between) gets
+    // a shell of its own.
+    const bool otherSession = next == Route::shell && m_scope && m_scope->sessionId() != m_auth->sessionId();
+    if (next == m_route && m_routeShown && !otherSession)
         return;
     showRoute(next);
 }
@@ -107,6 +110,14 @@ void ContentView::showRoute(Route route) {
         m_onboardingTask.cancel();
     if (m_routed)
         m_routed->deleteLater();
+    // What the shell's session began ends with its shell; a new shell belongs to the session
+    // current now.
+    if (m_scope) {
+        m_scope->end();
+        m_scope.reset();
+    }
+    if (route == Route::shell)
+        m_scope = SessionScope::make(m_auth ? m_auth->sessionId() : std::nullopt);
     switch (route) {
     case Route::loading:
         m_routed = new LoadingView(this);
@@ -115,7 +126,7 @@ void ContentView::showRoute(Route route) {
         m_routed = new SignInView(m_auth, this);
         break;
     case Route::shell: {
-        QWidget* shell = m_shellFactory(this);
+        QWidget* shell = m_shellFactory(m_scope, this);
         m_routed = shell;
         if (shell->property("pendingLibraryDeepLink").isValid()) {
             // The shell resets the flag once it has opened the Library.
@@ -269,7 +280,7 @@ QCoro::Task<> ContentView::resolveOnboarding(std::stop_token st) {
     std::optional<bool> completed;
     bool failed = false;
     try {
-        const NetworkKit::APIClient client = makeClient();
+        const NetworkKit::APIClient client = m_scope->makeClient();
         const QString path = QStringLiteral("/api/user/profile");
         auto request = client.get<NetworkKit::UserProfileDTO>(path, st);
         const auto profile = co_await std::move(request);

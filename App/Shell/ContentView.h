@@ -9,6 +9,11 @@
 //
 // While the questionnaire covers the window, the shell beneath it is disabled: it takes no
 // clicks, no keyboard focus and no section commands (menu shortcuts, the account menu).
+//
+// Each signed-in session gets a shell of its own and a SessionScope with it: made when the shell
+// is, for the session current then, and ended when the shell goes (signed out, or another student's
+// session took its place). The shell, the questionnaire and the interests prompt are made with
+// that scope; work of theirs that runs on after the scope has ended fails unsent as signed out.
 #include "App/Shell/AuthLayer.h"
 #include "Platform/Async.h"
 
@@ -16,12 +21,14 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class LoadingView;
 class MacUpdateBannerModifier;
 class NetworkMonitor;
 class OfflineBanner;
 class QSettings;
+class SessionScope;
 class SignInView;
 
 class ContentView : public QWidget {
@@ -37,10 +44,11 @@ public:
     ContentView(AuthLayer* auth, NetworkMonitor* network, QSettings* defaults, QWidget* parent = nullptr);
     ~ContentView() override;
 
-    // Builds the signed-in content (the app's RootShell). The widget may expose a bool property
-    // "pendingLibraryDeepLink" (and a "pendingLibraryDeepLinkChanged" signal); it is bound to
-    // pendingOnboardingLibraryDeepLink.
-    void setShellFactory(std::function<QWidget*(QWidget* parent)> factory);
+    // Builds the signed-in content (the app's RootShell) for the session `scope`. The widget may
+    // expose a bool property "pendingLibraryDeepLink" (and a "pendingLibraryDeepLinkChanged"
+    // signal); it is bound to pendingOnboardingLibraryDeepLink.
+    using ShellFactory = std::function<QWidget*(std::shared_ptr<SessionScope> scope, QWidget* parent)>;
+    void setShellFactory(ShellFactory factory);
     // Builds the first-run questionnaire; `finish(hasPickedInterests)` ends it.
     void
     setOnboardingFactory(std::function<QWidget*(std::function<void(bool)> finish, QWidget* parent)> factory);
@@ -52,6 +60,8 @@ public:
 
     Route route() const { return m_route; }
     QWidget* routedWidget() const { return m_routed; }
+    // The scope of the shell shown (null outside the shell).
+    const std::shared_ptr<SessionScope>& sessionScope() const { return m_scope; }
     bool isSignedIn() const;
 
     bool onboardingResolved() const { return m_onboardingResolved; }
@@ -96,10 +106,11 @@ private:
     QPointer<AuthLayer> m_auth;
     QPointer<NetworkMonitor> m_network;
     QSettings* m_defaults;
-    std::function<QWidget*(QWidget*)> m_shellFactory;
+    ShellFactory m_shellFactory;
     std::function<QWidget*(std::function<void(bool)>, QWidget*)> m_onboardingFactory;
     std::function<QWidget*(QWidget*)> m_interestsFactory;
 
+    std::shared_ptr<SessionScope> m_scope;
     Route m_route = Route::loading;
     bool m_routeShown = false;
     QPointer<QWidget> m_routed;

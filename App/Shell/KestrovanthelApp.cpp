@@ -4,7 +4,6 @@
 
 #include "App/Core/BackendClient.h"
 #include "App/Core/Log.h"
-#include "App/Core/NotificationsBadge.h"
 #include "App/Mnemonics/MnemonicGuideView.h"
 #include "App/Planning/CalendarFeedSection.h"
 #include "App/Planning/PomodoroStore.h"
@@ -15,8 +14,8 @@
 #include "App/Shell/KestrovaMacCommands.h"
 #include "App/Shell/NetworkMonitor.h"
 #include "App/Shell/RootShell.h"
-#include "App/Shell/StartupWarmUp.h"
 #include "App/Shell/SplashView.h"
+#include "App/Shell/StartupWarmUp.h"
 #include "App/Shell/TimezoneSync.h"
 #include "AuthKit/AuthKit.h"
 #include "DesignKit/Appearance.h"
@@ -100,8 +99,6 @@ KestrovanthelApp::KestrovanthelApp() {
     MnemonicGuideView::installAsContentGuideView();
     // Listens to the system once the window is on screen (startJobs()).
     m_network = new NetworkMonitor(this, NetworkMonitor::Source::none);
-    m_badge = new NotificationsBadge(this);
-    NotificationsBadge::setEnvironment(m_badge);
     new AppDelegate(nullptr, this);
     const QString key = publishableKey();
     // The stored session is read once the window is on screen (startJobs()).
@@ -141,8 +138,9 @@ QMainWindow* KestrovanthelApp::showMainWindow() {
     m_window->resize(1180, 780);
     m_content = new ContentView(m_auth, m_network, m_defaults);
     QPointer<ContentView> content = m_content;
-    m_content->setShellFactory([content](QWidget* parent) -> QWidget* {
-        return new RootShell(content && content->pendingOnboardingLibraryDeepLink(), parent);
+    m_content->setShellFactory([content](std::shared_ptr<SessionScope> scope, QWidget* parent) -> QWidget* {
+        return new RootShell(std::move(scope), content && content->pendingOnboardingLibraryDeepLink(),
+                             parent);
     });
     auto* splash = new RootSplashContainer(m_content, std::chrono::milliseconds(1300));
     m_window->setCentralWidget(splash);
@@ -177,7 +175,14 @@ void KestrovanthelApp::startJobs() {
     });
     connect(m_auth, &AuthLayer::changed, this, &KestrovanthelApp::syncTimeZone);
     syncTimeZone();
-    m_registrar = new PushKit::DeviceTokenRegistrar(PushKit::DeviceTokenRegistrar::backendRegistration(&makeClient), this);
+    // The push service hands its device token over once, at start-up, before the stored session
+    // has been read: each registration belongs to the session current when the token comes (none:
+    // sent without a token). The one place that asks for "the session now" when it starts work.
+    m_registrar =
+        new PushKit::DeviceTokenRegistrar(PushKit::DeviceTokenRegistrar::backendRegistration([] {
+                                              return makeClientForSession(AuthKit::currentSessionId());
+                                          }),
+                                          this);
     warmUpAfterStart();
 }
 
@@ -200,8 +205,9 @@ void KestrovanthelApp::syncTimeZone() {
         return;
     }
     QSettings* defaults = m_defaults;
-    m_timeZoneTask.start([userId, defaults](std::stop_token st) -> QCoro::Task<> {
-        NetworkKit::APIClient client = makeClient();
+    // The update belongs to the session it is started for, also when it waits for its token.
+    NetworkKit::APIClient client = makeClientForSession(m_auth->sessionId());
+    m_timeZoneTask.start([userId, defaults, client](std::stop_token st) -> QCoro::Task<> {
         auto sync = TimezoneSync::sync(std::move(client), userId, defaults, st);
         co_await std::move(sync);
     });

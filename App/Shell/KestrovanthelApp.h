@@ -17,7 +17,6 @@
 class AuthLayer;
 class ContentView;
 class NetworkMonitor;
-class NotificationsBadge;
 class QSettings;
 namespace kv::auth {
 class AuthClient;
@@ -59,7 +58,6 @@ private:
     kv::auth::AuthClient* m_authClient = nullptr;
     AuthLayer* m_auth = nullptr;
     NetworkMonitor* m_network = nullptr;
-    NotificationsBadge* m_badge = nullptr;
     QSettings* m_defaults = nullptr;
     QPointer<QMainWindow> m_window;
     QPointer<ContentView> m_content;

@@ -1,6 +1,7 @@
 #include "App/Shell/RootShell.h"
 
 #include "App/Core/SectionBus.h"
+#include "App/Core/SessionScope.h"
 #include "App/Flashcards/FlashcardsView.h"
 #include "App/Library/DocumentsView.h"
 #include "App/Planning/DailyStudyView.h"
@@ -48,10 +49,12 @@ RootShell::ScreenFactory& testFactory() {
 }
 } // namespace
 
-RootShell::RootShell(QWidget* parent) : RootShell(false, parent) {}
+RootShell::RootShell(std::shared_ptr<SessionScope> scope, QWidget* parent)
+    : RootShell(std::move(scope), false, parent) {}
 
-RootShell::RootShell(bool pendingLibraryDeepLink, QWidget* parent, PendingDeepLinkSource pendingDeepLink)
-    : QWidget(parent), m_pendingLibraryDeepLink(pendingLibraryDeepLink) {
+RootShell::RootShell(std::shared_ptr<SessionScope> scope, bool pendingLibraryDeepLink, QWidget* parent,
+                     PendingDeepLinkSource pendingDeepLink)
+    : QWidget(parent), m_scope(std::move(scope)), m_pendingLibraryDeepLink(pendingLibraryDeepLink) {
     setObjectName(QStringLiteral("rootShell"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -152,9 +155,9 @@ void RootShell::showScreen() {
         old->hide();
         old->deleteLater();
     }
-    QWidget* screen = testFactory() ? testFactory()(m_selected) : makeScreen(m_selected);
+    QWidget* screen = testFactory() ? testFactory()(m_selected) : makeScreen(m_selected, m_scope);
     if (!screen)
-        screen = new SectionPlaceholderView(m_selected);
+        screen = new SectionPlaceholderView(m_selected, &m_scope->badge());
     if (screen->windowTitle().isEmpty())
         screen->setWindowTitle(RootTabs::title(m_selected));
     m_screen = screen;
@@ -165,27 +168,27 @@ void RootShell::showScreen() {
     stack->show();
 }
 
-QWidget* RootShell::makeScreen(RootTab tab) {
+QWidget* RootShell::makeScreen(RootTab tab, const std::shared_ptr<SessionScope>& scope) {
     // Each section's own screen replaces its placeholder here as it is built.
     switch (tab) {
     case RootTab::quiz:
-        return new QuizView;
+        return new QuizView(scope);
     case RootTab::flashcards:
-        return new FlashcardsView;
+        return new FlashcardsView(scope);
     case RootTab::library:
-        return new DocumentsView;
+        return new DocumentsView(scope);
     case RootTab::notifications:
-        return new NotificationsView;
+        return new NotificationsView(scope);
     case RootTab::study:
-        return new DailyStudyView;
+        return new DailyStudyView(scope);
     case RootTab::forYou:
-        return new ForYouFeedView;
+        return new ForYouFeedView(scope);
     case RootTab::rewards:
-        return new RewardsView;
+        return new RewardsView(scope);
     case RootTab::settings:
-        return new SettingsView;
+        return new SettingsView(scope);
     }
-    return new SectionPlaceholderView(tab);
+    return new SectionPlaceholderView(tab, &scope->badge());
 }
 
 void RootShell::setScreenFactoryForTesting(ScreenFactory factory) {

@@ -16,6 +16,9 @@
 // screen); the bar above it shows the screen's window title, which defaults to the section's
 // title.
 //
+// The shell belongs to one signed-in student: it is made with that student's SessionScope and hands
+// it to every section screen it makes, so nothing in the sections finds the student later.
+//
 // The shell needs at least 1000 × 700 and gives its window that minimum.
 #include "App/Shell/RootTab.h"
 #include "DesignKit/NavigationStack.h"
@@ -24,9 +27,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class RootSidebar;
+class SessionScope;
 class RootDeepLinkHandler;
 class QSplitter;
 
@@ -41,10 +46,12 @@ public:
 
     static constexpr QSize minimumContentSize{1000, 700};
 
-    explicit RootShell(QWidget* parent = nullptr);
+    // `scope`: the signed-in student's.
+    explicit RootShell(std::shared_ptr<SessionScope> scope, QWidget* parent = nullptr);
     // `pendingLibraryDeepLink` is the owner's flag as it stands when the shell is made.
     // `pendingDeepLink` reads the pending notification deep link (default: the shared manager).
-    RootShell(bool pendingLibraryDeepLink, QWidget* parent, PendingDeepLinkSource pendingDeepLink = {});
+    RootShell(std::shared_ptr<SessionScope> scope, bool pendingLibraryDeepLink, QWidget* parent,
+              PendingDeepLinkSource pendingDeepLink = {});
     ~RootShell() override;
 
     RootTab selectedTab() const { return m_selected; }
@@ -57,10 +64,11 @@ public:
     QWidget* currentScreen() const { return m_screen.data(); }
     DesignKit::NavigationStack* currentStack() const { return m_stack.data(); }
     RootSidebar* sidebar() const { return m_sidebar; }
+    const std::shared_ptr<SessionScope>& scope() const { return m_scope; }
 
-    // The screen a section shows, made new each time (sections without a screen of their own yet
-    // show a placeholder page with their title).
-    static QWidget* makeScreen(RootTab tab);
+    // The screen a section shows in `scope`, made new each time (sections without a screen of
+    // their own yet show a placeholder page with their title).
+    static QWidget* makeScreen(RootTab tab, const std::shared_ptr<SessionScope>& scope);
     // Tests make their own screens; an empty function restores makeScreen.
     static void setScreenFactoryForTesting(ScreenFactory factory);
 
@@ -73,6 +81,7 @@ Q_SIGNALS:
 private:
     void showScreen();
 
+    std::shared_ptr<SessionScope> m_scope;
     RootTab m_selected = RootTab::study;
     bool m_pendingLibraryDeepLink = false;
     RootSidebar* m_sidebar = nullptr;

@@ -9,7 +9,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-SectionPlaceholderView::SectionPlaceholderView(RootTab tab, QWidget* parent) : QWidget(parent), m_tab(tab) {
+SectionPlaceholderView::SectionPlaceholderView(RootTab tab, NotificationsBadge* badge, QWidget* parent)
+    : QWidget(parent), m_tab(tab) {
     setObjectName(QStringLiteral("sectionPlaceholder"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(32, 16, 32, 32);
@@ -17,7 +18,7 @@ SectionPlaceholderView::SectionPlaceholderView(RootTab tab, QWidget* parent) : Q
 
     setWindowTitle(RootTabs::title(tab));
     if (tab == RootTab::study)
-        DesignKit::NavigationStack::setToolbarItems(this, {new AccountToolbarItem(true, this)});
+        DesignKit::NavigationStack::setToolbarItems(this, {new AccountToolbarItem(true, badge, this)});
 
     column->addStretch(2);
     auto* note = new DesignKit::EmptyStateView(

@@ -3,6 +3,7 @@
 // Return to the screen, Return in an open combo list only chooses; and one focus look: controls
 // that ask the style for a focus frame get the kit's ring, never the platform style's frame.
 #include "DesignKit/ButtonStyles.h"
+#include "DesignKit/HeldKeys.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/DesktopHabits.h"
 #include "DesignKit/InlineErrorView.h"
@@ -83,7 +84,11 @@ class TestDesktopHabits : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { DesignKit::installDesktopHabits(); }
+    void initTestCase() {
+        DesignKit::installDesktopHabits();
+        // Key events played here come as an X server sends them (support/HeldKeyInput.h).
+        DesignKit::setKeyPlatformForTesting(DesignKit::KeyPlatform::x11);
+    }
 
     void returnOnAFocusedControl_data() {
         QTest::addColumn<QString>("kind");

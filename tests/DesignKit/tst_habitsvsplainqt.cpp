@@ -90,10 +90,15 @@ public:
         }
         return *this;
     }
-    // Key events from here on as macOS gives them (kvtest::asOnMacOS): every scan code 1, the key
-    // named by its virtual key code; held keys repeat as macOS repeats them.
-    Input& onMacOS() {
+    // Which native codes macOS key events carry: Qt 6.4 gives every one the scan code 1 and the
+    // virtual key code; later releases give the scan code 0; an event may carry no codes at all.
+    enum class MacCodes { scanCodeOne, scanCodeZero, none };
+
+    // Key events from here on as macOS gives them (kvtest::asOnMacOS): the key named by its virtual
+    // key code, with the scan code `codes` says; held keys repeat as macOS repeats them.
+    Input& onMacOS(MacCodes codes = MacCodes::scanCodeOne) {
         m_macOS = true;
+        m_macCodes = codes;
         return *this;
     }
     // Held for `ms`, repeated as an X server (or macOS) repeats it (kvtest::heldKeyScript).
@@ -124,7 +129,14 @@ private:
         kvtest::KeyStroke k = kvtest::usKeyStroke(key, type, m_shift, 0, flagged);
         if (m_cmd)
             k.modifiers |= Qt::ControlModifier;
-        m_steps.append({at, m_macOS ? kvtest::asOnMacOS(key, k) : k, QEvent::None, {}});
+        if (m_macOS) {
+            k = kvtest::asOnMacOS(key, k);
+            if (m_macCodes != MacCodes::scanCodeOne)
+                k.keyCode = 0;
+            if (m_macCodes == MacCodes::none)
+                k.keySymbol = 0;
+        }
+        m_steps.append({at, k, QEvent::None, {}});
         return *this;
     }
 
@@ -132,6 +144,7 @@ private:
     bool m_shift = false;
     bool m_cmd = false;
     bool m_macOS = false;
+    MacCodes m_macCodes = MacCodes::scanCodeOne;
 };
 
 // Times far apart from one run to the next, so that no two runs make a double-click or a repeat.
@@ -196,9 +209,8 @@ QString run(const Build& build, const Input& input, bool habits) {
         DesignKit::installDesktopHabits();
     else
         DesignKit::removeDesktopHabits();
-    // The habits know a key by the code that names it on the platform the input comes from.
-    DesignKit::setPhysicalKeyCodeForTesting(input.macOS() ? std::optional(DesignKit::PhysicalKeyCode::virtualKey)
-                                                          : std::nullopt);
+    // The habits take keys as the platform the input comes from gives them.
+    DesignKit::setKeyPlatformForTesting(input.macOS() ? DesignKit::KeyPlatform::other : DesignKit::KeyPlatform::x11);
     Surface surface;
     build(surface, habits);
     QWidget* window = surface.window.get();
@@ -336,6 +348,20 @@ Build fieldWithCommand() {
     };
 }
 
+// The dialog of dialog(false) (the focus on its button Next) with a command "Preview" on Ctrl+Return
+// (Cmd+Return on macOS) that takes no repeats, as Load notecards has.
+Build dialogWithPreview() {
+    return [](Surface& surface, bool habits) {
+        dialog(false)(surface, habits);
+        auto* preview = new QAction(QStringLiteral("Preview"), surface.window.get());
+        preview->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+        preview->setAutoRepeat(false);
+        surface.window->addAction(preview);
+        QObject::connect(preview, &QAction::triggered, surface.window.get(),
+                         [&surface] { surface.note(QStringLiteral("preview")); });
+    };
+}
+
 // A row that pushes a page (named "open") whose button ("inside") covers the place where the row
 // was. In a NavigationStack with the habits, in a QStackedWidget in plain Qt.
 Build rowThatPushes() {
@@ -396,7 +422,7 @@ private slots:
     }
     void cleanupTestCase() {
         DesignKit::removeDesktopHabits();
-        DesignKit::setPhysicalKeyCodeForTesting(std::nullopt);
+        DesignKit::setKeyPlatformForTesting(std::nullopt);
     }
 
     void sameAsPlainQt_data() {
@@ -471,8 +497,28 @@ private slots:
         addRow("macOS: \"3)\" with Shift rollover, then 3 on a grade", searchThenGrade(),
                rolloverThenGrade(Input().onMacOS()));
         addRow("macOS: \"ee\" typed 5 ms apart", field(), Input().onMacOS().type(QStringLiteral("ee"), 0, 5));
+        addRow("macOS: Space, Tab 10 ms later: button", controlThenField(Control::button),
+               Input().onMacOS().tap("Space", 0).tap("Tab", 50));
         addRow("macOS: Return held 1 s on a button", dialog(false), Input().onMacOS().hold("Return", 0, 1000),
                QStringLiteral("click Next; field \"\"; focus Next"));
+        // macOS sends no key-up for a key let go while Command is down: the key is pressed afresh.
+        addRow("macOS: Cmd+Return (no key-up of Return), then Return on a button", dialogWithPreview(),
+               Input().onMacOS().press("Cmd", 0).press("Return", 50).release("Cmd", 150).tap("Return", 300));
+        addRow("macOS: Cmd+3 twice (no key-up of 3) on a command that takes no repeats", fieldWithCommand(),
+               Input().onMacOS().press("Cmd", 0).press("3", 60).press("3", 200).release("Cmd", 300));
+        // Later Qt releases give macOS key events the scan code 0; an event may carry no codes.
+        for (const auto& [what, codes] : {std::pair{"scan code 0", Input::MacCodes::scanCodeZero},
+                                          std::pair{"no native codes", Input::MacCodes::none}}) {
+            const QString on = QStringLiteral("macOS, %1: ").arg(QLatin1String(what));
+            addRow(qPrintable(on + QStringLiteral("\"3)\" with Shift rollover, then 3 on a grade")), searchThenGrade(),
+                   rolloverThenGrade(Input().onMacOS(codes)));
+            addRow(qPrintable(on + QStringLiteral("Cmd+3 on a command that takes no repeats")), fieldWithCommand(),
+                   Input().onMacOS(codes).press("Cmd", 0).tap("3", 60).release("Cmd", 160).tap("Cmd", 300).tap("3", 400));
+            addRow(qPrintable(on + QStringLiteral("\"ee\" typed 5 ms apart")), field(),
+                   Input().onMacOS(codes).type(QStringLiteral("ee"), 0, 5));
+            addRow(qPrintable(on + QStringLiteral("Return held 1 s on a button")), dialog(false),
+                   Input().onMacOS(codes).hold("Return", 0, 1000), QStringLiteral("click Next; field \"\"; focus Next"));
+        }
 
         // A held key acts once.
         addRow("Return held 1 s on a button", dialog(false), Input().hold("Return", 0, 1000),

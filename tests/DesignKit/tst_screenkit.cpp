@@ -109,6 +109,8 @@ class TestScreenKit : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
+        // Key events played here come as an X server sends them (support/HeldKeyInput.h).
+        DesignKit::setKeyPlatformForTesting(DesignKit::KeyPlatform::x11);
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         QApplication::setPalette(appPalette(false));
         installHeldKeyWatcher(); // as the app does at start

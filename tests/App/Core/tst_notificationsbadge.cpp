@@ -1,5 +1,6 @@
 // The unread badge against the fake backend: the 30 s freshness window on an injected clock,
-// forced refreshes, one request at a time, and failures that keep the last count.
+// forced refreshes, one request at a time (a forced refresh asked meanwhile follows the running
+// one), and failures that keep the last count.
 #include "App/Core/NotificationsBadge.h"
 #include "support/FakeBackend.h"
 
@@ -19,13 +20,11 @@ class TestNotificationsBadge : public QObject {
     static inline const QString path = QStringLiteral("/api/notifications/unread-count");
 
     std::unique_ptr<NotificationsBadge> makeBadge() {
-        auto badge = std::make_unique<NotificationsBadge>();
-        badge->setClientFactory([this] {
+        return std::make_unique<NotificationsBadge>([this] {
             return NetworkKit::APIClient(backend->baseUrl(), []() -> QCoro::Task<std::optional<QString>> {
                 co_return QStringLiteral("tok");
             });
         });
-        return badge;
     }
     int requests() const { return backend->requestsTo(path).size(); }
     void refresh(NotificationsBadge& badge, bool force) {
@@ -96,16 +95,25 @@ private slots:
     }
 
     void oneRequestAtATime() {
-        Reply slow = Reply::json(QByteArray(R"({"count": 2})"));
-        slow.delayMs = 200;
-        backend->on("GET", path, slow);
+        // The running request may have been answered before what a forced refresh knows changed
+        // (a notification marked read): the forced one follows it, once however often it is asked.
+        backend->onSequence(
+            "GET", path,
+            {Reply::json(QByteArray(R"({"count": 2})")), Reply::json(QByteArray(R"({"count": 1})"))});
+        backend->hold("GET", path);
         auto badge = makeBadge();
         QVERIFY(badge->startRefresh(false));
         QVERIFY(badge->isRefreshing());
-        QVERIFY(!badge->startRefresh(true)); // even forced: one is running
-        refresh(*badge, true);               // waits for the running one
+        QTRY_COMPARE_WITH_TIMEOUT(backend->heldCount("GET", path), 1, 20000);
+        QVERIFY(!badge->startRefresh(false)); // one is running
+        QVERIFY(!badge->startRefresh(true));  // follows the running one
+        QVERIFY(!badge->startRefresh(true));
         QCOMPARE(requests(), 1);
-        QCOMPARE(badge->unreadCount(), 2);
+        backend->release("GET", path);
+        refresh(*badge, false); // waits until no refresh is running
+        QCOMPARE(requests(), 2);
+        QCOMPARE(badge->unreadCount(), 1);
+        QVERIFY(!badge->isRefreshing());
     }
 
     void destroyedWhileRefreshing() {

@@ -2,6 +2,7 @@
 // against a fake backend (body, path, failures, one review at a time, late answers), synonym
 // generation, completion, the Cards section's phases and the vocabulary study sheet.
 #include "App/Core/OrientationGate.h"
+#include "App/Core/SessionScope.h"
 #include "App/Flashcards/FlashcardCardView.h"
 #include "App/Flashcards/FlashcardSessionView.h"
 #include "App/Flashcards/FlashcardSetupView.h"
@@ -63,8 +64,8 @@ class FlashcardSessionTest : public QObject {
         s.window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(s.window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        s.session = new FlashcardSessionView(QStringLiteral("Due cards"), std::move(cards), true,
-                                             [&s] { ++s.exits; });
+        s.session = new FlashcardSessionView(SessionScope::make(), QStringLiteral("Due cards"),
+                                             std::move(cards), true, [&s] { ++s.exits; });
         layout->addWidget(s.session);
         s.window->resize(size);
         s.window->show();
@@ -74,6 +75,8 @@ class FlashcardSessionTest : public QObject {
 
 private slots:
     void initTestCase() {
+        // Key events played here come as an X server sends them (support/HeldKeyInput.h).
+        DesignKit::setKeyPlatformForTesting(DesignKit::KeyPlatform::x11);
         initApp();
         DesignKit::ReducedMotion::instance().setOverrideForTesting(true);
         DesignKit::installHeldKeyWatcher(); // as the app does at start
@@ -150,7 +153,7 @@ private slots:
         QCOMPARE(v->sideOrderButton()->accessibleName(), QStringLiteral("Study definition first"));
         QCOMPARE(QSettings().value("flashcardPromptWithBack").toBool(), false);
         // The next session starts with the term.
-        FlashcardSessionView next(QStringLiteral("Next"), {mitosis()}, true, [] {});
+        FlashcardSessionView next(SessionScope::make(), QStringLiteral("Next"), {mitosis()}, true, [] {});
         QCOMPARE(next.sideLabel(), QStringLiteral("Question"));
     }
 
@@ -505,7 +508,7 @@ private slots:
                                          {"total", 3}})));
         backend->on("POST", reviewPath("c1"), Reply::json(kReviewed));
         backend->on("POST", reviewPath("c2"), Reply::json(kReviewed));
-        FlashcardsView cards;
+        FlashcardsView cards(SessionScope::make());
         cards.resize(600, 900);
         cards.show();
         QTRY_VERIFY_WITH_TIMEOUT(cards.setupView()->startButton()->isEnabled(), 20000);
@@ -534,7 +537,7 @@ private slots:
         Reply slow = Reply::json(kReviewed);
         slow.delayMs = 400;
         backend->on("POST", reviewPath("c1"), slow);
-        FlashcardsView cards;
+        FlashcardsView cards(SessionScope::make());
         cards.resize(600, 900);
         backend->on("GET", "/api/bootstrap", Reply::json(QByteArray(R"({"courses":[],"documents":[]})")));
         cards.show();
@@ -708,10 +711,11 @@ private slots:
             QStringLiteral("The Cell Membrane") + QStringLiteral(" · Key terms"),
             {{QStringLiteral("Osmosis"), QStringLiteral("Water moving across a membrane")}});
         int closed = 0;
-        QPointer<DesignKit::Sheet> sheet = VocabFlashcardStudySheet::present(&window, *vocabDeck, [&] {
-            ++closed;
-            vocabDeck.reset();
-        });
+        QPointer<DesignKit::Sheet> sheet =
+            VocabFlashcardStudySheet::present(&window, SessionScope::make(), *vocabDeck, [&] {
+                ++closed;
+                vocabDeck.reset();
+            });
         QTRY_VERIFY_WITH_TIMEOUT(sheet->isVisible(), 20000);
         auto* content = qobject_cast<VocabFlashcardStudySheet*>(sheet->content());
         QVERIFY(content);
@@ -728,7 +732,7 @@ private slots:
         // Dismissing the sheet (Escape) clears the deck as well, once.
         vocabDeck =
             VocabFlashcardDeck(QStringLiteral("Again · Key terms"), {{QStringLiteral("Cell"), QString()}});
-        sheet = VocabFlashcardStudySheet::present(&window, *vocabDeck, [&] {
+        sheet = VocabFlashcardStudySheet::present(&window, SessionScope::make(), *vocabDeck, [&] {
             ++closed;
             vocabDeck.reset();
         });

@@ -1,5 +1,6 @@
 // The setup form against a fake backend, offscreen: the course list and its failure, every way a
 // deck load ends (a session, a message, a vocabulary build), and bad answers.
+#include "App/Core/SessionScope.h"
 #include "App/Flashcards/FlashcardSetupView.h"
 #include "DesignKit/InlineErrorView.h"
 #include "FlashcardTestSupport.h"
@@ -64,7 +65,7 @@ class FlashcardSetupTest : public QObject {
     // A form on screen with its course list loaded.
     std::unique_ptr<FlashcardSetupView> shownForm(Started& started) {
         auto view = std::make_unique<FlashcardSetupView>(
-            [&started](QString t, QList<NetworkKit::Flashcard> c, bool r) {
+            SessionScope::make(), [&started](QString t, QList<NetworkKit::Flashcard> c, bool r) {
                 ++started.count;
                 started.title = t;
                 started.cards = c;
@@ -112,7 +113,7 @@ private slots:
 
     void noCourses() {
         backend->on("GET", kBootstrap, Reply::json(QByteArray(R"({"courses":[],"documents":[]})")));
-        FlashcardSetupView view([](QString, QList<NetworkKit::Flashcard>, bool) {});
+        FlashcardSetupView view(SessionScope::make(), [](QString, QList<NetworkKit::Flashcard>, bool) {});
         view.show();
         QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo(kBootstrap).size(), 1, 20000);
         view.setDeckMode(Mode::byCourse);

@@ -1,6 +1,7 @@
 // The Cards section rendered offscreen in the light and the dark palette (PNGs under
 // $KV_TEST_OUTPUT/gallery): the setup form with a message and the build offer, a turned card with
 // its grade bar, a hint, the synonyms panel, and the completion view.
+#include "App/Core/SessionScope.h"
 #include "App/Flashcards/FlashcardSessionView.h"
 #include "App/Flashcards/FlashcardSetupView.h"
 #include "DesignKit/Gallery.h"
@@ -43,7 +44,8 @@ private slots:
         const auto images = gallery::render(
             QStringLiteral("flashcards-setup"),
             [] {
-                auto* v = new FlashcardSetupView([](QString, QList<Flashcard>, bool) {});
+                auto* v =
+                    new FlashcardSetupView(SessionScope::make(), [](QString, QList<Flashcard>, bool) {});
                 v->setDeckMode(FlashcardSetupView::DeckMode::byCourse);
                 return v;
             },
@@ -67,7 +69,8 @@ private slots:
         gallery::render(
             QStringLiteral("flashcards-session-turned"),
             [c] {
-                auto* v = new FlashcardSessionView(QStringLiteral("BIO 101"), {c, c}, true, [] {});
+                auto* v = new FlashcardSessionView(SessionScope::make(), QStringLiteral("BIO 101"), {c, c},
+                                                   true, [] {});
                 v->setFixedSize(560, 820);
                 return v;
             },
@@ -81,7 +84,8 @@ private slots:
         gallery::render(
             QStringLiteral("flashcards-session-hint"),
             [c] {
-                auto* v = new FlashcardSessionView(QStringLiteral("BIO 101"), {c}, true, [] {});
+                auto* v = new FlashcardSessionView(SessionScope::make(), QStringLiteral("BIO 101"), {c}, true,
+                                                   [] {});
                 v->setFixedSize(560, 820);
                 return v;
             },
@@ -93,7 +97,8 @@ private slots:
         gallery::render(
             QStringLiteral("flashcards-session-wide"),
             [c] {
-                auto* v = new FlashcardSessionView(QStringLiteral("BIO 101"), {c}, true, [] {});
+                auto* v = new FlashcardSessionView(SessionScope::make(), QStringLiteral("BIO 101"), {c}, true,
+                                                   [] {});
                 v->setFixedSize(900, 500);
                 return v;
             },
@@ -104,7 +109,8 @@ private slots:
         gallery::render(
             QStringLiteral("flashcards-completion"),
             [] {
-                auto* v = new FlashcardSessionView(QStringLiteral("Due cards"), {}, true, [] {});
+                auto* v = new FlashcardSessionView(SessionScope::make(), QStringLiteral("Due cards"), {},
+                                                   true, [] {});
                 v->setFixedSize(560, 600);
                 return v;
             },

@@ -1,6 +1,7 @@
 // The notecard import screen against a fake backend, offscreen: what each flow sends, the preview's
 // texts and the add button, what the client refuses (real files, a directory and a pipe), backend
 // failures, one flow at a time, and the setup form's import section inside a navigation stack.
+#include "App/Core/SessionScope.h"
 #include "App/Flashcards/FlashcardSetupView.h"
 #include "App/Flashcards/ImportNotecardsView.h"
 #include "App/Flashcards/PreviewCardRow.h"
@@ -125,8 +126,9 @@ class NotecardImportTest : public QObject {
 
     std::unique_ptr<ImportNotecardsView> makeView(Imported& imported, QList<CourseSummary> list = courses(),
                                                   std::optional<QString> initial = QStringLiteral("c1")) {
-        auto view = std::make_unique<ImportNotecardsView>(std::move(list), std::move(initial),
-                                                          [&imported](qint64 n) { imported.counts << n; });
+        auto view =
+            std::make_unique<ImportNotecardsView>(SessionScope::make(), std::move(list), std::move(initial),
+                                                  [&imported](qint64 n) { imported.counts << n; });
         view->resize(700, 900);
         view->show();
         return view;
@@ -613,7 +615,8 @@ private slots:
         DesignKit::ReducedMotion::instance().setOverrideForTesting(false);
         const auto motionBack =
             qScopeGuard([] { DesignKit::ReducedMotion::instance().setOverrideForTesting(true); });
-        auto* setup = new FlashcardSetupView([](QString, QList<NetworkKit::Flashcard>, bool) {});
+        auto* setup =
+            new FlashcardSetupView(SessionScope::make(), [](QString, QList<NetworkKit::Flashcard>, bool) {});
         DesignKit::NavigationStack stack(setup);
         stack.resize(800, 900);
         stack.show();
@@ -660,7 +663,8 @@ private slots:
         QFETCH(QString, message);
         QFETCH(Mode, after);
         backend->on("POST", kCommit, Reply::json(resultJson(imported)));
-        auto* setup = new FlashcardSetupView([](QString, QList<NetworkKit::Flashcard>, bool) {});
+        auto* setup =
+            new FlashcardSetupView(SessionScope::make(), [](QString, QList<NetworkKit::Flashcard>, bool) {});
         DesignKit::NavigationStack stack(setup);
         stack.resize(800, 900);
         stack.show();
@@ -693,7 +697,8 @@ private slots:
 
     void lateAddStillReportsToTheForm() {
         backend->on("POST", kCommit, Reply{200, resultJson(5), {}, 200});
-        auto* setup = new FlashcardSetupView([](QString, QList<NetworkKit::Flashcard>, bool) {});
+        auto* setup =
+            new FlashcardSetupView(SessionScope::make(), [](QString, QList<NetworkKit::Flashcard>, bool) {});
         DesignKit::NavigationStack stack(setup);
         stack.resize(800, 900);
         stack.show();
@@ -737,7 +742,7 @@ private slots:
         const auto source = gallery::render(
             QStringLiteral("notecard-import-source"),
             [] {
-                auto* v = new ImportNotecardsView(courses(), QStringLiteral("c1"), {});
+                auto* v = new ImportNotecardsView(SessionScope::make(), courses(), QStringLiteral("c1"), {});
                 v->setFixedSize(640, 560);
                 return v;
             },
@@ -746,7 +751,7 @@ private slots:
         const auto preview = gallery::render(
             QStringLiteral("notecard-import-preview"),
             [] {
-                auto* v = new ImportNotecardsView(courses(), QStringLiteral("c1"), {});
+                auto* v = new ImportNotecardsView(SessionScope::make(), courses(), QStringLiteral("c1"), {});
                 v->setFixedSize(640, 1250);
                 return v;
             },

@@ -6,6 +6,7 @@
 // and said to be cut, long lists building only the rows near the view and showing every row as the
 // student scrolls through them).
 #include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Flashcards/VocabFlashcardStudySheet.h"
 #include "App/Library/DocumentDetailView.h"
 #include "App/Library/DocumentRow.h"
@@ -134,7 +135,7 @@ class DocumentDetailViewTest : public QObject {
         s.stack = std::make_unique<DesignKit::NavigationStack>(new QWidget);
         s.stack->resize(size);
         s.stack->show();
-        s.view = new DocumentDetailView(d);
+        s.view = new DocumentDetailView(SessionScope::make(), d);
         s.stack->push(s.view);
         // A push asked for while this one still slides in would be dropped.
         if (waitForLoad)
@@ -792,7 +793,7 @@ private slots:
                                   {"document_id", "d1"}, {"title", "Ready"}, {"status", "completed"}}}}})));
         const QString summary = QStringLiteral("/api/bookshelf/summaries/d1/d1");
         backend->on("GET", summary, notesReply(notesJson("Text", {}, kTerms)));
-        auto* library = new DocumentsView;
+        auto* library = new DocumentsView(SessionScope::make());
         DesignKit::NavigationStack stack(library);
         stack.resize(1000, 700);
         stack.show();
@@ -827,7 +828,7 @@ private slots:
         backend->on("GET", QStringLiteral("/api/bootstrap"),
                     Reply::json(QJsonDocument(QJsonObject{{"courses", QJsonArray()}, {"documents", docs}})));
         backend->on("GET", QStringLiteral("/api/bookshelf/summaries/d1/d1"), notesReply(notesJson("Hi")));
-        auto* library = new DocumentsView;
+        auto* library = new DocumentsView(SessionScope::make());
         DesignKit::NavigationStack stack(library);
         stack.resize(820, 700);
         stack.show();

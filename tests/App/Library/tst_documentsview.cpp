@@ -7,11 +7,13 @@
 #include "App/Core/DocumentPickerSheet.h"
 #include "App/Core/RefreshActionKey.h"
 #include "App/Core/SectionBus.h"
+#include "App/Core/SessionScope.h"
 #include "App/Library/DocumentRow.h"
 #include "App/Library/DocumentsView.h"
 #include "App/Library/ManualCourseFormView.h"
 #include "App/Library/UploadDestinationSheet.h"
 #include "DesignKit/Confirmation.h"
+#include "DesignKit/HeldKeys.h"
 #include "DesignKit/DesktopHabits.h"
 #include "DesignKit/Gallery.h"
 #include "DesignKit/Haptics.h"
@@ -230,6 +232,8 @@ class TestDocumentsView : public QObject {
 
 private slots:
     void initTestCase() {
+        // Key events played here come as an X server sends them (support/HeldKeyInput.h).
+        DesignKit::setKeyPlatformForTesting(DesignKit::KeyPlatform::x11);
         QVERIFY(dir.isValid());
         DesignKit::installDesktopHabits();
     }
@@ -256,7 +260,7 @@ private slots:
 
     void aLoadDuringALoadSendsOneRequest() {
         backend->on("GET", "/api/bootstrap", library({docJson("d1", "Cells")}, {}, 300));
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         view.show(); // the appearance load
         QVERIFY(view.isLoading());
         QCOMPARE(view.currentPage(), QStringLiteral("loading"));
@@ -274,7 +278,7 @@ private slots:
 
     void reloadsWhenShownAgainAndWhenTheAppBecomesActive() {
         backend->on("GET", "/api/bootstrap", library({docJson("d1", "Cells")}));
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         view.show();
         QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo("/api/bootstrap").size(), 1, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 20000);
@@ -299,7 +303,7 @@ private slots:
         const Reply two = library({docJson("d1", "Cells", "completed")});
         backend->onSequence("GET", "/api/bootstrap", {one, one, two, Reply::json("{}", 500), two, two});
         backend->on("DELETE", "/api/documents/d1", Reply::json("{\"detail\":\"boom\"}", 500));
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         view.show();
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 20000);
         QCOMPARE(view.currentPage(), QStringLiteral("list"));
@@ -341,7 +345,7 @@ private slots:
              library({docJson("d2", "Rome", "completed", "hist"), docJson("d3", "Loose")},
                      {courseJson("hist", "History"), courseJson("art", "Art")}),
              library({docJson("d2", "Rome", "completed", "hist")}, {courseJson("hist", "History")})});
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         load(view);
         view.setCourseFilter(Filter::course("bio"));
         QCOMPARE(view.sectionHeader(), QStringLiteral("Your documents (1 of 2)"));
@@ -362,7 +366,7 @@ private slots:
 
     void aFailedFirstLoadShowsItsErrorWithRetry() {
         backend->on("GET", "/api/bootstrap", Reply::json("{\"detail\":\"boom\"}", 500));
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         load(view);
         // The documents are unknown, not absent: no "No documents yet", the error with Retry.
         QCOMPARE(view.currentPage(), QStringLiteral("failed"));
@@ -409,12 +413,12 @@ private slots:
         DocumentsView::setUserIdSourceForTesting([&user]() -> std::optional<QString> { return user; });
         backend->on("GET", "/api/bootstrap", library({docJson("d1", "Cells"), docJson("d2", "Tissues")}));
         {
-            DocumentsView first;
+            DocumentsView first(SessionScope::make());
             load(first);
             QCOMPARE(ids(first.documents()), (QStringList{"d1", "d2"}));
         }
         backend->on("GET", "/api/bootstrap", Reply::json("busy", 503));
-        DocumentsView again;
+        DocumentsView again(SessionScope::make());
         QCOMPARE(ids(again.documents()), (QStringList{"d1", "d2"})); // on show at once, before any answer
         load(again);
         QCOMPARE(again.currentPage(), QStringLiteral("list"));
@@ -423,7 +427,7 @@ private slots:
         QVERIFY(!again.visibleTexts().contains(QStringLiteral("Couldn't load your library")));
 
         user = QStringLiteral("student_b");
-        DocumentsView other;
+        DocumentsView other(SessionScope::make());
         QVERIFY(other.documents().isEmpty());
         load(other);
         QCOMPARE(other.currentPage(), QStringLiteral("failed"));
@@ -442,7 +446,7 @@ private slots:
         backend->on("GET", "/api/bootstrap", library({docJson("d1", "Cells"), docJson("d2", "Tissues")}));
         backend->on("DELETE", "/api/documents/d1", Reply::json("{\"status\":\"deleted\"}"));
         {
-            DocumentsView first;
+            DocumentsView first(SessionScope::make());
             load(first);
             if (throughTheMenu)
                 first.rows().at(0)->makeContextMenu()->actions().at(0)->trigger();
@@ -451,7 +455,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo("/api/documents/d1").size(), 1, 20000);
         }
         backend->on("GET", "/api/bootstrap", Reply::json("busy", 503));
-        DocumentsView again;
+        DocumentsView again(SessionScope::make());
         QCOMPARE(ids(again.documents()), QStringList{"d2"});
         load(again);
         QCOMPARE(ids(again.documents()), QStringList{"d2"});
@@ -466,7 +470,7 @@ private slots:
         backend->on(
             "GET", "/api/bootstrap",
             library({docJson("d1", "Cells"), docJson("d2", "Tissues"), docJson("d1", "Cells again")}));
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         load(view);
         QCOMPARE(ids(view.documents()), (QStringList{"d1", "d2"}));
         QCOMPARE(view.sectionHeader(), QStringLiteral("Your documents (2)"));
@@ -497,7 +501,7 @@ private slots:
         QFETCH(bool, isError);
         backend->on("GET", "/api/bootstrap", library({}));
         backend->on("POST", "/api/v2/uploads/document/initiate", Reply::json("{\"detail\":\"s3\"}", 500));
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         view.setCourseWaitInterval(std::chrono::milliseconds(1));
         load(view);
         if (work == u"upload")
@@ -523,7 +527,7 @@ private slots:
         const QString path = writeFile(QStringLiteral("x.pdf"), "%PDF-1.4 enzymes");
         scriptUpload();
         backend->on("GET", "/api/bootstrap", library({docJson("doc_new", "x")}));
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         view.resize(700, 600);
         view.show();
         view.setProcessingPollInterval(std::chrono::milliseconds(10));
@@ -571,7 +575,7 @@ private slots:
         backend->on("GET", "/api/bootstrap",
                     library({docJson("p", "Pending", "processing"), docJson("r", "Ready"),
                              docJson("f", "Broken", "failed")}));
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         load(view);
         const QList<DocumentRow*> rows = view.rows();
         QCOMPARE(rows.size(), 3);
@@ -590,7 +594,7 @@ private slots:
             library({docJson("d1", "Cells", "completed", "bio"), docJson("d2", "Loose", "completed", "")},
                     {courseJson("c10", "Chem 10"), courseJson("bio", "Biology"), courseJson("c9", "chem 9"),
                      courseJson("bio", "Duplicate")}));
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         load(view);
         QVERIFY(view.filterButton()->isVisibleTo(&view));
         QCOMPARE(view.filterButton()->accessibleName(), QStringLiteral("Filter by course"));
@@ -609,7 +613,7 @@ private slots:
     }
 
     void rewardsButtonOpensRewards() {
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         QList<DesignKit::HapticFeedback> haptics;
         DesignKit::Haptics::setHook([&](const DesignKit::HapticFeedback& f) { haptics << f; });
         int posted = 0;
@@ -626,7 +630,7 @@ private slots:
         backend->on("GET", "/api/bootstrap",
                     library({docJson("d1", "The Congress of Vienna"),
                              docJson("d2", "Cells", "completed", {}, "docx")}));
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         load(view);
         view.searchField()->setText(QStringLiteral("  vienna "));
         QCOMPARE(ids(view.filteredDocuments()), QStringList{"d1"});
@@ -674,7 +678,7 @@ private slots:
                              notes, untitled, docJson("d5", "Vienna congress"),
                              docJson("d6", "Cell notes", "completed", QStringLiteral("bio"), "txt")},
                             {courseJson("bio", "Biology"), courseJson("hist", "History")}));
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         view.resize(700, 500);
         view.show();
         QTRY_COMPARE_WITH_TIMEOUT(view.documents().size(), 6, 20000);
@@ -701,7 +705,7 @@ private slots:
                              library({docJson("a", "Paris treaty"), docJson("b", "Cells"),
                                       docJson("c", "Venice trip")})});
         backend->on("DELETE", "/api/documents/c", Reply::json(QJsonDocument(QJsonObject{})));
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         load(view);
         const auto rowIds = [&] {
             QStringList out;
@@ -733,7 +737,7 @@ private slots:
                     library(docs, {courseJson("odd", "Odd"), courseJson("even", "Even")}));
         QWidget window;
         auto* column = new QVBoxLayout(&window);
-        auto* view = new DocumentsView(&window);
+        auto* view = new DocumentsView(SessionScope::make(), &window);
         column->addWidget(view);
         window.resize(700, 500);
         window.show();
@@ -781,7 +785,7 @@ private slots:
         for (int i = 0; i < 60; ++i)
             docs.append(docJson(QStringLiteral("d%1").arg(i), QStringLiteral("Reading %1").arg(i)));
         backend->on("GET", "/api/bootstrap", library(docs));
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         view.resize(700, 500);
         view.show();
         QTRY_COMPARE_WITH_TIMEOUT(view.documents().size(), 60, 20000);
@@ -833,7 +837,7 @@ private slots:
         for (int i = 0; i < 30; ++i)
             docs.append(docJson(QStringLiteral("d%1").arg(i), QStringLiteral("Reading %1").arg(i)));
         backend->on("GET", "/api/bootstrap", library(docs));
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         view.resize(1200, 600);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -867,7 +871,7 @@ private slots:
         next.removeAt(19);                                                  // deleted elsewhere
         next.append(docJson("d20", "Reading 20"));                          // uploaded elsewhere
         backend->onSequence("GET", "/api/bootstrap", {library(docs), library(next)});
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         view.resize(700, 500);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -925,7 +929,7 @@ private slots:
         }
         backend->onSequence("GET", "/api/bootstrap",
                             {library(before, {courseJson("shared", "Shared")}), library(after, ownCourses)});
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         showActiveAndLoad(view);
         if (QTest::currentTestFailed())
             return;
@@ -960,7 +964,7 @@ private slots:
     // a row, scrolling, Up, Down and the page keys, searches and the course filter.
     void theListStaysTrueThroughReloadsFocusScrollingAndSearches() {
         QRandomGenerator random(20240611);
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         QJsonArray served;
         QSet<QString> servedCourses;
         QString query;
@@ -1086,7 +1090,7 @@ private slots:
     void readyRowsOpenOthersDoNot() {
         backend->on("GET", "/api/bootstrap",
                     library({docJson("r", "Ready"), docJson("p", "Pending", "pending")}));
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         load(view);
         QSignalSpy opened(&view, &DocumentsView::documentActivated);
         QTest::mouseClick(view.rows().at(1), Qt::LeftButton);
@@ -1108,7 +1112,7 @@ private slots:
         backend->on("DELETE", "/api/documents/d1", Reply::json("{\"status\":\"deleted\"}"));
         backend->on("DELETE", "/api/documents/d2", Reply::json("{\"detail\":\"boom\"}", 500));
         backend->on("DELETE", "/api/documents/d3", Reply::json("{\"status\":\"deleted\"}"));
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         load(view);
         backend->clearRequests();
         QList<DesignKit::HapticFeedback> haptics;
@@ -1147,7 +1151,7 @@ private slots:
         const QString expected =
             sentence.arg(QChar(0x2068) + QStringLiteral("Exam answers  fdp.exe") + QChar(0x2069));
         const QString row = QString::fromLatin1(QTest::currentDataTag());
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         view.resize(800, 600);
         view.show();
         QSet<QString> seen; // every text and message the screen showed
@@ -1234,7 +1238,7 @@ private slots:
         QFETCH(QString, sentence);
         backend->on("GET", "/api/bootstrap", library({docJson("d1", "Cell biology")}));
         backend->on("DELETE", "/api/documents/d1", Reply::json("{\"detail\":\"boom\"}", 500));
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         showActiveAndLoad(view);
         if (QTest::currentTestFailed())
             return;
@@ -1297,7 +1301,7 @@ private slots:
             library({docJson("d1", "Alpha"), docJson("d2", "Beta notes"), docJson("d3", "Gamma notes")}));
         backend->on("DELETE", "/api/documents/d3", Reply::json("{\"status\":\"deleted\"}"));
         backend->on("DELETE", "/api/documents/d2", Reply::json("{\"status\":\"deleted\"}"));
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         load(view);
         view.setSearchText(QStringLiteral("notes"));
         QCOMPARE(view.rows().size(), 2);
@@ -1333,7 +1337,7 @@ private slots:
         for (const char* id : {"d1", "d2", "d3"})
             backend->on("DELETE", QStringLiteral("/api/documents/") + QLatin1String(id),
                         Reply::json("{\"status\":\"deleted\"}"));
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         view.resize(800, 600);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -1430,7 +1434,7 @@ private slots:
             backend->on("DELETE", QStringLiteral("/api/documents/") + id, Reply::json("{\"status\":\"deleted\"}"));
         }
         backend->on("GET", "/api/bootstrap", library(docs));
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         showActiveAndLoad(view);
         if (QTest::currentTestFailed())
             return;
@@ -1465,7 +1469,7 @@ private slots:
         for (int i = 1; i <= count; ++i)
             docs.append(docJson(QStringLiteral("d%1").arg(i), QStringLiteral("Document %1").arg(i)));
         backend->on("GET", "/api/bootstrap", library(docs));
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         showActiveAndLoad(view);
         if (QTest::currentTestFailed())
             return;
@@ -1511,7 +1515,7 @@ private slots:
         backend->on("GET", "/api/bootstrap",
                     library({docJson("d1", "Cells", "completed", "bio")},
                             {courseJson("hist", "History"), courseJson("bio", "Biology")}));
-        auto* view = new DocumentsView;
+        auto* view = new DocumentsView(SessionScope::make());
         DesignKit::NavigationStack stack(view);
         stack.resize(900, 700);
         stack.show();
@@ -1570,7 +1574,7 @@ private slots:
         QFETCH(bool, taken);
         QFETCH(QString, pending);
         QFETCH(bool, refusedText);
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         QList<QUrl> urls;
         for (const QString& n : names)
             urls << QUrl::fromLocalFile(dir.filePath(n));
@@ -1585,7 +1589,7 @@ private slots:
     }
 
     void draggingFilesOverTheScreenHighlightsIt() {
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         view.resize(600, 400);
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(dir.filePath("photo.jpg"))});
@@ -1607,7 +1611,7 @@ private slots:
     }
 
     void pickingAFileAsksWhereItGoes() {
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         view.show();
         const QString path = writeFile(QStringLiteral("picked.pdf"), "%PDF-1.4");
         QPointer<DocumentPickerSheet> picker;
@@ -1642,7 +1646,7 @@ private slots:
         QFETCH(QString, message);
         backend->on("GET", "/api/bootstrap", library({docJson("d1", "Cells")}));
         scriptUpload();
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         view.show();
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 20000);
         backend->clearRequests();
@@ -1671,7 +1675,7 @@ private slots:
             "GET", "/api/bootstrap",
             library({docJson("d1", "Cells", "completed", "bio")},
                     {courseJson("hist", "History"), courseJson("bio", "Biology"), courseJson("", "Ghost")}));
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         load(view);
         const QString longName =
             QStringLiteral("A very long lecture file name that goes on and on, chapter by chapter, section "
@@ -1734,7 +1738,7 @@ private slots:
                             {library({docJson("doc_new", "x", "processing")}),
                              library({docJson("doc_new", "x", "processing")}),
                              library({docJson("doc_new", "x", "completed")})});
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         view.setProcessingPollInterval(std::chrono::milliseconds(10));
         QStringList infos;
         connect(&view, &DocumentsView::rendered, this, [&] {
@@ -1788,7 +1792,7 @@ private slots:
         backend->onSequence(
             "GET", "/api/bootstrap",
             {library({docJson("doc_new", "x", "processing")}), library({docJson("doc_new", "x", "failed")})});
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         view.setProcessingPollInterval(std::chrono::milliseconds(5));
         kvtest::runTask([&] {
             return view.uploadDocument(QUrl::fromLocalFile(writeFile("fail.pdf", "x")), std::nullopt);
@@ -1807,7 +1811,7 @@ private slots:
             slowAtRequest << (viewPtr && viewPtr->slowDocIds().contains(QStringLiteral("doc_new")));
             return library({docJson("doc_new", "x", "processing")});
         });
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         viewPtr = &view;
         view.setProcessingPollInterval(std::chrono::milliseconds(1));
         kvtest::runTask([&] {
@@ -1856,7 +1860,7 @@ private slots:
             "POST", "/api/v2/uploads/document/initiate",
             Reply::json(QString::fromUtf8(initiateBody).replace(QStringLiteral("%1"), storage).toUtf8()));
         backend->on("PUT", "/storage/k", Reply::json("<Error/>", putStatus));
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         kvtest::runTask(
             [&] { return view.uploadDocument(QUrl::fromLocalFile(writeFile("x.pdf", "x")), std::nullopt); });
         QVERIFY2(view.errorMessage() && view.errorMessage()->startsWith(message),
@@ -1886,7 +1890,7 @@ private slots:
         } else {
             path = dir.filePath(QStringLiteral("gone.pdf"));
         }
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         kvtest::runTask([&] { return view.uploadDocument(QUrl::fromLocalFile(path), std::nullopt); },
                         20000); // a file that blocks would outlast this
         QVERIFY2(view.errorMessage() &&
@@ -1898,14 +1902,16 @@ private slots:
     }
 
     void overlappingUploadsKeepTheLaterOnesProgress() {
-        // The first upload reaches its watch; a second one starts sending; the first document
-        // turns ready meanwhile. The second upload's progress stays on screen.
+        // The first upload reaches its watch; a second one starts sending (its file held on its way
+        // to storage); the first document turns ready meanwhile. The second upload's progress stays
+        // on screen.
         scriptUpload(QStringLiteral("doc_a"), 0, QStringLiteral("ka"));
-        bool firstReady = false;
-        backend->onHandler("GET", "/api/bootstrap", [&](const RecordedRequest&) {
-            return library({docJson("doc_a", "a", firstReady ? "completed" : "processing")});
+        // Shared with the backend's handler, which the uploads may call after this function.
+        const auto firstReady = std::make_shared<bool>(false);
+        backend->onHandler("GET", "/api/bootstrap", [firstReady](const RecordedRequest&) {
+            return library({docJson("doc_a", "a", *firstReady ? "completed" : "processing")});
         });
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         view.setProcessingPollInterval(std::chrono::milliseconds(20));
         auto first = view.uploadDocument(QUrl::fromLocalFile(writeFile("a.pdf", "a")), std::nullopt);
         QTRY_COMPARE_WITH_TIMEOUT(
@@ -1913,10 +1919,12 @@ private slots:
             std::optional<QString>("Uploaded \u2068a.pdf\u2069. Processing in the background…"), 20000);
         QVERIFY(!view.uploadingFilename());
 
-        scriptUpload(QStringLiteral("doc_b"), 800, QStringLiteral("kb"));
+        scriptUpload(QStringLiteral("doc_b"), 0, QStringLiteral("kb"));
+        backend->hold("PUT", QStringLiteral("/storage/kb"));
         auto second = view.uploadDocument(QUrl::fromLocalFile(writeFile("b.pdf", "b")), std::nullopt);
         QCOMPARE(view.uploadingFilename(), std::optional<QString>("b.pdf"));
-        firstReady = true;
+        QTRY_COMPARE_WITH_TIMEOUT(backend->heldCount("PUT", QStringLiteral("/storage/kb")), 1, 20000);
+        *firstReady = true;
         QTRY_COMPARE_WITH_TIMEOUT(view.infoMessage(), std::optional<QString>("\u2068a.pdf\u2069 is ready."),
                                   20000);
         QCOMPARE(view.uploadingFilename(), std::optional<QString>("b.pdf"));
@@ -1925,6 +1933,7 @@ private slots:
         QVERIFY(!view.handleDrop({QUrl::fromLocalFile(dir.filePath("c.pdf"))})); // refused while sending
         QVERIFY(!view.pendingUpload());
 
+        backend->release("PUT", QStringLiteral("/storage/kb"));
         QTRY_VERIFY_WITH_TIMEOUT(!view.uploadingFilename(), 20000);
         QVERIFY(view.addButton()->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(second.isReady(), 20000);
@@ -1936,7 +1945,7 @@ private slots:
         // watch ends quietly.
         scriptUpload(QStringLiteral("doc_new"), 200);
         backend->on("GET", "/api/bootstrap", library({docJson("doc_new", "x", "processing")}));
-        auto* view = new DocumentsView;
+        auto* view = new DocumentsView(SessionScope::make());
         view->setProcessingPollInterval(std::chrono::milliseconds(5));
         auto task = view->uploadDocument(QUrl::fromLocalFile(writeFile("x.pdf", "x")), std::nullopt);
         QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo("/storage/k1").size(), 1, 20000);

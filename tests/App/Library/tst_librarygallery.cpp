@@ -3,6 +3,7 @@
 // light and dark, under $KV_TEST_OUTPUT/gallery for a person to look at.
 #include "../../DesignKit/Gallery.h"
 #include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Library/DocumentScannerSheet.h"
 #include "App/Library/DocumentsView.h"
 #include "App/Library/SyllabusImagePickerSheet.h"
@@ -40,7 +41,7 @@ class TestLibraryGallery : public QObject {
 
     // The screen in its section stack, loaded from the fake backend, then `prepare`d.
     QWidget* screen(const std::function<void(DocumentsView*)>& prepare = {}, bool load = true) {
-        auto* view = new DocumentsView;
+        auto* view = new DocumentsView(SessionScope::make());
         auto* stack = new DesignKit::NavigationStack(view);
         stack->setFixedSize(860, 620);
         if (load)

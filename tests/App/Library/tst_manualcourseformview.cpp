@@ -3,6 +3,7 @@
 // study plan, a failing class-info request), one creation at a time with the sheet held open while
 // it runs, and the library's add menu opening it, closing it on creation and reloading.
 #include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Library/DocumentsView.h"
 #include "App/Library/ManualCourseFormView.h"
 #include "DesignKit/Haptics.h"
@@ -46,7 +47,8 @@ class ManualCourseFormTest : public QObject {
     std::unique_ptr<Form> present() {
         auto form = std::make_unique<Form>();
         Form* f = form.get();
-        form->view = new ManualCourseFormView(window.get(), [f](const QString& id) { f->created << id; });
+        form->view = new ManualCourseFormView(window.get(), SessionScope::make(),
+                                              [f](const QString& id) { f->created << id; });
         form->view->present();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(form->view->isVisible(), 20000); }();
         return form;
@@ -203,7 +205,7 @@ private slots:
         backend->on("GET", QStringLiteral("/api/bootstrap"), Reply::json(QJsonDocument(library)));
         backend->on("POST", kClassInfo, Reply::json(QByteArray(R"({"course_id":"c1"})")));
         backend->on("POST", kStudyPlan, Reply::json(QByteArray("{}")));
-        auto* view = new DocumentsView;
+        auto* view = new DocumentsView(SessionScope::make());
         auto* stack = new DesignKit::NavigationStack(view);
         window->setCentralWidget(stack);
         QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 20000);

@@ -3,6 +3,7 @@
 // creating), light and dark, under $KV_TEST_OUTPUT/gallery for a person to look at.
 #include "../../DesignKit/Gallery.h"
 #include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Library/DocumentDetailView.h"
 #include "App/Library/ManualCourseFormView.h"
 #include "App/Text/NotesSection.h"
@@ -48,7 +49,7 @@ class NotesGalleryTest : public QObject {
     static QWidget* screen(const QString& id) {
         auto* stack = new DesignKit::NavigationStack(new QWidget);
         stack->setFixedSize(860, 900);
-        stack->push(new DocumentDetailView(document(id)));
+        stack->push(new DocumentDetailView(SessionScope::make(), document(id)));
         return stack;
     }
     static DocumentDetailView* notesOf(QWidget* stack) {
@@ -145,7 +146,7 @@ private slots:
                 backend.on("POST", QStringLiteral("/api/class-info"), Reply{200, "{}", {}, 60000});
             for (bool dark : {false, true}) {
                 gallery::ShellHost window(QStringLiteral("Library"), dark, {1000, 700});
-                auto* form = new ManualCourseFormView(window.pane, {});
+                auto* form = new ManualCourseFormView(window.pane, SessionScope::make(), {});
                 form->setPalette(DesignKit::appPalette(dark));
                 form->present();
                 QTRY_VERIFY_WITH_TIMEOUT(form->isVisible(), 20000);

@@ -4,6 +4,7 @@
 // text roads of a scan and photos, and the add menu and empty-library button that start it all.
 #include "App/Core/BackendClient.h"
 #include "App/Core/DocumentPickerSheet.h"
+#include "App/Core/SessionScope.h"
 #include "App/Library/DocumentsView.h"
 #include "App/Library/TextExtraction.h"
 #include "DesignKit/Haptics.h"
@@ -106,7 +107,7 @@ private slots:
 
     void aPdfWithTextIsUploadedAsItIs() {
         backend->on("POST", kProcess, success(QStringLiteral("BIO 101")));
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         kvtest::runTask([&] { return view.loadLibrary(); });
         const QByteArray pdf = makePdf({{kSyllabusText, {}}}, QSizeF(500, 200));
         const QUrl url = writeFile(QStringLiteral("bio syllabus.pdf"), pdf);
@@ -136,7 +137,7 @@ private slots:
     void aPdfWithTooLittleTextIsReadOnThisComputer() {
         backend->on("POST", kProcess,
                     Reply::json(QJsonDocument(QJsonObject{{"document_id", "d9"}, {"chunk_count", 1}})));
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         const QString short49 = kSyllabusText.left(48) + u'D'; // 49 characters, none of them blank at an end
         // A small page with one line in its picture: recognition is the slow part on a busy computer.
         const QByteArray pdf =
@@ -179,7 +180,7 @@ private slots:
     void filesThatEndWithoutARequest() {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, error);
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         const QUrl url = writeFile(QStringLiteral("file.pdf"), bytes);
         kvtest::runTask([&] { return view.importSyllabusPDF(url); });
         QCOMPARE(view.errorMessage(), std::optional<QString>(error));
@@ -191,7 +192,7 @@ private slots:
         backend->on("POST", kProcess, success(std::nullopt));
         QByteArray pdf = makePdf({{kSyllabusText, {}}}, QSizeF(500, 200));
         pdf.append(QByteArray(5'500'000 - pdf.size(), '\n'));
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         kvtest::runTask([&] { return view.importSyllabusPDF(writeFile(QStringLiteral("max.pdf"), pdf)); });
         QCOMPARE(backend->requestsTo(kProcess).size(), 1);
         QCOMPARE(view.infoMessage(),
@@ -199,7 +200,7 @@ private slots:
     }
 
     void unreadableFilesSayWhy() {
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         view.setInfoMessage(QStringLiteral("old news"));
         kvtest::runTask([&] { return view.importSyllabusPDF(QUrl::fromLocalFile(dir.path())); });
         QVERIFY(view.errorMessage()->startsWith(QStringLiteral("Couldn't read file: ")));
@@ -247,7 +248,7 @@ private slots:
         QFETCH(QString, info);
         QFETCH(QString, error);
         backend->on("POST", kProcess, reply);
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         const QUrl url = writeFile(QStringLiteral("a.pdf"), makePdf({{kSyllabusText, {}}}, QSizeF(500, 200)));
         kvtest::runTask([&] { return view.importSyllabusPDF(url); });
         QCOMPARE(view.infoMessage().value_or(QString()), info);
@@ -259,7 +260,7 @@ private slots:
         backend->on("POST", kProcess, Reply::json(QByteArray(R"({"detail":"busy"})"), 503));
         backend->onSequence("GET", "/api/bootstrap",
                             {courses({"c1"}), courses({"c1"}), courses({"c2", "c1", "c3"})});
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         view.setCourseWaitInterval(std::chrono::milliseconds(1));
         kvtest::runTask([&] { return view.loadLibrary(); });
         QStringList infos;
@@ -291,7 +292,7 @@ private slots:
 
     void theWaitGivesUpAfter36Reloads() {
         backend->on("POST", kProcess, Reply::json(QByteArray(R"({"detail":"down"})"), 500));
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         view.setCourseWaitInterval(std::chrono::milliseconds(1));
         kvtest::runTask([&] { return view.loadLibrary(); });
         kvtest::runTask([&] { return view.createCourseFromRecognizedText(kSyllabusText, 3, true); });
@@ -305,7 +306,7 @@ private slots:
 
     void theWaitEndsWithTheScreen() {
         backend->on("POST", kProcess, Reply::json(QByteArray("{}"), 504));
-        auto* view = new DocumentsView;
+        auto* view = new DocumentsView(SessionScope::make());
         // Long enough that the first reload (which finds the course) never comes before the check,
         // however busy the machine.
         view->setCourseWaitInterval(std::chrono::milliseconds(500));
@@ -335,7 +336,7 @@ private slots:
         QFETCH(int, pages);
         QFETCH(QString, status);
         backend->on("POST", kProcess, Reply::json(QByteArray(R"({"document_id":"d1","chunk_count":1})")));
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         const QStringList statuses = statusesDuring(view, [&] {
             kvtest::runTask([&] {
                 return view.createCourseFromRecognizedText(
@@ -365,7 +366,7 @@ private slots:
     void tooLittleRecognizedTextSendsNothing() {
         QFETCH(bool, fromPhotos);
         QFETCH(QString, error);
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         kvtest::runTask([&] {
             return view.createCourseFromRecognizedText(QStringLiteral("  ") + kSyllabusText.left(49) + u' ',
                                                        2, fromPhotos);
@@ -376,7 +377,7 @@ private slots:
     }
 
     void sheetOutcomes() {
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         view.handleScanOutcome(DocumentScannerSheet::Failed{QStringLiteral("Camera unplugged.")});
         QCOMPARE(view.errorMessage(), std::optional<QString>("Couldn't scan: Camera unplugged."));
         view.handlePhotoOutcome(SyllabusImagePickerSheet::Failed{
@@ -448,7 +449,7 @@ private slots:
         QFETCH(QStringList, labels);
         kv::DocumentCamera::setSupportedForTesting(camera);
         kv::DocumentCamera::setFactoryForTesting([] { return std::make_unique<kv::FakeDocumentCamera>(); });
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         view.resize(800, 600);
         view.show();
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 20000);
@@ -504,7 +505,7 @@ private slots:
         kv::DocumentCamera::setSupportedForTesting(camera);
         kv::DocumentCamera::setFactoryForTesting([] { return std::make_unique<kv::FakeDocumentCamera>(); });
         backend->on("GET", "/api/bootstrap", courses({}));
-        DocumentsView view;
+        DocumentsView view(SessionScope::make());
         view.resize(800, 600);
         view.show();
         QTRY_COMPARE_WITH_TIMEOUT(view.currentPage(), QStringLiteral("empty"), 20000);

@@ -2,6 +2,7 @@
 // every generation is a queued job, acronyms and memory palaces come back as HTML guides the
 // parser reads into cards (the student's key ideas escaped), and the other kinds as plain text.
 #include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Mnemonics/MnemonicGenerationSheet.h"
 #include "App/Text/MnemonicContentView.h"
 #include "MnemonicKit/MnemonicHTMLParser.h"
@@ -21,8 +22,8 @@ class MnemonicGenerationDevBackendTest : public QObject {
     kvtest::DevBackendProcess server;
 
     static std::unique_ptr<Sheet> loadedSheet() {
-        auto sheet =
-            std::make_unique<Sheet>(QList<NetworkKit::DocumentItem>{}, QList<NetworkKit::CourseSummary>{});
+        auto sheet = std::make_unique<Sheet>(SessionScope::make(), QList<NetworkKit::DocumentItem>{},
+                                             QList<NetworkKit::CourseSummary>{});
         sheet->show();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(!sheet->documents().isEmpty(), 20000); }();
         return sheet;

@@ -3,6 +3,7 @@
 // queued generation with their errors, the result card, the detail page, Done, and the image
 // export with an injected renderer.
 #include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Mnemonics/ActivityView.h"
 #include "App/Mnemonics/GenerationSourcePickers.h"
 #include "App/Mnemonics/MnemonicDetailView.h"
@@ -125,7 +126,7 @@ class TestMnemonicGenerationSheet : public QObject {
 
     static std::unique_ptr<Sheet> shown(QList<DocumentItem> docs = library(),
                                         QList<CourseSummary> list = courses()) {
-        auto sheet = std::make_unique<Sheet>(std::move(docs), std::move(list));
+        auto sheet = std::make_unique<Sheet>(SessionScope::make(), std::move(docs), std::move(list));
         sheet->resize(700, 900);
         sheet->show();
         return sheet;
@@ -141,7 +142,7 @@ class TestMnemonicGenerationSheet : public QObject {
         s.stack = std::make_unique<DesignKit::NavigationStack>(new QWidget);
         s.stack->resize(700, 900);
         s.stack->show();
-        s.sheet = new Sheet(std::move(docs), courses());
+        s.sheet = new Sheet(SessionScope::make(), std::move(docs), courses());
         s.stack->push(s.sheet);
         return s;
     }
@@ -637,7 +638,8 @@ private slots:
     }
 
     void rewardsFollowUpPushesTheSheet() {
-        QWidget* screen = RewardFollowUps::makeMnemonicGenerationScreen(library(), courses());
+        QWidget* screen =
+            RewardFollowUps::makeMnemonicGenerationScreen(SessionScope::make(), library(), courses());
         auto* sheet = qobject_cast<Sheet*>(screen);
         QVERIFY(sheet);
         QCOMPARE(sheet->objectName(), QStringLiteral("mnemonicGenerationScreen"));
@@ -759,7 +761,7 @@ private slots:
         gallery::render(
             QStringLiteral("mnemonic-generation-form"),
             [] {
-                auto* sheet = new Sheet(library(), courses());
+                auto* sheet = new Sheet(SessionScope::make(), library(), courses());
                 sheet->setFixedHeight(760);
                 return sheet;
             },
@@ -776,7 +778,7 @@ private slots:
         gallery::render(
             QStringLiteral("mnemonic-generation-loading"),
             [] {
-                auto* sheet = new Sheet({}, {});
+                auto* sheet = new Sheet(SessionScope::make(), {}, {});
                 sheet->setFixedHeight(560);
                 return sheet;
             },
@@ -785,7 +787,7 @@ private slots:
         gallery::render(
             QStringLiteral("mnemonic-generation-result"),
             [] {
-                auto* sheet = new Sheet(library(), courses());
+                auto* sheet = new Sheet(SessionScope::make(), library(), courses());
                 sheet->setFixedHeight(1400);
                 return sheet;
             },

@@ -2,6 +2,7 @@
 // documents, the generation (inline, queued, time-out, errors, a double click) against the fake
 // backend, the result view, going back mid-request, and pictures of the form and the result.
 #include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Mnemonics/GenerationSourcePickers.h"
 #include "App/Mnemonics/SongGenerationSheet.h"
 #include "App/Text/LyricsText.h"
@@ -143,7 +144,8 @@ class TestSongGenerationSheet : public QObject {
         host = std::make_unique<DesignKit::NavigationStack>(root);
         host->resize(800, 760);
         host->show();
-        auto* sheet = new SongGenerationSheet(songReward(), std::move(documents), std::move(list));
+        auto* sheet = new SongGenerationSheet(SessionScope::make(), songReward(), std::move(documents),
+                                              std::move(list));
         host->push(sheet);
         return sheet;
     }
@@ -629,7 +631,7 @@ private slots:
     void gallery() {
         const auto make = [] {
             auto* stack = new DesignKit::NavigationStack(new QWidget);
-            stack->push(new SongGenerationSheet(songReward(), library(), courses()));
+            stack->push(new SongGenerationSheet(SessionScope::make(), songReward(), library(), courses()));
             stack->setFixedSize(640, 760);
             return stack;
         };
@@ -669,7 +671,7 @@ private slots:
             QStringLiteral("song-generation-loading"),
             [] {
                 auto* stack = new DesignKit::NavigationStack(new QWidget);
-                stack->push(new SongGenerationSheet(songReward(), {}, {}));
+                stack->push(new SongGenerationSheet(SessionScope::make(), songReward(), {}, {}));
                 stack->setFixedSize(640, 560);
                 return stack;
             },

@@ -2,6 +2,7 @@
 // offscreen clipboard: issuing, opening, copying, replacing and stopping the link, the stored flag,
 // the failures, and which links may reach the desktop at all.
 #include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Planning/CalendarFeedSection.h"
 #include "App/Planning/InsetGroup.h"
 #include "App/Planning/StudyScheduleView.h"
@@ -77,7 +78,7 @@ class CalendarFeedSectionTest : public QObject {
         QPointer<CalendarFeedSection> section;
         explicit Host(QSettings* settings) {
             auto* page = new QWidget;
-            section = new CalendarFeedSection(settings, page);
+            section = new CalendarFeedSection(SessionScope::make(), settings, page);
             auto* l = new QVBoxLayout(page);
             l->addWidget(section);
             l->addStretch(1);
@@ -422,10 +423,10 @@ private slots:
     void gallery() {
         m_backend->on("POST", kIssue, feedReply(QStringLiteral("tok7")));
         gallery::render(QStringLiteral("calendar-feed-section-new"),
-                        [this] { return new CalendarFeedSection(m_settings.get()); });
+                        [this] { return new CalendarFeedSection(SessionScope::make(), m_settings.get()); });
         gallery::render(
             QStringLiteral("calendar-feed-section-linked"),
-            [this] { return new CalendarFeedSection(m_settings.get()); }, 480,
+            [this] { return new CalendarFeedSection(SessionScope::make(), m_settings.get()); }, 480,
             [](QWidget* w) {
                 auto* s = qobject_cast<CalendarFeedSection*>(w);
                 s->addRow()->click();
@@ -436,7 +437,7 @@ private slots:
         m_settings->setValue(QStringLiteral("calendarFeedIssued"), true);
         gallery::render(
             QStringLiteral("calendar-feed-section-refused"),
-            [this] { return new CalendarFeedSection(m_settings.get()); }, 480,
+            [this] { return new CalendarFeedSection(SessionScope::make(), m_settings.get()); }, 480,
             [](QWidget* w) {
                 auto* s = qobject_cast<CalendarFeedSection*>(w);
                 s->addRow()->click();

@@ -4,6 +4,7 @@
 // the screen, reading aloud with a fake speech engine, the card change with and without motion,
 // and pictures of each state.
 #include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Planning/DailyStudyView.h"
 #include "App/Planning/FeedPlaceholders.h"
 #include "App/Planning/FocusTimerCard.h"
@@ -11,6 +12,7 @@
 #include "App/Planning/SourceBadge.h"
 #include "App/Rewards/ProgressHeaderView.h"
 #include "DesignKit/Color.h"
+#include "DesignKit/HeldKeys.h"
 #include "DesignKit/DesktopHabits.h"
 #include "DesignKit/EmptyStateView.h"
 #include "DesignKit/ExternalLinks.h"
@@ -119,7 +121,8 @@ class DailyStudyTest : public QObject {
 
     // The screen in its stack on screen, after its first loads.
     DailyStudyView* shown() {
-        host = std::make_unique<DesignKit::NavigationStack>(new DailyStudyView(nullptr, settings));
+        host = std::make_unique<DesignKit::NavigationStack>(
+            new DailyStudyView(SessionScope::make(), nullptr, settings));
         host->resize(900, 760);
         host->show();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(!view()->isLoading() && !view()->isLoadingSummary(), 20000); }();
@@ -149,6 +152,8 @@ class DailyStudyTest : public QObject {
 
 private slots:
     void initTestCase() {
+        // Key events played here come as an X server sends them (support/HeldKeyInput.h).
+        DesignKit::setKeyPlatformForTesting(DesignKit::KeyPlatform::x11);
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         DesignKit::installDesktopHabits();
         QApplication::setPalette(DesignKit::appPalette(false));
@@ -635,7 +640,8 @@ private slots:
         Reply slow = feedReply(3);
         slow.delayMs = 600'000; // never, for this test
         backend->onSequence("GET", kFeedPath, {slow, feedReply(3)});
-        host = std::make_unique<DesignKit::NavigationStack>(new DailyStudyView(nullptr, settings));
+        host = std::make_unique<DesignKit::NavigationStack>(
+            new DailyStudyView(SessionScope::make(), nullptr, settings));
         host->resize(900, 760);
         host->show();
         DailyStudyView* v = view();
@@ -759,7 +765,8 @@ private slots:
             gallery::render(
                 name,
                 [this, size]() -> QWidget* {
-                    auto* stack = new DesignKit::NavigationStack(new DailyStudyView(nullptr, settings));
+                    auto* stack = new DesignKit::NavigationStack(
+                        new DailyStudyView(SessionScope::make(), nullptr, settings));
                     stack->setFixedSize(size);
                     return stack;
                 },
@@ -786,7 +793,8 @@ private slots:
         gallery::render(
             QStringLiteral("daily-study-loading"),
             [this]() -> QWidget* {
-                auto* stack = new DesignKit::NavigationStack(new DailyStudyView(nullptr, settings));
+                auto* stack = new DesignKit::NavigationStack(
+                    new DailyStudyView(SessionScope::make(), nullptr, settings));
                 stack->setMinimumSize(860, 700);
                 return stack;
             },

@@ -1,5 +1,6 @@
 // The focus timer card and the Daily Study page that holds it: what the card shows for each stored
 // situation, its countdown, and opening the timer screen in the Study stack and coming back.
+#include "App/Core/SessionScope.h"
 #include "App/Planning/DailyStudyView.h"
 #include "App/Planning/FocusTimerCard.h"
 #include "DesignKit/DesktopHabits.h"
@@ -114,7 +115,7 @@ private slots:
         }
         rig->settings->setValue(PomodoroStore::countKey, 3);
         rig->settings->setValue(PomodoroStore::dayKey, PomodoroStore::dayStamp(rig->now));
-        FocusTimerCard card(nullptr, rig->settings.get());
+        FocusTimerCard card(SessionScope::make(), nullptr, rig->settings.get());
         card.resize(460, card.sizeHint().height());
         card.show();
         QCOMPARE(card.iconName(), icon);
@@ -135,7 +136,7 @@ private slots:
         PomodoroState s;
         s.endsAt = rig->now.addSecs(90);
         rig->seed(s, 0);
-        FocusTimerCard card(nullptr, rig->settings.get());
+        FocusTimerCard card(SessionScope::make(), nullptr, rig->settings.get());
         card.show();
         QCOMPARE(card.clockText(), QStringLiteral("01:30"));
         rig->advance(1);
@@ -162,7 +163,8 @@ private slots:
     }
 
     void opensTheTimerAndShowsWhatItStored() {
-        DesignKit::NavigationStack stack(new DailyStudyView(nullptr, rig->settings.get()));
+        DesignKit::NavigationStack stack(
+            new DailyStudyView(SessionScope::make(), nullptr, rig->settings.get()));
         stack.resize(900, 640);
         stack.show();
         auto* daily = qobject_cast<DailyStudyView*>(stack.root());
@@ -207,7 +209,8 @@ private slots:
     }
     void afterResetTheFocusIsOnStartFocus() {
         QFETCH(QString, how);
-        DesignKit::NavigationStack stack(new DailyStudyView(nullptr, rig->settings.get()));
+        DesignKit::NavigationStack stack(
+            new DailyStudyView(SessionScope::make(), nullptr, rig->settings.get()));
         stack.resize(900, 640);
         stack.show();
         QApplication::setActiveWindow(&stack);
@@ -245,7 +248,7 @@ private slots:
                     rig->seed(*state, 0);
                 else
                     rig->settings->remove(PomodoroStore::stateKey);
-                return new FocusTimerCard(nullptr, rig->settings.get());
+                return new FocusTimerCard(SessionScope::make(), nullptr, rig->settings.get());
             };
         };
         gallery::render(QStringLiteral("focus-timer-card-idle"), make(std::nullopt));
@@ -260,8 +263,8 @@ private slots:
         gallery::render(
             QStringLiteral("daily-study"),
             [this]() -> QWidget* {
-                auto* stack =
-                    new DesignKit::NavigationStack(new DailyStudyView(nullptr, rig->settings.get()));
+                auto* stack = new DesignKit::NavigationStack(
+                    new DailyStudyView(SessionScope::make(), nullptr, rig->settings.get()));
                 stack->setMinimumSize(860, 420);
                 return stack;
             },

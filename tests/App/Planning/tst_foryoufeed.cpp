@@ -4,8 +4,9 @@
 // picture of the feed.
 #include "App/Core/BackendClient.h"
 #include "App/Core/RefreshActionKey.h"
-#include "App/Planning/ForYouCardView.h"
+#include "App/Core/SessionScope.h"
 #include "App/Planning/FeedPlaceholders.h"
+#include "App/Planning/ForYouCardView.h"
 #include "App/Planning/ForYouFeedView.h"
 #include "App/Planning/MnemonicGuideBlock.h"
 #include "App/Reading/AudioSessionCoordinator.h"
@@ -100,7 +101,7 @@ class ForYouFeedTest : public QObject {
     // The screen in its stack on screen, after its first load.
     ForYouFeedView* shown(const QJsonArray& items) {
         backend->on("GET", kFeedPath, feed(items));
-        host = std::make_unique<DesignKit::NavigationStack>(new ForYouFeedView);
+        host = std::make_unique<DesignKit::NavigationStack>(new ForYouFeedView(SessionScope::make()));
         host->resize(900, 760);
         host->show();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(!view()->isLoading() && !backend->requestsTo(kFeedPath).isEmpty(), 20000); }();
@@ -688,7 +689,7 @@ private slots:
             gallery::render(
                 QString::fromLatin1(name),
                 [size]() -> QWidget* {
-                    auto* stack = new DesignKit::NavigationStack(new ForYouFeedView);
+                    auto* stack = new DesignKit::NavigationStack(new ForYouFeedView(SessionScope::make()));
                     stack->setFixedSize(size);
                     return stack;
                 },
@@ -702,7 +703,7 @@ private slots:
         gallery::render(
             QStringLiteral("for-you-feed"),
             []() -> QWidget* {
-                auto* stack = new DesignKit::NavigationStack(new ForYouFeedView);
+                auto* stack = new DesignKit::NavigationStack(new ForYouFeedView(SessionScope::make()));
                 stack->setMinimumSize(860, 1100);
                 return stack;
             },

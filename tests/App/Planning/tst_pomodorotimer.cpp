@@ -1,9 +1,10 @@
 // The focus timer screen offscreen, with a settable clock, a recording notification scheduler, the
 // fake backend and a test user: what it shows, Start/Pause/Resume/Skip/Reset, the tick, catching
 // up after the screen was away, alerts and study sessions, and their failures.
+#include "App/Core/SessionScope.h"
 #include "App/Planning/PomodoroDial.h"
-#include "PomodoroRig.h"
 #include "Platform/Notifications/LocalNotificationScheduler.h"
+#include "PomodoroRig.h"
 #include "TimeZoneScope.h"
 #include "support/WindowInput.h"
 
@@ -37,7 +38,8 @@ PomodoroState running(PomodoroPhase phase, const QDateTime& endsAt, qint64 count
 // The screen shown in a window, its tick stopped so that only the test moves time.
 struct Shown {
     std::unique_ptr<PomodoroTimerView> view;
-    explicit Shown(QSettings* settings) : view(std::make_unique<PomodoroTimerView>(nullptr, settings)) {
+    explicit Shown(QSettings* settings)
+        : view(std::make_unique<PomodoroTimerView>(SessionScope::make(), nullptr, settings)) {
         view->resize(520, 620);
         view->show();
         view->tickTimer()->stop();
@@ -508,7 +510,7 @@ private slots:
     void gallery() {
         auto make = [this](std::function<void(PomodoroTimerView*)> setUp) {
             return [this, setUp]() -> QWidget* {
-                auto* v = new PomodoroTimerView(nullptr, rig->settings.get());
+                auto* v = new PomodoroTimerView(SessionScope::make(), nullptr, rig->settings.get());
                 v->setMinimumSize(480, 560);
                 if (setUp)
                     setUp(v);

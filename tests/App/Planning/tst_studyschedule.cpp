@@ -3,6 +3,7 @@
 // schedule of thousands of events built only near the view, reached by one drag and kept in place
 // by a reload.
 #include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Planning/InsetGroup.h"
 #include "App/Planning/StudyScheduleView.h"
 #include "DesignKit/Color.h"
@@ -177,7 +178,7 @@ class StudyScheduleTest : public QObject {
     // The screen at the root of a stack in a window, shown (which starts the first load).
     struct Host {
         DesignKit::NavigationStack stack;
-        QPointer<StudyScheduleView> view = new StudyScheduleView;
+        QPointer<StudyScheduleView> view = new StudyScheduleView(SessionScope::make());
         Host() {
             stack.push(view);
             stack.resize(640, 720);
@@ -223,7 +224,7 @@ private slots:
 
     void firstLoadShowsProgressThenTheGroupedList() {
         m_backend->on("GET", kPreview, json(previewJson(standardEvents()), 400));
-        StudyScheduleView idle;
+        StudyScheduleView idle(SessionScope::make());
         QCOMPARE(idle.content(), StudyScheduleView::Content::progress); // nothing started yet
         Host h;
         QCOMPARE(h.stack.titleLabel()->text(), QStringLiteral("Study schedule"));
@@ -533,7 +534,7 @@ private slots:
         gallery::render(
             QStringLiteral("study-schedule"),
             [] {
-                auto* stack = new DesignKit::NavigationStack(new StudyScheduleView);
+                auto* stack = new DesignKit::NavigationStack(new StudyScheduleView(SessionScope::make()));
                 stack->setFixedSize(600, 640);
                 return stack;
             },

@@ -1,6 +1,7 @@
 // The interests editor against the fake backend: what it shows from the store, toggling, the PUT
 // body, failures, Skip, the busy state, and a save that outlives its screen.
 #include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Profile/InterestCatalog.h"
 #include "App/Profile/InterestChip.h"
 #include "App/Profile/InterestSelectionStore.h"
@@ -40,7 +41,8 @@ struct Host {
     QPointer<QDialog> dialog = new QDialog;
     QPointer<InterestsEditorView> editor;
     Host(bool showsSkip, QSettings* settings, std::function<void()> onFinished = {}) {
-        editor = new InterestsEditorView(showsSkip, std::move(onFinished), settings, dialog);
+        editor =
+            new InterestsEditorView(SessionScope::make(), showsSkip, std::move(onFinished), settings, dialog);
         auto* l = new QVBoxLayout(dialog);
         l->addWidget(editor);
         if (editor->skipButton()) {
@@ -106,7 +108,7 @@ private slots:
         QFETCH(bool, showsSkip);
         QFETCH(QString, title);
         QFETCH(QString, button);
-        InterestsEditorView editor(showsSkip, {}, m_settings.get());
+        InterestsEditorView editor(SessionScope::make(), showsSkip, {}, m_settings.get());
         QCOMPARE(editor.windowTitle(), title);
         QCOMPARE(editor.primaryTitle(), button);
         QAccessibleInterface* primary = QAccessible::queryAccessibleInterface(editor.primaryButton());
@@ -376,7 +378,7 @@ private slots:
         DesignKit::NavigationStack stack(new QWidget);
         stack.resize(700, 700);
         stack.show();
-        auto* editor = new InterestsEditorView(false, {}, m_settings.get());
+        auto* editor = new InterestsEditorView(SessionScope::make(), false, {}, m_settings.get());
         stack.push(editor);
         QTRY_VERIFY_WITH_TIMEOUT(!stack.isAnimating(), 20000);
         QCOMPARE(stack.titleLabel()->text(), QStringLiteral("Interests"));
@@ -393,7 +395,8 @@ private slots:
         for (bool dark : {false, true}) {
             QApplication::setPalette(DesignKit::appPalette(dark));
             gallery::ShellHost window(QStringLiteral("For You"), dark, {1000, 760});
-            DesignKit::Sheet* sheet = InterestsEditorView::makePromptSheet(&window, m_settings.get());
+            DesignKit::Sheet* sheet =
+                InterestsEditorView::makePromptSheet(&window, SessionScope::make(), m_settings.get());
             sheet->present();
             QVERIFY(QTest::qWaitForWindowExposed(sheet));
             QCoreApplication::processEvents();
@@ -416,7 +419,7 @@ private slots:
         const auto images = gallery::render(
             QStringLiteral("interests-editor"),
             [this] {
-                auto* editor = new InterestsEditorView(true, {}, m_settings.get());
+                auto* editor = new InterestsEditorView(SessionScope::make(), true, {}, m_settings.get());
                 editor->setFixedHeight(1500);
                 return editor;
             },
@@ -425,7 +428,7 @@ private slots:
         gallery::render(
             QStringLiteral("interests-editor-failed"),
             [this] {
-                auto* editor = new InterestsEditorView(false, {}, m_settings.get());
+                auto* editor = new InterestsEditorView(SessionScope::make(), false, {}, m_settings.get());
                 editor->setFixedHeight(640);
                 return editor;
             },

@@ -3,6 +3,7 @@
 // the real save against the fake backend: failures are dropped, and a started save outlives the
 // model.
 #include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Profile/OnboardingFlowModel.h"
 #include "NetworkKit/WireCodec.h"
 #include "support/FakeBackend.h"
@@ -74,7 +75,7 @@ private slots:
     }
 
     void startsOnInterests() {
-        OnboardingFlowModel model;
+        OnboardingFlowModel model(SessionScope::make());
         QCOMPARE(model.step(), OnboardingStep::interests);
         QCOMPARE(model.answers(), OnboardingAnswers{});
         QVERIFY(!model.isFinishing());
@@ -83,7 +84,7 @@ private slots:
     }
 
     void levelPickSavesThenMovesOn() {
-        OnboardingFlowModel model;
+        OnboardingFlowModel model(SessionScope::make());
         Recorder rec;
         rec.attach(model);
         model.go(OnboardingStep::level);
@@ -101,7 +102,7 @@ private slots:
     }
 
     void secondPickReplacesTheFirst() {
-        OnboardingFlowModel model;
+        OnboardingFlowModel model(SessionScope::make());
         Recorder rec;
         rec.attach(model);
         model.go(OnboardingStep::level);
@@ -119,7 +120,7 @@ private slots:
     }
 
     void goingBackStopsTheAutomaticMove() {
-        OnboardingFlowModel model;
+        OnboardingFlowModel model(SessionScope::make());
         Recorder rec;
         rec.attach(model);
         model.go(OnboardingStep::level);
@@ -131,7 +132,7 @@ private slots:
     }
 
     void continueRightAfterAPickMovesOneStep() {
-        OnboardingFlowModel model;
+        OnboardingFlowModel model(SessionScope::make());
         Recorder rec;
         rec.attach(model);
         model.go(OnboardingStep::time);
@@ -142,7 +143,7 @@ private slots:
     }
 
     void noDelayMovesAtOnce() {
-        OnboardingFlowModel model;
+        OnboardingFlowModel model(SessionScope::make());
         Recorder rec;
         rec.attach(model);
         model.setAdvanceDelay(0ms);
@@ -161,7 +162,7 @@ private slots:
     }
     void multipleChoiceStepsNeverMove() {
         QFETCH(int, step);
-        OnboardingFlowModel model;
+        OnboardingFlowModel model(SessionScope::make());
         Recorder rec;
         rec.attach(model);
         model.setAdvanceDelay(0ms);
@@ -175,7 +176,7 @@ private slots:
 
     // Answers given without automatic advance still save but never move.
     void answersWithoutAutoAdvanceStay() {
-        OnboardingFlowModel model;
+        OnboardingFlowModel model(SessionScope::make());
         Recorder rec;
         rec.attach(model);
         model.setAdvanceDelay(0ms);
@@ -200,7 +201,7 @@ private slots:
         QFETCH(int, step);
         QFETCH(bool, answered);
         QFETCH(bool, expected);
-        OnboardingFlowModel model;
+        OnboardingFlowModel model(SessionScope::make());
         Recorder rec;
         rec.attach(model);
         model.go(OnboardingStep(step));
@@ -212,7 +213,7 @@ private slots:
     }
 
     void goingToTheCurrentStepIsSilent() {
-        OnboardingFlowModel model;
+        OnboardingFlowModel model(SessionScope::make());
         Recorder rec;
         rec.attach(model);
         QSignalSpy changed(&model, &OnboardingFlowModel::stepChanged);
@@ -235,7 +236,7 @@ private slots:
     void progressLabels() {
         QFETCH(int, step);
         QFETCH(QString, label);
-        OnboardingFlowModel model;
+        OnboardingFlowModel model(SessionScope::make());
         Recorder rec;
         rec.attach(model);
         model.go(OnboardingStep(step));
@@ -243,7 +244,7 @@ private slots:
     }
 
     void finishWithinTheDebounceSavesOnce() {
-        OnboardingFlowModel model;
+        OnboardingFlowModel model(SessionScope::make());
         Recorder rec;
         rec.attach(model);
         rec.saveTime = 40ms;
@@ -279,7 +280,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         m_backend->on("PUT", QStringLiteral("/api/user/profile"), Reply::json(body, status));
-        OnboardingFlowModel model;
+        OnboardingFlowModel model(SessionScope::make());
         model.setSaveDebounce(20ms);
         model.setAdvanceDelay(0ms);
         model.go(OnboardingStep::time);
@@ -300,7 +301,7 @@ private slots:
 
     void unreachableBackendStillFinishes() {
         m_backend.reset(); // nothing listens there any more
-        OnboardingFlowModel model;
+        OnboardingFlowModel model(SessionScope::make());
         bool done = false;
         runFinish(&model, &done);
         QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
@@ -311,7 +312,7 @@ private slots:
     void startedSaveOutlivesTheModel() {
         Recorder rec;
         rec.saveTime = 80ms;
-        auto model = std::make_unique<OnboardingFlowModel>();
+        auto model = std::make_unique<OnboardingFlowModel>(SessionScope::make());
         rec.attach(*model);
         model->setSaveDebounce(10ms);
         model->toggleInterest(QStringLiteral("Cooking"), QStringLiteral("Hobbies"));

@@ -2,6 +2,7 @@
 // states, the final save and onFinish (once, also for a quick second press), reduced motion, the
 // ready card's example and summary, and a gallery of every step.
 #include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Profile/InterestChipsStep.h"
 #include "App/Profile/OnGradientButtonStyle.h"
 #include "App/Profile/OnboardingFlowModel.h"
@@ -43,7 +44,7 @@ QCoro::Task<> record(std::shared_ptr<SaveLog> log, NetworkKit::UserProfileUpdate
 // may still run after the test's view is gone.
 std::unique_ptr<OnboardingFlowView> makeView(const std::shared_ptr<SaveLog>& log,
                                              QList<bool>* finished = nullptr) {
-    auto view = std::make_unique<OnboardingFlowView>([finished](bool hasInterests) {
+    auto view = std::make_unique<OnboardingFlowView>(SessionScope::make(), [finished](bool hasInterests) {
         if (finished)
             *finished << hasInterests;
     });
@@ -342,7 +343,7 @@ private slots:
                 base, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
         });
         QList<bool> finished;
-        OnboardingFlowView view([&finished](bool has) { finished << has; });
+        OnboardingFlowView view(SessionScope::make(), [&finished](bool has) { finished << has; });
         setClientFactoryForTesting({});
         view.show();
         view.skip();
@@ -452,7 +453,7 @@ private slots:
             const auto images = gallery::render(
                 QStringLiteral("onboarding-") + name,
                 [log, step = step] {
-                    auto* view = new OnboardingFlowView({});
+                    auto* view = new OnboardingFlowView(SessionScope::make(), {});
                     view->model()->setSave([log](NetworkKit::UserProfileUpdateDTO u, std::stop_token) {
                         return record(log, std::move(u));
                     });

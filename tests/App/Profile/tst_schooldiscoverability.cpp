@@ -1,6 +1,7 @@
 // The Classmates section against the fake backend: hidden until its status loads, the switch and
 // what the backend answers to a change, and a school saved through the link row.
 #include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Profile/SchoolDiscoverabilitySection.h"
 #include "App/Profile/UniversityPickerView.h"
 #include "DesignKit/Color.h"
@@ -44,7 +45,7 @@ class SchoolDiscoverabilityTest : public QObject {
         Host() {
             auto* page = new QWidget;
             auto* layout = new QVBoxLayout(page);
-            section = new SchoolDiscoverabilitySection;
+            section = new SchoolDiscoverabilitySection(SessionScope::make());
             layout->addWidget(section);
             layout->addStretch(1);
             stack = new DesignKit::NavigationStack(page);

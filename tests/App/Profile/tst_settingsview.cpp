@@ -2,6 +2,7 @@
 // the links, sign-out, the deletion confirmation and every way an account deletion can end, the
 // pushed FAQ and interests screens, and a gallery picture.
 #include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Planning/CalendarFeedSection.h"
 #include "App/Profile/FAQView.h"
 #include "App/Profile/InterestsEditorView.h"
@@ -105,7 +106,7 @@ class SettingsViewTest : public QObject {
         QPointer<DesignKit::NavigationStack> stack;
         QPointer<SettingsView> view;
         explicit Host(QSettings* s) {
-            view = new SettingsView(s);
+            view = new SettingsView(SessionScope::make(), s);
             stack = new DesignKit::NavigationStack(view);
             stack->resize(900, 800);
             stack->show();
@@ -564,7 +565,7 @@ private slots:
         gallery::render(
             QStringLiteral("settings"),
             [this] {
-                auto* view = new SettingsView(m_settings.get());
+                auto* view = new SettingsView(SessionScope::make(), m_settings.get());
                 view->setFixedHeight(1500);
                 return view;
             },

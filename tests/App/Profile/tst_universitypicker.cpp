@@ -2,6 +2,7 @@
 // exact requests it sends, what the results section shows, saving a school, every failure, and a
 // slow first list that must not overwrite the answer to the student's own search.
 #include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Profile/UniversityPickerView.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/FormSection.h"
@@ -66,7 +67,7 @@ class UniversityPickerTest : public QObject {
         QPointer<DesignKit::NavigationStack> stack;
         QPointer<UniversityPickerView> view;
         explicit Host(UniversityPickerView::OnSaved onSaved = {})
-            : Host(new UniversityPickerView(std::move(onSaved))) {}
+            : Host(new UniversityPickerView(SessionScope::make(), std::move(onSaved))) {}
         explicit Host(UniversityPickerView* picker) {
             stack = new DesignKit::NavigationStack(new QWidget);
             stack->resize(700, 700);
@@ -131,7 +132,7 @@ private slots:
         QFETCH(QByteArray, profile);
         QFETCH(bool, hasSchool);
         m_backend->on("GET", kProfile, Reply::json(profile));
-        auto* view = new UniversityPickerView;
+        auto* view = new UniversityPickerView(SessionScope::make());
         QStringList placeholders{view->placeholderText()};
         connect(view, &UniversityPickerView::changed, view, [&] {
             if (placeholders.last() != view->placeholderText())
@@ -367,7 +368,7 @@ private slots:
         gallery::render(
             QStringLiteral("university-picker"),
             [] {
-                auto* view = new UniversityPickerView;
+                auto* view = new UniversityPickerView(SessionScope::make());
                 view->setFixedHeight(620);
                 return view;
             },
@@ -380,7 +381,7 @@ private slots:
         gallery::render(
             QStringLiteral("university-picker-nomatch"),
             [] {
-                auto* view = new UniversityPickerView;
+                auto* view = new UniversityPickerView(SessionScope::make());
                 view->setFixedHeight(420);
                 return view;
             },

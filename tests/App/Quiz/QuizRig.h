@@ -1,5 +1,5 @@
 #pragma once
-// What the quiz screen tests share: the fake backend behind makeClient(), a notification manager
+// What the quiz screen tests share: the fake backend behind the app's client factory, a notification manager
 // over a recording scheduler, haptics and review requests recorded, fast polls and ticks, and a
 // private settings file for the review prompt.
 #include "App/Core/BackendClient.h"

@@ -3,6 +3,7 @@
 // screens and the real sign-in client. The upload is driven through the backend's HTTP routes
 // (initiate, PUT, complete) with the app's own client rather than through the Library screen.
 #include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Quiz/QuizResultView.h"
 #include "App/Quiz/QuizRunnerView.h"
 #include "App/Quiz/QuizSetupView.h"
@@ -83,7 +84,7 @@ private slots:
 
     void uploadedSyllabusBecomesAQuizWithRewards() {
         // Upload "CHEM110-syllabus.pdf" with "No course": initiate, PUT the bytes, complete.
-        const APIClient client = makeClient();
+        const APIClient client = makeClientForSession(AuthKit::currentSessionId());
         const QByteArray bytes = "%PDF-1.4 CHEM 110 General Chemistry syllabus";
         DocumentUploadInitiateRequest initiate{QStringLiteral("CHEM110-syllabus.pdf"), bytes.size(),
                                                QStringLiteral("application/pdf"), std::nullopt};
@@ -118,7 +119,7 @@ private slots:
         QVERIFY2(chem, "the syllabus never became a ready course");
 
         // The Quiz section: the new course is offered; generate its quiz.
-        DesignKit::NavigationStack stack(new QuizView);
+        DesignKit::NavigationStack stack(new QuizView(SessionScope::make()));
         auto* flow = static_cast<QuizView*>(stack.root());
         stack.resize(1000, 760);
         stack.show();
@@ -153,7 +154,7 @@ private slots:
     // The dev backend's trial topics and the daily allowance, through the setup screen (the demo
     // user has used 2 of 5 generations by now).
     void failingTopicsAndTheDailyLimit() {
-        QuizView flow;
+        QuizView flow(SessionScope::make());
         flow.resize(900, 700);
         flow.show();
         auto* setup = qobject_cast<QuizSetupView*>(flow.child());

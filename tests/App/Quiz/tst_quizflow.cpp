@@ -3,12 +3,14 @@
 // elapsed time.
 #include "QuizRig.h"
 
+#include "App/Core/SessionScope.h"
 #include "App/Quiz/QuizOptionRow.h"
 #include "App/Quiz/QuizResultView.h"
 #include "App/Quiz/QuizRunnerView.h"
 #include "App/Quiz/QuizSetupView.h"
 #include "App/Quiz/QuizView.h"
 #include "DesignKit/DesktopHabits.h"
+#include "DesignKit/HeldKeys.h"
 #include "DesignKit/NavigationStack.h"
 #include "Platform/Clock.h"
 #include "support/HeldKeyInput.h"
@@ -82,7 +84,11 @@ class TestQuizFlow : public QObject {
     }
 
 private slots:
-    void initTestCase() { DesignKit::installDesktopHabits(); }
+    void initTestCase() {
+        DesignKit::installDesktopHabits();
+        // Key events played here come as an X server sends them (support/HeldKeyInput.h).
+        DesignKit::setKeyPlatformForTesting(DesignKit::KeyPlatform::x11);
+    }
     void init() { rig = std::make_unique<Rig>(); }
     void cleanup() {
         kv::MonotonicClock::setForTesting({});
@@ -421,7 +427,7 @@ private slots:
         rig->backend.on("POST", "/api/gamification/quiz/complete",
                         Reply::json(QByteArray(R"({"xp_awarded":20})")));
 
-        DesignKit::NavigationStack stack(new QuizView);
+        DesignKit::NavigationStack stack(new QuizView(SessionScope::make()));
         auto* flow = static_cast<QuizView*>(stack.root());
         stack.resize(900, 700);
         stack.show();
@@ -493,7 +499,7 @@ private slots:
     void phaseChangesSlideUnlessMotionIsReduced() {
         DesignKit::ReducedMotion::instance().setOverrideForTesting(false);
         rig->backend.on("GET", "/api/bootstrap", Reply::json(library(1)));
-        QuizView flow;
+        QuizView flow(SessionScope::make());
         flow.resize(900, 700);
         flow.show();
         QPointer<QWidget> setup = flow.child();

@@ -3,6 +3,7 @@
 // limit, the runner with a chosen option and a typed answer, and the result with its rewards.
 #include "QuizRig.h"
 
+#include "App/Core/SessionScope.h"
 #include "App/Quiz/QuizResultView.h"
 #include "App/Quiz/QuizRunnerView.h"
 #include "App/Quiz/QuizSetupView.h"
@@ -46,7 +47,7 @@ class TestQuizGallery : public QObject {
     std::unique_ptr<Rig> rig;
 
     QuizSetupView* setup() {
-        auto* view = new QuizSetupView([](auto, auto, auto) {});
+        auto* view = new QuizSetupView(SessionScope::make(), [](auto, auto, auto) {});
         view->setMinimumHeight(640);
         return view;
     }
@@ -153,9 +154,9 @@ private slots:
         gallery::render(
             QStringLiteral("quiz-result"),
             [&n] {
-                auto* view = new QuizResultView(kCourse, request(QuizQuestionType::multipleChoice), sample(5),
-                                                {"1", "1", "1", "1", "0"}, 42,
-                                                QStringLiteral("GALLERY-%1").arg(++n), {}, {});
+                auto* view = new QuizResultView(
+                    SessionScope::make(), kCourse, request(QuizQuestionType::multipleChoice), sample(5),
+                    {"1", "1", "1", "1", "0"}, 42, QStringLiteral("GALLERY-%1").arg(++n), {}, {});
                 view->setMinimumHeight(760);
                 return view;
             },
@@ -168,9 +169,9 @@ private slots:
         gallery::render(
             QStringLiteral("quiz-result-failed"),
             [&n] {
-                auto* view = new QuizResultView(kCourse, request(QuizQuestionType::multipleChoice), sample(5),
-                                                {"1", "0", "0", "1", "0"}, 42,
-                                                QStringLiteral("GALLERY-%1").arg(++n), {}, {});
+                auto* view = new QuizResultView(
+                    SessionScope::make(), kCourse, request(QuizQuestionType::multipleChoice), sample(5),
+                    {"1", "0", "0", "1", "0"}, 42, QStringLiteral("GALLERY-%1").arg(++n), {}, {});
                 view->setMinimumHeight(560);
                 return view;
             },

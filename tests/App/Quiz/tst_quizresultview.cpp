@@ -4,6 +4,7 @@
 #include "QuizRig.h"
 
 #include "App/Core/AppVersion.h"
+#include "App/Core/SessionScope.h"
 #include "App/Quiz/QuizResultView.h"
 #include "App/Quiz/QuizSubmission.h"
 #include "App/Quiz/ScoreRing.h"
@@ -57,6 +58,7 @@ class TestQuizResultView : public QObject {
         request.questionType = QuizQuestionType::trueFalse;
         request.topic = topic;
         auto view = std::make_unique<QuizResultView>(
+            SessionScope::make(),
             CourseSummary{QStringLiteral("course_bio"), QStringLiteral("BIO"), std::nullopt}, request,
             questions(total), answers, 12.5, attempt, [this] { ++retakes; }, [this] { ++newQuizzes; });
         view->resize(700, 800);

@@ -3,6 +3,7 @@
 // the exact generation request, queued jobs with their status lines, cancelling, and failures.
 #include "QuizRig.h"
 
+#include "App/Core/SessionScope.h"
 #include "App/Quiz/QuizSetupView.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/DesktopHabits.h"
@@ -48,7 +49,7 @@ class TestQuizSetupView : public QObject {
 
     std::unique_ptr<QuizSetupView> makeView() {
         auto view = std::make_unique<QuizSetupView>(
-            [this](CourseSummary c, GenerateQuizRequest r, GenerateQuizResponse q) {
+            SessionScope::make(), [this](CourseSummary c, GenerateQuizRequest r, GenerateQuizResponse q) {
                 ++started.calls;
                 started.course = c;
                 started.request = r;

@@ -1,5 +1,5 @@
 #pragma once
-// What the reading-guide tests share: the fake backend behind makeClient(), recorded haptics,
+// What the reading-guide tests share: the fake backend behind the app's client factory, recorded haptics,
 // quick job polls, and small plan and document builders.
 #include "App/Core/BackendClient.h"
 #include "App/Reading/ReadingGuideView.h"

@@ -1,6 +1,7 @@
 // The narration player against a loopback backend with fake queue players: what it asks for, how
 // it follows the job, which texts failures end in, what plays in which order, the Now Playing
 // entry, cancellation, and playback (segment ends, progress, replay, speed, remote commands).
+#include "App/Core/SessionScope.h"
 #include "App/Reading/DocumentNarrationPlayer.h"
 #include "NarrationRig.h"
 #include "NetworkKit/APIError.h"
@@ -121,7 +122,7 @@ private slots:
                                   rig.segment(5, QStringLiteral("http://example.com/a.mp3"))};
         rig.answerSubmit(narration::Rig::playlistOf(segments));
         QSettings().setValue(PlaybackSpeed::storageKey, 1.25);
-        DocumentNarrationPlayer player;
+        DocumentNarrationPlayer player(SessionScope::make());
         player.setDocumentTitle(QStringLiteral("The Cell Membrane"));
         loadToEnd(player);
 
@@ -162,7 +163,7 @@ private slots:
         QFETCH(bool, titled);
         QFETCH(QString, title);
         QFETCH(QString, artist);
-        DocumentNarrationPlayer player;
+        DocumentNarrationPlayer player(SessionScope::make());
         if (titled)
             player.setDocumentTitle(title);
         startPlaying(player, segments);
@@ -220,7 +221,7 @@ private slots:
             rig.backend->onSequence("GET", kJob, replies);
 
         LogCapture log;
-        DocumentNarrationPlayer player;
+        DocumentNarrationPlayer player(SessionScope::make());
         player.setPollInterval(std::chrono::milliseconds(1));
         loadToEnd(player);
 
@@ -244,7 +245,7 @@ private slots:
     void stuckJobTimesOutAfterNinetyChecks() {
         rig.answerSubmit(QJsonObject{{"job_id", "j1"}, {"status", "queued"}});
         rig.backend->on("GET", kJob, Reply::json(QJsonDocument(job("processing"))));
-        DocumentNarrationPlayer player;
+        DocumentNarrationPlayer player(SessionScope::make());
         player.setPollInterval(std::chrono::milliseconds(1));
         loadToEnd(player);
         QCOMPARE(rig.backend->requestsTo(kJob).size(), 90);
@@ -268,7 +269,7 @@ private slots:
             rig.answerSubmit(rig.playlist(2), 200, 1500);
         }
         LogCapture log;
-        DocumentNarrationPlayer player;
+        DocumentNarrationPlayer player(SessionScope::make());
         player.setPollInterval(std::chrono::milliseconds(400));
         Loading loading;
         loading.start(player);
@@ -286,7 +287,7 @@ private slots:
     }
 
     void segmentEndsAdvanceToFinished() {
-        DocumentNarrationPlayer player;
+        DocumentNarrationPlayer player(SessionScope::make());
         startPlaying(player, 3);
         rig.player()->finishCurrent();
         QTRY_COMPARE_WITH_TIMEOUT(player.currentIndex(), 1, 20000);
@@ -303,7 +304,7 @@ private slots:
 
     // A segment that cannot be played counts as ended: the narration moves on and finishes.
     void deadSegmentMovesOn() {
-        DocumentNarrationPlayer player;
+        DocumentNarrationPlayer player(SessionScope::make());
         startPlaying(player, 2);
         rig.player()->failCurrent(QStringLiteral("404"));
         QTRY_COMPARE_WITH_TIMEOUT(player.currentIndex(), 1, 20000);
@@ -313,7 +314,7 @@ private slots:
     }
 
     void foreignItemEndIsIgnored() {
-        DocumentNarrationPlayer player;
+        DocumentNarrationPlayer player(SessionScope::make());
         startPlaying(player, 3);
         kv::FakeAudioQueuePlayer other({kv::AudioQueueItem(rig.player()->items().first().url())});
         other.finishCurrent();
@@ -336,7 +337,7 @@ private slots:
     void progressTicks() {
         QFETCH(double, duration);
         QFETCH(double, itemProgress);
-        DocumentNarrationPlayer player;
+        DocumentNarrationPlayer player(SessionScope::make());
         startPlaying(player, 4);
         rig.player()->finishCurrent();
         QTRY_COMPARE_WITH_TIMEOUT(player.currentIndex(), 1, 20000);
@@ -356,12 +357,12 @@ private slots:
     }
 
     void progressWithoutSegmentsIsZero() {
-        DocumentNarrationPlayer player;
+        DocumentNarrationPlayer player(SessionScope::make());
         QCOMPARE(player.progress(), 0.0);
     }
 
     void replayAfterFinishing() {
-        DocumentNarrationPlayer player;
+        DocumentNarrationPlayer player(SessionScope::make());
         startPlaying(player, 2);
         const QList<kv::AudioQueueItem> first = player.items();
         rig.player()->finishCurrent();
@@ -379,7 +380,7 @@ private slots:
     }
 
     void togglePausesAndResumes() {
-        DocumentNarrationPlayer player;
+        DocumentNarrationPlayer player(SessionScope::make());
         startPlaying(player, 2);
         player.togglePlayPause();
         QCOMPARE(player.phase().kind, Phase::paused);
@@ -397,7 +398,7 @@ private slots:
     }
     void speedChange() {
         QFETCH(bool, paused);
-        DocumentNarrationPlayer player;
+        DocumentNarrationPlayer player(SessionScope::make());
         startPlaying(player, 2);
         if (paused)
             player.togglePlayPause();
@@ -417,7 +418,7 @@ private slots:
 
     // The desktop's media controls drive the current narration, but never restart a finished one.
     void remoteCommands() {
-        DocumentNarrationPlayer player;
+        DocumentNarrationPlayer player(SessionScope::make());
         startPlaying(player, 1);
         QCOMPARE(rig.commands->send(kv::RemoteCommand::togglePlayPause), kv::RemoteCommandStatus::success);
         QCOMPARE(player.phase().kind, Phase::paused);
@@ -430,13 +431,13 @@ private slots:
         QCOMPARE(player.phase().kind, Phase::finished);
         QVERIFY(rig.player()->calls.isEmpty());
 
-        DocumentNarrationPlayer loading;
+        DocumentNarrationPlayer loading(SessionScope::make());
         loading.pause();
         QCOMPARE(loading.phase().kind, Phase::loading);
     }
 
     void stopReleasesTheAudio() {
-        DocumentNarrationPlayer player;
+        DocumentNarrationPlayer player(SessionScope::make());
         startPlaying(player, 3);
         QCOMPARE(rig.player()->timeObserverCount(), 1);
         QPointer<kv::FakeAudioQueuePlayer> queue = rig.player();

@@ -1,6 +1,7 @@
 // The "Listen" screen and the card that opens it, offscreen in a real navigation stack with the
 // narration player against a loopback backend and fake queue players: one request however often
 // it appears, silence when left while preparing, what each phase shows, and the card's push.
+#include "App/Core/SessionScope.h"
 #include "App/Reading/DocumentNarrationCard.h"
 #include "App/Reading/DocumentNarrationScreen.h"
 #include "App/Reading/PlaybackSpeedControl.h"
@@ -38,8 +39,8 @@ class DocumentNarrationScreenTest : public QObject {
         stack = std::make_unique<DesignKit::NavigationStack>(new QWidget);
         stack->resize(700, 620);
         stack->show();
-        auto* screen =
-            new DocumentNarrationScreen(QStringLiteral("doc-1"), title, new DocumentNarrationPlayer);
+        auto* screen = new DocumentNarrationScreen(QStringLiteral("doc-1"), title,
+                                                   new DocumentNarrationPlayer(SessionScope::make()));
         stack->push(screen);
         return screen;
     }
@@ -195,7 +196,7 @@ private slots:
         document.id = QStringLiteral("d 7");
         document.title = QStringLiteral("The Cell Membrane");
         auto* page = new QWidget;
-        auto* card = new DocumentNarrationCard(document, page);
+        auto* card = new DocumentNarrationCard(SessionScope::make(), document, page);
         stack = std::make_unique<DesignKit::NavigationStack>(page);
         stack->resize(600, 400);
         stack->show();

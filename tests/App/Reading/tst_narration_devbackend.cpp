@@ -2,6 +2,7 @@
 // follows to the playlist, played in index order; the second is answered from the backend's
 // cache at once; a document still processing cannot be narrated yet. Audio goes to fake queues.
 #include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Reading/AudioSessionCoordinator.h"
 #include "App/Reading/DocumentNarrationPlayer.h"
 #include "Platform/Audio/AudioSession.h"
@@ -74,7 +75,7 @@ private slots:
         AudioSessionCoordinator::setSharedForTesting(&coordinator);
 
         {
-            DocumentNarrationPlayer first;
+            DocumentNarrationPlayer first(SessionScope::make());
             first.setPollInterval(std::chrono::milliseconds(100));
             first.setDocumentTitle(QStringLiteral("The Cell Membrane"));
             QVERIFY(load(first, QStringLiteral("doc_bio101_ch3")) >= 0);
@@ -89,7 +90,7 @@ private slots:
             first.stop();
 
             // The backend keeps the playlist: the second request is answered at once, without a job.
-            DocumentNarrationPlayer again;
+            DocumentNarrationPlayer again(SessionScope::make());
             again.setPollInterval(std::chrono::seconds(30));
             const qint64 took = load(again, QStringLiteral("doc_bio101_ch3"));
             QVERIFY(took >= 0);
@@ -105,7 +106,7 @@ private slots:
         kv::RemoteCommandCenter commands;
         AudioSessionCoordinator coordinator(&session, &nowPlaying, &commands);
         AudioSessionCoordinator::setSharedForTesting(&coordinator);
-        DocumentNarrationPlayer player;
+        DocumentNarrationPlayer player(SessionScope::make());
         QVERIFY(load(player, QStringLiteral("doc_stat200_notes1")) >= 0);
         QCOMPARE(player.phase(),
                  Phase::failure(QStringLiteral("We couldn't prepare this narration. Please try again.")));

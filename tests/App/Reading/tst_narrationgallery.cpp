@@ -1,6 +1,7 @@
 // Pictures of the "Listen" screen (preparing, playing, finished, unavailable) and of the card that
 // opens it, light and dark, under $KV_TEST_OUTPUT/gallery for a person to look at.
 #include "../../DesignKit/Gallery.h"
+#include "App/Core/SessionScope.h"
 #include "App/Reading/DocumentNarrationCard.h"
 #include "App/Reading/DocumentNarrationScreen.h"
 #include "DesignKit/NavigationStack.h"
@@ -24,7 +25,7 @@ class NarrationGalleryTest : public QObject {
             QStringLiteral(
                 "The Cell Membrane and the many ways molecules cross it: diffusion, osmosis and active "
                 "transport across the lipid bilayer"),
-            new DocumentNarrationPlayer);
+            new DocumentNarrationPlayer(SessionScope::make()));
         stack->push(s);
         s->startNarration();
         if (until != Phase::loading)
@@ -95,8 +96,8 @@ private slots:
         const auto images = gallery::render(QStringLiteral("narration-card"), [&] {
             auto* page = new QWidget;
             auto* l = new QVBoxLayout(page);
-            l->addWidget(new DocumentNarrationCard(document));
-            auto* focused = new DocumentNarrationCard(document);
+            l->addWidget(new DocumentNarrationCard(SessionScope::make(), document));
+            auto* focused = new DocumentNarrationCard(SessionScope::make(), document);
             l->addWidget(focused);
             focused->setFocus();
             return page;

@@ -1,6 +1,7 @@
 // Read-aloud end to end: the dev backend's speech endpoint answers a loopback WAV, which the real
 // QMediaPlayer adaptor plays to its end (no sound device needed); the device speech is a fake.
 #include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Reading/AudioSessionCoordinator.h"
 #include "App/Reading/ReadAloudController.h"
 #include "Platform/Audio/AudioSession.h"
@@ -58,7 +59,7 @@ private slots:
         AudioSessionCoordinator coordinator(&session, &nowPlaying, &commands);
         AudioSessionCoordinator::setSharedForTesting(&coordinator);
 
-        ReadAloudController controller;
+        ReadAloudController controller(SessionScope::make());
         controller.speak({QStringLiteral("<p>The cell membrane</p>"), QStringLiteral("Lipids")});
         QTRY_COMPARE_WITH_TIMEOUT(controller.phase(), ReadAloudController::Phase::speaking, 20000);
         QVERIFY(qobject_cast<kv::MediaAudioPlayer*>(controller.player()));

@@ -2,6 +2,7 @@
 // when the backend's file plays and when the device speaks instead, stopping, speeds, pausing,
 // and the audio session it holds.
 #include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Reading/AudioSessionCoordinator.h"
 #include "App/Reading/ReadAloudController.h"
 #include "Platform/Audio/AudioSession.h"
@@ -90,7 +91,7 @@ private slots:
 
     void playsTheBackendsFile() {
         answerWith(QStringLiteral("/audio/speech/1.wav"));
-        ReadAloudController controller;
+        ReadAloudController controller(SessionScope::make());
         QCOMPARE(controller.phase(), Phase::idle);
         controller.speak({QStringLiteral("<p>One</p>"), QStringLiteral("<b></b>"), QStringLiteral(" Two ")});
         QCOMPARE(controller.phase(), Phase::loading);
@@ -119,7 +120,7 @@ private slots:
 
     void nothingToSay() {
         answerWith(QStringLiteral("/audio/speech/1.wav"));
-        ReadAloudController controller;
+        ReadAloudController controller(SessionScope::make());
         controller.speak({QStringLiteral("First")});
         QTRY_COMPARE_WITH_TIMEOUT(controller.phase(), Phase::speaking, 20000);
         controller.speak({});
@@ -143,7 +144,7 @@ private slots:
         const QString text =
             QString(letters, u'a') + QStringLiteral("\U0001F469\u200D\U0001F469\u200D\U0001F467");
         QCOMPARE(ReadAloudController::characterCount(text), letters + 1);
-        ReadAloudController controller;
+        ReadAloudController controller(SessionScope::make());
         controller.speak({text});
         if (requested) {
             QCOMPARE(controller.phase(), Phase::loading);
@@ -176,7 +177,7 @@ private slots:
         else
             backend->on("POST", kSpeak, Reply::json(QByteArray(R"({"detail":"boom"})"), status));
         PlaybackSpeed(PlaybackSpeed::x150).save();
-        ReadAloudController controller;
+        ReadAloudController controller(SessionScope::make());
         controller.speak({QStringLiteral("Mitochondria make energy")});
         QTRY_COMPARE_WITH_TIMEOUT(synth->spoken.size(), 1, 20000);
         QCOMPARE(synth->spoken.first().text, QStringLiteral("Mitochondria make energy"));
@@ -194,7 +195,7 @@ private slots:
 
     void engineFailureEndsReading() {
         backend->on("POST", kSpeak, Reply::empty(503));
-        ReadAloudController controller;
+        ReadAloudController controller(SessionScope::make());
         controller.speak({QStringLiteral("Words")});
         QTRY_COMPARE_WITH_TIMEOUT(synth->spoken.size(), 1, 20000);
         synth->failCurrent();
@@ -204,7 +205,7 @@ private slots:
 
     void stopWhileLoading() {
         answerWith(QStringLiteral("/audio/speech/1.wav"), 300);
-        ReadAloudController controller;
+        ReadAloudController controller(SessionScope::make());
         controller.speak({QStringLiteral("Slow answer")});
         QCOMPARE(controller.phase(), Phase::loading);
         controller.pause(); // nothing while loading
@@ -222,7 +223,7 @@ private slots:
 
     void newStartReplacesThePlayingFile() {
         answerWith(QStringLiteral("/audio/speech/1.wav"));
-        ReadAloudController controller;
+        ReadAloudController controller(SessionScope::make());
         controller.speak({QStringLiteral("First")});
         QTRY_VERIFY_WITH_TIMEOUT(player(), 20000);
         QPointer<kv::FakeAudioPlayer> first = player();
@@ -242,7 +243,7 @@ private slots:
     // starts on the device, does not end the next one.
     void aLateEndOfAnEarlierReadingIsIgnored() {
         const QString longText(ReadAloudController::kMaxServerCharacters + 1, u'a'); // spoken on the device
-        ReadAloudController controller;
+        ReadAloudController controller(SessionScope::make());
         controller.speak({longText});
         QCOMPARE(controller.phase(), Phase::speaking);
         QCOMPARE(synth->spoken.size(), 1);
@@ -263,7 +264,7 @@ private slots:
 
     void playerFailureSpeaksTheSameText() {
         answerWith(QStringLiteral("/audio/speech/1.wav"));
-        ReadAloudController controller;
+        ReadAloudController controller(SessionScope::make());
         controller.speak({QStringLiteral("Cells divide")});
         QTRY_VERIFY_WITH_TIMEOUT(player(), 20000);
         player()->fail();
@@ -276,7 +277,7 @@ private slots:
 
     void speedWhilePlayingAndPaused() {
         answerWith(QStringLiteral("/audio/speech/1.wav"));
-        ReadAloudController controller;
+        ReadAloudController controller(SessionScope::make());
         QSignalSpy speedChanged(&controller, &ReadAloudController::speedChanged);
         controller.speak({QStringLiteral("Speed")});
         QTRY_VERIFY_WITH_TIMEOUT(player(), 20000);
@@ -310,7 +311,7 @@ private slots:
 
     void deviceSpeechPausesAndKeepsItsRate() {
         backend->on("POST", kSpeak, Reply::empty(500));
-        ReadAloudController controller;
+        ReadAloudController controller(SessionScope::make());
         controller.speak({QStringLiteral("On the device")});
         QTRY_COMPARE_WITH_TIMEOUT(synth->spoken.size(), 1, 20000);
         controller.setSpeed(PlaybackSpeed::x200);
@@ -324,8 +325,8 @@ private slots:
 
     void anotherSourceStopsIt() {
         answerWith(QStringLiteral("/audio/speech/1.wav"));
-        ReadAloudController reader;
-        ReadAloudController other;
+        ReadAloudController reader(SessionScope::make());
+        ReadAloudController other(SessionScope::make());
         reader.speak({QStringLiteral("Mine")});
         QTRY_VERIFY_WITH_TIMEOUT(player(), 20000);
         QPointer<kv::FakeAudioPlayer> first = player();

@@ -3,6 +3,7 @@
 // question rows with and without answers, duplicates, plain text, and a picture of a full guide.
 #include "ReadingGuideRig.h"
 
+#include "App/Core/SessionScope.h"
 #include "App/Reading/QuestionRow.h"
 #include "App/Reading/ReadingGuideContent.h"
 #include "App/Reading/WrappedText.h"
@@ -348,7 +349,7 @@ private slots:
         const auto images = gallery::render(
             QStringLiteral("reading-guide"),
             [] {
-                auto* view = new ReadingGuideView(document());
+                auto* view = new ReadingGuideView(SessionScope::make(), document());
                 view->setMinimumHeight(1900);
                 return view;
             },
@@ -368,7 +369,7 @@ private slots:
         gallery::render(
             QStringLiteral("reading-guide-empty"),
             [] {
-                auto* view = new ReadingGuideView(document());
+                auto* view = new ReadingGuideView(SessionScope::make(), document());
                 view->setMinimumHeight(560);
                 return view;
             },
@@ -386,7 +387,7 @@ private slots:
         gallery::render(
             QStringLiteral("reading-guide-generating"),
             [] {
-                auto* view = new ReadingGuideView(document());
+                auto* view = new ReadingGuideView(SessionScope::make(), document());
                 view->setMinimumHeight(480);
                 view->requestGeneration();
                 return view;

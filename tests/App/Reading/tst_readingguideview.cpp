@@ -4,10 +4,11 @@
 // card that opens it, and a guide of thousands of items that builds only the rows near the view.
 #include "ReadingGuideRig.h"
 
+#include "App/Core/SessionScope.h"
 #include "App/Flashcards/FlashcardSessionView.h"
 #include "App/Flashcards/VocabFlashcardStudySheet.h"
-#include "App/Reading/ReadingGuideCard.h"
 #include "App/Reading/QuestionRow.h"
+#include "App/Reading/ReadingGuideCard.h"
 #include "App/Reading/ReadingGuideContent.h"
 #include "App/Text/NotesSection.h"
 #include "DesignKit/EmptyStateView.h"
@@ -50,7 +51,7 @@ class TestReadingGuideView : public QObject {
     std::unique_ptr<Rig> rig;
 
     static std::unique_ptr<ReadingGuideView> shown(const DocumentItem& doc = document()) {
-        auto view = std::make_unique<ReadingGuideView>(doc);
+        auto view = std::make_unique<ReadingGuideView>(SessionScope::make(), doc);
         view->resize(820, 900);
         view->show();
         return view;
@@ -320,7 +321,7 @@ private slots:
         rig->backend.on("GET", kPlan, Reply::json(planJson(QJsonArray{guide})));
         QWidget window;
         window.resize(900, 900);
-        auto* view = new ReadingGuideView(document(), &window);
+        auto* view = new ReadingGuideView(SessionScope::make(), document(), &window);
         window.show();
         settle(view);
         QPushButton* study = view->contents().first()->studyButton();
@@ -373,7 +374,7 @@ private slots:
         guide.insert(key, items);
         const QByteArray answer = planJson(QJsonArray{guide});
         rig->backend.on("GET", kPlan, Reply::json(answer));
-        DesignKit::NavigationStack stack(new ReadingGuideView(document()));
+        DesignKit::NavigationStack stack(new ReadingGuideView(SessionScope::make(), document()));
         stack.resize(820, 900);
         stack.show();
         auto* view = qobject_cast<ReadingGuideView*>(stack.top());
@@ -426,7 +427,7 @@ private slots:
     // below it make room for the answer.
     void aQuestionKeepsItsAnswerWhenScrolledAway() {
         serveGuideOfQuestions(400);
-        DesignKit::NavigationStack stack(new ReadingGuideView(document()));
+        DesignKit::NavigationStack stack(new ReadingGuideView(SessionScope::make(), document()));
         stack.resize(820, 900);
         stack.show();
         auto* view = qobject_cast<ReadingGuideView*>(stack.top());
@@ -484,7 +485,7 @@ private slots:
         stack.resize(820, 900);
         stack.show();
         QVERIFY(QTest::qWaitForWindowActive(&stack));
-        QPointer<ReadingGuideView> view = new ReadingGuideView(document());
+        QPointer<ReadingGuideView> view = new ReadingGuideView(SessionScope::make(), document());
         stack.push(view);
         settle(view);
         auto* rows = view->contents()
@@ -519,7 +520,7 @@ private slots:
     void notesCardPushesTheGuide() {
         rig->backend.on("GET", kPlan, Reply::json(planJson(QStringLiteral("Pushed"))));
         auto* root = new QWidget;
-        auto* card = new ReadingGuideCard(document(), root);
+        auto* card = new ReadingGuideCard(SessionScope::make(), document(), root);
         DesignKit::NavigationStack stack(root);
         stack.resize(820, 700);
         stack.show();

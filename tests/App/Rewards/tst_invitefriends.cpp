@@ -2,6 +2,7 @@
 // screen, failures and retries on the next appearance, the copy button and its icon, the spoken
 // code, and the message handed to the share dialog.
 #include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Mnemonics/ActivityView.h"
 #include "App/Rewards/InviteFriendsView.h"
 #include "DesignKit/Color.h"
@@ -50,7 +51,7 @@ class InviteFriendsTest : public QObject {
             stack = new DesignKit::NavigationStack(new QWidget);
             stack->resize(700, 600);
             stack->show();
-            view = new InviteFriendsView;
+            view = new InviteFriendsView(SessionScope::make());
             stack->push(view);
         }
         ~Host() { delete stack.data(); }
@@ -104,7 +105,7 @@ private slots:
 
         // A new push starts from scratch.
         h.stack->pop();
-        h.view = new InviteFriendsView;
+        h.view = new InviteFriendsView(SessionScope::make());
         h.stack->push(h.view);
         QTRY_COMPARE_WITH_TIMEOUT(m_backend->requestsTo(kStats).size(), 2, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000); // no answer left for the next test
@@ -232,7 +233,7 @@ private slots:
         gallery::render(
             QStringLiteral("invite-friends"),
             [] {
-                auto* view = new InviteFriendsView;
+                auto* view = new InviteFriendsView(SessionScope::make());
                 view->setFixedHeight(360);
                 return view;
             },
@@ -246,7 +247,7 @@ private slots:
         gallery::render(
             QStringLiteral("invite-friends-error"),
             [] {
-                auto* view = new InviteFriendsView;
+                auto* view = new InviteFriendsView(SessionScope::make());
                 view->setFixedHeight(200);
                 return view;
             },

@@ -5,6 +5,7 @@
 #include "App/Core/BackendClient.h"
 #include "App/Core/NotificationRouting.h"
 #include "App/Core/NotificationsBadge.h"
+#include "App/Core/SessionScope.h"
 #include "App/Rewards/NotificationRow.h"
 #include "App/Rewards/NotificationsView.h"
 #include "App/Shell/RootShell.h"
@@ -98,12 +99,19 @@ class TestNotificationsView : public QObject {
 
     // A screen on screen, in its stack with the bar, that has finished its first load.
     NotificationsView* shownView() {
-        auto* view = new NotificationsView;
+        auto* view = new NotificationsView(SessionScope::make());
         host = std::make_unique<DesignKit::NavigationStack>(view);
         host->resize(720, 560);
         host->show();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 20000); }();
         return view;
+    }
+    // What reached the backend, leaving out the badge's count (the screen's badge refreshes when a
+    // mark-read is answered and when the screen goes).
+    QList<kvtest::RecordedRequest> requestsBesidesTheCount() const {
+        QList<kvtest::RecordedRequest> rest = backend->requests();
+        rest.removeIf([](const kvtest::RecordedRequest& r) { return r.path == kCountPath; });
+        return rest;
     }
     static NotificationRow* rowWithId(NotificationsView* view, const QString& id) {
         for (NotificationRow* row : view->rows())
@@ -114,6 +122,8 @@ class TestNotificationsView : public QObject {
 
 private slots:
     void initTestCase() {
+        // Key events played here come as an X server sends them (support/HeldKeyInput.h).
+        DesignKit::setKeyPlatformForTesting(DesignKit::KeyPlatform::x11);
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         QApplication::setPalette(DesignKit::appPalette(false));
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -132,7 +142,6 @@ private slots:
         setClientFactoryForTesting({});
         kv::Clock::setForTesting({});
         RootShell::setScreenFactoryForTesting({});
-        NotificationsBadge::setEnvironment(nullptr);
         host.reset();
         // Requests that outlive their screens end against this backend, not the next test's.
         QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000);
@@ -487,17 +496,19 @@ private slots:
         QVERIFY(view->notifications().first().isRead); // read at once
         QVERIFY(!rowWithId(view, "a/b")->showsUnreadDot());
         QVERIFY(view->markAllReadButton()->isHidden());
-        QTRY_COMPARE_WITH_TIMEOUT(backend->requests().size(), 2, 20000);
-        const kvtest::RecordedRequest patch = backend->requests().last();
+        QTRY_COMPARE_WITH_TIMEOUT(requestsBesidesTheCount().size(), 2, 20000);
+        const kvtest::RecordedRequest patch = requestsBesidesTheCount().last();
         QCOMPARE(patch.method, QByteArray("PATCH"));
         QCOMPARE(patch.rawPath, QByteArray("/api/notifications/a%2Fb/read"));
         QCOMPARE(patch.json(), QJsonDocument(QJsonObject{}));
+        // Once it is answered, the badge asks for the count the backend now holds.
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo(kCountPath).size(), 1, 20000);
 
         // Opening it again, or opening a read row, sends nothing.
         QTest::mouseClick(rowWithId(view, "a/b"), Qt::LeftButton);
         QTest::mouseClick(rowWithId(view, "r1"), Qt::LeftButton);
         QTest::qWait(100);
-        QCOMPARE(backend->requests().size(), 2);
+        QCOMPARE(requestsBesidesTheCount().size(), 2);
     }
 
     void markReadOutlivesTheScreen() {
@@ -512,14 +523,14 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo("/api/notifications/n1/read").size(), 1, 20000);
         // The answer arrives with no screen left to touch.
         QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000);
-        QCOMPARE(backend->requests().size(), 2);
+        QCOMPARE(requestsBesidesTheCount().size(), 2);
     }
 
     void destroyedWhileLoading() {
         Reply slow = listReply({entry("n1", "exam", false)});
         slow.delayMs = 150;
         backend->on("GET", kListPath, slow);
-        auto view = std::make_unique<NotificationsView>();
+        auto view = std::make_unique<NotificationsView>(SessionScope::make());
         view->show();
         QVERIFY(view->isLoading());
         QCOMPARE(view->content(), NotificationsView::Content::loading);
@@ -546,7 +557,7 @@ private slots:
         backend->setFallback(
             [](const kvtest::RecordedRequest&) { return Reply::json(QByteArray(R"({"count":0})")); });
         QMainWindow window;
-        auto* shell = new RootShell(false, &window);
+        auto* shell = new RootShell(SessionScope::make(), false, &window);
         window.setCentralWidget(shell);
         window.show();
         shell->setSelectedTab(RootTab::notifications);
@@ -569,14 +580,13 @@ private slots:
         backend->on("GET", kListPath, listReply(routedEntries()));
         backend->on("GET", kCountPath, Reply::json(QByteArray(R"({"count":1})")));
         backend->setFallback([](const kvtest::RecordedRequest&) { return Reply::json(QByteArray(R"({})")); });
-        NotificationsBadge badge;
-        badge.setClientFactory([this] { return client(); });
-        NotificationsBadge::setEnvironment(&badge);
+        const std::shared_ptr<SessionScope> scope = SessionScope::make();
+        NotificationsBadge& badge = scope->badge();
         kvtest::runTask([&] { return badge.refresh(false); });
         QCOMPARE(backend->requestsTo(kCountPath).size(), 1);
 
         QMainWindow window;
-        auto* shell = new RootShell(false, &window);
+        auto* shell = new RootShell(scope, false, &window);
         window.setCentralWidget(shell);
         window.show();
         QTRY_VERIFY_WITH_TIMEOUT(!badge.isRefreshing(), 20000);
@@ -615,7 +625,7 @@ private slots:
             gallery::render(
                 name,
                 [] {
-                    auto* stack = new DesignKit::NavigationStack(new NotificationsView);
+                    auto* stack = new DesignKit::NavigationStack(new NotificationsView(SessionScope::make()));
                     stack->setFixedHeight(560);
                     return stack;
                 },

@@ -3,6 +3,7 @@
 // (partial failures, the error states, overlapping loads) and purchases (the app-wide lock, the
 // reload, the toast and the switch to My Rewards), and pictures of both segments.
 #include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Mnemonics/MnemonicDetailView.h"
 #include "App/Mnemonics/SongGenerationSheet.h"
 #include "App/Rewards/CatalogCard.h"
@@ -13,10 +14,10 @@
 #include "App/Rewards/RewardFollowUps.h"
 #include "App/Rewards/RewardsPurchaser.h"
 #include "App/Rewards/RewardsView.h"
-#include "DesignKit/DesktopWords.h"
 #include "DesignKit/AccessibilityAnnouncement.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/ConfettiBurst.h"
+#include "DesignKit/DesktopWords.h"
 #include "DesignKit/EmptyStateView.h"
 #include "DesignKit/Gallery.h"
 #include "DesignKit/Haptics.h"
@@ -191,7 +192,7 @@ class TestRewardsView : public QObject {
     }
 
     RewardsView* shownView() {
-        auto* view = new RewardsView;
+        auto* view = new RewardsView(SessionScope::make());
         host = std::make_unique<DesignKit::NavigationStack>(view);
         host->resize(900, 700);
         host->show();
@@ -722,7 +723,7 @@ private slots:
     }
 
     void listShowsEmptyStateOrCardsAndPushesFollowUps() {
-        auto* empty = new MyRewardsListView({}, {}, {});
+        auto* empty = new MyRewardsListView(SessionScope::make(), {}, {}, {});
         DesignKit::NavigationStack stack(empty);
         QVERIFY(empty->showsEmptyState());
         QCOMPARE(empty->emptyState()->systemImage(), QStringLiteral("gift"));
@@ -1138,7 +1139,7 @@ private slots:
             gallery::render(
                 QString::fromLatin1(name),
                 [] {
-                    auto* stack = new DesignKit::NavigationStack(new RewardsView);
+                    auto* stack = new DesignKit::NavigationStack(new RewardsView(SessionScope::make()));
                     stack->setFixedHeight(820);
                     return stack;
                 },

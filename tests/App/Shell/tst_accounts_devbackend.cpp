@@ -4,6 +4,7 @@
 // stays theirs, work one student began never goes out for the next, and signing out ends the
 // session here even when the sign-in service is gone.
 #include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Planning/CalendarFeedSection.h"
 #include "App/Planning/DailyStudyView.h"
 #include "App/Planning/PomodoroStore.h"
@@ -154,18 +155,20 @@ private slots:
         signIn(kAda);
         QString adaSession;
         {
-            PomodoroTimerView timer(nullptr, m_settings.get());
+            PomodoroTimerView timer(SessionScope::make(AuthKit::currentSessionId()), nullptr,
+                                    m_settings.get());
             timer.show();
             timer.primaryButton()->click();
             QTRY_VERIFY_WITH_TIMEOUT(timer.state() && timer.state()->studySessionId, 20000);
             adaSession = *timer.state()->studySessionId;
 
-            CalendarFeedSection calendar(m_settings.get());
+            CalendarFeedSection calendar(SessionScope::make(AuthKit::currentSessionId()), m_settings.get());
             calendar.show();
             calendar.addRow()->click();
             QTRY_VERIFY_WITH_TIMEOUT(calendar.feed().has_value(), 20000);
 
-            InterestsEditorView interests(false, {}, m_settings.get());
+            InterestsEditorView interests(SessionScope::make(AuthKit::currentSessionId()), false, {},
+                                          m_settings.get());
             interests.show();
             interests.chip(QStringLiteral("Hobbies"), QStringLiteral("Cooking"))->click();
             interests.save();
@@ -176,7 +179,8 @@ private slots:
         // Ben on the same computer finds none of it, and nothing he does reaches Ada's session.
         signIn(kBen);
         {
-            PomodoroTimerView timer(nullptr, m_settings.get());
+            PomodoroTimerView timer(SessionScope::make(AuthKit::currentSessionId()), nullptr,
+                                    m_settings.get());
             timer.show();
             QVERIFY(!timer.state());
             QCOMPARE(timer.primaryButton()->text(), QStringLiteral("Start focus"));
@@ -184,10 +188,11 @@ private slots:
             timer.skip();
             timer.reset();
 
-            CalendarFeedSection calendar(m_settings.get());
+            CalendarFeedSection calendar(SessionScope::make(AuthKit::currentSessionId()), m_settings.get());
             QCOMPARE(calendar.addRow()->text(), QStringLiteral("Add to Calendar"));
 
-            InterestsEditorView interests(false, {}, m_settings.get());
+            InterestsEditorView interests(SessionScope::make(AuthKit::currentSessionId()), false, {},
+                                          m_settings.get());
             interests.show();
             QVERIFY(interests.selections().isEmpty());
             QVERIFY(!interests.chip(QStringLiteral("Hobbies"), QStringLiteral("Cooking"))->isChecked());
@@ -199,14 +204,15 @@ private slots:
 
         // Back to Ada: everything is where she left it.
         signIn(kAda);
-        PomodoroTimerView timer(nullptr, m_settings.get());
+        PomodoroTimerView timer(SessionScope::make(AuthKit::currentSessionId()), nullptr, m_settings.get());
         timer.show();
         QVERIFY(timer.state());
         QCOMPARE(timer.state()->studySessionId, std::optional<QString>(adaSession));
         QCOMPARE(timer.primaryButton()->text(), QStringLiteral("Pause"));
-        CalendarFeedSection calendar(m_settings.get());
+        CalendarFeedSection calendar(SessionScope::make(AuthKit::currentSessionId()), m_settings.get());
         QCOMPARE(calendar.addRow()->text(), QStringLiteral("Add to Calendar again"));
-        InterestsEditorView interests(false, {}, m_settings.get());
+        InterestsEditorView interests(SessionScope::make(AuthKit::currentSessionId()), false, {},
+                                      m_settings.get());
         interests.show();
         QVERIFY(interests.chip(QStringLiteral("Hobbies"), QStringLiteral("Cooking"))->isChecked());
         // Her Skip ends her own session at the backend.
@@ -235,14 +241,22 @@ private slots:
         NetworkKit::ForYouFeedItem card;
         card.cardId = QStringLiteral("card_1");
         card.conceptId = QStringLiteral("concept_1");
-        DailyStudyView::sendEvent(card, QStringLiteral("engaged")); // "Got it — next"; runs on by itself
+        // Ada's work, begun in her session.
+        const std::shared_ptr<SessionScope> adas = SessionScope::make(AuthKit::currentSessionId());
+        DailyStudyView::sendEvent(adas, card,
+                                  QStringLiteral("engaged")); // "Got it — next"; runs on by itself
         NetworkKit::GenerateQuizRequest request;
         request.numQuestions = 1;
         NetworkKit::GenerateQuizResponse quiz;
         quiz.questions << NetworkKit::QuizQuestion(QStringLiteral("Q1"), {"a", "b"}, 1, {}, std::nullopt);
-        QPointer<QuizSubmission> submission = QuizSubmission::start(QuizSubmission::Attempt{
-            NetworkKit::CourseSummary{QStringLiteral("course_bio"), QStringLiteral("BIO"), std::nullopt}, request,
-            quiz, {QStringLiteral("1")}, 20.0, QStringLiteral("ATTEMPT-ADA")});
+        QPointer<QuizSubmission> submission = QuizSubmission::start(
+            adas, QuizSubmission::Attempt{NetworkKit::CourseSummary{QStringLiteral("course_bio"),
+                                                                    QStringLiteral("BIO"), std::nullopt},
+                                          request,
+                                          quiz,
+                                          {QStringLiteral("1")},
+                                          20.0,
+                                          QStringLiteral("ATTEMPT-ADA")});
         QVERIFY(submission);
         std::optional<QString> scoreFailure;
         QObject scope;
@@ -253,8 +267,9 @@ private slots:
         signOut();
         signIn(kBen);
         QCOMPARE(kvtest::runTask([] {
-                     return makeClient().send(QStringLiteral("/api/user/profile"), QStringLiteral("GET"),
-                                              std::nullopt, NetworkKit::APIClient::jsonType());
+                     return makeClientForSession(AuthKit::currentSessionId())
+                         .send(QStringLiteral("/api/user/profile"), QStringLiteral("GET"), std::nullopt,
+                               NetworkKit::APIClient::jsonType());
                  }).isEmpty(),
                  false);
         QTRY_VERIFY_WITH_TIMEOUT(!submission, 20000);

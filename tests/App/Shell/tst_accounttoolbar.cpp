@@ -2,6 +2,7 @@
 // menu texts, the section shortcuts on the bus, sign-out, and the badge refresh on appearing.
 #include "App/Core/AccountToolbarItem.h"
 #include "App/Core/NotificationsBadge.h"
+#include "App/Core/SessionScope.h"
 #include "App/Shell/RootShell.h"
 #include "DesignKit/AvatarView.h"
 #include "DesignKit/Color.h"
@@ -139,8 +140,7 @@ private slots:
         QFETCH(QString, label);
         kvtest::FakeBackend backend; // answers the refresh on appearing with a failure: the count stays
         backend.on("GET", "/api/notifications/unread-count", Reply::json(QByteArray("{}"), 500));
-        NotificationsBadge counter;
-        counter.setClientFactory([&] {
+        NotificationsBadge counter([&] {
             return NetworkKit::APIClient(
                 backend.baseUrl(), []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
         });
@@ -184,8 +184,8 @@ private slots:
         QList<DesignKit::HapticFeedback> haptics;
         DesignKit::Haptics::setHook([&](const DesignKit::HapticFeedback& f) { haptics << f; });
 
-        RootShell shell;
-        NotificationsBadge counter;
+        RootShell shell(SessionScope::make());
+        NotificationsBadge counter({});
         AccountToolbarItem item(true, nullptr, &counter, &shell);
         item.notificationsAction()->trigger();
         QCOMPARE(shell.selectedTab(), RootTab::notifications);
@@ -201,7 +201,7 @@ private slots:
     }
 
     void signOutDisablesTheMenuUntilItReturns() {
-        NotificationsBadge counter;
+        NotificationsBadge counter({});
         AccountToolbarItem item(true, nullptr, &counter);
         kv::Wakeup release;
         int calls = 0;
@@ -236,8 +236,7 @@ private slots:
     void refreshesTheBadgeOnAppearingOnlyWhenShown() {
         kvtest::FakeBackend backend;
         backend.on("GET", "/api/notifications/unread-count", Reply::json(QByteArray(R"({"count": 11})")));
-        NotificationsBadge counter;
-        counter.setClientFactory([&] {
+        NotificationsBadge counter([&] {
             return NetworkKit::APIClient(
                 backend.baseUrl(), []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
         });
@@ -270,8 +269,7 @@ private slots:
         QDir().mkpath(dir);
         kvtest::FakeBackend backend;
         backend.on("GET", "/api/notifications/unread-count", Reply::json(QByteArray(R"({"count": 12})")));
-        NotificationsBadge counter;
-        counter.setClientFactory([&] {
+        NotificationsBadge counter([&] {
             return NetworkKit::APIClient(
                 backend.baseUrl(), []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
         });

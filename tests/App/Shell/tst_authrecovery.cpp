@@ -1,30 +1,53 @@
 // Staying signed in when a token stops working, and a token belonging to its session: from a
 // refused request through the root view's recovery and back to a working request, and from one
-// student's work to the next student's, with the real sign-in client, the app's client factory and
-// token provider and real screens against a scripted sign-in service and backend on loopback. The
-// backend takes a token only until it expires on the world's wall clock, counted from when the
-// service issued it.
+// student's work (and unread count) to the next student's, with the real sign-in client, the app's
+// client factory and token provider and real screens in the root view's shell against a scripted
+// sign-in service and backend on loopback. The backend takes a token only until it expires on the
+// world's wall clock, counted from when the service issued it.
+#include "App/Core/AccountToolbarItem.h"
 #include "App/Core/BackendClient.h"
+#include "App/Core/NotificationsBadge.h"
+#include "App/Core/SessionScope.h"
+#include "App/Flashcards/FlashcardSessionView.h"
+#include "App/Flashcards/ImportNotecardsView.h"
 #include "App/Library/DocumentsView.h"
+#include "App/Library/SyllabusImagePickerSheet.h"
+#include "App/Mnemonics/MnemonicGenerationSheet.h"
 #include "App/Planning/DailyStudyView.h"
 #include "App/Quiz/QuizResultView.h"
 #include "App/Quiz/QuizSubmission.h"
+#include "App/Rewards/NotificationsView.h"
 #include "App/Shell/AuthLayer.h"
 #include "App/Shell/ContentView.h"
+#include "App/Shell/RootShell.h"
 #include "AuthKit/AppTokenProvider.h"
 #include "AuthKit/AuthKit.h"
 #include "AuthKit/AuthServiceScript.h"
-#include "support/FrozenClocks.h"
+#include "DesignKit/NavigationStack.h"
 #include "NetworkKit/APIClient.h"
+#include "NetworkKit/DocumentRecords.h"
+#include "NetworkKit/FlashcardRecords.h"
+#include "NetworkKit/MnemonicRecords.h"
+#include "NetworkKit/NotificationsAPI.h"
 #include "Platform/Clock.h"
+#include "Platform/TextRecognition/TextRecognizer.h"
 #include "Platform/UserScope.h"
+#include "support/FrozenClocks.h"
+#include "support/LogCapture.h"
+#include "support/PdfSamples.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+
+#include <atomic>
 
 using namespace kvtest;
 
@@ -40,7 +63,7 @@ const QString kConnectionText =
 // failure (-1 when the request never went out).
 QCoro::Task<int> statusOf(QString path) {
     try {
-        const NetworkKit::APIClient client = makeClient();
+        const NetworkKit::APIClient client = makeClientForSession(AuthKit::currentSessionId());
         co_await client.send(path, QStringLiteral("GET"), std::nullopt, NetworkKit::APIClient::jsonType());
         co_return 200;
     } catch (const NetworkKit::APIError& e) {
@@ -54,7 +77,7 @@ QCoro::Task<int> statusOf(QString path) {
 // and the error's text, or the text of any other failure.
 QCoro::Task<QString> outcomeOf(QString path) {
     try {
-        const NetworkKit::APIClient client = makeClient();
+        const NetworkKit::APIClient client = makeClientForSession(AuthKit::currentSessionId());
         co_await client.send(path, QStringLiteral("GET"), std::nullopt, NetworkKit::APIClient::jsonType());
         co_return QStringLiteral("200");
     } catch (const NetworkKit::APIError& e) {
@@ -75,6 +98,33 @@ QCoro::Task<> collectOutcome(QString path, std::shared_ptr<QStringList> into, in
 QCoro::Task<> collectStatus(QString path, std::shared_ptr<QList<int>> into) {
     const int status = co_await statusOf(path);
     into->append(status);
+}
+
+// Reads every picture as one long syllabus line, once let through: the pages of an import wait in
+// recognizeLines() (on their worker threads) until open() is called.
+class HeldRecognizer : public kv::TextRecognizer {
+public:
+    QStringList recognizeLines(const QImage&) const override {
+        ++m_entered;
+        m_gate.acquire();
+        m_gate.release();
+        return {QStringLiteral("BIO 101 Introduction to Cell Biology, Fall term, Dr. Rivera, Mondays")};
+    }
+    int entered() const { return m_entered; }
+    void open() { m_gate.release(); }
+
+private:
+    mutable QSemaphore m_gate;
+    mutable std::atomic<int> m_entered{0};
+};
+
+QJsonObject jsonDocument(const QString& id) {
+    return QJsonObject{{"document_id", id},  {"title", id},           {"filename", id + ".pdf"},
+                       {"file_type", "pdf"}, {"status", "completed"}, {"course_id", "bio"}};
+}
+
+QByteArray compact(const QJsonObject& o) {
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
 NetworkKit::GenerateQuizResponse twoQuestions() {
@@ -98,6 +148,7 @@ class TestAuthRecovery : public QObject {
     std::unique_ptr<ClientAuthLayer> m_layer;
     std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<ContentView> m_view;
+    std::shared_ptr<HeldRecognizer> m_recognizer;
 
     void signIn(const QString& email = QStringLiteral("ada@example.edu")) {
         runTask([&] { return m_client->waitUntilLoaded(); });
@@ -107,16 +158,33 @@ class TestAuthRecovery : public QObject {
         m_settings->setValue(kv::UserScope::key(QLatin1String(ContentView::kInterestsPromptedKey)), true);
     }
 
-    // The root view, signed in, with `shell` as the signed-in content, on screen.
-    template <typename Shell> QPointer<Shell> show(std::function<Shell*(QWidget*)> shell) {
+    // The root view, signed in, with `shell` (made in the shell's session scope) as the signed-in
+    // content, on screen.
+    using ShellOf = std::function<QWidget*(std::shared_ptr<SessionScope> scope, QWidget* parent)>;
+    template <typename Shell> QPointer<Shell> show(ShellOf shell) {
         m_view = std::make_unique<ContentView>(m_layer.get(), nullptr, m_settings.get());
-        m_view->setShellFactory([shell](QWidget* parent) -> QWidget* { return shell(parent); });
+        m_view->setShellFactory(std::move(shell));
         m_view->resize(1000, 700);
         m_view->show();
         return QPointer<Shell>(qobject_cast<Shell*>(m_view->routedWidget()));
     }
     QPointer<QLabel> showPlaceholder() {
-        return show<QLabel>([](QWidget* parent) { return new QLabel(QStringLiteral("Study"), parent); });
+        return show<QLabel>([](std::shared_ptr<SessionScope>, QWidget* parent) {
+            return new QLabel(QStringLiteral("Study"), parent);
+        });
+    }
+
+    // Pages of a syllabus import wait to be read until the test lets them through.
+    HeldRecognizer& holdRecognition() {
+        m_recognizer = std::make_shared<HeldRecognizer>();
+        kv::TextRecognizer::setForTesting(m_recognizer);
+        return *m_recognizer;
+    }
+
+    // A's token is due (inside its 10 s buffer) and its refresh is held: A's next request waits.
+    void holdTheNextRefresh() {
+        m_clocks->advance(std::chrono::seconds(55));
+        m_backend->hold("POST", kTokens);
     }
 
     int tokenRequests() const { return m_backend->requestsTo(kTokens).size(); }
@@ -149,11 +217,17 @@ private slots:
         QuizSubmission::resetForTesting();
     }
     void cleanup() {
+        if (m_recognizer)
+            m_recognizer->open(); // pages still held finish, whatever the test did
+        QThreadPool::globalInstance()->waitForDone(20000);
         m_view.reset();
         QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000); // no answer left for the next test
         setBaseURLForTesting(QUrl());
         QuizSubmission::setSettingsForTesting(nullptr);
         QuizSubmission::resetForTesting();
+        kv::TextRecognizer::setForTesting(nullptr);
+        m_recognizer.reset();
+        MnemonicGenerationSheet::setPollIntervalForTesting(2.0);
         AuthKit::setClientForTesting(nullptr);
         m_layer.reset();
         m_client.reset();
@@ -318,7 +392,9 @@ private slots:
         m_service->tokenTtl = 30;
         signIn();
         QPointer<DocumentsView> library =
-            show<DocumentsView>([](QWidget* p) { return new DocumentsView(p); });
+            show<DocumentsView>([](std::shared_ptr<SessionScope> scope, QWidget* p) {
+                return new DocumentsView(std::move(scope), p);
+            });
         QVERIFY(library);
         QTRY_COMPARE_WITH_TIMEOUT(m_backend->requestsTo(kLibrary).size(), 1, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!library->isLoading(), 20000);
@@ -368,8 +444,10 @@ private slots:
         m_service->tokenStatus = 500;
         NetworkKit::GenerateQuizRequest request;
         request.numQuestions = 2;
-        QPointer<QuizResultView> result = show<QuizResultView>([request](QWidget* parent) {
+        QPointer<QuizResultView> result = show<QuizResultView>([request](std::shared_ptr<SessionScope> scope,
+                                                                         QWidget* parent) {
             return new QuizResultView(
+                std::move(scope),
                 NetworkKit::CourseSummary{QStringLiteral("course_bio"), QStringLiteral("BIO"), std::nullopt},
                 request, twoQuestions(), {QStringLiteral("1"), QStringLiteral("0")}, 30.0,
                 QStringLiteral("ATTEMPT-1"), [] {}, [] {}, parent);
@@ -438,10 +516,15 @@ private slots:
             auto library = collectOutcome(aLibrary, libraryOutcome, 0);
             NetworkKit::GenerateQuizRequest request;
             request.numQuestions = 2;
-            QPointer<QuizSubmission> quiz = QuizSubmission::start(QuizSubmission::Attempt{
-                NetworkKit::CourseSummary{QStringLiteral("course_bio"), QStringLiteral("BIO"), std::nullopt},
-                request, twoQuestions(), {QStringLiteral("1"), QStringLiteral("0")}, 30.0,
-                QStringLiteral("ATTEMPT-A")});
+            const std::shared_ptr<SessionScope> adas = m_view->sessionScope();
+            QPointer<QuizSubmission> quiz = QuizSubmission::start(
+                adas, QuizSubmission::Attempt{NetworkKit::CourseSummary{QStringLiteral("course_bio"),
+                                                                        QStringLiteral("BIO"), std::nullopt},
+                                              request,
+                                              twoQuestions(),
+                                              {QStringLiteral("1"), QStringLiteral("0")},
+                                              30.0,
+                                              QStringLiteral("ATTEMPT-A")});
             QVERIFY(quiz);
             QObject scope; // the watch on the quiz ends with this test function
             std::optional<QString> scoreFailure, rewardsFailure;
@@ -455,10 +538,12 @@ private slots:
             card.cardId = QStringLiteral("card_1");
             card.conceptId = QStringLiteral("concept_1");
             const auto eventEnded = std::make_shared<bool>(false);
-            auto event = [](NetworkKit::ForYouFeedItem card, std::shared_ptr<bool> ended) -> QCoro::Task<> {
-                co_await DailyStudyView::sendEvent(std::move(card), QStringLiteral("engaged"));
+            auto event = [](std::shared_ptr<SessionScope> scope, NetworkKit::ForYouFeedItem card,
+                            std::shared_ptr<bool> ended) -> QCoro::Task<> {
+                co_await DailyStudyView::sendEvent(std::move(scope), std::move(card),
+                                                   QStringLiteral("engaged"));
                 *ended = true;
-            }(card, eventEnded);
+            }(adas, card, eventEnded);
             QTRY_COMPARE_WITH_TIMEOUT(tokenRequests(), 1, 20000);
 
             // A signs out and B signs in while A's refresh is held.
@@ -552,6 +637,360 @@ private slots:
         QCOMPARE(sent.at(1).header("Authorization"), QByteArray("Bearer jwt-2"));
         QCOMPARE(recovered.size(), 0);
         QVERIFY(stillSignedIn());
+    }
+
+    // Work that runs on past its screen belongs to the student who began it. Student A begins it in
+    // A's shell; while it is held (a request's answer, the pages being read, or A's token refresh)
+    // A signs out and B signs in. B's requests go out at once with B's token; nothing of A's work
+    // reaches the backend after the switch, with B's token or any other; what is left of it ends,
+    // as signed out where it had more to send.
+    void workStaysWithTheStudentWhoBeganIt_data() {
+        QTest::addColumn<QString>("work");
+        for (const char* work :
+             {"upload held at its PUT", "syllabus PDF held at the OCR", "syllabus photos held at the OCR",
+              "deleting several documents", "quiz score", "For You event", "flashcard review",
+              "notecard import's commit", "generation job being polled"})
+            QTest::newRow(work) << QString::fromLatin1(work);
+    }
+    void workStaysWithTheStudentWhoBeganIt() {
+        QFETCH(QString, work);
+        const QString storage = QStringLiteral("/storage/k1");
+        const QString process = QStringLiteral("/api/process-document");
+        const QString job = QStringLiteral("/api/jobs/j1");
+        const QString commit = QStringLiteral("/api/study-content/import/commit");
+        const QStringList deletions{QStringLiteral("/api/documents/d1"), QStringLiteral("/api/documents/d2"),
+                                    QStringLiteral("/api/documents/d3")};
+        const QString base = m_backend->baseUrl().toString();
+        const auto ok = QByteArray("{}");
+        m_service->serveBackend("POST", NetworkKit::LibraryPaths::uploadInitiate(),
+                                compact({{"presigned_url", base + storage},
+                                         {"document_id", "doc_a"},
+                                         {"s3_key", "k1"},
+                                         {"expires_in", 900}}));
+        m_backend->on("PUT", storage, Reply::empty(200));
+        m_service->serveBackend("POST", NetworkKit::LibraryPaths::uploadComplete(),
+                                compact({{"job_id", "job_1"}, {"status", "processing"}}));
+        m_service->serveBackend("POST", process, compact({{"status", "success"}}));
+        m_service->serveBackend(
+            "GET", kLibrary,
+            compact({{"courses", QJsonArray{QJsonObject{{"course_id", "bio"}, {"course_name", "BIO 101"}}}},
+                     {"documents", QJsonArray{jsonDocument("d1"), jsonDocument("d2"), jsonDocument("d3")}}}));
+        for (const QString& path : deletions)
+            m_service->serveBackend("DELETE", path, compact({{"status", "deleted"}}));
+        for (const QString& path : {NetworkKit::QuizPaths::scores(), NetworkKit::QuizPaths::complete(),
+                                    NetworkKit::ForYouPaths::events(),
+                                    NetworkKit::FlashcardPaths::review(QStringLiteral("card_1"))})
+            m_service->serveBackend("POST", path, ok);
+        m_service->serveBackend(
+            "POST", QStringLiteral("/api/study-content/import/initiate/paste"),
+            compact({{"import_id", "imp-1"}, {"s3_key", "imports/deck-1"}, {"expires_in", 900}}));
+        m_service->serveBackend(
+            "POST", QStringLiteral("/api/study-content/import/preview"),
+            compact({{"import_id", "imp-1"},
+                     {"field_delimiter", "tab"},
+                     {"card_delimiter", "newline"},
+                     {"encoding", "utf-8"},
+                     {"total_cards", 1},
+                     {"flagged_count", 0},
+                     {"sample", QJsonArray{QJsonObject{
+                                    {"term", "ATP"}, {"definition", "energy currency"}, {"flagged", false}}}},
+                     {"skipped", QJsonArray{}},
+                     {"truncated", false},
+                     {"sanitized_notes", QJsonArray{}},
+                     {"fits_storage", true}}));
+        m_service->serveBackend("POST", commit,
+                                compact({{"import_id", "imp-1"},
+                                         {"imported", 1},
+                                         {"flagged", 0},
+                                         {"skipped", 0},
+                                         {"already_imported", false}}));
+        m_service->serveBackend(
+            "POST", NetworkKit::MnemonicPaths::generate(),
+            compact({{"job_id", "j1"}, {"status", "queued"}, {"job_type", "mnemonic_generation"}}));
+        m_service->serveBackend("GET", job,
+                                compact({{"job_id", "j1"},
+                                         {"user_id", "u1"},
+                                         {"job_type", "mnemonic_generation"},
+                                         {"status", "running"},
+                                         {"created_at", "2026-12-13T10:00:00Z"}}));
+        MnemonicGenerationSheet::setPollIntervalForTesting(0.01);
+
+        signIn();
+        // A's screen in A's shell; B's shell shows a plain page.
+        const auto aScreen = std::make_shared<QPointer<QWidget>>();
+        show<QWidget>([work, aScreen](std::shared_ptr<SessionScope> scope, QWidget* parent) -> QWidget* {
+            QWidget* screen = nullptr;
+            if (scope->sessionId() != kSessionId)
+                screen = new QLabel(QStringLiteral("Study"));
+            else if (work.startsWith(u"upload") || work.startsWith(u"syllabus") ||
+                     work.startsWith(u"deleting"))
+                screen = new DocumentsView(scope);
+            else if (work == u"quiz score") {
+                NetworkKit::GenerateQuizRequest request;
+                request.numQuestions = 2;
+                screen = new QuizResultView(
+                    scope,
+                    NetworkKit::CourseSummary{QStringLiteral("bio"), QStringLiteral("BIO"), std::nullopt},
+                    request, twoQuestions(), {QStringLiteral("1"), QStringLiteral("0")}, 30.0,
+                    QStringLiteral("ATTEMPT-A"), [] {}, [] {});
+            } else if (work == u"flashcard review") {
+                NetworkKit::Flashcard card;
+                card.id = QStringLiteral("card_1");
+                card.front = QStringLiteral("ATP");
+                card.back = QStringLiteral("The cell's energy currency");
+                screen = new FlashcardSessionView(scope, QStringLiteral("BIO"), {card}, true, [] {});
+            } else if (work == u"notecard import's commit") {
+                screen = new ImportNotecardsView(
+                    scope,
+                    {NetworkKit::CourseSummary{QStringLiteral("bio"), QStringLiteral("BIO"), std::nullopt}},
+                    QStringLiteral("bio"), {});
+            } else if (work == u"generation job being polled") {
+                NetworkKit::DocumentItem document;
+                document.id = QStringLiteral("d1");
+                document.title = QStringLiteral("The Cell Membrane");
+                document.courseId = QStringLiteral("bio");
+                screen = new MnemonicGenerationSheet(
+                    scope, {document},
+                    {NetworkKit::CourseSummary{QStringLiteral("bio"), QStringLiteral("BIO"), std::nullopt}});
+            } else {
+                screen = new QLabel(QStringLiteral("Study"));
+            }
+            if (scope->sessionId() == kSessionId)
+                *aScreen = screen;
+            return new DesignKit::NavigationStack(screen, parent);
+        });
+        QVERIFY(*aScreen);
+        auto* library = qobject_cast<DocumentsView*>(aScreen->data());
+        if (library)
+            QTRY_COMPARE_WITH_TIMEOUT(library->documents().size(), 3, 20000);
+
+        // A begins the work; it is held where the student signs out.
+        std::optional<QCoro::Task<>> running; // the work's task, where the screen hands one out
+        QStringList aPaths;                   // what A's work would send after the hold
+        std::function<bool()> held;
+        std::function<void()> release = [] {};
+        bool leftToSend = true; // A's work has more to send after the hold (it fails as signed out)
+        QPointer<SyllabusImagePickerSheet> photos;
+        if (work == u"upload held at its PUT") {
+            m_backend->hold("PUT", storage);
+            QFile file(m_dir.filePath(QStringLiteral("lecture.pdf")));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("%PDF-1.4 lecture") > 0);
+            file.close();
+            running = library->uploadDocument(QUrl::fromLocalFile(file.fileName()), std::nullopt);
+            aPaths << NetworkKit::LibraryPaths::uploadComplete();
+            held = [&] { return m_backend->heldCount("PUT", storage) == 1; };
+            release = [&] { m_backend->release("PUT", storage); };
+        } else if (work == u"syllabus PDF held at the OCR") {
+            HeldRecognizer& pages = holdRecognition();
+            const QByteArray pdf = kvtest::makePdf(
+                {{QStringLiteral("BIO 101"), kvtest::textImage({"Lectures on Monday"})}}, QSizeF(500, 150));
+            QFile file(m_dir.filePath(QStringLiteral("syllabus.pdf")));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size());
+            file.close();
+            running = library->importSyllabusPDF(QUrl::fromLocalFile(file.fileName()));
+            aPaths << process;
+            held = [&pages] { return pages.entered() > 0; };
+            release = [&pages] { pages.open(); };
+        } else if (work == u"syllabus photos held at the OCR") {
+            HeldRecognizer& pages = holdRecognition();
+            QList<QUrl> picked;
+            for (const QString& name : {QStringLiteral("page1.png"), QStringLiteral("page2.png")}) {
+                QVERIFY(kvtest::textImage({"BIO 101 syllabus"}).save(m_dir.filePath(name)));
+                picked << QUrl::fromLocalFile(m_dir.filePath(name));
+            }
+            library->setShowSyllabusImagePicker(true);
+            photos = library->imagePickerSheet();
+            QVERIFY(photos);
+            photos->setSelection(picked);
+            aPaths << process;
+            held = [&pages] { return pages.entered() > 0; };
+            release = [&pages] { pages.open(); };
+            leftToSend = false; // the photos' text has no screen left to go to
+        } else if (work == u"deleting several documents") {
+            for (const QString& path : deletions)
+                m_backend->hold("DELETE", path);
+            library->deleteDocuments({0, 1, 2});
+            aPaths = deletions;
+            held = [&] {
+                qsizetype n = 0;
+                for (const QString& path : deletions)
+                    n += m_backend->heldCount("DELETE", path);
+                return n == 1;
+            };
+            release = [&] {
+                for (const QString& path : deletions)
+                    m_backend->release("DELETE", path);
+            };
+        } else if (work == u"quiz score") {
+            m_backend->hold("POST", NetworkKit::QuizPaths::scores());
+            aPaths << NetworkKit::QuizPaths::complete();
+            held = [&] { return m_backend->heldCount("POST", NetworkKit::QuizPaths::scores()) == 1; };
+            release = [&] { m_backend->release("POST", NetworkKit::QuizPaths::scores()); };
+        } else if (work == u"For You event") {
+            holdTheNextRefresh();
+            NetworkKit::ForYouFeedItem card;
+            card.cardId = QStringLiteral("card_1");
+            card.conceptId = QStringLiteral("concept_1");
+            running = DailyStudyView::sendEvent(m_view->sessionScope(), card, QStringLiteral("engaged"));
+            aPaths << NetworkKit::ForYouPaths::events();
+            held = [&] { return tokenRequests() == 1; };
+        } else if (work == u"flashcard review") {
+            holdTheNextRefresh();
+            qobject_cast<FlashcardSessionView*>(aScreen->data())->rate(3);
+            aPaths << NetworkKit::FlashcardPaths::review(QStringLiteral("card_1"));
+            held = [&] { return tokenRequests() == 1; };
+        } else if (work == u"notecard import's commit") {
+            auto* import = qobject_cast<ImportNotecardsView*>(aScreen->data());
+            import->setPastedText(QStringLiteral("ATP\tenergy currency"));
+            runTask([&] { return import->previewPastedText(); });
+            QVERIFY(import->preview());
+            holdTheNextRefresh();
+            running = import->commitImport();
+            aPaths << commit;
+            held = [&] { return tokenRequests() == 1; };
+        } else if (work == u"generation job being polled") {
+            m_backend->hold("GET", job);
+            auto* sheet = qobject_cast<MnemonicGenerationSheet*>(aScreen->data());
+            sheet->setSelectedDocumentID(QStringLiteral("d1"));
+            sheet->generate();
+            aPaths << job;
+            held = [&] { return m_backend->heldCount("GET", job) == 1; };
+            release = [&] { m_backend->release("GET", job); };
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(held(), 20000);
+        if (work == u"quiz score")
+            QVERIFY(QuizSubmission::running(QStringLiteral("ATTEMPT-A")));
+        QPointer<QuizSubmission> quiz = QuizSubmission::running(QStringLiteral("ATTEMPT-A"));
+
+        // A signs out; B signs in.
+        LogCapture log;
+        const qsizetype before = m_backend->requests().size();
+        runTask([] { return AuthKit::signOut(); });
+        QCOMPARE(m_view->route(), ContentView::Route::signIn);
+        QTRY_VERIFY_WITH_TIMEOUT(!*aScreen, 20000); // A's shell is gone with A's screen
+        signIn(kSecondEmail);
+        QCOMPARE(m_view->route(), ContentView::Route::shell);
+
+        // B's request goes out at once (A's work still held) with B's own token.
+        QCOMPARE(runTask([] { return outcomeOf(kLibrary); }), QStringLiteral("200"));
+        QCOMPARE(m_backend->requestsTo(kLibrary).last().header("Authorization"),
+                 QByteArray("Bearer bea-jwt-1"));
+
+        // What is left of A's work ends; nothing of it reaches the backend.
+        release();
+        if (running)
+            QTRY_VERIFY_WITH_TIMEOUT(running->isReady(), 20000);
+        if (work == u"quiz score")
+            QTRY_VERIFY_WITH_TIMEOUT(!quiz, 20000);
+        if (work == u"syllabus photos held at the OCR")
+            QTRY_VERIFY_WITH_TIMEOUT(!photos || !photos->isRecognizing(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000);
+        for (const RecordedRequest& r : m_backend->requests().mid(before)) {
+            const QString what =
+                QString::fromLatin1(r.method) + u' ' + r.path + QStringLiteral(" as ") + m_service->userOf(r);
+            QVERIFY2(!aPaths.contains(r.path), qPrintable(what));
+            if (!r.path.startsWith(u"/v1/"))
+                QVERIFY2(m_service->userOf(r) == kSecondUserId, qPrintable(what));
+        }
+        // A's work ended as signed out where it had more to send.
+        if (leftToSend)
+            QTRY_VERIFY_WITH_TIMEOUT(!log.linesIn(QStringLiteral("com.kestrovanthel.app.Session")).isEmpty(),
+                                     20000);
+        QCOMPARE(m_client->session()->id, kSecondSessionId);
+        QVERIFY(!m_service->endedSessions.contains(kSecondSecret));
+    }
+
+    // The unread count belongs to the student signed in: each session's shell has a badge of its own.
+    // "switch": one student with unread notifications and one without sign in after each other within
+    // the badge's 30 s (the clock stands still): the account menu shows the new student's count as
+    // soon as it is in, never the other's. "opened": an unread notification opened in the list
+    // marks it read; the badge asks again once that request is answered, and shows the count after it.
+    void unreadCountBelongsToItsStudent_data() {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("A (2 unread), then B (none)") << "switch"
+                                                     << "ada@example.edu";
+        QTest::newRow("B (none), then A (2 unread)") << "switch" << kSecondEmail;
+        QTest::newRow("an unread notification opened") << "opened"
+                                                       << "ada@example.edu";
+    }
+    void unreadCountBelongsToItsStudent() {
+        QFETCH(QString, scenario);
+        QFETCH(QString, first);
+        const QString count = QStringLiteral("/api/notifications/unread-count");
+        const QString markRead = QStringLiteral("/api/notifications/n1/read");
+        // The backend's truth: Ada has 2 unread, Bea none; a read notification counts once answered.
+        const auto adaUnread = std::make_shared<int>(2);
+        AuthServiceScript* service = m_service.get();
+        m_backend->onHandler("GET", count, [service, adaUnread](const RecordedRequest& r) {
+            if (!service->accepts(r))
+                return Reply::json(QByteArray(R"({"detail":"Token is invalid or has expired"})"), 401);
+            const int unread = service->userOf(r) == kUserId ? *adaUnread : 0;
+            return Reply::json(QJsonDocument(QJsonObject{{"count", unread}}));
+        });
+        m_service->serveBackend(
+            "GET", QStringLiteral("/api/notifications"),
+            compact({{"notifications", QJsonArray{QJsonObject{{"id", "n1"},
+                                                              {"type", "unknown"},
+                                                              {"title", "Study time"},
+                                                              {"message", "Ten minutes on osmosis"},
+                                                              {"is_read", false},
+                                                              {"created_at", "2026-03-02T08:00:00Z"}}}},
+                     {"total", 1},
+                     {"unread", 1}}));
+        m_service->serveBackend("PATCH", markRead, QByteArray("{}"));
+
+        signIn(first);
+        // The shell's Study page carries the account menu with the session's badge.
+        show<RootShell>([](std::shared_ptr<SessionScope> scope, QWidget* parent) -> QWidget* {
+            return new RootShell(std::move(scope), false, parent, [] { return std::optional<QString>(); });
+        });
+        const auto badgeShown = [&]() -> QString {
+            auto* shell = qobject_cast<RootShell*>(m_view->routedWidget());
+            auto* item = shell ? shell->findChild<AccountToolbarItem*>() : nullptr;
+            return item && item->isVisible() ? item->badgeText().value_or(QStringLiteral("none")) : QString();
+        };
+        const auto settled = [&] {
+            return m_view->sessionScope() && !m_view->sessionScope()->badge().isRefreshing() &&
+                   m_view->sessionScope()->badge().lastRefresh().has_value();
+        };
+        const bool adaFirst = first == u"ada@example.edu";
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 20000);
+        QCOMPARE(badgeShown(), adaFirst ? QStringLiteral("2") : QStringLiteral("none"));
+
+        if (scenario == u"switch") {
+            runTask([] { return AuthKit::signOut(); });
+            QCOMPARE(m_view->route(), ContentView::Route::signIn);
+            signIn(adaFirst ? kSecondEmail : QStringLiteral("ada@example.edu"));
+            QCOMPARE(m_view->route(), ContentView::Route::shell);
+            // At once: nothing of the other student's count; then the new student's own.
+            if (adaFirst)
+                QVERIFY(badgeShown() != QStringLiteral("2"));
+            QTRY_VERIFY_WITH_TIMEOUT(settled(), 20000);
+            QCOMPARE(badgeShown(), adaFirst ? QStringLiteral("none") : QStringLiteral("2"));
+            for (const RecordedRequest& r : m_backend->requestsTo(count))
+                QVERIFY(!m_service->userOf(r).isEmpty());
+            return;
+        }
+
+        // "opened": the list, its unread row opened (the Study section takes its place).
+        m_backend->hold("PATCH", markRead);
+        auto* shell = qobject_cast<RootShell*>(m_view->routedWidget());
+        shell->setSelectedTab(RootTab::notifications);
+        QPointer<NotificationsView> list = qobject_cast<NotificationsView*>(shell->currentScreen());
+        QVERIFY(list);
+        QTRY_COMPARE_WITH_TIMEOUT(list->notifications().size(), 1, 20000);
+        list->open(list->notifications().first());
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend->heldCount("PATCH", markRead), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!list, 20000);
+        // Leaving the list refreshed the badge before the backend had the read: still 2.
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 20000);
+        QCOMPARE(m_view->sessionScope()->badge().unreadCount(), 2);
+        // The backend takes the read when it answers; the badge follows that answer.
+        *adaUnread = 1;
+        m_backend->release("PATCH", markRead);
+        QTRY_COMPARE_WITH_TIMEOUT(m_view->sessionScope()->badge().unreadCount(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(badgeShown(), QStringLiteral("1"), 20000);
     }
 };
 

@@ -2,12 +2,13 @@
 // one-time interests prompt.
 #include "App/Core/BackendClient.h"
 #include "App/Core/SectionBus.h"
+#include "App/Core/SessionScope.h"
 #include "App/Profile/InterestChip.h"
 #include "App/Profile/InterestChipsStep.h"
 #include "App/Profile/InterestsEditorView.h"
-#include "App/Profile/OptionRowsStep.h"
 #include "App/Profile/OnboardingFlowModel.h"
 #include "App/Profile/OnboardingFlowView.h"
+#include "App/Profile/OptionRowsStep.h"
 #include "App/Shell/ContentView.h"
 #include "App/Shell/KestrovaMacCommands.h"
 #include "App/Shell/LoadingView.h"
@@ -337,8 +338,8 @@ private slots:
         auth.currentUser = user(QStringLiteral("u1"));
         QMainWindow window;
         auto* view = new ContentView(&auth, nullptr, m_settings.get());
-        view->setShellFactory([](QWidget* parent) -> QWidget* {
-            return new RootShell(false, parent, [] { return std::optional<QString>(); });
+        view->setShellFactory([](std::shared_ptr<SessionScope> scope, QWidget* parent) -> QWidget* {
+            return new RootShell(std::move(scope), false, parent, [] { return std::optional<QString>(); });
         });
         window.setCentralWidget(view);
         window.resize(1100, 760);
@@ -395,7 +396,7 @@ private slots:
         QTest::mouseClick(flow->primaryButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(view.onboardingCover() == nullptr, 20000);
 
-        InterestsEditorView editor(false, {}, m_settings.get());
+        InterestsEditorView editor(SessionScope::make(), false, {}, m_settings.get());
         editor.resize(560, 700);
         editor.show();
         QVERIFY(editor.chip("Hobbies", "Cooking")->isChecked());
@@ -490,8 +491,8 @@ private slots:
         auth.currentUser = user(QStringLiteral("u1"));
         QMainWindow window;
         auto* view = new ContentView(&auth, nullptr, m_settings.get());
-        view->setShellFactory([](QWidget* parent) -> QWidget* {
-            return new RootShell(false, parent, [] { return std::optional<QString>(); });
+        view->setShellFactory([](std::shared_ptr<SessionScope> scope, QWidget* parent) -> QWidget* {
+            return new RootShell(std::move(scope), false, parent, [] { return std::optional<QString>(); });
         });
         window.setCentralWidget(view);
         new KestrovaMacCommands(&window);

@@ -8,6 +8,7 @@
 // (no chip picked and saved, no card skipped, the reading goes on). A click of its own 400 or
 // 600 ms later acts both ways.
 #include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Planning/DailyStudyView.h"
 #include "App/Planning/ForYouCardView.h"
 #include "App/Planning/ForYouFeedView.h"
@@ -251,10 +252,11 @@ class HandOverClicksTest : public QObject {
         auto* view = new ContentView(&s->auth, nullptr, s->settings.get());
         QSettings* settings = s->settings.get();
         auto study = std::make_shared<QPointer<DailyStudyView>>();
-        view->setShellFactory([study, settings](QWidget* parent) -> QWidget* {
-            *study = new DailyStudyView(nullptr, settings);
-            return new DesignKit::NavigationStack(*study, parent);
-        });
+        view->setShellFactory(
+            [study, settings](std::shared_ptr<SessionScope> scope, QWidget* parent) -> QWidget* {
+                *study = new DailyStudyView(std::move(scope), nullptr, settings);
+                return new DesignKit::NavigationStack(*study, parent);
+            });
         main->setCentralWidget(view);
         main->resize(1100, 760);
         main->show();
@@ -309,7 +311,7 @@ class HandOverClicksTest : public QObject {
         m_backend->on("POST", QStringLiteral("/api/tts/speak"),
                       Reply::json(QJsonDocument(QJsonObject{
                           {"url", m_backend->baseUrl().toString() + "/audio/1.wav"}, {"cached", true}})));
-        auto* feed = new ForYouFeedView;
+        auto* feed = new ForYouFeedView(SessionScope::make());
         s->window = std::make_unique<DesignKit::NavigationStack>(feed);
         s->window->resize(900, 760);
         s->window->show();

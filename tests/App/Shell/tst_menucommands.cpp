@@ -2,6 +2,7 @@
 // opens Settings, Ctrl+R follows the screen in front's refresh action, Sign Out and the help link.
 #include "App/Core/RefreshActionKey.h"
 #include "App/Core/SectionBus.h"
+#include "App/Core/SessionScope.h"
 #include "App/Shell/KestrovaMacCommands.h"
 #include "App/Shell/RootShell.h"
 #include "Platform/NotificationCenter.h"
@@ -65,7 +66,7 @@ private slots:
             return new QWidget;
         });
         window = std::make_unique<QMainWindow>();
-        shell = new RootShell(window.get());
+        shell = new RootShell(SessionScope::make(), window.get());
         window->setCentralWidget(shell);
         // The shell is shown, so a student is signed in (the root view says so in the app).
         window->setProperty(KestrovaMacCommands::kStudentSignedInProperty, true);

@@ -5,6 +5,7 @@
 #include "App/Core/BackendClient.h"
 #include "App/Core/NotificationRouting.h"
 #include "App/Core/SectionBus.h"
+#include "App/Core/SessionScope.h"
 #include "App/Flashcards/FlashcardsView.h"
 #include "App/Planning/DailyStudyView.h"
 #include "App/Planning/ForYouFeedView.h"
@@ -95,7 +96,7 @@ class TestRootShell : public QObject {
     Hosted host(bool pendingLibrary = false) {
         Hosted h;
         h.window = std::make_unique<QMainWindow>();
-        h.shell = new RootShell(pendingLibrary, h.window.get());
+        h.shell = new RootShell(SessionScope::make(), pendingLibrary, h.window.get());
         h.window->setCentralWidget(h.shell);
         h.window->show();
         return h;
@@ -177,7 +178,7 @@ private slots:
     void selectSection() {
         QFETCH(QVariantMap, info);
         QFETCH(std::optional<RootTab>, selects);
-        RootShell shell;
+        RootShell shell(SessionScope::make());
         SectionBus::postOpenSettings(); // start away from every numbered section
         QCOMPARE(shell.selectedTab(), RootTab::settings);
         QWidget* before = shell.currentScreen();
@@ -192,7 +193,7 @@ private slots:
     }
 
     void fixedNotificationsAndPostHelpers() {
-        RootShell shell;
+        RootShell shell(SessionScope::make());
         QCOMPARE(shell.selectedTab(), RootTab::study);
         SectionBus::postOpenRewards();
         QCOMPARE(shell.selectedTab(), RootTab::rewards);
@@ -208,7 +209,7 @@ private slots:
     }
 
     void freshScreenForEverySelection() {
-        RootShell shell;
+        RootShell shell(SessionScope::make());
         QSignalSpy changed(&shell, &RootShell::selectedTabChanged);
         QCOMPARE(CountedScreen::made, 1);
 
@@ -308,7 +309,7 @@ private slots:
         setClientFactoryForTesting(
             [] { return NetworkKit::APIClient(QUrl(QStringLiteral("http://127.0.0.1:9")), {}); });
         const auto restore = qScopeGuard([] { setClientFactoryForTesting({}); });
-        RootShell shell;
+        RootShell shell(SessionScope::make());
         shell.resize(RootShell::minimumContentSize);
         shell.show();
         for (RootTab tab : RootTabs::all) {
@@ -377,7 +378,7 @@ private slots:
     }
 
     void libraryFlagFromTheOwner() {
-        RootShell shell(false, nullptr);
+        RootShell shell(SessionScope::make(), false, nullptr);
         QSignalSpy consumed(&shell, &RootShell::pendingLibraryDeepLinkConsumed);
         QSignalSpy changed(&shell, &RootShell::pendingLibraryDeepLinkChanged);
         shell.setPendingLibraryDeepLink(true);
@@ -467,14 +468,14 @@ private slots:
     void inAppNotificationDestinations() {
         QFETCH(QVariantMap, info);
         QFETCH(RootTab, selects);
-        RootShell shell;
+        RootShell shell(SessionScope::make());
         shell.setSelectedTab(RootTab::settings);
         post(QString::fromLatin1(NotificationRouting::didSelectNotification), info);
         QCOMPARE(shell.selectedTab(), selects);
     }
 
     void nothingIsActedOnOnceTheShellIsGone() {
-        auto shell = std::make_unique<RootShell>();
+        auto shell = std::make_unique<RootShell>(SessionScope::make());
         shell.reset();
         SectionBus::postSelectSection(3);
         scheduler->open(reminder(QStringLiteral("quiz")));
@@ -638,7 +639,7 @@ private slots:
         Hosted h;
         h.window = std::make_unique<QMainWindow>();
         h.window->menuBar()->addMenu(QStringLiteral("&File")); // as the app's commands do, first
-        h.shell = new RootShell(false, h.window.get());
+        h.shell = new RootShell(SessionScope::make(), false, h.window.get());
         h.window->setCentralWidget(h.shell);
         h.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));

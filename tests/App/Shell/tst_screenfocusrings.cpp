@@ -4,6 +4,7 @@
 // kit ring round the button while the focus came from the keyboard, and nothing else changed (no
 // border, underline or tint of the screen's own); no ring and no change at all for the pointer.
 // The section list's current row shows the same ring when Tab reaches the list, and none after a click.
+#include "App/Core/SessionScope.h"
 #include "App/Mnemonics/MnemonicGenerationSheet.h"
 #include "App/Planning/CalendarFeedSection.h"
 #include "App/Profile/OnboardingFlowView.h"
@@ -103,20 +104,24 @@ private slots:
                                         [](SignInView* s) { return s->supportLink(); })
                 << dark;
             QTest::addRow("quiz setup, more questions (%s)", a)
-                << buttonOf<QuizSetupView>([] { return new QuizSetupView([](auto&&...) {}); },
-                                           [](QuizSetupView* s) { return s->moreButton(); })
+                << buttonOf<QuizSetupView>(
+                       [] { return new QuizSetupView(SessionScope::make(), [](auto&&...) {}); },
+                       [](QuizSetupView* s) { return s->moreButton(); })
                 << dark;
             QTest::addRow("quiz setup, fewer questions (%s)", a)
-                << buttonOf<QuizSetupView>([] { return new QuizSetupView([](auto&&...) {}); },
-                                           [](QuizSetupView* s) { return s->fewerButton(); })
+                << buttonOf<QuizSetupView>(
+                       [] { return new QuizSetupView(SessionScope::make(), [](auto&&...) {}); },
+                       [](QuizSetupView* s) { return s->fewerButton(); })
                 << dark;
             QTest::addRow("calendar feed, add row (%s)", a)
-                << buttonOf<CalendarFeedSection>([] { return new CalendarFeedSection(nullptr); },
-                                                 [](CalendarFeedSection* s) { return s->addRow(); })
+                << buttonOf<CalendarFeedSection>(
+                       [] { return new CalendarFeedSection(SessionScope::make(), nullptr); },
+                       [](CalendarFeedSection* s) { return s->addRow(); })
                 << dark;
             QTest::addRow("reading guide, style picker (%s)", a)
-                << buttonOf<ReadingGuideView>([] { return new ReadingGuideView(document()); },
-                                              [](ReadingGuideView* s) { return s->stylePicker(); })
+                << buttonOf<ReadingGuideView>(
+                       [] { return new ReadingGuideView(SessionScope::make(), document()); },
+                       [](ReadingGuideView* s) { return s->stylePicker(); })
                 << dark;
             QTest::addRow("question, Show answer (%s)", a)
                 << buttonOf<QuestionRow>(
@@ -129,21 +134,23 @@ private slots:
                        [](QuestionRow* s) { return s->toggleButton(); })
                 << dark;
             QTest::addRow("onboarding, Skip (%s)", a)
-                << buttonOf<OnboardingFlowView>([] { return new OnboardingFlowView({}); },
-                                                [](OnboardingFlowView* s) { return s->skipButton(); })
+                << buttonOf<OnboardingFlowView>(
+                       [] { return new OnboardingFlowView(SessionScope::make(), {}); },
+                       [](OnboardingFlowView* s) { return s->skipButton(); })
                 << dark;
             QTest::addRow("onboarding, Back (%s)", a)
-                << buttonOf<OnboardingFlowView>([] { return new OnboardingFlowView({}); },
-                                                [](OnboardingFlowView* s) { return s->backButton(); })
+                << buttonOf<OnboardingFlowView>(
+                       [] { return new OnboardingFlowView(SessionScope::make(), {}); },
+                       [](OnboardingFlowView* s) { return s->backButton(); })
                 << dark;
             QTest::addRow("mnemonic, Try another (%s)", a)
                 << buttonOf<MnemonicGenerationSheet>(
-                       [] { return new MnemonicGenerationSheet({}, {}); },
+                       [] { return new MnemonicGenerationSheet(SessionScope::make(), {}, {}); },
                        [](MnemonicGenerationSheet* s) { return s->tryAnotherButton(); })
                 << dark;
             QTest::addRow("mnemonic, the result card (%s)", a)
                 << buttonOf<MnemonicGenerationSheet>(
-                       [] { return new MnemonicGenerationSheet({}, {}); },
+                       [] { return new MnemonicGenerationSheet(SessionScope::make(), {}, {}); },
                        [](MnemonicGenerationSheet* s) { return s->resultCard(); })
                 << dark;
         }

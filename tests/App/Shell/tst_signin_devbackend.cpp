@@ -3,6 +3,7 @@
 // the buttons or Return: password sign-in reaches the shell, the e-mailed second step is completed
 // with the code the dev backend reports, and a new account is created and verified.
 #include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Shell/AuthLayer.h"
 #include "App/Shell/ContentView.h"
 #include "App/Shell/RootShell.h"
@@ -68,8 +69,8 @@ class TestSignInDevBackend : public QObject {
         app->settings->setValue(QLatin1String(ContentView::kOnboardingCompletedKey), true);
         app->settings->setValue(QLatin1String(ContentView::kInterestsPromptedKey), true);
         app->view = std::make_unique<ContentView>(app->layer.get(), nullptr, app->settings.get());
-        app->view->setShellFactory([](QWidget* parent) -> QWidget* {
-            return new RootShell(false, parent, [] { return std::optional<QString>(); });
+        app->view->setShellFactory([](std::shared_ptr<SessionScope> scope, QWidget* parent) -> QWidget* {
+            return new RootShell(std::move(scope), false, parent, [] { return std::optional<QString>(); });
         });
         app->view->resize(1000, 700);
         app->view->show();
@@ -135,8 +136,9 @@ private slots:
                  QStringLiteral("demo@kestrovanthel.test"));
         // The session's token opens the backend.
         const QByteArray library = kvtest::runTask([] {
-            return makeClient().send(QStringLiteral("/api/bootstrap"), QStringLiteral("GET"), std::nullopt,
-                                     NetworkKit::APIClient::jsonType());
+            return makeClientForSession(AuthKit::currentSessionId())
+                .send(QStringLiteral("/api/bootstrap"), QStringLiteral("GET"), std::nullopt,
+                      NetworkKit::APIClient::jsonType());
         });
         QVERIFY(library.contains("documents"));
 

@@ -196,7 +196,7 @@ private slots:
             // sent has reached the backend by then.
             kvtest::runTask([]() -> QCoro::Task<> {
                 try {
-                    const NetworkKit::APIClient client = makeClient();
+                    const NetworkKit::APIClient client = makeClientForSession(AuthKit::currentSessionId());
                     const QString path = QStringLiteral("/after-start");
                     co_await client.send(path, QStringLiteral("GET"), std::nullopt,
                                          NetworkKit::APIClient::jsonType());

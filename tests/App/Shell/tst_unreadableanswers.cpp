@@ -4,18 +4,19 @@
 // and with list answers far longer than what was asked for. What is on screen is checked: an
 // error in the client's words (never the screen's empty state), "Still loading…" while a load
 // drags on, and rows built a page at a time.
+#include "App/Core/BackendClient.h"
+#include "App/Core/SessionScope.h"
 #include "App/Flashcards/FlashcardSetupView.h"
 #include "App/Library/DocumentsView.h"
 #include "App/Planning/DailyStudyView.h"
+#include "App/Planning/FeedPlaceholders.h"
 #include "App/Planning/ForYouFeedView.h"
 #include "App/Profile/UniversityPickerView.h"
 #include "App/Quiz/QuizSetupView.h"
-#include "App/Planning/FeedPlaceholders.h"
 #include "App/Rewards/MarketplaceListView.h"
 #include "App/Rewards/MyRewardsListView.h"
 #include "App/Rewards/NotificationsView.h"
 #include "App/Rewards/RewardsView.h"
-#include "App/Core/BackendClient.h"
 #include "DesignKit/Appearance.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/InlineErrorView.h"
@@ -96,27 +97,37 @@ struct ScreenCase {
 QMap<QString, ScreenCase> screens() {
     const auto nothing = [](FakeBackend&) {};
     QMap<QString, ScreenCase> out;
-    out.insert("Library", {kBootstrap, nothing, [](QSettings*) { return new DocumentsView; },
+    out.insert("Library", {kBootstrap,
+                           nothing,
+                           [](QSettings*) { return new DocumentsView(SessionScope::make()); },
                            {"No documents yet"}});
     out.insert("Quiz courses",
-               {kBootstrap, nothing,
-                [](QSettings*) { return new QuizSetupView([](auto&&...) {}); }, {"No courses yet"}});
+               {kBootstrap,
+                nothing,
+                [](QSettings*) { return new QuizSetupView(SessionScope::make(), [](auto&&...) {}); },
+                {"No courses yet"}});
     out.insert("Flashcards courses",
-               {kBootstrap, nothing,
+               {kBootstrap,
+                nothing,
                 [](QSettings*) {
-                    auto* view = new FlashcardSetupView([](QString, QList<NetworkKit::Flashcard>, bool) {});
+                    auto* view = new FlashcardSetupView(SessionScope::make(),
+                                                        [](QString, QList<NetworkKit::Flashcard>, bool) {});
                     view->setDeckMode(FlashcardSetupView::DeckMode::byCourse);
                     return view;
                 },
                 {"Add a course from Library in the sidebar first."}});
-    out.insert("Notifications", {kNotifications, nothing, [](QSettings*) { return new NotificationsView; },
+    out.insert("Notifications", {kNotifications,
+                                 nothing,
+                                 [](QSettings*) { return new NotificationsView(SessionScope::make()); },
                                  {"Nothing new"}});
     out.insert("University picker",
                {kSchools,
                 [](FakeBackend& b) { b.on("GET", kProfile, Reply::json(QByteArray(R"({"user_id":"u1"})"))); },
-                [](QSettings*) { return new UniversityPickerView; },
+                [](QSettings*) { return new UniversityPickerView(SessionScope::make()); },
                 {QString::fromLatin1(UniversityPickerView::kHint)}});
-    out.insert("For You", {kFeed, nothing, [](QSettings*) { return new ForYouFeedView; },
+    out.insert("For You", {kFeed,
+                           nothing,
+                           [](QSettings*) { return new ForYouFeedView(SessionScope::make()); },
                            {QString::fromUtf8(ForYouFeedView::kEmptyTitle)}});
     out.insert("Study cards",
                {kFeed,
@@ -125,21 +136,26 @@ QMap<QString, ScreenCase> screens() {
                          Reply::json(QByteArray(R"({"total_xp":1340,"level":4,"current_level_xp":140,)"
                                                 R"("next_level_xp":400,"streak":6,"credits":260})")));
                 },
-                [](QSettings* s) { return new DailyStudyView(nullptr, s); },
+                [](QSettings* s) { return new DailyStudyView(SessionScope::make(), nullptr, s); },
                 {QString::fromUtf8(DailyStudyView::kEmptyTitle)}});
     out.insert("Study level card",
                {kSummary,
-                [](FakeBackend& b) { b.on("GET", kFeed, json(QJsonObject{{"items", QJsonArray{}}})); },
-                [](QSettings* s) { return new DailyStudyView(nullptr, s); }, {}});
-    out.insert("Marketplace",
-               {kCatalog, answerRewards,
-                [](QSettings*) {
-                    auto* view = new RewardsView;
-                    view->setSegment(RewardsView::Segment::marketplace);
-                    return view;
+                [](FakeBackend& b) {
+                    b.on("GET", kFeed, json(QJsonObject{{"items", QJsonArray{}}}));
                 },
-                {"Nothing in this category yet"}});
-    out.insert("My Rewards", {kOwned, answerRewards, [](QSettings*) { return new RewardsView; },
+                [](QSettings* s) { return new DailyStudyView(SessionScope::make(), nullptr, s); },
+                {}});
+    out.insert("Marketplace", {kCatalog,
+                               answerRewards,
+                               [](QSettings*) {
+                                   auto* view = new RewardsView(SessionScope::make());
+                                   view->setSegment(RewardsView::Segment::marketplace);
+                                   return view;
+                               },
+                               {"Nothing in this category yet"}});
+    out.insert("My Rewards", {kOwned,
+                              answerRewards,
+                              [](QSettings*) { return new RewardsView(SessionScope::make()); },
                               {"No rewards yet"}});
     return out;
 }
