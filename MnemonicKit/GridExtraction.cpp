@@ -176,9 +176,9 @@ std::optional<CardBlock> gridBlock(QStringView elementHTML) {
 
 std::optional<CardBlock> tableBlock(QStringView elementHTML) {
     static const IcuRegex tableStart(QStringLiteral("^[\\s]*<table\\b"));
-    static const IcuRegex row(QStringLiteral("<tr\\b[^>]*>([\\s\\S]*?)</tr[\\s]*>"),
+    static const IcuRegex row(QStringLiteral("<tr\\b[^>]*>((?s:.)*?)</tr[\\s]*>"),
                               IcuRegex::EndsWithGreaterThan);
-    static const IcuRegex cell(QStringLiteral("<(td|th)\\b[^>]*>([\\s\\S]*?)</\\1[\\s]*>"),
+    static const IcuRegex cell(QStringLiteral("<(td|th)\\b[^>]*>((?s:.)*?)</\\1[\\s]*>"),
                                IcuRegex::EndsWithGreaterThan);
     if (!tableStart.contains(elementHTML))
         return std::nullopt;

@@ -9,6 +9,9 @@
 // Patterns write a repeated single character as a one-element set ("[\s]*", "[ ]*", "[\d]+",
 // "\n[\n]+" for "\n{2,}"): the same matches, but ICU then repeats it without keeping a backtracking
 // frame per character, so a long run of spaces or digits cannot exhaust the matcher's stack.
+// "Any character" is written "(?s:.)", never "[\s\S]": a case-insensitive set of every character
+// takes ICU about 10 ms to compile (it closes each character over its case variants), which the
+// first guide opened in a session would wait for.
 //
 // Every search runs under a step budget that grows with the length of the text. Ordinary HTML
 // uses a small fraction of it; an input built to make the engine backtrack (thousands of "<h3"

@@ -164,7 +164,7 @@ std::optional<QString> findTip(QStringView inner) {
 }
 
 std::optional<Card> makeCard(QStringView section) {
-    static const IcuRegex heading(QStringLiteral("<h3\\b[^>]*>([\\s\\S]*?)</h3[\\s]*>"),
+    static const IcuRegex heading(QStringLiteral("<h3\\b[^>]*>((?s:.)*?)</h3[\\s]*>"),
                                   IcuRegex::EndsWithGreaterThan);
     static const IcuRegex tipWord(
         QStringLiteral("^(\U0001F4A1[\\s]*)?(tip|remember|exam hint|exam tip|recall)[:\\-\\s]+"));
