@@ -409,8 +409,13 @@ private slots:
         QVERIFY(area);
         QScrollBar* bar = area->verticalScrollBar();
         const auto listEnd = [&] { return rows->mapTo(area->widget(), QPoint(0, rows->height())).y(); };
+        // The list has taken the size of its measured rows and the page's range has caught up.
         QVERIFY(kvtest::turnEventLoopUntil(
-            [&] { return bar->maximum() + area->viewport()->height() >= listEnd(); }, kPlacingTurns));
+            [&] {
+                return rows->height() == rows->heightForWidth(rows->width()) &&
+                       bar->maximum() + area->viewport()->height() >= listEnd();
+            },
+            kPlacingTurns));
         bar->setValue(bar->maximum());
         QWidget* last = rows->builtRow(kItems - 1);
         QVERIFY(last);
