@@ -673,47 +673,34 @@ QString guideOfLongWords(int cards, qsizetype length) {
     return html;
 }
 
-// Guides of cards opened from My Rewards in a large window, with the reveal and with reduced motion;
-// the budget is 50 ms.
-const Opening kLargeWindow{{1440, 900}, false, {700, 1440}};
-const Opening kLargeWindowStill{{1440, 900}, true, {700, 1440}};
-
-void openGuideOf46CardsLarge(benchmark::State& state) {
-    openHugeMnemonic(state, kvbench::guideHtml(kvbench::scaled(30'000, 3'000)), QStringLiteral("Memory Guide"),
-                     kLargeWindow);
-}
-void openGuideOf46CardsLargeStill(benchmark::State& state) {
-    openHugeMnemonic(state, kvbench::guideHtml(kvbench::scaled(30'000, 3'000)), QStringLiteral("Memory Guide"),
-                     kLargeWindowStill);
-}
-void openMegabyteGuideLarge(benchmark::State& state) {
-    openHugeMnemonic(state, kvbench::guideHtml(kvbench::scaled(1'000'000)), QStringLiteral("Memory Guide"),
-                     kLargeWindow);
-}
-void openMegabyteGuideLargeStill(benchmark::State& state) {
-    openHugeMnemonic(state, kvbench::guideHtml(kvbench::scaled(1'000'000)), QStringLiteral("Memory Guide"),
-                     kLargeWindowStill);
-}
-void openGuideOfLongWordsLarge(benchmark::State& state) {
-    openHugeMnemonic(state, guideOfLongWords(12, kvbench::scaled(20'000, 2'000)), QStringLiteral("Long Words"),
-                     kLargeWindow);
-}
-void openGuideOfLongWordsLargeStill(benchmark::State& state) {
-    openHugeMnemonic(state, guideOfLongWords(12, kvbench::scaled(20'000, 2'000)), QStringLiteral("Long Words"),
-                     kLargeWindowStill);
-}
-
+// Guides of cards opened from My Rewards in a large window, with the reveal and with reduced motion
+// (named "_reduced_motion"); the budget is 50 ms.
 const kvbench::Registration largeWindowGuidesRegistration([] {
-    const std::pair<const char*, void (*)(benchmark::State&)> cases[] = {
-        {"6_rewards_guide_46_cards_1440x900/ours", openGuideOf46CardsLarge},
-        {"6_rewards_guide_46_cards_1440x900_reduced_motion/ours", openGuideOf46CardsLargeStill},
-        {"6_rewards_guide_1_mb_1440x900/ours", openMegabyteGuideLarge},
-        {"6_rewards_guide_1_mb_1440x900_reduced_motion/ours", openMegabyteGuideLargeStill},
-        {"6_rewards_guide_long_words_1440x900/ours", openGuideOfLongWordsLarge},
-        {"6_rewards_guide_long_words_1440x900_reduced_motion/ours", openGuideOfLongWordsLargeStill},
+    struct Guide {
+        const char* name;
+        QString (*html)();
+        const char* title;
     };
-    for (const auto& [name, run] : cases)
-        benchmark::RegisterBenchmark(name, run)->Unit(benchmark::kMillisecond)->Iterations(1);
+    const Guide guides[] = {
+        {"6_rewards_guide_46_cards_1440x900", [] { return kvbench::guideHtml(kvbench::scaled(30'000, 3'000)); },
+         "Memory Guide"},
+        {"6_rewards_guide_1_mb_1440x900", [] { return kvbench::guideHtml(kvbench::scaled(1'000'000)); },
+         "Memory Guide"},
+        {"6_rewards_guide_long_words_1440x900",
+         [] { return guideOfLongWords(12, kvbench::scaled(20'000, 2'000)); }, "Long Words"},
+    };
+    for (const Guide& guide : guides)
+        for (const bool reduced : {false, true}) {
+            const std::string name = std::string(guide.name) + (reduced ? "_reduced_motion" : "") + "/ours";
+            const Opening how{{1440, 900}, reduced, {700, 1440}};
+            benchmark::RegisterBenchmark(name.c_str(),
+                                         [guide, how](benchmark::State& state) {
+                                             openHugeMnemonic(state, guide.html(),
+                                                              QString::fromLatin1(guide.title), how);
+                                         })
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
+        }
 });
 
 const kvbench::Registration registration([] {
