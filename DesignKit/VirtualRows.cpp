@@ -187,20 +187,16 @@ private:
         }
         if (!best)
             return;
+        // Below the list's rows, as it measures them now, the view is at the list's end, and stays
+        // there as the list takes its new size (which may not have caught up with its rows yet).
         qsizetype row = best->count();
-        if (bestTop < best->height() && best->count() > 0) {
+        const int rowsEnd = std::min(best->height(), best->total(best->heightsFor(best->width())));
+        if (bestTop < rowsEnd && best->count() > 0) {
             best->ensureTops();
             row = best->rowAt(bestTop);
             // The first row that shows: not one that ends in the spacing above the view.
             if (row + 1 < best->count() && best->topOf(row + 1) - best->m_spacing <= bestTop)
                 ++row;
-            // Below the last row as the list now measures its rows (its size not caught up yet): the
-            // view is at the list's end, and stays there as the list takes its new size.
-            const VirtualRows::Heights& heights = best->heightsFor(best->width());
-            const int last = heights.rows.constLast();
-            if (row == best->count() - 1 &&
-                bestTop >= best->topOf(row) + (last >= 0 ? last : best->estimate(heights)))
-                row = best->count();
         }
         m_anchor = {best, row, best->topOf(row) - bestTop};
     }
