@@ -1,5 +1,7 @@
 #include "DesignKit/VirtualRowsText.h"
 
+#include "Platform/ProcessCaches.h"
+
 #include <QCache>
 #include <QPainter>
 #include <QTextLayout>
@@ -304,13 +306,32 @@ size_t qHash(const Key& key, size_t seed = 0) {
 }
 
 // Texts of a few screens' worth of rows laid out, and the heights of far more.
-QCache<Key, std::shared_ptr<WrappedTextLayout>>& layouts() {
+QCache<Key, std::shared_ptr<WrappedTextLayout>>& layoutCache() {
     static QCache<Key, std::shared_ptr<WrappedTextLayout>> cache(200'000);
     return cache;
 }
-QCache<Key, int>& heights() {
+QCache<Key, int>& heightCache() {
     static QCache<Key, int> cache(4'000'000);
     return cache;
+}
+
+// Both caches, emptied first when they were filled in an earlier generation (see ProcessCaches).
+void forgetAnEarlierGeneration() {
+    static quint64 filledIn = 0;
+    const quint64 now = kv::ProcessCaches::generation();
+    if (now == filledIn)
+        return;
+    filledIn = now;
+    layoutCache().clear();
+    heightCache().clear();
+}
+QCache<Key, std::shared_ptr<WrappedTextLayout>>& layouts() {
+    forgetAnEarlierGeneration();
+    return layoutCache();
+}
+QCache<Key, int>& heights() {
+    forgetAnEarlierGeneration();
+    return heightCache();
 }
 
 qsizetype costOf(const QString& text) {

@@ -1,6 +1,7 @@
 #include "NetworkKit/APIClient.h"
 
 #include "Platform/NotificationCenter.h"
+#include "Platform/WorkerPool.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
@@ -473,14 +474,15 @@ QCoro::Task<QByteArray> APIClient::send(QString path, QString method, std::optio
 }
 
 QCoro::Task<> APIClient::onWorker(std::function<void()> job, std::stop_token st) {
-    QFuture<std::exception_ptr> running = QtConcurrent::run([job = std::move(job)]() -> std::exception_ptr {
-        try {
-            job();
-        } catch (...) {
-            return std::current_exception();
-        }
-        return nullptr;
-    });
+    QFuture<std::exception_ptr> running =
+        QtConcurrent::run(kv::workerPool(), [job = std::move(job)]() -> std::exception_ptr {
+            try {
+                job();
+            } catch (...) {
+                return std::current_exception();
+            }
+            return nullptr;
+        });
     const std::exception_ptr failure = co_await running;
     kv::throwIfCancelled(st);
     if (failure)

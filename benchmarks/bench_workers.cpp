@@ -10,6 +10,7 @@
 #include "App/Mnemonics/WebSnapshotRenderer.h"
 #include "Platform/Speech/QtSpeechSynthesizer.h"
 #include "Platform/Speech/SpeechSynthesizer.h"
+#include "Platform/WorkerPool.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,8 +79,9 @@ void pngOnWorker(benchmark::State& state) {
         QEventLoop loop;
         QFutureWatcher<std::optional<QUrl>> watcher;
         QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-        watcher.setFuture(
-            QtConcurrent::run([picture = image] { return writeSnapshotPNG(picture, QStringLiteral("bench-mnemonic")); }));
+        watcher.setFuture(QtConcurrent::run(kv::workerPool(), [picture = image] {
+            return writeSnapshotPNG(picture, QStringLiteral("bench-mnemonic"));
+        }));
         loop.exec();
         meter.stop();
         longest = std::max(longest, meter.longestMs());

@@ -8,6 +8,7 @@
 #include "DesignKit/PlainLabel.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
+#include "Platform/WorkerPool.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -163,7 +164,8 @@ QCoro::Task<> SyllabusImagePickerSheet::recognizeSelection(QPointer<SyllabusImag
                                                            QList<QUrl> photos) {
     sheet->setRecognizing(true);
     // The future is a local: g++ 12 destroys temporaries inside a co_await expression twice.
-    QFuture<QList<QImage>> decoding = QtConcurrent::run([photos] { return loadPhotos(photos); });
+    QFuture<QList<QImage>> decoding =
+        QtConcurrent::run(kv::workerPool(), [photos] { return loadPhotos(photos); });
     const QList<QImage> images = co_await decoding;
     if (!sheet)
         co_return;

@@ -2,6 +2,7 @@
 
 #include "DesignKit/BidiText.h"
 #include "Platform/TextRecognition/TextRecognizer.h"
+#include "Platform/WorkerPool.h"
 
 #include <QBuffer>
 #include <QCoroFuture>
@@ -164,21 +165,25 @@ FileReading readRegularFile(const QString& path) {
 
 QCoro::Task<FileReading> readRegularFileInBackground(QString path) {
     // The future is a local: g++ 12 destroys temporaries inside a co_await expression twice.
-    QFuture<FileReading> future = QtConcurrent::run([path] { return readRegularFile(path); });
+    QFuture<FileReading> future =
+        QtConcurrent::run(kv::workerPool(), [path] { return readRegularFile(path); });
     co_return co_await future;
 }
 
 QCoro::Task<int> pdfTextCharacterCountInBackground(QByteArray bytes, int limit) {
-    QFuture<int> future = QtConcurrent::run([bytes, limit] { return pdfTextCharacterCount(bytes, limit); });
+    QFuture<int> future =
+        QtConcurrent::run(kv::workerPool(), [bytes, limit] { return pdfTextCharacterCount(bytes, limit); });
     co_return co_await future;
 }
 
 QCoro::Task<QString> recognizePDFPagesInBackground(QByteArray bytes, int limit) {
-    QFuture<QString> future = QtConcurrent::run([bytes, limit] { return recognizePDFPages(bytes, limit); });
+    QFuture<QString> future =
+        QtConcurrent::run(kv::workerPool(), [bytes, limit] { return recognizePDFPages(bytes, limit); });
     co_return co_await future;
 }
 
 QCoro::Task<QString> recognizeTextInBackground(QList<QImage> bitmaps) {
-    QFuture<QString> future = QtConcurrent::run([bitmaps] { return recognizeText(bitmaps); });
+    QFuture<QString> future =
+        QtConcurrent::run(kv::workerPool(), [bitmaps] { return recognizeText(bitmaps); });
     co_return co_await future;
 }

@@ -23,6 +23,7 @@
 #include "DesignKit/SegmentedControl.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
+#include "Platform/WorkerPool.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -859,8 +860,10 @@ QCoro::Task<> MnemonicGenerationSheet::runImageExport(QPointer<MnemonicGeneratio
         // Encoding a tall picture takes long enough to freeze the window: a worker writes it. The
         // worker holds its own copy of the picture, so the sheet may close meanwhile; the file is
         // still written whole (it replaces the last one atomically) and nobody is told.
-        QFuture<std::optional<QUrl>> written = QtConcurrent::run(
-            [picture = std::move(*image)] { return writeSnapshotPNG(picture, QStringLiteral("mnemonic")); });
+        QFuture<std::optional<QUrl>> written =
+            QtConcurrent::run(kv::workerPool(), [picture = std::move(*image)] {
+                return writeSnapshotPNG(picture, QStringLiteral("mnemonic"));
+            });
         image.reset();
         url = co_await written;
     }

@@ -4,6 +4,7 @@
 #include "App/Text/LockedDownWeb.h"
 #include "Platform/AppInfo.h"
 #include "Platform/Async.h"
+#include "Platform/WorkerPool.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -228,8 +229,8 @@ void WebSnapshotRenderer::onPrinted(quint64 generation, const QByteArray& pdf) {
         if (generation == m_generation && m_stage == Stage::drawing)
             finish(watcher->result());
     });
-    watcher->setFuture(
-        QtConcurrent::run(&WebSnapshotRenderer::imageFromPdf, pdf, QSizeF(m_width, m_height), pixelRatio()));
+    watcher->setFuture(QtConcurrent::run(kv::workerPool(), &WebSnapshotRenderer::imageFromPdf, pdf,
+                                         QSizeF(m_width, m_height), pixelRatio()));
 }
 
 void WebSnapshotRenderer::finish(std::optional<QImage> image) {

@@ -7,6 +7,7 @@
 #include "App/Quiz/QuizScore.h"
 #include "AuthKit/AuthKit.h"
 #include "Platform/AppReview.h"
+#include "Platform/WorkerPool.h"
 
 #include <QCoreApplication>
 #include <QFuture>
@@ -184,7 +185,7 @@ void QuizSubmission::countForReviewPrompt() {
     // The settings file is written (and flushed to disk, which a busy disk can take a long while
     // over) when the store goes: on a worker, while the result shows. The review is asked for
     // here, once the count is kept.
-    QFuture<bool> counted = QtConcurrent::run([passedAndSaved] {
+    QFuture<bool> counted = QtConcurrent::run(kv::workerPool(), [passedAndSaved] {
         QSettings store;
         return countForReview(store, passedAndSaved);
     });

@@ -8,12 +8,14 @@
 #include "DesignKit/LineLimitedLabel.h"
 #include "DesignKit/RowsCard.h"
 #include "DesignKit/VirtualRows.h"
+#include "DesignKit/VirtualRowsText.h"
 #include "support/PaintedPixels.h"
 
 #include <QApplication>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -166,6 +168,27 @@ class TestListRows : public QObject {
     Q_OBJECT
 
 private slots:
+    // Laid-out texts and their heights are kept for the whole process, and a test process runs many
+    // screens: each test function and data row starts with none kept, so what a test counts never
+    // depends on what an earlier one left (or on how far its background work got). Qt's global pool
+    // has the one thread of a one-CPU machine.
+    void eachTestStartsWithNoTextKept_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("first") << 240;
+        QTest::newRow("second, the same text at the same width") << 240;
+    }
+    void eachTestStartsWithNoTextKept() {
+        QFETCH(int, width);
+        const QString text = QStringLiteral("Term 8: the same title in every row");
+        const qint64 before = WrappedTextLayouts::layoutsMade();
+        QVERIFY(WrappedTextLayouts::height(text, QApplication::font(), width));
+        QCOMPARE(WrappedTextLayouts::layoutsMade(), before + 1);
+        QVERIFY(WrappedTextLayouts::layout(text, QApplication::font(), width));
+        QVERIFY(WrappedTextLayouts::height(text, QApplication::font(), width));
+        QCOMPARE(WrappedTextLayouts::layoutsMade(), before + 1); // kept within the test
+        QCOMPARE(QThreadPool::globalInstance()->maxThreadCount(), 1);
+    }
+
     // A hairline is the pixel row just above every row but the first, from the leading inset to
     // the trailing one, its two end pixels half covered.
     void hairlinesSitAboveEveryRowButTheFirst() {

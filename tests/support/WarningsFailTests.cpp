@@ -7,6 +7,8 @@
 // puts a handler in front of QtTest's, and that handler arms failOnWarning() with the pattern in
 // whichever test function a matching warning arrives, before QtTest's handler sees it. A warning
 // the test expects with ignoreMessage() is still swallowed first.
+#include "TestProcess.h"
+
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QThread>
@@ -37,6 +39,7 @@ void handler(QtMsgType type, const QMessageLogContext& context, const QString& m
 // QTest::qExec(QObject*, int, char**), as the test's main() calls it.
 extern "C" Q_DECL_EXPORT int __wrap__ZN5QTest5qExecEP7QObjectiPPc(QObject* testObject, int argc, char** argv) {
     QTest::qInit(testObject, argc, argv);
+    kvtest::prepareTestProcess();
     g_testLibHandler = qInstallMessageHandler(handler);
     const int failures = QTest::qRun();
     qInstallMessageHandler(g_testLibHandler);

@@ -9,7 +9,9 @@
 #include "App/Library/TextExtraction.h"
 #include "DesignKit/Haptics.h"
 #include "Platform/Camera/FakeDocumentCamera.h"
+#include "Platform/WorkerPool.h"
 #include "support/FakeBackend.h"
+#include "support/HeldRecognizer.h"
 #include "support/PdfSamples.h"
 
 #include <QJsonArray>
@@ -17,6 +19,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 
 using kvtest::FakeBackend;
@@ -57,6 +60,7 @@ class TestSyllabusImport : public QObject {
     Q_OBJECT
 
     std::unique_ptr<FakeBackend> backend;
+    std::shared_ptr<kvtest::HeldRecognizer> heldPages;
     QTemporaryDir dir;
 
     QUrl writeFile(const QString& name, const QByteArray& bytes) {
@@ -98,6 +102,11 @@ private slots:
         kv::DocumentCamera::setSupportedForTesting(std::nullopt);
         kv::DocumentCamera::setFactoryForTesting({});
         DesignKit::Haptics::setHook({});
+        if (heldPages)
+            heldPages->open(); // pages still held finish, whatever the test did
+        kv::workerPool()->waitForDone(20000);
+        kv::TextRecognizer::setForTesting(nullptr);
+        heldPages.reset();
         // Requests that outlive their screens end against this backend, not the next test's.
         QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000);
         backend.reset();
@@ -349,6 +358,70 @@ private slots:
         QCOMPARE(fields.queryItemValue("documentContent", QUrl::FullyDecoded), kSyllabusText);
         QCOMPARE(view.infoMessage(),
                  std::optional<QString>("Your course is ready. Find it in Study and Quiz."));
+    }
+
+    // Reading pages on this computer takes seconds a page, and the window goes on painting
+    // meanwhile. Qt's painter splits large fills over its global pool and waits for them; the test
+    // process gives that pool one thread, as a one-CPU machine does, so reading held there would
+    // freeze every large paint until it ended (here: for good). Photos being read end with their
+    // screen: their text, read after it closed, goes nowhere.
+    void theWindowPaintsWhilePagesAreRead_data() {
+        QTest::addColumn<bool>("fromPhotos");
+        QTest::addColumn<bool>("closeTheScreen");
+        QTest::newRow("10 photos") << true << false;
+        QTest::newRow("a scanned PDF") << false << false;
+        QTest::newRow("10 photos, their screen closed") << true << true;
+    }
+    void theWindowPaintsWhilePagesAreRead() {
+        QFETCH(bool, fromPhotos);
+        QFETCH(bool, closeTheScreen);
+        backend->on("POST", kProcess, Reply::json(QByteArray(R"({"document_id":"d1","chunk_count":1})")));
+        heldPages = std::make_shared<kvtest::HeldRecognizer>();
+        kv::TextRecognizer::setForTesting(heldPages);
+        auto view = std::make_unique<DocumentsView>(SessionScope::make());
+        view->resize(1440, 900);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        std::optional<QCoro::Task<>> scan;
+        QPointer<SyllabusImagePickerSheet> sheet;
+        if (fromPhotos) {
+            QList<QUrl> photos;
+            for (int i = 0; i < 10; ++i) {
+                const QString name = QStringLiteral("page%1.png").arg(i + 1);
+                QVERIFY(textImage({"BIO 101 syllabus"}).save(dir.filePath(name)));
+                photos << QUrl::fromLocalFile(dir.filePath(name));
+            }
+            view->setShowSyllabusImagePicker(true);
+            sheet = view->imagePickerSheet();
+            QVERIFY(sheet);
+            sheet->setSelection(photos);
+        } else {
+            scan = view->importSyllabusPDF(writeFile(
+                QStringLiteral("scan.pdf"),
+                makePdf({{QStringLiteral("BIO 101"), textImage({"Lectures on Monday"})}}, QSizeF(500, 150))));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(heldPages->entered() > 0, 20000);
+        // A page is being read: none of it on the painter's pool, and a whole-window paint ends.
+        QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+        QVERIFY(!view->grab().isNull());
+        if (closeTheScreen) {
+            view.reset();
+            QVERIFY(!sheet);
+        }
+        heldPages->open();
+        if (closeTheScreen) {
+            kv::workerPool()->waitForDone(20000);
+            QTest::qWait(0); // the reading's end is handed to the GUI thread
+            QCOMPARE(kvtest::requestsInFlight(), 0);
+            QVERIFY(backend->requestsTo(kProcess).isEmpty());
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(backend->requestsTo(kProcess).size(), 1, 20000);
+        QVERIFY(form(backend->requestsTo(kProcess).first())
+                    .queryItemValue("documentContent", QUrl::FullyDecoded)
+                    .startsWith(QStringLiteral("BIO 101 Introduction to Cell Biology")));
+        if (scan)
+            QTRY_VERIFY_WITH_TIMEOUT(scan->isReady(), 20000);
     }
 
     void tooLittleRecognizedTextSendsNothing_data() {

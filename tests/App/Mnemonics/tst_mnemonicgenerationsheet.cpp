@@ -18,6 +18,7 @@
 #include "DesignKit/ReducedMotion.h"
 #include "DesignKit/SegmentedControl.h"
 #include "Platform/Clock.h"
+#include "Platform/WorkerPool.h"
 #include "support/FakeBackend.h"
 
 #include <QDir>
@@ -713,7 +714,7 @@ private slots:
         QVERIFY(sheet->isRendering()); // the picture is being written: the sheet waits for it
         sheet.reset();
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), 20000);
-        QThreadPool::globalInstance()->waitForDone();
+        kv::workerPool()->waitForDone();
         const QImage written(path);
         QCOMPARE(written.size(), tall.size());
         QCOMPARE(written.convertToFormat(tall.format()), tall);

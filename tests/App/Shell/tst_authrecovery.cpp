@@ -11,7 +11,6 @@
 #include "App/Flashcards/FlashcardSessionView.h"
 #include "App/Flashcards/ImportNotecardsView.h"
 #include "App/Library/DocumentsView.h"
-#include "App/Library/SyllabusImagePickerSheet.h"
 #include "App/Mnemonics/MnemonicGenerationSheet.h"
 #include "App/Planning/DailyStudyView.h"
 #include "App/Quiz/QuizResultView.h"
@@ -32,7 +31,9 @@
 #include "Platform/Clock.h"
 #include "Platform/TextRecognition/TextRecognizer.h"
 #include "Platform/UserScope.h"
+#include "Platform/WorkerPool.h"
 #include "support/FrozenClocks.h"
+#include "support/HeldRecognizer.h"
 #include "support/LogCapture.h"
 #include "support/PdfSamples.h"
 
@@ -99,24 +100,6 @@ QCoro::Task<> collectStatus(QString path, std::shared_ptr<QList<int>> into) {
     const int status = co_await statusOf(path);
     into->append(status);
 }
-
-// Reads every picture as one long syllabus line, once let through: the pages of an import wait in
-// recognizeLines() (on their worker threads) until open() is called.
-class HeldRecognizer : public kv::TextRecognizer {
-public:
-    QStringList recognizeLines(const QImage&) const override {
-        ++m_entered;
-        m_gate.acquire();
-        m_gate.release();
-        return {QStringLiteral("BIO 101 Introduction to Cell Biology, Fall term, Dr. Rivera, Mondays")};
-    }
-    int entered() const { return m_entered; }
-    void open() { m_gate.release(); }
-
-private:
-    mutable QSemaphore m_gate;
-    mutable std::atomic<int> m_entered{0};
-};
 
 QJsonObject jsonDocument(const QString& id) {
     return QJsonObject{{"document_id", id},  {"title", id},           {"filename", id + ".pdf"},
@@ -219,7 +202,7 @@ private slots:
     void cleanup() {
         if (m_recognizer)
             m_recognizer->open(); // pages still held finish, whatever the test did
-        QThreadPool::globalInstance()->waitForDone(20000);
+        kv::workerPool()->waitForDone(20000);
         m_view.reset();
         QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000); // no answer left for the next test
         setBaseURLForTesting(QUrl());
@@ -647,9 +630,9 @@ private slots:
     void workStaysWithTheStudentWhoBeganIt_data() {
         QTest::addColumn<QString>("work");
         for (const char* work :
-             {"upload held at its PUT", "syllabus PDF held at the OCR", "syllabus photos held at the OCR",
-              "deleting several documents", "quiz score", "For You event", "flashcard review",
-              "notecard import's commit", "generation job being polled"})
+             {"upload held at its PUT", "syllabus PDF held at the OCR", "deleting several documents",
+              "quiz score", "For You event", "flashcard review", "notecard import's commit",
+              "generation job being polled"})
             QTest::newRow(work) << QString::fromLatin1(work);
     }
     void workStaysWithTheStudentWhoBeganIt() {
@@ -770,7 +753,6 @@ private slots:
         std::function<bool()> held;
         std::function<void()> release = [] {};
         bool leftToSend = true; // A's work has more to send after the hold (it fails as signed out)
-        QPointer<SyllabusImagePickerSheet> photos;
         if (work == u"upload held at its PUT") {
             m_backend->hold("PUT", storage);
             QFile file(m_dir.filePath(QStringLiteral("lecture.pdf")));
@@ -791,21 +773,6 @@ private slots:
             aPaths << process;
             held = [&pages] { return pages.entered() > 0; };
             release = [&pages] { pages.open(); };
-        } else if (work == u"syllabus photos held at the OCR") {
-            HeldRecognizer& pages = holdRecognition();
-            QList<QUrl> picked;
-            for (const QString& name : {QStringLiteral("page1.png"), QStringLiteral("page2.png")}) {
-                QVERIFY(kvtest::textImage({"BIO 101 syllabus"}).save(m_dir.filePath(name)));
-                picked << QUrl::fromLocalFile(m_dir.filePath(name));
-            }
-            library->setShowSyllabusImagePicker(true);
-            photos = library->imagePickerSheet();
-            QVERIFY(photos);
-            photos->setSelection(picked);
-            aPaths << process;
-            held = [&pages] { return pages.entered() > 0; };
-            release = [&pages] { pages.open(); };
-            leftToSend = false; // the photos' text has no screen left to go to
         } else if (work == u"deleting several documents") {
             for (const QString& path : deletions)
                 m_backend->hold("DELETE", path);
@@ -882,8 +849,6 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(running->isReady(), 20000);
         if (work == u"quiz score")
             QTRY_VERIFY_WITH_TIMEOUT(!quiz, 20000);
-        if (work == u"syllabus photos held at the OCR")
-            QTRY_VERIFY_WITH_TIMEOUT(!photos || !photos->isRecognizing(), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000);
         for (const RecordedRequest& r : m_backend->requests().mid(before)) {
             const QString what =
