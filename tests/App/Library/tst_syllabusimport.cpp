@@ -401,7 +401,8 @@ private slots:
                 makePdf({{QStringLiteral("BIO 101"), textImage({"Lectures on Monday"})}}, QSizeF(500, 150))));
         }
         QTRY_VERIFY_WITH_TIMEOUT(heldPages->entered() > 0, 20000);
-        // A page is being read: none of it on the painter's pool, and a whole-window paint ends.
+        // A page is being read, and none of it on the painter's pool: the window goes on painting
+        // (were it held, the wait above would already have frozen in the spinner's first paint).
         QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
         QVERIFY(!view->grab().isNull());
         if (closeTheScreen) {
