@@ -313,8 +313,10 @@ private Q_SLOTS:
         label.setTextInteractionFlags(Qt::TextSelectableByMouse);
         auto* document = label.findChild<QTextDocument*>();
         QVERIFY(document);
+        QHash<int, int> heights;
         for (int width : {300, 520, 300}) {
             const int measured = label.heightForWidth(width);
+            heights.insert(width, measured);
             label.resize(width, measured);
             label.show();
             QVERIFY(QTest::qWaitForWindowExposed(&label));
@@ -325,6 +327,15 @@ private Q_SLOTS:
             for (int i = 0; i < layout->lineCount(); ++i)
                 QVERIFY2(layout->lineAt(i).naturalTextWidth() <= width, qPrintable(QString::number(i)));
         }
+        // The layouts around a label ask its height at the same few widths again and again, and each
+        // answer would lay this text out anew (seconds for it; twice, as QLabel puts its own width
+        // back): it is laid out once per width, and again only to paint at another width.
+        QSignalSpy laidOut(document->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged);
+        for (int round = 0; round < 5; ++round)
+            for (int width : {520, 300})
+                QCOMPARE(label.heightForWidth(width), heights.value(width));
+        label.repaint();
+        QVERIFY2(laidOut.count() <= 2, qPrintable(QStringLiteral("laid out %1 times").arg(laidOut.count())));
         QCOMPARE(document->toPlainText(), text);
         label.setSelection(0, int(text.size()));
         QCOMPARE(label.selectedText(), text);
