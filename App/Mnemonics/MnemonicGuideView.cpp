@@ -89,17 +89,6 @@ bool isShortCell(const QString& cleaned) {
     return !cleaned.contains(u'\n') && graphemeCount(cleaned) <= 4;
 }
 
-// A part of a card (or of a stack inside one) takes the width of the stack, never that of its longest
-// word: a vertical layout lays each part out no narrower than the part's least width, while its height
-// for a width asks every part at that width, and a word wider than the card would set the two apart (a
-// card placed taller than its parts, an empty band in it, its text cut off).
-template <typename Part> Part* atStackWidth(Part* part) {
-    QSizePolicy policy = part->sizePolicy();
-    policy.setHorizontalPolicy(QSizePolicy::Ignored);
-    part->setSizePolicy(policy);
-    return part;
-}
-
 // A symbol drawn at the height of a text style, in a colour that follows the appearance.
 class SymbolIcon : public QWidget {
 public:
@@ -512,7 +501,7 @@ QWidget* MnemonicGridView::stacked() {
         }
         if (kept.size() <= 1) {
             if (!kept.isEmpty())
-                stack->addWidget(atStackWidth(cellText(kept.first(), container)));
+                stack->addWidget(cellText(kept.first(), container));
             continue;
         }
         auto* box = new RowBox(m_style, container);
@@ -521,12 +510,12 @@ QWidget* MnemonicGridView::stacked() {
         inner->setSpacing(4);
         QStringList names;
         for (const QString& cell : std::as_const(kept)) {
-            inner->addWidget(atStackWidth(cellText(cell, box)));
+            inner->addWidget(cellText(cell, box));
             names.append(cleanCell(cell));
         }
         box->setAccessibleName(names.join(QStringLiteral(", ")));
         Accessibility::combine(box, QAccessible::StaticText);
-        stack->addWidget(atStackWidth(box));
+        stack->addWidget(box);
     }
     return container;
 }
@@ -553,7 +542,7 @@ MnemonicSummaryView::MnemonicSummaryView(const QString& text, QWidget* parent) :
 
     auto* body = new MnemonicMarkdownText(text, AppFont::footnote(), this);
     tint(body, [](const QPalette& palette) { return Color::secondaryForeground(palette); });
-    stack->addWidget(atStackWidth(body));
+    stack->addWidget(body);
 }
 
 void MnemonicSummaryView::paintEvent(QPaintEvent*) {
@@ -572,19 +561,19 @@ MnemonicCardView::MnemonicCardView(const MnemonicKit::Card& card, QWidget* paren
         QLabel* title = cardTitle(*card.title, this);
         tint(title, m_style.title);
         Accessibility::markHeading(title, *card.title);
-        stack->addWidget(atStackWidth(title));
+        stack->addWidget(title);
         m_title = title;
     }
     for (const MnemonicKit::CardBlock& block : card.blocks) {
         if (block.isGrid()) {
             stack->addWidget(new MnemonicGridView(block.cells(), block.columns(), m_style, this));
         } else {
-            stack->addWidget(atStackWidth(cardText(block.text(), this)));
+            stack->addWidget(cardText(block.text(), this));
         }
     }
     if (card.tip && !card.tip->isEmpty()) {
         m_tipRow = new TipRow(*card.tip, this);
-        stack->addWidget(atStackWidth(m_tipRow));
+        stack->addWidget(m_tipRow);
     }
     RoundedShadow::cast(this, Shadow::card(), Radius::md);
 }

@@ -418,6 +418,7 @@ private slots:
             QVERIFY(card);
             const QString at = QStringLiteral("card %1").arg(i);
             QCOMPARE(card->width(), rows->width());
+            QVERIFY2(view->width() <= area.viewport()->width(), qPrintable(QString::number(view->width())));
             QVERIFY2(card->height() == card->heightForWidth(card->width()),
                      qPrintable(at + QStringLiteral(": placed %1, built %2")
                                          .arg(card->height())
@@ -426,6 +427,14 @@ private slots:
             QCOMPARE(title->y(), MnemonicCardView::padding);
             QVERIFY2(title->height() == title->heightForWidth(title->width()), qPrintable(at));
             QCOMPARE(card->tipRow()->geometry().bottom() + 1 + MnemonicCardView::padding, card->height());
+            // Every part takes the card's width, whatever its longest word: none reaches past it.
+            for (int p = 0; p < card->layout()->count(); ++p) {
+                const QWidget* part = card->layout()->itemAt(p)->widget();
+                if (part)
+                    QVERIFY2(
+                        part->width() == card->width() - 2 * MnemonicCardView::padding,
+                        qPrintable(at + QStringLiteral(": part %1 is %2 wide").arg(p).arg(part->width())));
+            }
         }
     }
 
