@@ -804,8 +804,12 @@ void ImportNotecardsView::render() {
     DesignKit::setVisibleKeepingFocus(m_sourceSections, !previewing, previewing ? m_addButton : nullptr);
     if (m_focusSeparatorAfterRender && m_separatorPicker && !m_isBusy) {
         m_focusSeparatorAfterRender = false;
+        // From the keyboard, as the picker's own keys move it, once the window has seen Tab (the
+        // kit's focus look shows then).
+        const Qt::FocusReason reason = window()->testAttribute(Qt::WA_KeyboardFocusChange) ? Qt::TabFocusReason
+                                                                                          : Qt::OtherFocusReason;
         if (QAbstractButton* segment = m_separatorPicker->segmentButton(m_separatorPicker->currentIndex()))
-            DesignKit::focusNextStep(segment, this);
+            DesignKit::focusNextStep(segment, this, reason);
     }
     m_rendering = false;
     Q_EMIT stateChanged();

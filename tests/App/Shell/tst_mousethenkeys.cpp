@@ -5,8 +5,8 @@
 // - sign-in: "Sign in" clicked, the texted code typed, Return; sign-up: "Create account" clicked,
 //   the e-mailed code typed, Return; a wrong code refused after "Verify" clicked, the right code
 //   typed, Return: each time one more verify request, with the code typed, on the code step;
-// - Load notecards beside the sidebar: Ctrl+Return or "Preview cards" clicked, then Return: the
-//   deck is added once;
+// - Load notecards beside the sidebar: Ctrl+Return or "Preview cards" clicked (and another
+//   separator clicked, which makes the preview again), then Return: the deck is added once;
 // - the questionnaire: "Continue" clicked, "Back" pressed with Space to the first question (where it
 //   hides), then Return: the focus is on that question's first answer, which Return picks, not on
 //   "Skip" (to the end);
@@ -28,6 +28,7 @@
 #include "App/Shell/SignInView.h"
 #include "DesignKit/DesktopHabits.h"
 #include "DesignKit/ReducedMotion.h"
+#include "DesignKit/SegmentedControl.h"
 #include "FakeAuthLayer.h"
 #include "support/FakeBackend.h"
 #include "support/HeldKeyInput.h"
@@ -129,6 +130,8 @@ QString focusName(const QWidget* window) {
         return QStringLiteral("nothing");
     if (!focus->objectName().isEmpty())
         return focus->objectName();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(focus); button && !button->text().isEmpty())
+        return QStringLiteral("\"%1\"").arg(button->text());
     return QString::fromLatin1(focus->metaObject()->className());
 }
 
@@ -344,12 +347,18 @@ class MouseThenKeysTest : public QObject {
         QWindow* handle = window.windowHandle();
         kvtest::clickThroughWindow(screen->editor()->viewport());
         Keys::type(handle, QStringLiteral("atp\tenergy currency"));
-        if (flow == u"Ctrl+Return")
+        if (flow.startsWith(u"Ctrl+Return"))
             Keys::withControl(handle, QStringLiteral("Return"));
         else
             kvtest::clickThroughWindow(screen->previewButton());
         if (!QTest::qWaitFor([&] { return screen && screen->preview() && !screen->isBusy(); }, 20000))
             return QStringLiteral("no preview");
+        if (flow.endsWith(u"Comma clicked")) {
+            // Another separator: the preview is made again in its place.
+            kvtest::clickThroughWindow(screen->separatorPicker()->segmentButton(int(NetworkKit::FieldDelimiter::comma)));
+            if (!QTest::qWaitFor([&] { return m_backend->requestsTo(kPreview).size() == 2 && !screen->isBusy(); }, 20000))
+                return QStringLiteral("no second preview");
+        }
         const QString focusAfterPreview = focusName(&window);
         Keys::tap(handle, QStringLiteral("Return"));
         if (!QTest::qWaitFor([&] { return !screen || !screen->isBusy(); }, 20000))
@@ -550,6 +559,8 @@ private slots:
              "focus on addCards after the preview; 1 commit(s); added 2"},
             {"notecards", "Preview cards clicked",
              "focus on addCards after the preview; 1 commit(s); added 2"},
+            {"notecards", "Ctrl+Return, Comma clicked",
+             "focus on segment1 after the preview; 1 commit(s); added 2"},
             {"questionnaire", "Continue clicked, Back by the keys, Return", "focus on an answer after Back; Return: 1 interest(s) picked"},
             {"row texts", "click in the other", "selected: nothing; Ctrl+C copies what shows"},
             {"row texts", "drag in the other", "selected: second; Ctrl+C copies what shows"},
