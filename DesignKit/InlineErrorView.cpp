@@ -1,5 +1,6 @@
 #include "DesignKit/InlineErrorView.h"
 
+#include "DesignKit/BusyFocus.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/Symbols.h"
@@ -8,6 +9,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -50,6 +52,14 @@ InlineErrorView::InlineErrorView(const QString& message, std::function<void()> r
     }
     row->addLayout(column, 1);
     refreshColours();
+}
+
+void InlineErrorView::hideEvent(QHideEvent* event) {
+    // Sent before Qt passes the focus of a hidden widget along the chain: parked on the nearest
+    // ancestor still shown, it stays on the screen.
+    if (!event->spontaneous() && window()->isVisible())
+        handOverFocus(this);
+    QWidget::hideEvent(event);
 }
 
 QString InlineErrorView::message() const {

@@ -1,6 +1,8 @@
 #pragma once
 // An inline error box: a warning symbol in the danger colour, the message (plain text) and, when a
-// retry action is given, a "Retry" button. The box spans the full width offered.
+// retry action is given, a "Retry" button. The box spans the full width offered. A box hidden with the
+// focus on its "Retry" (the screen loads again and takes it away) leaves the focus on the screen
+// around it, not on the next control in the chain.
 #include <QWidget>
 
 #include <functional>
@@ -20,6 +22,7 @@ public:
     QPushButton* retryButton() const { return m_retryButton; }
 
 protected:
+    void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 

@@ -1,5 +1,6 @@
 #include "DesignKit/RefreshControl.h"
 
+#include "DesignKit/BusyFocus.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/ReducedMotion.h"
 #include "DesignKit/Symbols.h"
@@ -104,8 +105,9 @@ void RefreshControl::setRefreshing(bool refreshing) {
         placeLine();
         m_line->run(refreshing);
     }
+    // The clicked button keeps the focus while the refresh runs.
     if (m_button)
-        m_button->setEnabled(!refreshing);
+        setEnabledKeepingFocus(m_button, !refreshing);
     Q_EMIT refreshingChanged(refreshing);
 }
 

@@ -1,5 +1,6 @@
 #include "DesignKit/Sheet.h"
 
+#include "DesignKit/BusyFocus.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/NavigationBar.h"
 #include "DesignKit/Scrim.h"
@@ -120,7 +121,7 @@ void Sheet::updateBar() {
 void Sheet::setDismissDisabled(bool disabled) {
     m_dismissDisabled = disabled;
     if (m_cancel)
-        m_cancel->setEnabled(!disabled);
+        setEnabledKeepingFocus(m_cancel, !disabled);
 }
 
 void Sheet::present() {

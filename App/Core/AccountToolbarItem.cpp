@@ -6,6 +6,7 @@
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/AvatarView.h"
 #include "DesignKit/BidiText.h"
+#include "DesignKit/BusyFocus.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Haptics.h"
 #include "DesignKit/Symbols.h"
@@ -252,7 +253,7 @@ void AccountToolbarItem::render() {
 
     setAccessibleName(accessibilityLabel(id.displayName, unread));
     renderMenu();
-    setEnabled(!m_signingOut);
+    DesignKit::setEnabledKeepingFocus(this, !m_signingOut);
 }
 
 void AccountToolbarItem::renderMenu() {
@@ -305,7 +306,8 @@ void AccountToolbarItem::setSigningOut(bool signingOut) {
     if (m_signingOut == signingOut)
         return;
     m_signingOut = signingOut;
-    setEnabled(!m_signingOut);
+    // The item keeps the focus while the sign-out runs (parked on the bar, which acts on no key).
+    DesignKit::setEnabledKeepingFocus(this, !m_signingOut);
     // Dimmed while the sign-out runs (the avatar and badge are children, so fade the whole item).
     auto* fade = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
     if (m_signingOut && !fade) {

@@ -548,7 +548,7 @@ void FlashcardSessionView::render() {
                                                                 : QStringLiteral("textformat.abc"));
         m_generateButton->setIcon(Symbols::icon(m_generateButton->property("kvSymbol").toString(),
                                                 Color::brandSecondary(palette())));
-        m_generateButton->setEnabled(!m_isEnriching);
+        DesignKit::setEnabledKeepingFocus(m_generateButton, !m_isEnriching);
         m_enrichError->setVisible(m_enrichErrorMessage.has_value());
         m_enrichError->setText(m_enrichErrorMessage.value_or(QString()));
 

@@ -7,6 +7,7 @@
 #include "App/Flashcards/ImportNotecardsView.h"
 #include "DesignKit/ActivitySpinner.h"
 #include "DesignKit/BidiText.h"
+#include "DesignKit/BusyFocus.h"
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Card.h"
 #include "DesignKit/Color.h"
@@ -456,11 +457,11 @@ void FlashcardSetupView::render() {
     m_generateButton->setIcon(
         m_isGeneratingVocab ? QIcon() : Symbols::icon(QStringLiteral("sparkles"), Color::brandPrimary(this)));
     m_generateSpinner->setVisible(m_isGeneratingVocab);
-    m_generateButton->setEnabled(!m_isGeneratingVocab && m_selectedCourseId.has_value());
+    DesignKit::setEnabledKeepingFocus(m_generateButton, !m_isGeneratingVocab && m_selectedCourseId.has_value());
 
     m_startButton->setText(m_isLoading ? tr("Loading…") : tr("Start studying"));
     m_startSpinner->setVisible(m_isLoading);
-    m_startButton->setEnabled(!m_isLoading && canStart());
+    DesignKit::setEnabledKeepingFocus(m_startButton, !m_isLoading && canStart());
     m_rendering = false;
     Q_EMIT stateChanged();
 }

@@ -3,6 +3,7 @@
 #include "App/Core/AccountToolbarItem.h"
 #include "App/Flashcards/FlashcardSessionView.h"
 #include "App/Flashcards/FlashcardSetupView.h"
+#include "DesignKit/BusyFocus.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/PageWidth.h"
 
@@ -32,6 +33,9 @@ FlashcardSessionView* FlashcardsView::sessionView() const {
 
 void FlashcardsView::showPage(QWidget* content) {
     if (m_page) {
+        // The section holds the focus the old page had (the session's "Exit") rather than Qt
+        // passing it along the chain past the section.
+        DesignKit::handOverFocus(m_page, this);
         m_page->hide();
         m_page->deleteLater();
     }

@@ -21,6 +21,7 @@
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -485,7 +486,11 @@ void ImportNotecardsView::build() {
 }
 
 void ImportNotecardsView::buildPreview() {
+    // The preview made again (another separator) takes the place of the one that had the focus:
+    // the screen holds it meanwhile, and the new separator picker takes it once shown (render()).
+    m_focusSeparatorAfterRender = false;
     if (m_previewSections) {
+        m_focusSeparatorAfterRender = DesignKit::handOverFocus(m_previewSections, this) != nullptr && m_preview;
         m_previewSections->hide();
         m_previewSections->deleteLater();
     }
@@ -751,26 +756,25 @@ void ImportNotecardsView::showEvent(QShowEvent* event) {
 void ImportNotecardsView::render() {
     m_rendering = true;
     const bool previewing = m_preview.has_value();
-    m_sourceSections->setVisible(!previewing);
     for (QShortcut* shortcut : std::as_const(m_sourceShortcuts))
         shortcut->setEnabled(!previewing);
     for (QShortcut* shortcut : std::as_const(m_previewShortcuts))
         shortcut->setEnabled(previewing);
-    if (m_previewSections)
-        m_previewSections->setVisible(previewing);
 
-    m_editor->setEnabled(!m_isBusy);
+    // While a preview is read, the editor and the buttons keep the focus on the screen (Qt would
+    // pass it on past the screen, to the sidebar).
+    DesignKit::setEnabledKeepingFocus(m_editor, !m_isBusy);
     m_placeholder->setVisible(m_pastedText.isEmpty());
     m_previewButton->setText(m_isBusy ? tr("Reading…") : tr("Preview cards"));
     m_previewSpinner->setVisible(m_isBusy);
     DesignKit::setEnabledKeepingFocus(m_previewButton, !m_isBusy && !m_pastedText.trimmed().isEmpty());
-    m_chooseFileButton->setEnabled(!m_isBusy && !m_showFilePicker);
+    DesignKit::setEnabledKeepingFocus(m_chooseFileButton, !m_isBusy && !m_showFilePicker);
 
     if (m_preview) {
         const auto all = NetworkKit::Delimiters::allFieldDelimiters();
         const std::optional<FieldDelimiter> separator = separatorSelection();
         m_separatorPicker->setCurrentIndex(separator ? int(all.indexOf(*separator)) : -1);
-        m_separatorPicker->setEnabled(!m_isBusy);
+        DesignKit::setEnabledKeepingFocus(m_separatorPicker, !m_isBusy);
         if (m_coursePicker) {
             int selected = 0;
             if (m_selectedCourseId) {
@@ -789,9 +793,24 @@ void ImportNotecardsView::render() {
         m_addButton->setText(m_isBusy ? tr("Adding…") : addTitle(count));
         m_addSpinner->setVisible(m_isBusy);
         DesignKit::setEnabledKeepingFocus(m_addButton, !m_isBusy && m_handle && m_preview->fitsStorage && count > 0);
-        m_startOverButton->setEnabled(!m_isBusy);
+        DesignKit::setEnabledKeepingFocus(m_startOverButton, !m_isBusy);
     }
     m_errorHolder->setVisible(m_errorMessage.has_value());
+
+    // The preview takes the place of the source: the focus the source held goes to "Add N cards",
+    // so Return adds the deck (or, while that cannot add, stays on the preview).
+    if (m_previewSections)
+        m_previewSections->setVisible(previewing);
+    DesignKit::setVisibleKeepingFocus(m_sourceSections, !previewing, previewing ? m_addButton : nullptr);
+    if (m_focusSeparatorAfterRender && m_separatorPicker && !m_isBusy) {
+        m_focusSeparatorAfterRender = false;
+        // From the keyboard, as the picker's own keys move it, once the window has seen Tab (the
+        // kit's focus look shows then).
+        const Qt::FocusReason reason = window()->testAttribute(Qt::WA_KeyboardFocusChange) ? Qt::TabFocusReason
+                                                                                          : Qt::OtherFocusReason;
+        if (QAbstractButton* segment = m_separatorPicker->segmentButton(m_separatorPicker->currentIndex()))
+            DesignKit::focusNextStep(segment, this, reason);
+    }
     m_rendering = false;
     Q_EMIT stateChanged();
 }

@@ -149,6 +149,8 @@ private:
     std::optional<QString> m_errorMessage;
     bool m_showFilePicker = false;
     bool m_rendering = false;
+    // The preview was made again while the focus was in it: the new separator picker takes it.
+    bool m_focusSeparatorAfterRender = false;
 
     QVBoxLayout* m_column = nullptr;
     QWidget* m_sourceSections = nullptr;

@@ -681,7 +681,9 @@ void DocumentDetailView::render() {
             m_notes->resize(width, m_notes->height());
     }
     m_notes->setVisible(area == u"notes");
-    m_empty->setVisible(area == u"empty");
+    // The first notes take the place of "Generate notes": the focus it kept goes to the notes (Tab
+    // goes on into them), not along the chain past the screen.
+    DesignKit::setVisibleKeepingFocus(m_empty, area == u"empty", area == u"notes" ? m_notes : nullptr);
 
     if (m_shownError != m_errorMessage) {
         m_shownError = m_errorMessage;

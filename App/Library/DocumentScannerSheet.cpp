@@ -2,6 +2,7 @@
 
 #include "App/Library/TextExtraction.h"
 #include "DesignKit/ActivitySpinner.h"
+#include "DesignKit/BusyFocus.h"
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Haptics.h"
@@ -161,11 +162,13 @@ void DocumentScannerSheet::render() {
             ? m_captureProblem
             : tr("Hold each page flat and well lit, then capture it. Choose Done after the last page."));
     m_stage->setCurrentWidget(m_isRecognizing ? m_reading : m_viewfinder);
-    m_capture->setEnabled(!m_isRecognizing && !m_reported && m_camera->isReadyForCapture());
+    // "Capture" waits for the camera after each page and "Done" for the reading: each keeps the
+    // focus meanwhile (Qt would hand it to the next button, and Return or Space would press it).
+    DesignKit::setEnabledKeepingFocus(m_capture, !m_isRecognizing && !m_reported && m_camera->isReadyForCapture());
     if (QPushButton* done = primaryButton())
-        done->setEnabled(!m_isRecognizing && !m_reported && !m_pages.isEmpty());
+        DesignKit::setEnabledKeepingFocus(done, !m_isRecognizing && !m_reported && !m_pages.isEmpty());
     if (QPushButton* cancel = cancelButton())
-        cancel->setEnabled(!m_isRecognizing);
+        DesignKit::setEnabledKeepingFocus(cancel, !m_isRecognizing);
     setDismissDisabled(m_isRecognizing);
 }
 

@@ -15,6 +15,7 @@
 #include "DesignKit/AccessibilityAnnouncement.h"
 #include "DesignKit/ActivitySpinner.h"
 #include "DesignKit/BidiText.h"
+#include "DesignKit/BusyFocus.h"
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Confirmation.h"
@@ -1386,7 +1387,7 @@ void DocumentsView::renderToolbar() {
         m_filterButton->setProperty("filtered", filtered);
     }
     if (m_addButton)
-        m_addButton->setEnabled(!m_uploadingFilename && !m_syllabusStatus);
+        DesignKit::setEnabledKeepingFocus(m_addButton, !m_uploadingFilename && !m_syllabusStatus);
 }
 
 void DocumentsView::renderList() {

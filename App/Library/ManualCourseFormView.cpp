@@ -5,6 +5,7 @@
 #include "DesignKit/AccessibilityAnnouncement.h"
 #include "DesignKit/ActivitySpinner.h"
 #include "DesignKit/BidiText.h"
+#include "DesignKit/BusyFocus.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/DesktopWords.h"
 #include "DesignKit/Haptics.h"
@@ -284,7 +285,9 @@ QCoro::Task<> ManualCourseFormView::create() {
 void ManualCourseFormView::render() {
     setDismissDisabled(m_isSubmitting);
     if (QPushButton* create = primaryButton()) {
-        create->setVisible(!m_isSubmitting);
+        // The spinner takes the place of "Create" while it runs: the sheet holds the focus (not
+        // "Cancel"), and the button takes it back if the course could not be made.
+        DesignKit::setVisibleKeepingFocus(create, !m_isSubmitting);
         create->setEnabled(canCreate());
     }
     m_barSpinner->setVisible(m_isSubmitting);

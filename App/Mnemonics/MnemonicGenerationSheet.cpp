@@ -11,6 +11,7 @@
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/AccessibilityAnnouncement.h"
 #include "DesignKit/ActivitySpinner.h"
+#include "DesignKit/BusyFocus.h"
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/CarriedClick.h"
 #include "DesignKit/Color.h"
@@ -909,8 +910,15 @@ void MnemonicGenerationSheet::render() {
         renderResult();
     else
         renderForm();
-    m_form->setVisible(!m_result);
-    m_resultView->setVisible(m_result.has_value());
+    // The result takes the form's place: the focus the form held ("Generate Mnemonic") goes to the
+    // result's default button, not along the chain past the sheet.
+    if (m_result) {
+        m_resultView->setVisible(true);
+        DesignKit::setVisibleKeepingFocus(m_form, false, m_doneButton);
+    } else {
+        m_form->setVisible(true);
+        DesignKit::setVisibleKeepingFocus(m_resultView, false, m_generateButton);
+    }
     Q_EMIT stateChanged();
 }
 
@@ -1017,7 +1025,7 @@ void MnemonicGenerationSheet::renderResult() {
         refreshColours();
     }
 
-    m_saveButton->setEnabled(!m_isRendering);
+    DesignKit::setEnabledKeepingFocus(m_saveButton, !m_isRendering);
     static_cast<ProgressButton*>(m_saveButton)
         ->setLabel(m_isRendering ? tr("Preparing image…") : tr("Save as Image"),
                    QStringLiteral("square.and.arrow.up"), purple(palette()), m_isRendering);

@@ -5,6 +5,7 @@
 #include "App/Mnemonics/GenerationSourcePickers.h"
 #include "App/Text/LyricsText.h"
 #include "DesignKit/Accessibility.h"
+#include "DesignKit/BusyFocus.h"
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/CarriedClick.h"
 #include "DesignKit/Color.h"
@@ -549,9 +550,11 @@ void SongGenerationSheet::fillMenus() {
 void SongGenerationSheet::render() {
     if (m_result) {
         buildResult();
-        m_form->hide();
+        // The result takes the form's place: the focus the form held ("Generate") goes to the
+        // result's default button, not along the chain past the sheet.
         if (m_resultView)
             m_resultView->show();
+        DesignKit::setVisibleKeepingFocus(m_form, false, m_doneButton);
         Q_EMIT stateChanged();
         return;
     }

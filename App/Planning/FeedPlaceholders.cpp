@@ -1,5 +1,6 @@
 #include "App/Planning/FeedPlaceholders.h"
 
+#include "DesignKit/BusyFocus.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/InlineErrorView.h"
 #include "DesignKit/PageColumnLayout.h"
@@ -57,12 +58,16 @@ QWidget* makeFeedError(int padding, const QString& text, std::function<void()> r
 
 void replaceFeedPage(QBoxLayout* column, QWidget* current, QWidget* next) {
     next->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    column->addWidget(next, 1);
     if (current) {
+        // The focus the old page held ("Next" on the last card, "Retry") stays on the screen (the
+        // new page, or the column while that is still to show) instead of passing along the chain
+        // to the sidebar.
+        DesignKit::handOverFocus(current, next);
         column->removeWidget(current);
         current->hide();
         current->deleteLater();
     }
-    column->addWidget(next, 1);
 }
 
 ReloadFailureRow::ReloadFailureRow(int padding, std::function<void()> retry, QWidget* parent)

@@ -8,6 +8,7 @@
 #include "App/Profile/OptionRowsStep.h"
 #include "App/Profile/ReadyStep.h"
 #include "DesignKit/Accessibility.h"
+#include "DesignKit/BusyFocus.h"
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/CarriedClick.h"
 #include "DesignKit/DesktopWords.h"
@@ -276,8 +277,10 @@ void OnboardingFlowView::showEvent(QShowEvent* event) {
 
 void OnboardingFlowView::render() {
     const OnboardingStep step = m_model->step();
-    m_back->setVisible(step != OnboardingStep::interests);
-    m_skip->setVisible(step != OnboardingStep::ready);
+    // "Back" on the first question and "Skip" on the last hide under the focus they may have: the
+    // step's answers take it (see buildContent), not the neighbour ("Skip to the end").
+    DesignKit::setVisibleKeepingFocus(m_back, step != OnboardingStep::interests, m_content);
+    DesignKit::setVisibleKeepingFocus(m_skip, step != OnboardingStep::ready, m_content);
     m_progress->setStep(step);
     m_progressLabel->setText(m_model->progressLabel());
     m_title->setText(OnboardingSteps::title(step));
@@ -300,7 +303,8 @@ void OnboardingFlowView::renderAnswers() {
     const OnboardingStep step = m_model->step();
     const OnboardingAnswers& answers = m_model->answers();
     m_hint->setText(hint(step, !answers.goals.isEmpty()));
-    m_primary->setEnabled(m_model->canContinue() && !m_model->isFinishing());
+    // "Start studying" keeps the focus while the answers are saved ("Back" follows it in the chain).
+    DesignKit::setEnabledKeepingFocus(m_primary, m_model->canContinue() && !m_model->isFinishing());
     if (!m_options)
         return;
     switch (step) {

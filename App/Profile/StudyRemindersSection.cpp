@@ -1,5 +1,6 @@
 #include "App/Profile/StudyRemindersSection.h"
 
+#include "DesignKit/BusyFocus.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
@@ -296,7 +297,9 @@ void StudyRemindersSection::render() {
         const QSignalBlocker block(m_switch);
         m_switch->setChecked(m_prefs.isEnabled);
     }
-    m_switch->setEnabled(!denied);
+    // Turned on and refused by the system: the switch keeps the focus (on the section, which acts
+    // on no key) rather than handing it to the next row.
+    DesignKit::setEnabledKeepingFocus(m_switch, !denied);
     m_switch->setToolTip(denied ? tr(kDeniedNote) : QString());
 
     const int count = m_prefs.isEnabled ? int(m_prefs.reminderTimes.size()) : 0;

@@ -6,6 +6,7 @@
 #include "App/Quiz/FormGroup.h"
 #include "DesignKit/ActivitySpinner.h"
 #include "DesignKit/BidiText.h"
+#include "DesignKit/BusyFocus.h"
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/CarriedClick.h"
 #include "DesignKit/Color.h"
@@ -454,9 +455,17 @@ void QuizSetupView::render() {
     m_message->setVisible(m_errorMessage.has_value());
 
     const bool startable = canStart();
-    m_start->setVisible(!m_isGenerating);
+    // The progress (with its "Cancel") takes the place of the start button while a quiz is made: the
+    // form holds the focus meanwhile, not "Cancel", and the button takes it back if the quiz is not
+    // made; a focused "Cancel" hands it to the button back in its place.
     m_start->setEnabled(startable);
-    m_progress->setVisible(m_isGenerating);
+    if (m_isGenerating) {
+        m_progress->setVisible(true);
+        DesignKit::setVisibleKeepingFocus(m_start, false);
+    } else {
+        DesignKit::setVisibleKeepingFocus(m_start, true);
+        DesignKit::setVisibleKeepingFocus(m_progress, false, m_start);
+    }
     const QString status = generationStatusText();
     m_progressText->setText(status);
     m_progressLine->setAccessibleName(tr("%1, %2 seconds elapsed").arg(status).arg(m_elapsedSeconds));

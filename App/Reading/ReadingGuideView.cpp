@@ -5,6 +5,7 @@
 #include "App/Flashcards/VocabFlashcardStudySheet.h"
 #include "App/Reading/ReadingGuideContent.h"
 #include "DesignKit/ActivitySpinner.h"
+#include "DesignKit/BusyFocus.h"
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/EmptyStateView.h"
@@ -354,12 +355,9 @@ void ReadingGuideView::render() {
     m_picker->setAccessibleName(tr("Reading guide style: %1").arg(title));
     m_picker->setToolTip(m_picker->accessibleName());
 
-    m_generating->setVisible(shown == Region::generating);
     m_generatingText->setText(tr("Building your %1 guide…").arg(lower));
-    m_loading->setVisible(shown == Region::loading);
     if (shown == Region::guide && m_guideStale)
         rebuildGuide();
-    m_guide->setVisible(shown == Region::guide);
 
     // The empty state names the selected style; it is made anew when that changes.
     const QString emptyMessage =
@@ -383,8 +381,20 @@ void ReadingGuideView::render() {
         m_empty->setObjectName(QStringLiteral("emptyState"));
         findChild<QWidget*>(QStringLiteral("emptySlot"))->layout()->addWidget(m_empty);
     }
-    if (m_empty)
-        m_empty->setVisible(shown == Region::empty);
+
+    // One region shows at a time. The one shown first, then the others hidden: the focus one of
+    // them held ("Generate reading guide" clicked) goes to the region that takes its place, not
+    // along the chain past the screen.
+    QWidget* const shownRegion = shown == Region::generating ? m_generating
+                                 : shown == Region::loading  ? m_loading
+                                 : shown == Region::guide    ? m_guide
+                                 : shown == Region::empty    ? static_cast<QWidget*>(m_empty)
+                                                             : nullptr;
+    if (shownRegion)
+        shownRegion->setVisible(true);
+    for (QWidget* region : {m_generating, m_loading, m_guide, static_cast<QWidget*>(m_empty)})
+        if (region && region != shownRegion)
+            DesignKit::setVisibleKeepingFocus(region, false, shownRegion);
 
     // The error row, below the region.
     if (m_errorView && (!m_errorMessage || m_errorView->message() != *m_errorMessage)) {

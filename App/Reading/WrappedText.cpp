@@ -387,5 +387,14 @@ void WrappedText::focusInEvent(QFocusEvent* event) {
 }
 
 void WrappedText::focusOutEvent(QFocusEvent* event) {
+    // As a selectable label: the selection ends when the focus goes to another control (another
+    // row's text, a button, Tab), so one text shows selected and Copy copies what shows; it stays
+    // while the window is in the background or a menu is open over it.
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && m_cursor.hasSelection()) {
+        const Cursor before = m_cursor;
+        m_cursor.anchor = m_cursor.position;
+        selectionChanged(before);
+    }
     QWidget::focusOutEvent(event);
 }

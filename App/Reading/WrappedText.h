@@ -11,6 +11,8 @@
 // paragraph and a drag from it goes paragraph by paragraph, Shift with a press extends, a drag
 // from inside the selection carries its text away; the shortcuts for Copy and Select All work while
 // the text has the focus, which a press gives it; a right-click is left to the row's context menu.
+// The selection ends when the focus goes elsewhere in the window (not when the window goes to the
+// background or a menu opens), as a selectable label's does.
 #include "DesignKit/WidthMemo.h"
 
 #include <QBasicTimer>

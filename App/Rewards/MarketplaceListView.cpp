@@ -1,6 +1,7 @@
 #include "App/Rewards/MarketplaceListView.h"
 
 #include "App/Rewards/CatalogCard.h"
+#include "DesignKit/BusyFocus.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/PageColumnLayout.h"
 #include "DesignKit/ScrollBars.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -201,6 +203,14 @@ void MarketplaceListView::render() {
     const int scrolled = m_listPage->verticalScrollBar()->value();
     m_cardLimit = std::max<int>(m_cardLimit, int(m_cards.size()));
     const qsizetype wereShown = m_cards.size();
+    // The card that has the focus (its purchase button was clicked, or Space pressed on it) is made
+    // again: the list holds the focus meanwhile, and the new card takes it back below, not the next
+    // card in the chain nor the sidebar.
+    QWidget* list = m_column->parentWidget();
+    std::optional<QString> focusedReward;
+    for (qsizetype i = 0; i < m_cards.size() && i < m_shown.size() && !focusedReward; ++i)
+        if (DesignKit::handOverFocus(m_cards.at(i), list))
+            focusedReward = m_shown.at(i).rewardId;
     for (CatalogCard* card : std::as_const(m_cards)) {
         m_column->removeWidget(card);
         card->hide();
@@ -215,6 +225,14 @@ void MarketplaceListView::render() {
     buildWantedCards();
     m_content->setCurrentWidget(m_shown.isEmpty() ? m_emptyPage : static_cast<QWidget*>(m_listPage));
     m_listPage->verticalScrollBar()->setValue(scrolled);
+    for (qsizetype i = 0; focusedReward && i < m_cards.size(); ++i)
+        if (m_shown.at(i).rewardId == *focusedReward) {
+            // Its button while it can be pressed, else the card (a purchase under way).
+            CatalogCard* card = m_cards.at(i);
+            QPushButton* button = card->purchaseButton();
+            DesignKit::focusNextStep(button && button->isEnabled() ? static_cast<QWidget*>(button) : card, list);
+            break;
+        }
 }
 
 void MarketplaceListView::addCard(const RewardCatalogItem& item) {

@@ -11,6 +11,7 @@
 #include "App/Shell/NetworkMonitor.h"
 #include "App/Shell/OfflineBanner.h"
 #include "App/Shell/SignInView.h"
+#include "DesignKit/BusyFocus.h"
 #include "DesignKit/Sheet.h"
 #include "NetworkKit/UserProfileRecords.h"
 #include "Platform/NotificationCenter.h"
@@ -343,6 +344,9 @@ void ContentView::renderOnboarding() {
         if (!focused || !m_onboardingCover->isAncestorOf(focused))
             m_onboardingCover->setFocus(Qt::OtherFocusReason);
     } else if ((!inShell || !m_showOnboarding) && m_onboardingCover) {
+        // The root view holds the focus the cover had ("Start studying"), not nothing: Tab goes on
+        // into the shell.
+        DesignKit::handOverFocus(m_onboardingCover, this);
         m_onboardingCover->hide();
         m_onboardingCover->deleteLater();
         m_onboardingCover = nullptr;

@@ -14,6 +14,7 @@
 #include "App/Shell/RootDeepLinkHandler.h"
 #include "App/Shell/RootSidebar.h"
 #include "App/Shell/SectionPlaceholderView.h"
+#include "DesignKit/BusyFocus.h"
 #include "DesignKit/DesktopHabits.h"
 #include "DesignKit/NavigationStack.h"
 #include "DesignKit/Scrim.h"
@@ -152,6 +153,9 @@ void RootShell::showScreen() {
         // The old screen (or a page above it) may be the one whose button asked for this change:
         // hide its stack now, delete it once its event handler has returned.
         m_detail->layout()->removeWidget(old);
+        // A focus inside it (a button that opened another section) stays in the section's area
+        // for the new screen, instead of Qt passing it along the chain to the sidebar.
+        DesignKit::handOverFocus(old, m_detail);
         old->hide();
         old->deleteLater();
     }

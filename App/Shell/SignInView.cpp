@@ -5,6 +5,7 @@
 #include "DesignKit/Accessibility.h"
 #include "DesignKit/ActivitySpinner.h"
 #include "DesignKit/BrandMark.h"
+#include "DesignKit/BusyFocus.h"
 #include "DesignKit/ButtonStyles.h"
 #include "DesignKit/Color.h"
 #include "DesignKit/ExternalLinks.h"
@@ -378,6 +379,8 @@ QCoro::Task<> SignInView::verifySecondFactor() {
     else if (result->status != QLatin1String("complete"))
         setError(QStringLiteral("Verification incomplete. Status: %1.").arg(result->status));
     endSubmitting();
+    if (m_errorMessage)
+        offerCodeAgain();
 }
 
 QCoro::Task<> SignInView::performSignUp() {
@@ -424,6 +427,17 @@ QCoro::Task<> SignInView::verifyEmailCode() {
     if (failure)
         setError(describe(failure));
     endSubmitting();
+    if (failure)
+        offerCodeAgain();
+}
+
+void SignInView::offerCodeAgain() {
+    // A refused code: the next keys are the right code, typed over the wrong one (which stays in
+    // view, selected), and Return sends it; "Verify" clicked must not leave the focus on "Back".
+    if (m_mode != Mode::verify && m_mode != Mode::secondFactor)
+        return;
+    if (DesignKit::focusNextStep(m_codeField, this))
+        m_codeField->selectAll();
 }
 
 void SignInView::beginSubmitting() {
@@ -641,6 +655,7 @@ void SignInView::build() {
 
 void SignInView::render() {
     const bool credentials = m_mode == Mode::signIn || m_mode == Mode::signUp;
+    const bool formChanged = m_forms->currentIndex() != (credentials ? 0 : 1);
     m_subtitle->setText(subtitle());
     m_forms->setCurrentIndex(credentials ? 0 : 1);
     // The stack takes the height of the form shown, not of its tallest page.
@@ -670,7 +685,9 @@ void SignInView::render() {
                                                      : QStringLiteral("Verify");
     m_primary->setText(m_isSubmitting ? QString() : caption);
     m_primary->setAccessibleName(m_isSubmitting ? QStringLiteral("Submitting") : caption);
-    m_primary->setEnabled(!m_isSubmitting && canSubmit());
+    // The busy button keeps the focus (parked on the column, which acts on no key): Qt would pass
+    // it on to the links below, and Return would open the support page or go back.
+    DesignKit::setEnabledKeepingFocus(m_primary, !m_isSubmitting && canSubmit());
     const QColor brand = DesignKit::Color::brandPrimary(this);
     m_primary->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: white; border: none;"
@@ -681,9 +698,11 @@ void SignInView::render() {
     DesignKit::useKitFocusRing(m_google, palette().color(QPalette::AlternateBase), 12);
     setButtonBusy(m_primary, m_isSubmitting, Qt::white);
 
+    // The field of the form shown takes the focus of a control that the form change hides.
+    QWidget* field = credentials ? m_emailField : m_codeField;
     m_divider->setVisible(credentials);
-    m_google->setVisible(credentials);
-    m_google->setEnabled(!isBusy());
+    DesignKit::setVisibleKeepingFocus(m_google, credentials, field);
+    DesignKit::setEnabledKeepingFocus(m_google, !isBusy());
     m_google->setText(m_isGoogleSigningIn ? QString() : QStringLiteral("Continue with Google"));
     m_google->setIcon(m_isGoogleSigningIn ? QIcon()
                                           : DesignKit::Symbols::icon(QStringLiteral("globe"),
@@ -692,15 +711,19 @@ void SignInView::render() {
                                                     : QStringLiteral("Continue with Google"));
     setButtonBusy(m_google, m_isGoogleSigningIn, DesignKit::Color::brandPrimary(this));
 
-    m_modeLink->setVisible(credentials);
+    DesignKit::setVisibleKeepingFocus(m_modeLink, credentials, field);
     m_modeLink->setText(m_mode == Mode::signUp ? QStringLiteral("Already have an account? Sign in")
                                                : QStringLiteral("New here? Create an account"));
-    m_back->setVisible(!credentials);
+    DesignKit::setVisibleKeepingFocus(m_back, !credentials, field);
     // The mode link and "Back" are plain buttons in the text colour; the support link is secondary.
     const QColor text = palette().color(QPalette::WindowText);
     setLinkColour(m_modeLink, text);
     setLinkColour(m_back, text);
     setLinkColour(m_support, DesignKit::Color::secondaryForeground(palette()));
+    // A code step that appears after "Sign in" or "Create account" takes the keys in its field (the
+    // texted or e-mailed code comes next); "Back" or a step that expired, in the e-mail field.
+    if (formChanged)
+        DesignKit::focusNextStep(field, this);
     Q_EMIT stateChanged();
 }
 

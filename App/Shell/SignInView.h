@@ -4,7 +4,9 @@
 // the sign-in state, and the root view moves on.
 //
 // Desktop habits: Return in a field presses the primary button when it is enabled; no field takes
-// the focus by itself when the screen appears (the screen holds it until the user moves it).
+// the focus by itself when the screen appears (the screen holds it until the user moves it). The
+// focus stays on the screen while a request runs; a code step that appears puts it in the code
+// field, and a refused code selects the code there to be typed over.
 #include "App/Shell/AuthLayer.h"
 
 #include <QPointer>
@@ -93,6 +95,8 @@ private:
     void beginSubmitting();
     void endSubmitting();
     void setError(std::optional<QString> message);
+    // After a refused code: the focus in the code field, the wrong code selected.
+    void offerCodeAgain();
     void render();
     void build();
     void submitFromKeyboard();

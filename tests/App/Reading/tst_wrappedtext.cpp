@@ -322,10 +322,12 @@ private slots:
             QVERIFY((word.at - last).manhattanLength() >= QApplication::startDragDistance());
             last = word.at;
             kvtest::doubleClickThroughWindow(ours, word.at);
+            // Read before the label takes the focus, which ends the row text's selection.
+            const QString oursWord = ours->selectedText();
             kvtest::doubleClickThroughWindow(label, word.at);
             QVERIFY2(!label->selectedText().isEmpty() && word.text.contains(label->selectedText()),
                      qPrintable(word.text + QStringLiteral(" / ") + label->selectedText()));
-            QCOMPARE(ours->selectedText(), label->selectedText());
+            QCOMPARE(oursWord, label->selectedText());
         }
     }
 
@@ -398,8 +400,10 @@ private slots:
         give(ours);
         const QImage oursPicture = picture(ours, 1);
         const QString oursCopied = copiedFrom(ours);
+        // Read before the label takes the focus, which ends the row text's selection.
+        const QString oursSelected = ours->selectedText();
         give(label);
-        QCOMPARE(ours->selectedText(), label->selectedText());
+        QCOMPARE(oursSelected, label->selectedText());
         COMPARE_PICTURES(oursPicture, picture(label, 1),
                          QStringLiteral("gesture-") + fileStem(gesture));
         QCOMPARE(oursCopied, copiedFrom(label));
