@@ -54,14 +54,14 @@ public:
     // there (with kv::Cancelled).
     std::stop_token stopToken() const { return m_stop.get_token(); }
 
-    // What a section keeps for this student beyond its screens: one `Part` per scope, made on
-    // first use as Part(SessionScope&) and gone with the scope. (The sections' own types, which
-    // this folder does not know.)
-    template <typename Part> Part& part() {
-        auto it = m_parts.find(std::type_index(typeid(Part)));
-        if (it == m_parts.end())
-            it = m_parts.emplace(std::type_index(typeid(Part)), std::make_shared<Part>(*this)).first;
-        return *static_cast<Part*>(it->second.get());
+    // What a section keeps for this student beyond its screens: one object of type T per scope,
+    // made on first use as T(SessionScope&) and gone with the scope. (The sections' own types,
+    // which this folder does not know.)
+    template <typename T> T& kept() {
+        auto it = m_kept.find(std::type_index(typeid(T)));
+        if (it == m_kept.end())
+            it = m_kept.emplace(std::type_index(typeid(T)), std::make_shared<T>(*this)).first;
+        return *static_cast<T*>(it->second.get());
     }
 
     // The student signed out (or another signed in): no request of this scope is sent any more,
@@ -74,5 +74,5 @@ private:
     std::shared_ptr<bool> m_ended = std::make_shared<bool>(false); // shared with the clients' tokens
     std::stop_source m_stop;
     std::unique_ptr<NotificationsBadge> m_badge;
-    std::map<std::type_index, std::shared_ptr<void>> m_parts;
+    std::map<std::type_index, std::shared_ptr<void>> m_kept;
 };

@@ -25,7 +25,7 @@ std::optional<std::chrono::milliseconds>& failureOverride() {
 } // namespace
 
 RewardsPurchaser& RewardsPurchaser::of(SessionScope& scope) {
-    return scope.part<RewardsPurchaser>();
+    return scope.kept<RewardsPurchaser>();
 }
 
 RewardsPurchaser::RewardsPurchaser(SessionScope& scope) : m_scope(scope) {}

@@ -1,5 +1,5 @@
-// A student's session scope: what the sections keep in it (one of each kind per scope, made on first
-// use, gone with the scope) and what its end stops (a wait under way, a quiz course a notification
+// A student's session scope: what the sections keep in it (one object of each type per scope, made
+// on first use, gone with the scope) and what its end stops (a wait under way, a quiz course a notification
 // asked for).
 #include "App/Core/NotificationRouting.h"
 #include "App/Core/SessionScope.h"
@@ -11,16 +11,16 @@
 
 namespace {
 
-// A section's part: counts how many are alive and knows its scope.
-struct Part {
-    explicit Part(SessionScope& scope) : scope(&scope) { ++alive; }
-    ~Part() { --alive; }
+// What a section keeps: counts how many are alive and knows its scope.
+struct Kept {
+    explicit Kept(SessionScope& scope) : scope(&scope) { ++alive; }
+    ~Kept() { --alive; }
     SessionScope* scope;
     int value = 0;
     static inline int alive = 0;
 };
-struct OtherPart {
-    explicit OtherPart(SessionScope&) {}
+struct OtherKept {
+    explicit OtherKept(SessionScope&) {}
     int value = 0;
 };
 
@@ -42,25 +42,25 @@ class TestSessionScope : public QObject {
 private slots:
     void cleanup() { NotificationRouting::setPendingQuizCourseID(std::nullopt); }
 
-    void partsBelongToTheirScope() {
+    void keptObjectsBelongToTheirScope() {
         {
             auto a = SessionScope::make(QStringLiteral("sess_a"));
             auto b = SessionScope::make(QStringLiteral("sess_b"));
-            QCOMPARE(Part::alive, 0); // made on first use only
-            Part& first = a->part<Part>();
+            QCOMPARE(Kept::alive, 0); // made on first use only
+            Kept& first = a->kept<Kept>();
             first.value = 7;
-            QCOMPARE(&a->part<Part>(), &first);
+            QCOMPARE(&a->kept<Kept>(), &first);
             QCOMPARE(first.scope, a.get());
-            QCOMPARE(a->part<OtherPart>().value, 0); // another kind is another part
-            QVERIFY(&b->part<Part>() != &first);
-            QCOMPARE(b->part<Part>().value, 0);
-            QCOMPARE(Part::alive, 2);
+            QCOMPARE(a->kept<OtherKept>().value, 0); // another type, another object
+            QVERIFY(&b->kept<Kept>() != &first);
+            QCOMPARE(b->kept<Kept>().value, 0);
+            QCOMPARE(Kept::alive, 2);
             a->end();
-            QCOMPARE(&a->part<Part>(), &first); // an ended scope keeps its parts until it goes
+            QCOMPARE(&a->kept<Kept>(), &first); // an ended scope keeps them until it goes
             b.reset();
-            QCOMPARE(Part::alive, 1);
+            QCOMPARE(Kept::alive, 1);
         }
-        QCOMPARE(Part::alive, 0);
+        QCOMPARE(Kept::alive, 0);
     }
 
     // The end stops what waits on the scope's stop token, at once; a wait joined with another
