@@ -75,6 +75,28 @@ Q_SIGNALS:
 // Sleeps for `duration`; throws kv::Cancelled if stop is requested before or while waiting.
 QCoro::Task<> sleepFor(std::chrono::milliseconds duration, std::stop_token st = {});
 
+// A stop token that is stopped as soon as either of two others is (at once when one already was):
+// for work that two owners may end, such as a screen and the session it belongs to. Keep the
+// object for as long as its token is in use.
+class JointStop {
+public:
+    JointStop(const std::stop_token& first, const std::stop_token& second)
+        : m_first(first, Forward{m_source}), m_second(second, Forward{m_source}) {}
+    JointStop(const JointStop&) = delete;
+    JointStop& operator=(const JointStop&) = delete;
+
+    std::stop_token token() const { return m_source.get_token(); }
+
+private:
+    struct Forward {
+        std::stop_source source;
+        void operator()() noexcept { source.request_stop(); }
+    };
+    std::stop_source m_source;
+    std::stop_callback<Forward> m_first;
+    std::stop_callback<Forward> m_second;
+};
+
 // Owns one long-running job (debounce, poll, generation). Starting a new job cancels the old one;
 // destroying the handle cancels the running job. The job must return at its next await once its
 // token is stopped.

@@ -36,7 +36,8 @@ void postDidSelect(const Destination& destination);
 // posts synchronously, so the observers have run when this returns. Main thread only.
 void post(const Destination& destination);
 
-// The course the quiz setup should preselect: one process-wide value, set once, taken once.
+// The course the quiz setup should preselect: one process-wide value, set once, taken once, and
+// forgotten when the session scope of the student who opened the notification ends.
 std::optional<QString> pendingQuizCourseID();
 void setPendingQuizCourseID(std::optional<QString> courseId);
 // Returns the pending course id and clears it, whatever it held.

@@ -1,6 +1,7 @@
 #include "App/Core/SessionScope.h"
 
 #include "App/Core/BackendClient.h"
+#include "App/Core/NotificationRouting.h"
 #include "App/Core/NotificationsBadge.h"
 #include "AuthKit/AppTokenProvider.h"
 #include "NetworkKit/APIError.h"
@@ -58,4 +59,7 @@ NetworkKit::APIClient SessionScope::makeClient() const {
 void SessionScope::end() {
     *m_ended = true;
     m_badge->stop();
+    m_stop.request_stop();
+    // A course that a notification of this student's asked the quiz setup for, not yet taken.
+    NotificationRouting::setPendingQuizCourseID(std::nullopt);
 }

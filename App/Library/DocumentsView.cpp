@@ -1208,15 +1208,20 @@ QCoro::Task<> DocumentsView::runUpload(QPointer<DocumentsView> view, std::shared
         view->setInfoMessage(tr("Uploaded %1. Processing in the background…").arg(isolated(name)));
         co_await view->loadLibrary();
     }
-    co_await pollProcessing(view, documentId, name, interval);
+    co_await pollProcessing(view, documentId, name, interval, scope->stopToken());
     if (view)
         view->endUpload(token);
 }
 
 QCoro::Task<> DocumentsView::pollProcessing(QPointer<DocumentsView> view, QString documentId,
-                                            QString filename, std::chrono::milliseconds interval) {
+                                            QString filename, std::chrono::milliseconds interval,
+                                            std::stop_token ended) {
     for (int checks = 0;;) {
-        co_await kv::sleepFor(interval);
+        try {
+            co_await kv::sleepFor(interval, ended);
+        } catch (const kv::Cancelled&) {
+            co_return; // the student signed out: nothing is followed for them any more
+        }
         if (!view)
             co_return; // the screen went away: nobody is left to tell
         co_await view->loadLibrary();
@@ -1889,11 +1894,16 @@ QCoro::Task<> DocumentsView::runCourseWait(QPointer<DocumentsView> view, QSet<QS
     // The import's progress view covers the rows while it waits: it says the same.
     if (view->syllabusStatus())
         view->setSyllabusStatus(waiting);
+    const std::stop_token ended = view->m_scope->stopToken();
     for (int attempt = 0; attempt < kCourseChecks; ++attempt) {
         if (!view)
             co_return;
         const std::chrono::milliseconds interval = view->m_courseWaitInterval;
-        co_await kv::sleepFor(interval);
+        try {
+            co_await kv::sleepFor(interval, ended);
+        } catch (const kv::Cancelled&) {
+            co_return; // the student signed out: nothing is waited for them any more
+        }
         if (!view)
             co_return; // the screen went away: nobody is left to tell
         co_await view->loadLibrary();

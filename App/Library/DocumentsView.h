@@ -16,9 +16,10 @@
 //
 // Uploads, syllabus imports and deletions are not owned by the screen: the shell deletes the screen
 // whenever the section changes, and the work goes on without it, writing to the screen only while
-// it exists. A processing watch or a wait for a new course whose screen is gone ends quietly. The
-// work keeps the session scope it began in: after the student signs out, what is left of it fails
-// unsent as signed out, never goes out for the next student.
+// it exists. A processing watch or a wait for a new course whose screen is gone ends quietly, and
+// so does one whose student signs out (at once: no timer of theirs is left). The work keeps the
+// session scope it began in: after the student signs out, what is left of it fails unsent as
+// signed out, never goes out for the next student.
 //
 // A syllabus becomes a course three ways: a PDF (uploaded as it is when it carries enough text,
 // otherwise read on this computer and sent as text), a camera scan, or photos. Reading pages and
@@ -52,6 +53,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 class QLabel;
 class QMessageBox;
@@ -311,8 +313,10 @@ private:
     static QCoro::Task<> runUpload(QPointer<DocumentsView> view, std::shared_ptr<SessionScope> scope,
                                    QUrl fileURL, std::optional<QString> courseId,
                                    std::chrono::milliseconds interval);
+    // Follows the upload's processing until it is ready or failed, the screen goes or the
+    // student's session ends (`ended`).
     static QCoro::Task<> pollProcessing(QPointer<DocumentsView> view, QString documentId, QString filename,
-                                        std::chrono::milliseconds interval);
+                                        std::chrono::milliseconds interval, std::stop_token ended);
     void presentSyllabusPicker();
     void presentScanner();
     void presentImagePicker();

@@ -501,7 +501,7 @@ QWidget* MnemonicGenerationSheet::buildForm() {
     auto* generate = new ProgressButton;
     generate->setObjectName(QStringLiteral("generateButton"));
     PrimaryButtonStyle{.fullWidth = true}.apply(generate);
-    connect(generate, &QPushButton::clicked, this, &MnemonicGenerationSheet::generate);
+    connect(generate, &QPushButton::clicked, this, [this] { this->generate(); });
     m_generateButton = generate;
     column->addWidget(m_generateButton);
     return form;
@@ -743,42 +743,47 @@ QCoro::Task<> MnemonicGenerationSheet::loadDocuments(std::stop_token st) {
 
 // --- Generation -----------------------------------------------------------------------------------
 
-void MnemonicGenerationSheet::generate() {
+QCoro::Task<> MnemonicGenerationSheet::generate() {
     // The flag is set here, before anything is awaited: a second press in the same moment (or a
     // press while a generation runs) starts nothing.
     if (m_isGenerating)
-        return;
+        return []() -> QCoro::Task<> { co_return; }();
     std::optional<MnemonicGenerationRequest> body = request();
     if (!body)
-        return;
+        return []() -> QCoro::Task<> { co_return; }();
     m_isGenerating = true;
     m_errorMessage.reset();
     render();
-    runGeneration(QPointer<MnemonicGenerationSheet>(this), std::move(*body));
+    return runGeneration(QPointer<MnemonicGenerationSheet>(this), m_scope, std::move(*body));
 }
 
 QCoro::Task<> MnemonicGenerationSheet::runGeneration(QPointer<MnemonicGenerationSheet> self,
+                                                     std::shared_ptr<SessionScope> scope,
                                                      MnemonicGenerationRequest body) {
     std::optional<MnemonicResponse> response;
     std::exception_ptr failure;
+    bool signedOut = false;
     try {
         QString path = MnemonicPaths::generate();
         // The student's who asked (the screen is there while the click starts this).
-        const APIClient client = self->m_scope->makeClient();
+        const APIClient client = scope->makeClient();
         InlineOrEnqueued<MnemonicResponse> answer =
             co_await client.post<InlineOrEnqueued<MnemonicResponse>>(std::move(path), std::move(body));
         if (const MnemonicResponse* inlineResult = answer.inlineResult()) {
             response = *inlineResult;
         } else {
-            // Followed to its end even when the screen has gone; nothing shows while it runs.
+            // Followed to its end even when the screen has gone, but not past the student's
+            // session; nothing shows while it runs.
             QString jobId = answer.enqueued()->jobId;
             const JobsAPI jobs(client);
             JobsAPI::StatusCallback noStatus;
             const double interval = pollInterval();
-            MnemonicResponse polled = co_await jobs.poll<MnemonicResponse>(std::move(jobId), interval,
-                                                                           kPollTimeout, std::move(noStatus));
+            MnemonicResponse polled = co_await jobs.poll<MnemonicResponse>(
+                std::move(jobId), interval, kPollTimeout, std::move(noStatus), scope->stopToken());
             response = std::move(polled);
         }
+    } catch (const kv::Cancelled&) {
+        signedOut = true;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -787,7 +792,7 @@ QCoro::Task<> MnemonicGenerationSheet::runGeneration(QPointer<MnemonicGeneration
     self->m_isGenerating = false;
     if (response)
         self->setResult(std::move(*response));
-    else
+    else if (!signedOut) // a student who has gone is told nothing
         self->m_errorMessage = tr("Generation failed: ") + QuizErrors::localizedDescription(failure);
     self->render();
 }

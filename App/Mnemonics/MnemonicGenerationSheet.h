@@ -10,7 +10,8 @@
 // "Try another" brings the form back with every choice kept and "Done" leaves the screen.
 //
 // A generation or an image export, once started, runs to its end even when the student leaves:
-// it writes into the screen only while the screen still exists. Both flags are set when the
+// it writes into the screen only while the screen still exists. A generation's job is followed
+// only while its student is signed in: the poll stops when their session scope ends. Both flags are set when the
 // button is pressed, so a second press in the same moment starts nothing.
 //
 //     DesignKit::NavigationStack::of(this)->push(new MnemonicGenerationSheet(scope, documents, courses));
@@ -107,7 +108,8 @@ public:
     // Loads documents and courses when the screen holds none (and no load runs).
     QCoro::Task<> loadDocuments(std::stop_token st = {});
     // Starts a generation for the chosen document; does nothing without one or while one runs.
-    void generate();
+    // The task ends with the generation (the screen drops it; it runs on all the same).
+    QCoro::Task<> generate();
     // Starts the image export of the result; does nothing without a result or while one runs.
     void saveAsImage();
     // Back to the form with every choice as it was.
@@ -168,8 +170,9 @@ private:
     void setResult(NetworkKit::MnemonicResponse response);
     void presentShare();
 
-    // Runs to its end whether or not the screen is still there.
+    // Runs to its end whether or not the screen is still there; its poll ends with `scope`.
     static QCoro::Task<> runGeneration(QPointer<MnemonicGenerationSheet> self,
+                                       std::shared_ptr<SessionScope> scope,
                                        NetworkKit::MnemonicGenerationRequest request);
     static QCoro::Task<> runImageExport(QPointer<MnemonicGenerationSheet> self, QString mnemonic);
 

@@ -444,7 +444,7 @@ QWidget* SongGenerationSheet::buildForm() {
     m_generate->setObjectName(QStringLiteral("generateSongButton"));
     m_generate->setDefault(true);
     m_generate->setAutoDefault(true);
-    connect(m_generate, &QPushButton::clicked, this, &SongGenerationSheet::generate);
+    connect(m_generate, &QPushButton::clicked, this, [this] { generate(); });
     column->addWidget(m_generate);
 
     // Tab order follows the form from top to bottom.
@@ -705,27 +705,28 @@ QCoro::Task<> SongGenerationSheet::loadDocuments(std::stop_token st) {
 
 // --- Generation ----------------------------------------------------------------------------------
 
-void SongGenerationSheet::generate() {
+QCoro::Task<> SongGenerationSheet::generate() {
     // Set here, in the click, so a burst of clicks sends one request.
     if (m_isGenerating || !m_selectedDocumentID)
-        return;
+        return []() -> QCoro::Task<> { co_return; }();
     const auto document = std::find_if(m_documents.begin(), m_documents.end(),
                                        [&](const DocumentItem& d) { return d.id == *m_selectedDocumentID; });
     if (document == m_documents.end())
-        return;
+        return []() -> QCoro::Task<> { co_return; }();
     m_isGenerating = true;
     m_errorMessage.reset();
     UseSongRewardRequest request = songRequest(m_reward, *document, m_genre, m_keyIdeas);
     render();
-    runGeneration(QPointer<SongGenerationSheet>(this), std::move(request));
+    return runGeneration(QPointer<SongGenerationSheet>(this), m_scope, std::move(request));
 }
 
 QCoro::Task<> SongGenerationSheet::runGeneration(QPointer<SongGenerationSheet> self,
+                                                 std::shared_ptr<SessionScope> scope,
                                                  UseSongRewardRequest request) {
     Outcome outcome;
     try {
         // The student's who asked (the screen is there while the click starts this).
-        const NetworkKit::APIClient client = self->m_scope->makeClient();
+        const NetworkKit::APIClient client = scope->makeClient();
         QString path = NetworkKit::GamificationPaths::useSongReward();
         using Answer = NetworkKit::InlineOrEnqueued<SongGenerationResult>;
         Answer answer = co_await client.post<Answer>(std::move(path), std::move(request));
@@ -734,9 +735,12 @@ QCoro::Task<> SongGenerationSheet::runGeneration(QPointer<SongGenerationSheet> s
         } else {
             QString jobId = answer.enqueued()->jobId;
             const NetworkKit::JobsAPI jobs(client);
-            outcome.result =
-                co_await jobs.poll<SongGenerationResult>(std::move(jobId), pollInterval(), kPollTimeout);
+            // Not past the student's session.
+            outcome.result = co_await jobs.poll<SongGenerationResult>(std::move(jobId), pollInterval(),
+                                                                      kPollTimeout, {}, scope->stopToken());
         }
+    } catch (const kv::Cancelled&) {
+        outcome.signedOut = true;
     } catch (...) {
         outcome.failure = std::current_exception();
     }
@@ -747,7 +751,7 @@ QCoro::Task<> SongGenerationSheet::runGeneration(QPointer<SongGenerationSheet> s
 void SongGenerationSheet::finishGeneration(Outcome outcome) {
     if (outcome.result)
         m_result = std::move(outcome.result);
-    else
+    else if (!outcome.signedOut) // a student who has gone is told nothing
         m_errorMessage = tr("Generation failed: ") + QuizErrors::localizedDescription(outcome.failure);
     m_isGenerating = false;
     render();

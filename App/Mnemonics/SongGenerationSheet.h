@@ -8,7 +8,9 @@
 // Generate sends one POST (answered inline or by a queued job, polled every 2 s for at most
 // 240 s). The click itself marks the generation as running and the button takes no further
 // clicks until it ends, so a double click sends one request and can never spend the reward
-// twice. The generation runs to its end even when the screen is gone and then writes nothing. Its answer
+// twice. The generation runs to its end even when the screen is gone and then writes nothing; its
+// job is followed only while its student is signed in (the poll stops when their session scope
+// ends). Its answer
 // replaces the form with "Your song is composing" for the rest of the screen's life; the finished track
 // appears later under My Rewards.
 #include "NetworkKit/CourseSummary.h"
@@ -103,8 +105,9 @@ public:
     // returns at once.
     QCoro::Task<> loadDocuments(std::stop_token st = {});
     // Starts the generation for the chosen document and returns; does nothing without one or
-    // while a generation runs.
-    void generate();
+    // while a generation runs. The task ends with the generation (the screen drops it; it runs on
+    // all the same).
+    QCoro::Task<> generate();
     // "Done": takes the screen off its stack.
     void done();
 
@@ -142,9 +145,11 @@ private:
     struct Outcome {
         std::optional<NetworkKit::SongGenerationResult> result;
         std::exception_ptr failure;
+        bool signedOut = false; // the poll stopped with the student's session
     };
-    // Runs to its end whatever happens to the screen; writes back only through `self`.
-    static QCoro::Task<> runGeneration(QPointer<SongGenerationSheet> self,
+    // Runs to its end whatever happens to the screen; writes back only through `self`. Its poll
+    // ends with `scope`.
+    static QCoro::Task<> runGeneration(QPointer<SongGenerationSheet> self, std::shared_ptr<SessionScope> scope,
                                        NetworkKit::UseSongRewardRequest request);
     void finishGeneration(Outcome outcome);
 

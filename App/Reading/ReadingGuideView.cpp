@@ -479,6 +479,8 @@ QCoro::Task<> ReadingGuideView::loadPlan(bool regenerate, std::stop_token st) {
         m_isLoading = true;
     render();
 
+    // A job is followed until the caller stops or the student's session ends, whichever is first.
+    const kv::JointStop stop(st, m_scope->stopToken());
     std::optional<GuidedReadingPlan> loaded;
     std::exception_ptr failure;
     try {
@@ -506,7 +508,7 @@ QCoro::Task<> ReadingGuideView::loadPlan(bool regenerate, std::stop_token st) {
             const double interval = pollInterval();
             const double timeout = pollTimeout();
             GuidedReadingPlan polled = co_await jobs.poll<GuidedReadingPlan>(
-                std::move(jobId), interval, timeout, std::move(noStatus), st);
+                std::move(jobId), interval, timeout, std::move(noStatus), stop.token());
             if (!self)
                 co_return;
             loaded = std::move(polled);
@@ -519,7 +521,7 @@ QCoro::Task<> ReadingGuideView::loadPlan(bool regenerate, std::stop_token st) {
 
     if (loaded) {
         applyPlan(std::move(*loaded), type);
-    } else if (failure && !isCancellation(failure) && !st.stop_requested()) {
+    } else if (failure && !isCancellation(failure) && !stop.token().stop_requested()) {
         m_errorMessage =
             tr("Couldn't load the reading guide: %1").arg(QuizErrors::localizedDescription(failure));
     }

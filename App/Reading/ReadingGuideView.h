@@ -14,7 +14,8 @@
 //
 // The load the screen starts when it appears is cancelled when it disappears (silently, leaving
 // the screen ready to load again); loads started by buttons and the menu run to their end and
-// touch the screen only while it exists. "Study as flashcards" opens the vocabulary deck in a
+// touch the screen only while it exists; a queued job is followed only while its student is signed
+// in (the poll stops, silently, when their session scope ends). "Study as flashcards" opens the vocabulary deck in a
 // sheet; leaving the sheet clears the deck.
 #include "App/Flashcards/VocabFlashcardDeck.h"
 #include "App/Reading/ReadingTemplateType.h"

@@ -24,11 +24,11 @@ std::optional<std::chrono::milliseconds>& failureOverride() {
 }
 } // namespace
 
-RewardsPurchaser& RewardsPurchaser::instance() {
-    // Lives for the whole process: a purchase may still be finishing while the app closes.
-    static auto* purchaser = new RewardsPurchaser;
-    return *purchaser;
+RewardsPurchaser& RewardsPurchaser::of(SessionScope& scope) {
+    return scope.kept<RewardsPurchaser>();
 }
+
+RewardsPurchaser::RewardsPurchaser(SessionScope& scope) : m_scope(scope) {}
 
 void RewardsPurchaser::setToastDurationsForTesting(std::optional<std::chrono::milliseconds> success,
                                                    std::optional<std::chrono::milliseconds> failure) {
@@ -46,6 +46,8 @@ void RewardsPurchaser::screenHidden(QObject* screen) {
 }
 
 const RewardsPurchaser::ScreenSteps* RewardsPurchaser::shownScreen() const {
+    if (m_scope.isEnded())
+        return nullptr;
     for (auto it = m_shown.crbegin(); it != m_shown.crend(); ++it)
         if (it->screen)
             return &it->steps;
@@ -57,48 +59,65 @@ void RewardsPurchaser::setPurchasing(std::optional<QString> rewardId) {
     Q_EMIT purchasingRewardIdChanged(m_purchasingRewardId);
 }
 
-QCoro::Task<> RewardsPurchaser::purchase(std::shared_ptr<SessionScope> scope,
-                                         NetworkKit::RewardCatalogItem reward, std::optional<QString> user) {
-    if (!user || m_purchasingRewardId)
-        co_return;
+QCoro::Task<> RewardsPurchaser::purchase(NetworkKit::RewardCatalogItem reward, std::optional<QString> user) {
+    if (!user || m_purchasingRewardId || m_scope.isEnded())
+        return []() -> QCoro::Task<> { co_return; }();
+    // Taken here, in the click: a second click in the same moment finds the lock.
     setPurchasing(reward.rewardId);
+    // The scope, and this purchaser with it, stays while the purchase runs.
+    return run(m_scope.weak_from_this().lock(), std::move(reward), std::move(*user));
+}
 
+QCoro::Task<> RewardsPurchaser::run(std::shared_ptr<SessionScope> keep, NetworkKit::RewardCatalogItem reward,
+                                    QString user) {
+    Q_UNUSED(keep);
     std::optional<QString> failure;
     try {
-        const NetworkKit::PurchaseRewardRequest body{*user, reward.rewardId};
+        const NetworkKit::PurchaseRewardRequest body{user, reward.rewardId};
         const QString path = NetworkKit::GamificationPaths::purchaseReward();
-        const NetworkKit::APIClient client = scope->makeClient();
+        const NetworkKit::APIClient client = m_scope.makeClient();
+        // Not cut off when the student signs out: the backend acts on a purchase it was sent.
         co_await client.post<NetworkKit::PurchaseRewardResponse>(path, body);
     } catch (const NetworkKit::APIError& e) {
         failure = e.errorDescription();
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
-
-    if (!failure) {
-        if (const ScreenSteps* screen = shownScreen())
-            co_await screen->reload();
-        DesignKit::Haptics::success();
-        const auto shown = successOverride().value_or(successToastDuration);
-        if (const ScreenSteps* screen = shownScreen())
-            screen->celebrate(QCoreApplication::translate("RewardsView", "Purchased %1")
-                                  .arg(DesignKit::isolated(reward.name)),
-                              shown);
-        co_await kv::sleepFor(shown);
-        if (const ScreenSteps* screen = shownScreen()) {
-            screen->endToast();
-            screen->showMyRewards();
-        }
-    } else {
+    if (failure)
         qCInfo(purchaseLog) << "purchase failed:" << *failure;
-        DesignKit::Haptics::error();
-        const auto shown = failureOverride().value_or(failureToastDuration);
-        if (const ScreenSteps* screen = shownScreen())
-            screen->showToast(QCoreApplication::translate("RewardsView", "Purchase failed: %1").arg(*failure),
-                              shown);
-        co_await kv::sleepFor(shown);
-        if (const ScreenSteps* screen = shownScreen())
-            screen->endToast();
+
+    // From here on nothing shows once the student has signed out: no step reaches a screen, the
+    // toast's wait stops, and the lock goes.
+    const std::stop_token ended = m_scope.stopToken();
+    try {
+        kv::throwIfCancelled(ended);
+        if (!failure) {
+            if (const ScreenSteps* screen = shownScreen())
+                co_await screen->reload();
+            kv::throwIfCancelled(ended);
+            DesignKit::Haptics::success();
+            const auto shown = successOverride().value_or(successToastDuration);
+            if (const ScreenSteps* screen = shownScreen())
+                screen->celebrate(QCoreApplication::translate("RewardsView", "Purchased %1")
+                                      .arg(DesignKit::isolated(reward.name)),
+                                  shown);
+            co_await kv::sleepFor(shown, ended);
+            if (const ScreenSteps* screen = shownScreen()) {
+                screen->endToast();
+                screen->showMyRewards();
+            }
+        } else {
+            DesignKit::Haptics::error();
+            const auto shown = failureOverride().value_or(failureToastDuration);
+            if (const ScreenSteps* screen = shownScreen())
+                screen->showToast(
+                    QCoreApplication::translate("RewardsView", "Purchase failed: %1").arg(*failure), shown);
+            co_await kv::sleepFor(shown, ended);
+            if (const ScreenSteps* screen = shownScreen())
+                screen->endToast();
+        }
+    } catch (const kv::Cancelled&) {
+        qCDebug(purchaseLog) << "a purchase ended with its student's session; nothing of it shows";
     }
     setPurchasing(std::nullopt);
 }

@@ -291,7 +291,7 @@ RewardsView::RewardsView(std::shared_ptr<SessionScope> scope, QWidget* parent)
     DesignKit::NavigationStack::setToolbarItems(this, {m_refresh->button()});
     RefreshActionKey::publish(this, [this] { m_refresh->trigger(); });
 
-    connect(&RewardsPurchaser::instance(), &RewardsPurchaser::purchasingRewardIdChanged, this,
+    connect(&RewardsPurchaser::of(*m_scope), &RewardsPurchaser::purchasingRewardIdChanged, this,
             [this] { renderList(); });
 
     m_shownPoints = points();
@@ -303,7 +303,7 @@ RewardsView::~RewardsView() {
     m_closing = true;
     m_lifetime.request_stop();
     m_appearanceLoad.cancel();
-    RewardsPurchaser::instance().screenHidden(this);
+    RewardsPurchaser::of(*m_scope).screenHidden(this);
 }
 
 std::optional<QString> RewardsView::currentUserId() {
@@ -400,8 +400,8 @@ QCoro::Task<> RewardsView::runLoad(bool force, std::stop_token st) {
 }
 
 void RewardsView::purchase(const RewardCatalogItem& reward) {
-    // The purchase belongs to the app, not to this screen: it runs on when the screen goes.
-    RewardsPurchaser::instance().purchase(m_scope, reward, currentUserId());
+    // The purchase belongs to the student, not to this screen: it runs on when the screen goes.
+    RewardsPurchaser::of(*m_scope).purchase(reward, currentUserId());
 }
 
 void RewardsView::setSegment(Segment segment) {
@@ -420,7 +420,7 @@ void RewardsView::setSegment(Segment segment) {
 }
 
 std::optional<QString> RewardsView::purchasingRewardId() const {
-    return RewardsPurchaser::instance().purchasingRewardId();
+    return RewardsPurchaser::of(*m_scope).purchasingRewardId();
 }
 
 std::optional<QString> RewardsView::purchaseToast() const {
@@ -643,7 +643,7 @@ void RewardsView::showEvent(QShowEvent* event) {
     if (event->spontaneous())
         return;
     m_onScreen = true;
-    RewardsPurchaser::instance().screenShown(
+    RewardsPurchaser::of(*m_scope).screenShown(
         this,
         {[this] { return load(true); },
          [this](const QString& toast, std::chrono::milliseconds duration) { celebrate(toast, duration); },
@@ -659,6 +659,6 @@ void RewardsView::hideEvent(QHideEvent* event) {
     if (event->spontaneous() || !m_onScreen)
         return;
     m_onScreen = false;
-    RewardsPurchaser::instance().screenHidden(this);
+    RewardsPurchaser::of(*m_scope).screenHidden(this);
     m_appearanceLoad.cancel();
 }

@@ -14,7 +14,8 @@
 // are dropped, so an old answer never overwrites a newer one.
 //
 // Showing the screen loads (unforced); Refresh (the bar's button, F5, the menu's command) and
-// "Try again" load forced. Purchases run in RewardsPurchaser, which outlives the screen.
+// "Try again" load forced. Purchases run in the student's RewardsPurchaser (in the session scope),
+// which outlives the screen.
 #include "NetworkKit/CourseSummary.h"
 #include "NetworkKit/DocumentRecords.h"
 #include "NetworkKit/GamificationRecords.h"
@@ -59,7 +60,7 @@ public:
     static void setUserIdSourceForTesting(UserIdSource source);
 
     QCoro::Task<> load(bool force);
-    // Asks the app's purchaser to buy `reward` (ignored while a purchase runs).
+    // Asks the student's purchaser to buy `reward` (ignored while a purchase of theirs runs).
     void purchase(const NetworkKit::RewardCatalogItem& reward);
 
     // The screen's state.

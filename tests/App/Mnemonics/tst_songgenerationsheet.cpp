@@ -135,6 +135,7 @@ class TestSongGenerationSheet : public QObject {
 
     std::unique_ptr<FakeBackend> backend;
     std::unique_ptr<DesignKit::NavigationStack> host;
+    std::shared_ptr<SessionScope> scope; // the student's of the last screen pushed
 
     // A screen pushed onto a shown stack over a root page, as the Rewards list does it.
     SongGenerationSheet* pushed(QList<DocumentItem> documents = library(),
@@ -144,8 +145,8 @@ class TestSongGenerationSheet : public QObject {
         host = std::make_unique<DesignKit::NavigationStack>(root);
         host->resize(800, 760);
         host->show();
-        auto* sheet = new SongGenerationSheet(SessionScope::make(), songReward(), std::move(documents),
-                                              std::move(list));
+        scope = SessionScope::make();
+        auto* sheet = new SongGenerationSheet(scope, songReward(), std::move(documents), std::move(list));
         host->push(sheet);
         return sheet;
     }
@@ -172,6 +173,7 @@ private slots:
     }
     void cleanup() {
         host.reset();
+        scope.reset();
         kv::Clock::setForTesting({});
         QTest::qWait(20);
         setClientFactoryForTesting({});
@@ -517,6 +519,31 @@ private slots:
                      "Generation failed: Request failed (504). Generation job job_7 did not finish "
                      "within 240s (last status: queued)"));
         QVERIFY(!sheet->result());
+    }
+
+    // A job is followed only while its student is signed in: when the session scope ends, the poll
+    // stops with its status request unanswered (no timer is left), and the screen tells no error.
+    void aJobStopsBeingFollowedWhenItsStudentSignsOut() {
+        const QString job = QStringLiteral("/api/jobs/job_7");
+        backend->on("POST", kSongPath,
+                    json(QJsonObject{{"job_id", "job_7"}, {"status", "queued"}, {"job_type", "song"}}));
+        backend->on("GET", job, json(jobStatus("processing")));
+        SongGenerationSheet* sheet = pushed();
+        sheet->setSelectedDocumentID(QStringLiteral("doc_vienna"));
+        QCoro::Task<> generation = sheet->generate();
+        QTRY_VERIFY_WITH_TIMEOUT(sent(job).size() >= 2, 20000); // followed
+        backend->hold("GET", job);
+        QTRY_COMPARE_WITH_TIMEOUT(backend->heldCount("GET", job), 1, 20000);
+
+        scope->end();
+        QTRY_VERIFY_WITH_TIMEOUT(generation.isReady(), 20000);
+        QVERIFY(!sheet->isGenerating());
+        QVERIFY(!sheet->errorMessage());
+        QVERIFY(!sheet->result());
+        const qsizetype polls = sent(job).size();
+        backend->release("GET", job);
+        QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000);
+        QCOMPARE(sent(job).size(), polls);
     }
 
     // A burst of clicks before the first answer sends one request: one reward spent, no 409.

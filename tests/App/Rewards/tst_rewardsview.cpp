@@ -1,7 +1,7 @@
 // The Rewards section: the marketplace card rules, the owned reward card rules, the owned
 // rewards list and its follow-up screens, the screen's five-request load against the fake backend
-// (partial failures, the error states, overlapping loads) and purchases (the app-wide lock, the
-// reload, the toast and the switch to My Rewards), and pictures of both segments.
+// (partial failures, the error states, overlapping loads) and purchases (the student's lock over
+// their screens, the reload, the toast and the switch to My Rewards), and pictures of both segments.
 #include "App/Core/BackendClient.h"
 #include "App/Core/SessionScope.h"
 #include "App/Mnemonics/MnemonicDetailView.h"
@@ -164,6 +164,8 @@ class TestRewardsView : public QObject {
     QHash<QByteArray, QList<Reply>> script;
     QList<DesignKit::HapticFeedback> haptics;
     std::unique_ptr<DesignKit::NavigationStack> host;
+    // The signed-in student's: every screen of a test is made in it, as the shell makes them.
+    std::shared_ptr<SessionScope> scope;
 
     QByteArray encodedUser() const { return QUrl::toPercentEncoding(user); }
     QByteArray creditsPath() const { return "/api/gamification/credits/" + encodedUser(); }
@@ -192,7 +194,7 @@ class TestRewardsView : public QObject {
     }
 
     RewardsView* shownView() {
-        auto* view = new RewardsView(SessionScope::make());
+        auto* view = new RewardsView(scope);
         host = std::make_unique<DesignKit::NavigationStack>(view);
         host->resize(900, 700);
         host->show();
@@ -222,6 +224,7 @@ private slots:
     void cleanupTestCase() { DesignKit::ReducedMotion::instance().setOverrideForTesting(std::nullopt); }
     void init() {
         backend = std::make_unique<FakeBackend>();
+        scope = SessionScope::make();
         script.clear();
         backend->setFallback([this](const RecordedRequest& r) {
             QList<Reply>& replies = script[r.method + ' ' + r.rawPath];
@@ -247,7 +250,8 @@ private slots:
     void cleanup() {
         host.reset();
         // Let a purchase still in its toast period end against this backend.
-        QTRY_VERIFY_WITH_TIMEOUT(!RewardsPurchaser::instance().purchasingRewardId(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!RewardsPurchaser::of(*scope).purchasingRewardId(), 20000);
+        scope.reset();
         DesignKit::Haptics::setHook({});
         RewardsPurchaser::setToastDurationsForTesting(std::nullopt, std::nullopt);
         RewardsView::setUserIdSourceForTesting({});
@@ -1102,6 +1106,72 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!second->purchasingRewardId(), 20000);
         QCOMPARE(second->segment(), RewardsView::Segment::myRewards);
         QCOMPARE(sent("POST").size(), 1);
+    }
+
+    // A purchase belongs to the session scope of the student who began it. Once that scope has
+    // ended (the student signed out), nothing of the purchase shows, also on a screen of theirs
+    // that is still there: no reload, haptic, confetti, toast or switch when its answer comes; a
+    // toast's wait under way stops; the lock goes at once, and a click in the ended scope sends
+    // nothing. A screen of another scope never saw the lock.
+    void aPurchaseOfAnEndedSessionShowsNothing_data() {
+        QTest::addColumn<int>("status");   // of the purchase's answer
+        QTest::addColumn<bool>("inToast"); // the answer came and its toast shows when the scope ends
+        QTest::newRow("bought, answered after the end") << 200 << false;
+        QTest::newRow("refused, answered after the end") << 402 << false;
+        QTest::newRow("bought, its toast on show at the end") << 200 << true;
+        QTest::newRow("refused, its toast on show at the end") << 402 << true;
+    }
+    void aPurchaseOfAnEndedSessionShowsNothing() {
+        QFETCH(int, status);
+        QFETCH(bool, inToast);
+        answerAll();
+        answer("POST", purchasePath(),
+               {status == 200 ? json(QJsonObject{{"success", true}, {"credits_remaining", 220}})
+                              : Reply::json(QByteArray(R"({"detail":"Not enough credits"})"), status)});
+        RewardsPurchaser::setToastDurationsForTesting(10min, 10min);
+        RewardsView* view = loadedView();
+        view->picker()->setCurrentIndex(1);
+        QSignalSpy confetti(view->confetti(), &DesignKit::ConfettiBurst::activeChanged);
+        QSignalSpy announced(&DesignKit::AccessibilityAnnouncer::instance(),
+                             &DesignKit::AccessibilityAnnouncer::announced);
+        backend->clearRequests();
+        if (!inToast)
+            backend->hold("POST", QString::fromLatin1(purchasePath()));
+
+        QTest::mouseClick(cardFor(view, "rw_theme_midnight")->purchaseButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(sent("POST").size(), 1, 20000);
+        if (inToast) {
+            QTRY_VERIFY_WITH_TIMEOUT(view->purchaseToast(), 20000);
+            confetti.clear();
+            announced.clear();
+            haptics.clear();
+        }
+        const qsizetype before = sent().size();
+        scope->end();
+        if (!inToast) {
+            // The request under way gets its answer; the lock goes with it.
+            QCOMPARE(view->purchasingRewardId(), std::optional<QString>("rw_theme_midnight"));
+            backend->release("POST", QString::fromLatin1(purchasePath()));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!view->purchasingRewardId(), 20000); // not 10 minutes later
+        QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000);
+        QCOMPARE(sent().size(), before); // no reload
+        QVERIFY(haptics.isEmpty());
+        QVERIFY(confetti.isEmpty());
+        QVERIFY(announced.isEmpty());
+        if (!inToast)
+            QVERIFY(!view->purchaseToast());
+        QCOMPARE(view->segment(), RewardsView::Segment::marketplace);
+
+        // A click in the ended scope buys nothing; a screen of the next student's scope is free.
+        view->purchase(view->catalog().at(1));
+        QVERIFY(!view->purchasingRewardId());
+        QCOMPARE(sent("POST").size(), 1);
+        scope = SessionScope::make();
+        RewardsView* next = loadedView();
+        next->picker()->setCurrentIndex(1);
+        QVERIFY(!next->purchasingRewardId());
+        QCOMPARE(cardFor(next, "rw_theme_midnight")->buttonTitle(), QStringLiteral("Purchase"));
     }
 
     // ---- pictures -----------------------------------------------------------------------------

@@ -15,17 +15,26 @@
 #include "App/Planning/DailyStudyView.h"
 #include "App/Quiz/QuizResultView.h"
 #include "App/Quiz/QuizSubmission.h"
+#include "App/Reading/ReadingGuideView.h"
+#include "App/Rewards/CatalogCard.h"
+#include "App/Rewards/MarketplaceListView.h"
 #include "App/Rewards/NotificationsView.h"
+#include "App/Rewards/RewardsPurchaser.h"
+#include "App/Rewards/RewardsView.h"
 #include "App/Shell/AuthLayer.h"
 #include "App/Shell/ContentView.h"
 #include "App/Shell/RootShell.h"
 #include "AuthKit/AppTokenProvider.h"
 #include "AuthKit/AuthKit.h"
 #include "AuthKit/AuthServiceScript.h"
+#include "DesignKit/AccessibilityAnnouncement.h"
+#include "DesignKit/ConfettiBurst.h"
 #include "DesignKit/NavigationStack.h"
+#include "DesignKit/SegmentedControl.h"
 #include "NetworkKit/APIClient.h"
 #include "NetworkKit/DocumentRecords.h"
 #include "NetworkKit/FlashcardRecords.h"
+#include "NetworkKit/GamificationRecords.h"
 #include "NetworkKit/MnemonicRecords.h"
 #include "NetworkKit/NotificationsAPI.h"
 #include "Platform/Clock.h"
@@ -180,6 +189,119 @@ class TestAuthRecovery : public QObject {
         return true;
     }
 
+    // ---- a student's purchases and generation polls across a switch ----------------------------
+
+    static inline const QString kPurchase = QStringLiteral("/api/gamification/rewards/purchase");
+    static inline const QString kGuideJob = QStringLiteral("/api/jobs/j2");
+
+    // Both students' Rewards: 260 credits each, the Midnight theme (40) and a study song (120) on
+    // sale. A purchase is answered as bought, or A's with "Not enough credits" when `aRefused`.
+    void serveRewards(bool aRefused) {
+        const QByteArray credits(R"({"bronze_credits":3,"silver_credits":1,"gold_credits":0,"platinum_credits":0,)"
+                                 R"("total_points":260,"lifetime_earned":400,"lifetime_spent":140})");
+        const QByteArray level(R"({"current_level":4,"level_name":"Scholar","current_xp":140,"total_xp":1340,)"
+                               R"("xp_to_next_level":260})");
+        for (const QString& user : {kUserId, kSecondUserId}) {
+            m_service->serveBackend("GET", NetworkKit::GamificationPaths::credits(user), credits);
+            m_service->serveBackend("GET", NetworkKit::GamificationPaths::level(user), level);
+            m_service->serveBackend("GET", NetworkKit::GamificationPaths::userRewards(user), QByteArray("[]"));
+        }
+        m_service->serveBackend(
+            "GET", NetworkKit::GamificationPaths::rewardCatalog(),
+            QJsonDocument(QJsonArray{QJsonObject{{"reward_id", "rw_theme_midnight"},
+                                                 {"name", "Midnight theme"},
+                                                 {"category", "personalization"},
+                                                 {"reward_type", "theme"},
+                                                 {"credit_cost", 40},
+                                                 {"status", "active"}},
+                                     QJsonObject{{"reward_id", "rw_song_notes"},
+                                                 {"name", "Study song from your notes"},
+                                                 {"category", "study_tools"},
+                                                 {"reward_type", "song_from_notes"},
+                                                 {"credit_cost", 120},
+                                                 {"status", "active"}}})
+                .toJson(QJsonDocument::Compact));
+        AuthServiceScript* service = m_service.get();
+        m_backend->onHandler("POST", kPurchase, [service, aRefused](const RecordedRequest& r) {
+            if (!service->accepts(r))
+                return Reply::json(QByteArray(R"({"detail":"Token is invalid or has expired"})"), 401);
+            if (aRefused && service->userOf(r) == kUserId)
+                return Reply::json(QByteArray(R"({"detail":"Not enough credits"})"), 402);
+            return Reply::json(QByteArray(R"({"success":true,"user_reward_id":"urw_new","credits_remaining":140})"));
+        });
+    }
+
+    // A's reading guide: no plan yet; a regeneration is queued as job j2, which keeps running.
+    void serveGuide() {
+        m_service->serveBackend("GET", QStringLiteral("/api/guided-reading/bio/plan"),
+                                QByteArray(R"({"plan_id":"p1","course_id":"bio","templates":[]})"));
+        m_service->serveBackend("POST", QStringLiteral("/api/guided-reading/bio/regenerate"),
+                                QByteArray(R"({"job_id":"j2","status":"queued","job_type":"guided_reading"})"));
+        m_service->serveBackend("GET", kGuideJob,
+                                compact({{"job_id", "j2"},
+                                         {"user_id", "u1"},
+                                         {"job_type", "guided_reading"},
+                                         {"status", "running"},
+                                         {"created_at", "2026-12-13T10:00:00Z"}}));
+    }
+
+    static CatalogCard* catalogCard(RewardsView* view, const QString& rewardId) {
+        if (!view || !view->marketplace())
+            return nullptr;
+        for (CatalogCard* card : view->marketplace()->cards())
+            if (card->reward().rewardId == rewardId)
+                return card;
+        return nullptr;
+    }
+    // The screen loaded and its Marketplace shown, both rewards on it.
+    static void openMarketplace(RewardsView* view) {
+        QVERIFY(view);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading() && view->content() == RewardsView::Content::list, 20000);
+        view->picker()->setCurrentIndex(1);
+        QTRY_VERIFY_WITH_TIMEOUT(catalogCard(view, QStringLiteral("rw_theme_midnight")) &&
+                                     catalogCard(view, QStringLiteral("rw_song_notes")),
+                                 20000);
+    }
+
+    // What B's Rewards screen showed of purchases: the toasts' texts and the confetti's bursts.
+    struct ShownPurchases {
+        QPointer<RewardsView> view;
+        QStringList toasts;
+        int bursts = 0;
+        QObject watch; // the watches on the screen end with this record
+    };
+    // B (signed in after A, whose purchase is under way) opens the Marketplace: no reward is being
+    // bought there, and B's click on the study song goes out at once, for B with B's token.
+    void buyAsB(ShownPurchases& shown) {
+        shown.view = m_view->routedWidget()->findChild<RewardsView*>();
+        QVERIFY(shown.view);
+        connect(&DesignKit::AccessibilityAnnouncer::instance(), &DesignKit::AccessibilityAnnouncer::announced,
+                &shown.watch, [&shown](const QString& text) {
+                    if (text.startsWith(u"Purchase"))
+                        shown.toasts << text;
+                });
+        connect(shown.view->confetti(), &DesignKit::ConfettiBurst::activeChanged, &shown.watch,
+                [&shown](bool active) { shown.bursts += active ? 1 : 0; });
+        openMarketplace(shown.view);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(shown.view->purchasingRewardId(), std::optional<QString>());
+        for (CatalogCard* card : shown.view->marketplace()->cards())
+            QCOMPARE(card->buttonTitle(), QStringLiteral("Purchase"));
+        QVERIFY(catalogCard(shown.view, QStringLiteral("rw_theme_midnight"))->purchaseButton()->isEnabled());
+
+        // B's own purchase, with a short toast.
+        RewardsPurchaser::setToastDurationsForTesting(std::chrono::milliseconds(300),
+                                                      std::chrono::milliseconds(300));
+        const qsizetype sent = m_backend->requestsTo(kPurchase).size();
+        QTest::mouseClick(catalogCard(shown.view, QStringLiteral("rw_song_notes"))->purchaseButton(), Qt::LeftButton);
+        QCOMPARE(shown.view->purchasingRewardId(), std::optional<QString>(QStringLiteral("rw_song_notes")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend->requestsTo(kPurchase).size(), sent + 1, 20000);
+        const RecordedRequest bought = m_backend->requestsTo(kPurchase).last();
+        QCOMPARE(bought.header("Authorization"), QByteArray("Bearer bea-jwt-1"));
+        QCOMPARE(bought.json().object(), (QJsonObject{{"user_id", kSecondUserId}, {"reward_id", "rw_song_notes"}}));
+    }
+
 private slots:
     void init() {
         m_clocks.emplace();
@@ -211,6 +333,8 @@ private slots:
         kv::TextRecognizer::setForTesting(nullptr);
         m_recognizer.reset();
         MnemonicGenerationSheet::setPollIntervalForTesting(2.0);
+        ReadingGuideView::setPollTimingForTesting(2.0, 240.0);
+        RewardsPurchaser::setToastDurationsForTesting(std::nullopt, std::nullopt);
         AuthKit::setClientForTesting(nullptr);
         m_layer.reset();
         m_client.reset();
@@ -626,13 +750,23 @@ private slots:
     // A's shell; while it is held (a request's answer, the pages being read, or A's token refresh)
     // A signs out and B signs in. B's requests go out at once with B's token; nothing of A's work
     // reaches the backend after the switch, with B's token or any other; what is left of it ends,
-    // as signed out where it had more to send.
+    // as signed out where it had more to send. A generation or an upload's processing being
+    // followed stops when A's session does (its task ends while its status request is still
+    // unanswered or its next check ten minutes away: no timer is left). A's
+    // purchase (its answer held, or its toast on show) shows nothing on B's Rewards: no reward
+    // being bought, B's own purchase goes out at once with B's token, and when A's answer comes no
+    // toast, confetti or switch of A's reaches B's screen.
     void workStaysWithTheStudentWhoBeganIt_data() {
         QTest::addColumn<QString>("work");
         for (const char* work :
              {"upload held at its PUT", "syllabus PDF held at the OCR", "deleting several documents",
               "quiz score", "For You event", "flashcard review", "notecard import's commit",
               "generation job being polled"})
+            QTest::newRow(work) << QString::fromLatin1(work);
+        for (const char* work :
+             {"reading guide regeneration being polled", "upload's processing being polled",
+              "purchase answered after B opened Rewards",
+              "purchase refused after B opened Rewards", "purchase in its toast"})
             QTest::newRow(work) << QString::fromLatin1(work);
     }
     void workStaysWithTheStudentWhoBeganIt() {
@@ -697,14 +831,18 @@ private slots:
                                          {"status", "running"},
                                          {"created_at", "2026-12-13T10:00:00Z"}}));
         MnemonicGenerationSheet::setPollIntervalForTesting(0.01);
+        ReadingGuideView::setPollTimingForTesting(0.01, 240.0);
+        serveGuide();
+        serveRewards(work == u"purchase refused after B opened Rewards");
 
         signIn();
-        // A's screen in A's shell; B's shell shows a plain page.
+        // A's screen in A's shell; B's shell shows a plain page (B's Rewards after A's purchase).
         const auto aScreen = std::make_shared<QPointer<QWidget>>();
         show<QWidget>([work, aScreen](std::shared_ptr<SessionScope> scope, QWidget* parent) -> QWidget* {
             QWidget* screen = nullptr;
             if (scope->sessionId() != kSessionId)
-                screen = new QLabel(QStringLiteral("Study"));
+                screen = work.startsWith(u"purchase") ? static_cast<QWidget*>(new RewardsView(scope))
+                                                      : new QLabel(QStringLiteral("Study"));
             else if (work.startsWith(u"upload") || work.startsWith(u"syllabus") ||
                      work.startsWith(u"deleting"))
                 screen = new DocumentsView(scope);
@@ -735,6 +873,14 @@ private slots:
                 screen = new MnemonicGenerationSheet(
                     scope, {document},
                     {NetworkKit::CourseSummary{QStringLiteral("bio"), QStringLiteral("BIO"), std::nullopt}});
+            } else if (work.startsWith(u"reading guide")) {
+                NetworkKit::DocumentItem document;
+                document.id = QStringLiteral("d1");
+                document.title = QStringLiteral("The Cell Membrane");
+                document.courseId = QStringLiteral("bio");
+                screen = new ReadingGuideView(scope, document);
+            } else if (work.startsWith(u"purchase")) {
+                screen = new RewardsView(scope);
             } else {
                 screen = new QLabel(QStringLiteral("Study"));
             }
@@ -753,6 +899,7 @@ private slots:
         std::function<bool()> held;
         std::function<void()> release = [] {};
         bool leftToSend = true; // A's work has more to send after the hold (it fails as signed out)
+        const std::weak_ptr<SessionScope> adas = m_view->sessionScope(); // gone once no work of A's holds it
         if (work == u"upload held at its PUT") {
             m_backend->hold("PUT", storage);
             QFile file(m_dir.filePath(QStringLiteral("lecture.pdf")));
@@ -819,10 +966,51 @@ private slots:
             m_backend->hold("GET", job);
             auto* sheet = qobject_cast<MnemonicGenerationSheet*>(aScreen->data());
             sheet->setSelectedDocumentID(QStringLiteral("d1"));
-            sheet->generate();
+            running = sheet->generate();
             aPaths << job;
             held = [&] { return m_backend->heldCount("GET", job) == 1; };
             release = [&] { m_backend->release("GET", job); };
+            leftToSend = false; // the poll stops with A's session: nothing more is tried
+        } else if (work == u"upload's processing being polled") {
+            // The upload is done; its processing is checked every ten minutes.
+            library->setProcessingPollInterval(std::chrono::minutes(10));
+            QFile file(m_dir.filePath(QStringLiteral("lecture.pdf")));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("%PDF-1.4 lecture") > 0);
+            file.close();
+            running = library->uploadDocument(QUrl::fromLocalFile(file.fileName()), std::nullopt);
+            held = [&] {
+                return m_backend->requestsTo(NetworkKit::LibraryPaths::uploadComplete()).size() == 1 &&
+                       m_backend->requestsTo(kLibrary).size() >= 2 && !library->isLoading();
+            };
+            leftToSend = false;
+        } else if (work.startsWith(u"reading guide")) {
+            auto* guide = qobject_cast<ReadingGuideView*>(aScreen->data());
+            QTRY_VERIFY_WITH_TIMEOUT(!guide->isLoading(), 20000); // the plan asked for on show
+            m_backend->hold("GET", kGuideJob);
+            running = guide->loadPlan(true);
+            aPaths << kGuideJob;
+            held = [&] { return m_backend->heldCount("GET", kGuideJob) == 1; };
+            release = [&] { m_backend->release("GET", kGuideJob); };
+            leftToSend = false;
+        } else if (work.startsWith(u"purchase")) {
+            // A buys the Midnight theme; its answer is held, or it has come and its toast shows.
+            auto* rewards = qobject_cast<RewardsView*>(aScreen->data());
+            openMarketplace(rewards);
+            if (QTest::currentTestFailed())
+                return;
+            RewardsPurchaser::setToastDurationsForTesting(std::chrono::minutes(10), std::chrono::minutes(10));
+            if (work == u"purchase in its toast") {
+                held = [rewards = QPointer<RewardsView>(rewards)] {
+                    return rewards && rewards->purchaseToast() == QStringLiteral("Purchased \u2068Midnight theme\u2069");
+                };
+            } else {
+                m_backend->hold("POST", kPurchase);
+                held = [&] { return m_backend->heldCount("POST", kPurchase) == 1; };
+                release = [&] { m_backend->release("POST", kPurchase); };
+            }
+            QTest::mouseClick(catalogCard(rewards, QStringLiteral("rw_theme_midnight"))->purchaseButton(),
+                              Qt::LeftButton);
+            leftToSend = false;
         }
         QTRY_VERIFY_WITH_TIMEOUT(held(), 20000);
         if (work == u"quiz score")
@@ -842,6 +1030,17 @@ private slots:
         QCOMPARE(runTask([] { return outcomeOf(kLibrary); }), QStringLiteral("200"));
         QCOMPARE(m_backend->requestsTo(kLibrary).last().header("Authorization"),
                  QByteArray("Bearer bea-jwt-1"));
+        // B's Rewards shows nothing of A's purchase, and B's own goes out at once.
+        ShownPurchases shown;
+        if (work.startsWith(u"purchase")) {
+            buyAsB(shown);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        // A poll of A's ended with A's session, before its status request was answered or its
+        // next check came: no timer of A's is left.
+        if (work.endsWith(u"being polled"))
+            QTRY_VERIFY_WITH_TIMEOUT(running->isReady(), 20000);
 
         // What is left of A's work ends; nothing of it reaches the backend.
         release();
@@ -863,6 +1062,17 @@ private slots:
                                      20000);
         QCOMPARE(m_client->session()->id, kSecondSessionId);
         QVERIFY(!m_service->endedSessions.contains(kSecondSecret));
+
+        // A's purchase is over (nothing of A's holds A's scope); B's screen showed B's own purchase
+        // only: its toast, one burst of confetti, then My Rewards.
+        if (work.startsWith(u"purchase")) {
+            QTRY_VERIFY_WITH_TIMEOUT(adas.expired(), 20000);
+            QVERIFY(shown.view);
+            QTRY_VERIFY_WITH_TIMEOUT(!shown.view->purchasingRewardId(), 20000);
+            QCOMPARE(shown.toasts, QStringList{QStringLiteral("Purchased \u2068Study song from your notes\u2069")});
+            QCOMPARE(shown.bursts, 1);
+            QCOMPARE(shown.view->segment(), RewardsView::Segment::myRewards);
+        }
     }
 
     // The unread count belongs to the student signed in: each session's shell has a badge of its own.
