@@ -126,6 +126,16 @@ inline void leftButtonAt(QWindow* window, QEvent::Type type, QPoint at, int time
                         Qt::LeftButton, type, Qt::NoModifier, timestamp);
 }
 
+// A left-button drag across `widget` from `from` to `to` (its own coordinates), through its window,
+// in four moves.
+inline void dragThroughWindow(QWidget* widget, QPoint from, QPoint to) {
+    QWindow* window = widget->window()->windowHandle();
+    QTest::mousePress(window, Qt::LeftButton, {}, windowPoint(widget, from));
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(window, windowPoint(widget, from + (to - from) * step / 4));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, windowPoint(widget, to));
+}
+
 inline void clickThroughWindow(QWidget* widget, QPoint at = {}) {
     QWindow* window = widget->window()->windowHandle();
     QVERIFY(window);

@@ -193,14 +193,6 @@ QString fileStem(const QString& name) {
     return QString(name).replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("-"));
 }
 
-void drag(QWidget* widget, QPoint from, QPoint to) {
-    QWindow* window = widget->window()->windowHandle();
-    QTest::mousePress(window, Qt::LeftButton, {}, kvtest::windowPoint(widget, from));
-    for (int step = 1; step <= 4; ++step)
-        QTest::mouseMove(window, kvtest::windowPoint(widget, from + (to - from) * step / 4));
-    QTest::mouseRelease(window, Qt::LeftButton, {}, kvtest::windowPoint(widget, to));
-}
-
 QString copiedFrom(QWidget* widget) {
     QGuiApplication::clipboard()->clear();
     QTest::keyClick(widget->window()->windowHandle(), Qt::Key_C, Qt::ControlModifier);
@@ -298,10 +290,10 @@ private slots:
         // shows selected and what is copied.
         const QPoint from(width / 3, std::min(height / 4, 8));
         const QPoint to(width * 2 / 3, height - std::min(height / 4, 8));
-        drag(ours, from, to);
+        kvtest::dragThroughWindow(ours, from, to);
         const QImage oursSelected = picture(ours, ratio);
         const QString oursCopied = copiedFrom(ours);
-        drag(label, from, to);
+        kvtest::dragThroughWindow(label, from, to);
         QVERIFY(label->hasSelectedText());
         COMPARE_PICTURES(oursSelected, picture(label, ratio), row + QStringLiteral("-selected"));
         QCOMPARE(oursCopied, copiedFrom(label));
@@ -365,7 +357,7 @@ private slots:
                 QTest::mousePress(handle, Qt::LeftButton, {}, at(p), 50);
             };
             if (gesture == u"drag") {
-                drag(to, first, last);
+                kvtest::dragThroughWindow(to, first, last);
             } else if (gesture == u"double-click, drag") {
                 doubleClickHeld(middle);
                 QTest::mouseMove(handle, at(first));
@@ -385,10 +377,10 @@ private slots:
                 QTest::mouseClick(handle, Qt::LeftButton, {}, at(first));
                 QTest::mouseClick(handle, Qt::LeftButton, Qt::ShiftModifier, at(middle));
             } else if (gesture == u"drag, click on the selection") {
-                drag(to, first, last);
+                kvtest::dragThroughWindow(to, first, last);
                 QTest::mouseClick(handle, Qt::LeftButton, {}, at(middle));
             } else if (gesture == u"drag, right-drag") {
-                drag(to, first, middle);
+                kvtest::dragThroughWindow(to, first, middle);
                 QTest::mousePress(handle, Qt::RightButton, {}, at(last));
                 QTest::mouseMove(handle, at(first));
                 QTest::mouseRelease(handle, Qt::RightButton, {}, at(first));
@@ -429,7 +421,7 @@ private slots:
         row.show();
         QVERIFY(QTest::qWaitForWindowExposed(&row));
         for (QWidget* text : std::initializer_list<QWidget*>{label, ours}) {
-            drag(text, QPoint(5, 15), QPoint(60, 15));
+            kvtest::dragThroughWindow(text, QPoint(5, 15), QPoint(60, 15));
             QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 15), text->mapToGlobal(QPoint(20, 15)));
             QApplication::sendEvent(text, &event);
             QVERIFY(!QApplication::activePopupWidget());

@@ -206,18 +206,10 @@ struct RowTexts {
     }
 };
 
-void drag(QWidget* widget, QPoint from, QPoint to) {
-    QWindow* window = widget->window()->windowHandle();
-    QTest::mousePress(window, Qt::LeftButton, {}, kvtest::windowPoint(widget, from));
-    for (int step = 1; step <= 4; ++step)
-        QTest::mouseMove(window, kvtest::windowPoint(widget, from + (to - from) * step / 4));
-    QTest::mouseRelease(window, Qt::LeftButton, {}, kvtest::windowPoint(widget, to));
-}
-
 // A drag over the first words of a text's first line.
 void dragOverFirstWords(QWidget* text) {
     const int y = text->fontMetrics().height() / 2 + text->contentsMargins().top() + 1;
-    drag(text, QPoint(3, y), QPoint(text->width() / 3, y));
+    kvtest::dragThroughWindow(text, QPoint(3, y), QPoint(text->width() / 3, y));
 }
 
 } // namespace
