@@ -1157,7 +1157,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(kvtest::requestsInFlight(), 0, 20000);
         QCOMPARE(sent().size(), before); // no reload
         QVERIFY(haptics.isEmpty());
-        QVERIFY(confetti.isEmpty());
+        // No burst begins (one begun before the end may still finish, however late its last frame).
+        for (const QList<QVariant>& change : std::as_const(confetti))
+            QVERIFY(!change.value(0).toBool());
         QVERIFY(announced.isEmpty());
         if (!inToast)
             QVERIFY(!view->purchaseToast());
