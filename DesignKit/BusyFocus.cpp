@@ -46,6 +46,27 @@ void storeWidget(QWidget* on, const char* property, QWidget* widget) {
     on->setProperty(property, widget ? QVariant::fromValue(QPointer<QWidget>(widget)) : QVariant());
 }
 
+// Remembers on `part` that the focus, held by `focused` inside it, was parked on `park`.
+void rememberPark(QWidget* part, const char* parkProperty, const char* focusProperty, QWidget* park,
+                  QWidget* focused) {
+    storeWidget(part, parkProperty, park);
+    storeWidget(part, focusProperty, focused);
+}
+
+// Forgets the park remembered on `part`; when the focus still sits where it was parked, it goes back
+// to what had it inside `part` or, failing that, to `fallback` (none: it stays parked).
+void takeBackParkedFocus(QWidget* part, const char* parkProperty, const char* focusProperty,
+                         QWidget* fallback) {
+    if (!part->property(parkProperty).isValid())
+        return;
+    const QPointer<QWidget> park = storedWidget(part, parkProperty);
+    const QPointer<QWidget> focused = storedWidget(part, focusProperty);
+    rememberPark(part, parkProperty, focusProperty, nullptr, nullptr);
+    QWidget* back = focused && holdsFocus(part, focused) && canTakeFocus(focused) ? focused.data() : fallback;
+    if (park && windowFocus(park) == park && canTakeFocus(back))
+        back->setFocus(Qt::OtherFocusReason);
+}
+
 } // namespace
 
 void setEnabledKeepingFocus(QWidget* control, bool enabled) {
@@ -56,23 +77,14 @@ void setEnabledKeepingFocus(QWidget* control, bool enabled) {
         if (holdsFocus(control, focus)) {
             QWidget* park = control->parentWidget() ? control->parentWidget() : control->window();
             park->setFocus(Qt::OtherFocusReason);
-            storeWidget(control, kParkedProperty, park);
-            storeWidget(control, kParkedFocusProperty, focus);
+            rememberPark(control, kParkedProperty, kParkedFocusProperty, park, focus);
         }
         control->setEnabled(false);
         return;
     }
     control->setEnabled(enabled);
-    if (!enabled || !control->property(kParkedProperty).isValid())
-        return;
-    const QPointer<QWidget> park = storedWidget(control, kParkedProperty);
-    const QPointer<QWidget> focused = storedWidget(control, kParkedFocusProperty);
-    storeWidget(control, kParkedProperty, nullptr);
-    storeWidget(control, kParkedFocusProperty, nullptr);
-    // What had the focus inside the control (a segment of a picker, say), else the control.
-    QWidget* back = focused && holdsFocus(control, focused) && canTakeFocus(focused) ? focused.data() : control;
-    if (park && windowFocus(park) == park && canTakeFocus(back))
-        back->setFocus(Qt::OtherFocusReason);
+    if (enabled) // what had the focus inside the control (a segment of a picker, say), else the control
+        takeBackParkedFocus(control, kParkedProperty, kParkedFocusProperty, control);
 }
 
 QWidget* handOverFocus(QWidget* part, QWidget* next) {
@@ -94,21 +106,13 @@ void setVisibleKeepingFocus(QWidget* part, bool visible, QWidget* next) {
         QWidget* focus = windowFocus(part);
         if (QWidget* taker = handOverFocus(part, next); taker && taker != next) {
             // Parked on the screen around it: the part takes the focus back when it shows again.
-            storeWidget(part, kHiddenParkProperty, taker);
-            storeWidget(part, kHiddenFocusProperty, focus);
+            rememberPark(part, kHiddenParkProperty, kHiddenFocusProperty, taker, focus);
         }
         part->setVisible(false);
         return;
     }
     part->setVisible(true);
-    if (!part->property(kHiddenParkProperty).isValid())
-        return;
-    const QPointer<QWidget> park = storedWidget(part, kHiddenParkProperty);
-    const QPointer<QWidget> focused = storedWidget(part, kHiddenFocusProperty);
-    storeWidget(part, kHiddenParkProperty, nullptr);
-    storeWidget(part, kHiddenFocusProperty, nullptr);
-    if (park && windowFocus(park) == park && focused && holdsFocus(part, focused) && canTakeFocus(focused))
-        focused->setFocus(Qt::OtherFocusReason);
+    takeBackParkedFocus(part, kHiddenParkProperty, kHiddenFocusProperty, nullptr);
 }
 
 bool focusNextStep(QWidget* next, const QWidget* screen, Qt::FocusReason reason) {
