@@ -2,6 +2,10 @@
 
 namespace kv {
 
+QCoro::Task<> finishedTask() {
+    co_return;
+}
+
 QCoro::Task<> sleepFor(std::chrono::milliseconds duration, std::stop_token st) {
     throwIfCancelled(st);
     Wakeup wake;

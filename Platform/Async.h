@@ -72,6 +72,10 @@ Q_SIGNALS:
     void fired();
 };
 
+// A task that has already finished: for a function that hands out its work's task and, this
+// time, has none to do.
+QCoro::Task<> finishedTask();
+
 // Sleeps for `duration`; throws kv::Cancelled if stop is requested before or while waiting.
 QCoro::Task<> sleepFor(std::chrono::milliseconds duration, std::stop_token st = {});
 

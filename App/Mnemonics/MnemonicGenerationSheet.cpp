@@ -24,6 +24,7 @@
 #include "DesignKit/SegmentedControl.h"
 #include "DesignKit/Symbols.h"
 #include "DesignKit/Tokens.h"
+#include "Platform/Async.h"
 #include "Platform/WorkerPool.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -747,10 +748,10 @@ QCoro::Task<> MnemonicGenerationSheet::generate() {
     // The flag is set here, before anything is awaited: a second press in the same moment (or a
     // press while a generation runs) starts nothing.
     if (m_isGenerating)
-        return []() -> QCoro::Task<> { co_return; }();
+        return kv::finishedTask();
     std::optional<MnemonicGenerationRequest> body = request();
     if (!body)
-        return []() -> QCoro::Task<> { co_return; }();
+        return kv::finishedTask();
     m_isGenerating = true;
     m_errorMessage.reset();
     render();

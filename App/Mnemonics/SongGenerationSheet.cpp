@@ -17,6 +17,7 @@
 #include "DesignKit/Tokens.h"
 #include "NetworkKit/APIError.h"
 #include "NetworkKit/Jobs.h"
+#include "Platform/Async.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
@@ -708,11 +709,11 @@ QCoro::Task<> SongGenerationSheet::loadDocuments(std::stop_token st) {
 QCoro::Task<> SongGenerationSheet::generate() {
     // Set here, in the click, so a burst of clicks sends one request.
     if (m_isGenerating || !m_selectedDocumentID)
-        return []() -> QCoro::Task<> { co_return; }();
+        return kv::finishedTask();
     const auto document = std::find_if(m_documents.begin(), m_documents.end(),
                                        [&](const DocumentItem& d) { return d.id == *m_selectedDocumentID; });
     if (document == m_documents.end())
-        return []() -> QCoro::Task<> { co_return; }();
+        return kv::finishedTask();
     m_isGenerating = true;
     m_errorMessage.reset();
     UseSongRewardRequest request = songRequest(m_reward, *document, m_genre, m_keyIdeas);

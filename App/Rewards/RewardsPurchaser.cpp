@@ -61,7 +61,7 @@ void RewardsPurchaser::setPurchasing(std::optional<QString> rewardId) {
 
 QCoro::Task<> RewardsPurchaser::purchase(NetworkKit::RewardCatalogItem reward, std::optional<QString> user) {
     if (!user || m_purchasingRewardId || m_scope.isEnded())
-        return []() -> QCoro::Task<> { co_return; }();
+        return kv::finishedTask();
     // Taken here, in the click: a second click in the same moment finds the lock.
     setPurchasing(reward.rewardId);
     // The scope, and this purchaser with it, stays while the purchase runs.
