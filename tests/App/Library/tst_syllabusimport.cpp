@@ -411,8 +411,10 @@ private slots:
         }
         heldPages->open();
         if (closeTheScreen) {
-            kv::workerPool()->waitForDone(20000);
-            QTest::qWait(0); // the reading's end is handed to the GUI thread
+            QVERIFY(kv::workerPool()->waitForDone(20000));
+            // The reading's end reaches the GUI thread as a posted event: delivered now, it resumes
+            // the import, which finds its screen gone (anything it sent would be in flight here).
+            QCoreApplication::sendPostedEvents();
             QCOMPARE(kvtest::requestsInFlight(), 0);
             QVERIFY(backend->requestsTo(kProcess).isEmpty());
             return;

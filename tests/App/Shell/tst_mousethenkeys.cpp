@@ -67,10 +67,6 @@ const QString kPaste = QStringLiteral("/api/study-content/import/initiate/paste"
 const QString kPreview = QStringLiteral("/api/study-content/import/preview");
 const QString kCommit = QStringLiteral("/api/study-content/import/commit");
 
-QByteArray compact(const QJsonObject& o) {
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
-}
-
 // Keys as an X server sends them to a window, each stroke 40 ms down and the next 60 ms after it
 // came up, on one clock for the whole program (a later stroke never comes earlier).
 class Keys {
@@ -495,34 +491,35 @@ private slots:
             return NetworkKit::APIClient(
                 base, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
         });
-        m_backend->on("GET", "/api/bootstrap",
-                      Reply::json(compact(QJsonObject{{"courses", QJsonArray{}}, {"documents", QJsonArray{}}})));
+        m_backend->on(
+            "GET", "/api/bootstrap",
+            Reply::json(QJsonDocument(QJsonObject{{"courses", QJsonArray{}}, {"documents", QJsonArray{}}})));
         m_backend->on("POST", kPaste,
-                      Reply::json(compact(
-                          QJsonObject{{"import_id", "imp-1"}, {"s3_key", "imports/u1/deck-1"}, {"expires_in", 900}})));
+                      Reply::json(QJsonDocument(QJsonObject{
+                          {"import_id", "imp-1"}, {"s3_key", "imports/u1/deck-1"}, {"expires_in", 900}})));
         QJsonArray sample;
         for (int i = 1; i <= 2; ++i)
             sample.append(QJsonObject{{"term", QStringLiteral("Term %1").arg(i)},
                                       {"definition", QStringLiteral("Definition %1").arg(i)},
                                       {"flagged", false}});
         m_backend->on("POST", kPreview,
-                      Reply::json(compact(QJsonObject{{"import_id", "imp-1"},
-                                                      {"field_delimiter", "tab"},
-                                                      {"card_delimiter", "newline"},
-                                                      {"encoding", "utf-8"},
-                                                      {"total_cards", 2},
-                                                      {"flagged_count", 0},
-                                                      {"sample", sample},
-                                                      {"skipped", QJsonArray{}},
-                                                      {"truncated", false},
-                                                      {"sanitized_notes", QJsonArray{}},
-                                                      {"fits_storage", true}})));
+                      Reply::json(QJsonDocument(QJsonObject{{"import_id", "imp-1"},
+                                                            {"field_delimiter", "tab"},
+                                                            {"card_delimiter", "newline"},
+                                                            {"encoding", "utf-8"},
+                                                            {"total_cards", 2},
+                                                            {"flagged_count", 0},
+                                                            {"sample", sample},
+                                                            {"skipped", QJsonArray{}},
+                                                            {"truncated", false},
+                                                            {"sanitized_notes", QJsonArray{}},
+                                                            {"fits_storage", true}})));
         m_backend->on("POST", kCommit,
-                      Reply::json(compact(QJsonObject{{"import_id", "imp-1"},
-                                                      {"imported", 2},
-                                                      {"flagged", 0},
-                                                      {"skipped", 0},
-                                                      {"already_imported", false}})));
+                      Reply::json(QJsonDocument(QJsonObject{{"import_id", "imp-1"},
+                                                            {"imported", 2},
+                                                            {"flagged", 0},
+                                                            {"skipped", 0},
+                                                            {"already_imported", false}})));
     }
     void cleanup() {
         QGuiApplication::clipboard()->clear();
