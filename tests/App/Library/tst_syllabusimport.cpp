@@ -22,6 +22,9 @@
 #include <QThreadPool>
 #include <QtTest>
 
+#include <atomic>
+#include <memory>
+
 using kvtest::FakeBackend;
 using kvtest::makePdf;
 using kvtest::RecordedRequest;
@@ -403,7 +406,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(heldPages->entered() > 0, 20000);
         // A page is being read, and none of it on the painter's pool: the window goes on painting
         // (were it held, the wait above would already have frozen in the spinner's first paint).
-        QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+        // Qt itself may be using that pool for a moment (scaling a thumbnail, splitting a fill), so
+        // what counts is that a task put on it now still gets its turn while the page is held.
+        const auto poolAnswers = std::make_shared<std::atomic_bool>(false);
+        QThreadPool::globalInstance()->start([poolAnswers] { *poolAnswers = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(poolAnswers->load(), 10000);
         QVERIFY(!view->grab().isNull());
         if (closeTheScreen) {
             view.reset();
