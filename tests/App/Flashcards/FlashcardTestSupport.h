@@ -1,6 +1,6 @@
 #pragma once
 // Shared by the flashcard tests: the backend client pointed at a fake backend, a recording fake
-// synthesiser, a haptics recorder, and small card and course builders.
+// synthesiser, a haptics recorder, small card and course builders, and the notecard import's answers.
 #include "App/Core/BackendClient.h"
 #include "DesignKit/Haptics.h"
 #include "NetworkKit/FlashcardRecords.h"
@@ -81,6 +81,52 @@ inline QByteArray vocabularyJson(const QStringList& terms) {
     for (const QString& t : terms)
         list.append(QJsonObject{{"term", t}, {"definition", "Meaning of " + t}});
     return json(QJsonObject{{"status", "ok"}, {"vocabulary", list}, {"count", list.size()}});
+}
+
+// The notecard import's answers: the pasted deck's handle, the preview (two cards, tab-separated, by
+// default) and the commit's result.
+struct PreviewSpec {
+    qint64 total = 2;
+    qint64 flagged = 0;
+    int sample = 2;
+    bool truncated = false;
+    bool fits = true;
+    QString storageMessage;
+    QString delimiter = QStringLiteral("tab");
+};
+
+inline QByteArray previewJson(const PreviewSpec& s) {
+    QJsonArray sample;
+    for (int i = 0; i < s.sample; ++i)
+        sample.append(QJsonObject{{"term", QStringLiteral("Term %1").arg(i + 1)},
+                                  {"definition", QStringLiteral("Definition %1").arg(i + 1)},
+                                  {"flagged", i < s.flagged}});
+    QJsonObject o{{"import_id", "imp-1"},
+                  {"field_delimiter", s.delimiter},
+                  {"card_delimiter", "newline"},
+                  {"encoding", "utf-8"},
+                  {"total_cards", s.total},
+                  {"flagged_count", s.flagged},
+                  {"sample", sample},
+                  {"skipped", QJsonArray{}},
+                  {"truncated", s.truncated},
+                  {"sanitized_notes", QJsonArray{}},
+                  {"fits_storage", s.fits}};
+    if (!s.storageMessage.isEmpty())
+        o.insert("storage_message", s.storageMessage);
+    return json(o);
+}
+
+inline QByteArray handleJson() {
+    return json(QJsonObject{{"import_id", "imp-1"}, {"s3_key", "imports/u1/deck-1"}, {"expires_in", 900}});
+}
+
+inline QByteArray resultJson(int imported) {
+    return json(QJsonObject{{"import_id", "imp-1"},
+                            {"imported", imported},
+                            {"flagged", 0},
+                            {"skipped", 0},
+                            {"already_imported", false}});
 }
 
 } // namespace flashcardtest

@@ -40,50 +40,6 @@ const QString kCommit = QStringLiteral("/api/study-content/import/commit");
 const QString kStorage = QStringLiteral("/dev-storage/deck-1");
 const QString kSizeText = QStringLiteral("That deck is %1. Imports are limited to 2 MB — try splitting it.");
 
-struct PreviewSpec {
-    qint64 total = 2;
-    qint64 flagged = 0;
-    int sample = 2;
-    bool truncated = false;
-    bool fits = true;
-    QString storageMessage;
-    QString delimiter = QStringLiteral("tab");
-};
-
-QByteArray previewJson(const PreviewSpec& s) {
-    QJsonArray sample;
-    for (int i = 0; i < s.sample; ++i)
-        sample.append(QJsonObject{{"term", QStringLiteral("Term %1").arg(i + 1)},
-                                  {"definition", QStringLiteral("Definition %1").arg(i + 1)},
-                                  {"flagged", i < s.flagged}});
-    QJsonObject o{{"import_id", "imp-1"},
-                  {"field_delimiter", s.delimiter},
-                  {"card_delimiter", "newline"},
-                  {"encoding", "utf-8"},
-                  {"total_cards", s.total},
-                  {"flagged_count", s.flagged},
-                  {"sample", sample},
-                  {"skipped", QJsonArray{}},
-                  {"truncated", s.truncated},
-                  {"sanitized_notes", QJsonArray{}},
-                  {"fits_storage", s.fits}};
-    if (!s.storageMessage.isEmpty())
-        o.insert("storage_message", s.storageMessage);
-    return json(o);
-}
-
-QByteArray handleJson() {
-    return json(QJsonObject{{"import_id", "imp-1"}, {"s3_key", "imports/u1/deck-1"}, {"expires_in", 900}});
-}
-
-QByteArray resultJson(int imported) {
-    return json(QJsonObject{{"import_id", "imp-1"},
-                            {"imported", imported},
-                            {"flagged", 0},
-                            {"skipped", 0},
-                            {"already_imported", false}});
-}
-
 QList<CourseSummary> courses() {
     CourseSummary bio;
     bio.courseId = QStringLiteral("c1");

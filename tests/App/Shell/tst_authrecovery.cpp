@@ -119,6 +119,15 @@ QByteArray compact(const QJsonObject& o) {
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
+// A queued job of the first student's that is still running whenever it is checked.
+QByteArray runningJob(const char* jobId, const char* jobType) {
+    return compact({{"job_id", jobId},
+                    {"user_id", "u1"},
+                    {"job_type", jobType},
+                    {"status", "running"},
+                    {"created_at", "2026-12-13T10:00:00Z"}});
+}
+
 NetworkKit::GenerateQuizResponse twoQuestions() {
     NetworkKit::GenerateQuizResponse q;
     for (int i = 0; i < 2; ++i)
@@ -237,12 +246,7 @@ class TestAuthRecovery : public QObject {
                                 QByteArray(R"({"plan_id":"p1","course_id":"bio","templates":[]})"));
         m_service->serveBackend("POST", QStringLiteral("/api/guided-reading/bio/regenerate"),
                                 QByteArray(R"({"job_id":"j2","status":"queued","job_type":"guided_reading"})"));
-        m_service->serveBackend("GET", kGuideJob,
-                                compact({{"job_id", "j2"},
-                                         {"user_id", "u1"},
-                                         {"job_type", "guided_reading"},
-                                         {"status", "running"},
-                                         {"created_at", "2026-12-13T10:00:00Z"}}));
+        m_service->serveBackend("GET", kGuideJob, runningJob("j2", "guided_reading"));
     }
 
     static CatalogCard* catalogCard(RewardsView* view, const QString& rewardId) {
@@ -824,12 +828,7 @@ private slots:
         m_service->serveBackend(
             "POST", NetworkKit::MnemonicPaths::generate(),
             compact({{"job_id", "j1"}, {"status", "queued"}, {"job_type", "mnemonic_generation"}}));
-        m_service->serveBackend("GET", job,
-                                compact({{"job_id", "j1"},
-                                         {"user_id", "u1"},
-                                         {"job_type", "mnemonic_generation"},
-                                         {"status", "running"},
-                                         {"created_at", "2026-12-13T10:00:00Z"}}));
+        m_service->serveBackend("GET", job, runningJob("j1", "mnemonic_generation"));
         MnemonicGenerationSheet::setPollIntervalForTesting(0.01);
         ReadingGuideView::setPollTimingForTesting(0.01, 240.0);
         serveGuide();

@@ -19,6 +19,7 @@
 #include "App/Core/BackendClient.h"
 #include "App/Core/SessionScope.h"
 #include "App/Flashcards/ImportNotecardsView.h"
+#include "App/Flashcards/FlashcardTestSupport.h"
 #include "App/Profile/OnboardingFlowModel.h"
 #include "App/Profile/OnboardingFlowView.h"
 #include "App/Reading/WrappedText.h"
@@ -486,40 +487,13 @@ private slots:
     void init() {
         m_openedUrls.clear();
         m_backend = std::make_unique<FakeBackend>();
-        const QUrl base = m_backend->baseUrl();
-        setClientFactoryForTesting([base] {
-            return NetworkKit::APIClient(
-                base, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
-        });
+        flashcardtest::pointClientsAt(*m_backend);
         m_backend->on(
             "GET", "/api/bootstrap",
             Reply::json(QJsonDocument(QJsonObject{{"courses", QJsonArray{}}, {"documents", QJsonArray{}}})));
-        m_backend->on("POST", kPaste,
-                      Reply::json(QJsonDocument(QJsonObject{
-                          {"import_id", "imp-1"}, {"s3_key", "imports/u1/deck-1"}, {"expires_in", 900}})));
-        QJsonArray sample;
-        for (int i = 1; i <= 2; ++i)
-            sample.append(QJsonObject{{"term", QStringLiteral("Term %1").arg(i)},
-                                      {"definition", QStringLiteral("Definition %1").arg(i)},
-                                      {"flagged", false}});
-        m_backend->on("POST", kPreview,
-                      Reply::json(QJsonDocument(QJsonObject{{"import_id", "imp-1"},
-                                                            {"field_delimiter", "tab"},
-                                                            {"card_delimiter", "newline"},
-                                                            {"encoding", "utf-8"},
-                                                            {"total_cards", 2},
-                                                            {"flagged_count", 0},
-                                                            {"sample", sample},
-                                                            {"skipped", QJsonArray{}},
-                                                            {"truncated", false},
-                                                            {"sanitized_notes", QJsonArray{}},
-                                                            {"fits_storage", true}})));
-        m_backend->on("POST", kCommit,
-                      Reply::json(QJsonDocument(QJsonObject{{"import_id", "imp-1"},
-                                                            {"imported", 2},
-                                                            {"flagged", 0},
-                                                            {"skipped", 0},
-                                                            {"already_imported", false}})));
+        m_backend->on("POST", kPaste, Reply::json(flashcardtest::handleJson()));
+        m_backend->on("POST", kPreview, Reply::json(flashcardtest::previewJson({})));
+        m_backend->on("POST", kCommit, Reply::json(flashcardtest::resultJson(2)));
     }
     void cleanup() {
         QGuiApplication::clipboard()->clear();
