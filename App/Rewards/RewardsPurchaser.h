@@ -73,7 +73,8 @@ private:
     // The screen to show a step on: none once the scope has ended.
     const ScreenSteps* shownScreen() const;
     void setPurchasing(std::optional<QString> rewardId);
-    QCoro::Task<> run(std::shared_ptr<SessionScope> scope, NetworkKit::RewardCatalogItem reward, QString userId);
+    // The purchase itself; `keep` holds the scope (and so this purchaser) until it has ended.
+    QCoro::Task<> run(std::shared_ptr<SessionScope> keep, NetworkKit::RewardCatalogItem reward, QString userId);
 
     SessionScope& m_scope;
     std::optional<QString> m_purchasingRewardId;
